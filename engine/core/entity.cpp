@@ -11,9 +11,7 @@ std::vector<Entity*> Entity::entity_list;
 std::vector<Entity*> Entity::animate_list;
 std::vector<Entity*> Pick::pick_list;
 
-std::vector<Entity*>& Entity::SiblingList() {
-  return parent ? parent->child_list : Global::root_ent->child_list;
-}
+std::vector<Entity*>& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
 void Entity::AddParent(Entity* parent_ent) {
   parent = parent_ent;

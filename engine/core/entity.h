@@ -116,6 +116,31 @@ class Entity {
   void MQ_SetMatrix(const Matrix& m);
   Matrix* EntityMatrix() { return &mat; }
 
+  // Placement; angles in degrees, positions with the interface's z.
+  void PositionEntity(float x, float y, float z, int global);
+  void MoveEntity(float x, float y, float z);
+  void TranslateEntity(float x, float y, float z, int global);
+  void TurnEntity(float pitch, float yaw, float roll, int global);
+  void RotateEntity(float pitch, float yaw, float roll, int global);
+  void ScaleEntity(float x, float y, float z, int global);
+  void PointEntity(Entity* target, float roll);
+  void AlignToVector(float x, float y, float z, int axis, float rate);
+
+  // Queries.
+  float EntityX(int global) const;
+  float EntityY(int global) const;
+  float EntityZ(int global) const;
+  float EntityPitch(int global) const;
+  float EntityYaw(int global) const;
+  float EntityRoll(int global) const;
+  float EntityScaleX(int global) const;
+  float EntityScaleY(int global) const;
+  float EntityScaleZ(int global) const;
+  float EntityDistance(const Entity* other) const;
+  float EntityDistanceSquared(const Entity* other) const;
+  float DeltaYaw(const Entity* other) const;
+  float DeltaPitch(const Entity* other) const;
+
   // Space conversion; results in tformed_x, tformed_y, tformed_z.
   static void TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest);
   static void TFormVector(float x, float y, float z, const Entity* src, const Entity* dest);

@@ -104,7 +104,8 @@ namespace {
 // p := p x m, divided by the sum of m's fourth column.
 void transform_row(float p[4], const Matrix& m) {
   float r[4];
-  for (int j = 0; j < 4; ++j) r[j] = p[0] * m.grid[0][j] + p[1] * m.grid[1][j] + p[2] * m.grid[2][j] + p[3] * m.grid[3][j];
+  for (int j = 0; j < 4; ++j)
+    r[j] = p[0] * m.grid[0][j] + p[1] * m.grid[1][j] + p[2] * m.grid[2][j] + p[3] * m.grid[3][j];
   float f = 1.0f / m.ColumnSum();
   for (int j = 0; j < 4; ++j) p[j] = r[j] * f;
 }
@@ -124,9 +125,13 @@ void tform(float x, float y, float z, float w, const Entity* src, const Entity* 
 
 }  // namespace
 
-void Entity::TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest) { tform(x, y, z, 1, src, dest); }
+void Entity::TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest) {
+  tform(x, y, z, 1, src, dest);
+}
 
-void Entity::TFormVector(float x, float y, float z, const Entity* src, const Entity* dest) { tform(x, y, z, 0, src, dest); }
+void Entity::TFormVector(float x, float y, float z, const Entity* src, const Entity* dest) {
+  tform(x, y, z, 0, src, dest);
+}
 
 void Entity::TFormNormal(float x, float y, float z, const Entity* src, const Entity* dest) {
   tform(x, y, z, 0, src, dest);

@@ -5,27 +5,36 @@
 extern "C" {
 
 void MatrixLoadIdentity_(Matrix* mat) {
-  if (mat) mat->LoadIdentity(); }
+  if (mat) mat->LoadIdentity();
+}
 Matrix* MatrixCopy_(Matrix* mat) { return mat ? mat->Copy() : nullptr; }
 void MatrixOverwrite_(Matrix* dest, Matrix* src) {
   if (dest && src) dest->Overwrite(*src);
 }
 void MatrixTranspose_(Matrix* mat) {
-  if (mat) mat->Transpose(); }
+  if (mat) mat->Transpose();
+}
 void MatrixSetTranslate_(Matrix* mat, float x, float y, float z) {
-  if (mat) mat->SetTranslate(x, y, z); }
+  if (mat) mat->SetTranslate(x, y, z);
+}
 void MatrixTranslate_(Matrix* mat, float x, float y, float z) {
-  if (mat) mat->Translate(x, y, z); }
+  if (mat) mat->Translate(x, y, z);
+}
 void MatrixScale_(Matrix* mat, float x, float y, float z) {
-  if (mat) mat->Scale(x, y, z); }
+  if (mat) mat->Scale(x, y, z);
+}
 void MatrixRotatePitch_(Matrix* mat, float angle) {
-  if (mat) mat->RotatePitch(angle); }
+  if (mat) mat->RotatePitch(angle);
+}
 void MatrixRotateYaw_(Matrix* mat, float angle) {
-  if (mat) mat->RotateYaw(angle); }
+  if (mat) mat->RotateYaw(angle);
+}
 void MatrixRotateRoll_(Matrix* mat, float angle) {
-  if (mat) mat->RotateRoll(angle); }
+  if (mat) mat->RotateRoll(angle);
+}
 void MatrixRotate_(Matrix* mat, float pitch, float yaw, float roll) {
-  if (mat) mat->Rotate(pitch, yaw, roll); }
+  if (mat) mat->Rotate(pitch, yaw, roll);
+}
 void MatrixMultiply_(Matrix* mat, Matrix* other) {
   if (mat && other) mat->Multiply(*other);
 }
@@ -39,14 +48,17 @@ void MatrixGetInverse2_(Matrix* mat, Matrix* out) {
   if (mat && out) mat->GetInverse2(*out);
 }
 void MatrixFromQuaternion_(Matrix* mat, float x, float y, float z, float w) {
-  if (mat) mat->FromQuaternion(x, y, z, w); }
+  if (mat) mat->FromQuaternion(x, y, z, w);
+}
 void MatrixToQuat_(Matrix* mat, float* x, float* y, float* z, float* w) {
-  if (mat) mat->ToQuat(*x, *y, *z, *w); }
+  if (mat) mat->ToQuat(*x, *y, *z, *w);
+}
 void MatrixFromToRotation_(Matrix* mat, float fx, float fy, float fz, float tx, float ty, float tz) {
   if (mat) mat->FromToRotation(fx, fy, fz, tx, ty, tz);
 }
 void MatrixTransformVec_(Matrix* mat, float* x, float* y, float* z, int point) {
-  if (mat) mat->TransformVec(*x, *y, *z, point); }
+  if (mat) mat->TransformVec(*x, *y, *z, point);
+}
 float MatrixGetPitch_(Matrix* mat) { return mat ? mat->GetPitch() : 0; }
 float MatrixGetYaw_(Matrix* mat) { return mat ? mat->GetYaw() : 0; }
 float MatrixGetRoll_(Matrix* mat) { return mat ? mat->GetRoll() : 0; }
@@ -55,8 +67,8 @@ void Quaternion_FromAngleAxis_(float angle, float ax, float ay, float az, float*
   Quaternion_FromAngleAxis(angle, ax, ay, az, *x, *y, *z, *w);
 }
 
-void Quaternion_MultiplyQuat_(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2,
-                              float* x, float* y, float* z, float* w) {
+void Quaternion_MultiplyQuat_(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float* x,
+                              float* y, float* z, float* w) {
   Quaternion_MultiplyQuat(x1, y1, z1, w1, x2, y2, z2, w2, *x, *y, *z, *w);
 }
 
@@ -70,8 +82,8 @@ void QuatToEuler_(float w, float x, float y, float z, float* pitch, float* yaw, 
   QuatToEuler(w, x, y, z, *pitch, *yaw, *roll);
 }
 
-void Slerp_(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2,
-            float* x, float* y, float* z, float* w, float t) {
+void Slerp_(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float* x, float* y,
+            float* z, float* w, float t) {
   const float a[4] = {x1, y1, z1, w1}, b[4] = {x2, y2, z2, w2};
   float out[4];
   Slerp(a, b, out, t);

@@ -45,7 +45,25 @@ class Global {
   static int cube_frames[6];
   static int cube_faces[6];
   static int cube_flip;
+
+  // Sets the core's GL defaults and resets the world statics; needs a current GL context.
+  static void GraphicsInit();
+  static void AmbientLight(float r, float g, float b);
+  static void Collisions(int src_type, int dest_type, int method, int response);
+  static void ClearCollisions();
+  static void AntiAlias(int n);
+  static void TextureFrames(int a, int b, int c, int d, int e, int f);
+  static void TextureFaces(int a, int b, int c, int d, int e, int f);
+  static void CubemapFlip(int v);
 };
+
+// The number at the start of a GL version string ("4.5 (Compatibility Profile) ..." gives 4.5);
+// 0 for null or a string that starts with no number.
+double gl_version_number(const char* version);
+
+// The accumulation-buffer sub-pixel jitter table for a pass count (2, 3, 4, 5, 6, 8, 9, 12, 16),
+// offsets in pixels between 0 and 1; null for any other count.
+const float (*jitter_table(int passes))[2];
 
 // Creates the root pivot; runs once, before the program body, and again harmlessly if called.
 void core_startup();

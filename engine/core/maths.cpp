@@ -256,8 +256,7 @@ void Matrix::TransformVec(float& x, float& y, float& z, int point) const {
 }
 
 float Matrix::GetPitch() const {
-  return static_cast<float>(
-      -ATan2Deg(grid[2][1], std::sqrt(grid[2][0] * grid[2][0] + grid[2][2] * grid[2][2])));
+  return static_cast<float>(-ATan2Deg(grid[2][1], std::sqrt(grid[2][0] * grid[2][0] + grid[2][2] * grid[2][2])));
 }
 
 float Matrix::GetYaw() const { return static_cast<float>(ATan2Deg(grid[2][0], grid[2][2])); }
@@ -273,8 +272,8 @@ void Quaternion_FromAngleAxis(float angle, float ax, float ay, float az, float& 
   w = static_cast<float>(CosDeg(h));
 }
 
-void Quaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2,
-                             float& x, float& y, float& z, float& w) {
+void Quaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float& x,
+                             float& y, float& z, float& w) {
   float rw = w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2;
   float rx = w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2;
   float ry = w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2;

@@ -42,10 +42,10 @@ class Matrix {
   void RotateYaw(float angle);
   void RotateRoll(float angle);
   void Rotate(float pitch, float yaw, float roll);  // yaw, then pitch, then roll
-  void Multiply(const Matrix& other);   // this := other x this
-  void Multiply2(const Matrix& other);  // this := this x other
-  void GetInverse(Matrix& out) const;   // rigid inverse; right only for a pure rotation block
-  void GetInverse2(Matrix& out) const;  // inverse of the 3x3 block only
+  void Multiply(const Matrix& other);               // this := other x this
+  void Multiply2(const Matrix& other);              // this := this x other
+  void GetInverse(Matrix& out) const;               // rigid inverse; right only for a pure rotation block
+  void GetInverse2(Matrix& out) const;              // inverse of the 3x3 block only
   void FromQuaternion(float x, float y, float z, float w);
   void ToQuat(float& x, float& y, float& z, float& w) const;
   void FromToRotation(float fx, float fy, float fz, float tx, float ty, float tz);
@@ -61,8 +61,8 @@ class Matrix {
 // Quaternion of a turn by angle about the axis as given (the axis is not normalised).
 void Quaternion_FromAngleAxis(float angle, float ax, float ay, float az, float& x, float& y, float& z, float& w);
 // The Hamilton product q1 q2.
-void Quaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2,
-                             float& x, float& y, float& z, float& w);
+void Quaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float& x,
+                             float& y, float& z, float& w);
 // Writes the 3x3 block (and grid[3][3] = 1) of out, snapping cells within 0.0001 of 0 to 0.
 void QuatToMat(float w, float x, float y, float z, Matrix& out);
 void QuatToEuler(float w, float x, float y, float z, float& pitch, float& yaw, float& roll);

@@ -1,5 +1,7 @@
 // The scene tree: pivots under the root, parenting with and without keeping the world transform,
 // copying, freeing and walking, with every registry checked after each step.
+#include "engine/core/entity.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
 
 namespace {
 
-bool contains(const std::vector<Entity*>& list, const Entity* e) {
-  return std::count(list.begin(), list.end(), e) > 0;
-}
+bool contains(const std::vector<Entity*>& list, const Entity* e) { return std::count(list.begin(), list.end(), e) > 0; }
 
 int count_of(const std::vector<Entity*>& list, const Entity* e) {
   return static_cast<int>(std::count(list.begin(), list.end(), e));
@@ -148,7 +147,7 @@ TEST_F(SceneTree, FreeingSurvivesAChildLinkedWithoutItsParent) {
   Pivot* p = Pivot::CreatePivot(nullptr);
   Pivot* stray = Pivot::CreatePivot(nullptr);
   p->child_list.push_back(stray);  // linked here, but its parent is still the root
-  p->FreeEntity();                  // must end, and free the stray once
+  p->FreeEntity();                 // must end, and free the stray once
   EXPECT_FALSE(contains(Entity::entity_list, stray));
   EXPECT_FALSE(contains(Global::root_ent->child_list, stray));
 }

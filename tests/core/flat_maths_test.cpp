@@ -16,11 +16,11 @@ TEST(FlatMaths, MultiplyOrdersDifferUnlessTheyCommute) {
   Matrix a, b;
   MatrixOverwrite_(&a, &r);
   MatrixOverwrite_(&b, &r);
-  MatrixMultiply_(&a, &t);   // t x r
-  MatrixMultiply2_(&b, &t);  // r x t
-  EXPECT_NEAR(a.grid[3][0], 3, 1e-6);   // (1, 2, 3) turned by yaw 90
+  MatrixMultiply_(&a, &t);             // t x r
+  MatrixMultiply2_(&b, &t);            // r x t
+  EXPECT_NEAR(a.grid[3][0], 3, 1e-6);  // (1, 2, 3) turned by yaw 90
   EXPECT_NEAR(a.grid[3][2], -1, 1e-6);
-  EXPECT_NEAR(b.grid[3][0], 1, 1e-6);   // translation kept as given
+  EXPECT_NEAR(b.grid[3][0], 1, 1e-6);  // translation kept as given
   EXPECT_NEAR(b.grid[3][2], 3, 1e-6);
 }
 

@@ -104,7 +104,8 @@ TEST(Matrix, QuarterTurnsAboutEachAxis) {
       Matrix m;
       (m.*c.rotate)(static_cast<float>(angle));
       for (const V3& v : kAxes)
-        expect_v3(row_times(v, m), rodrigues(v, c.axis, angle), 1e-6, std::string(c.name) + " " + std::to_string(angle));
+        expect_v3(row_times(v, m), rodrigues(v, c.axis, angle), 1e-6,
+                  std::string(c.name) + " " + std::to_string(angle));
     }
   }
 }
@@ -126,8 +127,8 @@ TEST(Matrix, ComposedRotationMatchesItsQuaternion) {
   for (const Case& c : cases) {
     Matrix m;
     m.Rotate(c.pitch, c.yaw, c.roll);
-    Q q = hamilton(hamilton(axis_angle({0, 1, 0}, c.yaw), axis_angle({1, 0, 0}, c.pitch)),
-                   axis_angle({0, 0, 1}, c.roll));
+    Q q =
+        hamilton(hamilton(axis_angle({0, 1, 0}, c.yaw), axis_angle({1, 0, 0}, c.pitch)), axis_angle({0, 0, 1}, c.roll));
     for (const V3& v : kAxes) expect_v3(row_times(v, m), rotate(q, v), 1e-6, "rotate");
 
     Matrix from_q;
@@ -286,8 +287,8 @@ TEST(Matrix, FromToRotationTurnsFromOntoTo) {
   };
   const double r = std::sqrt(0.5);
   const Case cases[] = {
-      {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {r, 0, r}}, {{0, 1, 0}, {0, 1, 0}}, {{1, 0, 0}, {-1, 0, 0}},
-      {{0, 0, 1}, {0, 0, -1}}, {{r, r, 0}, {-r, -r, 0}},
+      {{1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {r, 0, r}},  {{0, 1, 0}, {0, 1, 0}},
+      {{1, 0, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, 0, -1}}, {{r, r, 0}, {-r, -r, 0}},
   };
   for (const Case& c : cases) {
     Matrix m;
