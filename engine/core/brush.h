@@ -1,4 +1,5 @@
-// Brush: the material record (colour, alpha, shine, blend, effects, eight texture slots).
+// Brush: the material record (colour, alpha, shine, blend, effects, eight texture slots) and the
+// brush commands, the member-wise copy and the comparison that entities and surfaces use.
 #pragma once
 
 #include <string>
@@ -9,6 +10,12 @@ class Texture;
 class Brush {
  public:
   static constexpr int kSlots = 8;
+  // Colours given 0-255 are stored times this.
+  static constexpr float kColourScale = 0.003921569f;
+  // Blend factors of a brush never given any: GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, the pair of the
+  // alpha blend modes, so that a copied blend-6 brush draws as plain alpha blending.
+  static constexpr int kDefaultBlendSrc = 0x0302;
+  static constexpr int kDefaultBlendDst = 0x0303;
 
   int no_texs = 0;
   std::string name;
@@ -18,8 +25,31 @@ class Brush {
   int fx = 0;
   unsigned int cache_frame[kSlots] = {};
   Texture* tex[kSlots] = {};
-  int gl_blend_src = 0, gl_blend_dst = 0;
+  int gl_blend_src = kDefaultBlendSrc, gl_blend_dst = kDefaultBlendDst;
 
   // Free-standing brushes made by the brush commands; embedded and surface brushes are never here.
   static std::vector<Brush*> brush_list;
+
+  // Creators; each result is appended to brush_list.
+  static Brush* CreateBrush(float red, float green, float blue);
+  static Brush* LoadBrush(const std::string& file, int flags, float u_scale, float v_scale);
+  Brush* Copy() const;
+  // Frees a brush of brush_list (every entry of it goes); any other brush belongs to its owner and
+  // is left alone. The textures are untouched.
+  void FreeBrush();
+
+  void BrushColor(float r, float g, float b);
+  void BrushAlpha(float a) { alpha = a; }
+  void BrushShininess(float s) { shine = s; }
+  void BrushBlend(int mode) { blend = mode; }
+  void BrushFX(int flags) { fx = flags; }
+  // Slots outside 0-7 are ignored; a null texture empties the slot.
+  void BrushTexture(Texture* texture, int frame, int index);
+  Texture* GetBrushTexture(int index) const;
+
+  // 1 when a and b draw alike (name, cached frames and GL factors aside), else 0.
+  static int CompareBrushes(const Brush* a, const Brush* b);
+
+  // The member-wise copy of painting: everything but the GL blend factors.
+  void CopyMembers(const Brush& from);
 };

@@ -1,0 +1,114 @@
+// Texture: the core's record of one GL texture (plain, frame strip, cube map or 3D), how it is
+// applied, the texture filters, the texture cache and the RGBA pixel helpers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Texture {
+ public:
+  // Bits of flags.
+  static constexpr int kColour = 1;
+  static constexpr int kAlpha = 2;
+  static constexpr int kMasked = 4;
+  static constexpr int kMipmapped = 8;
+  static constexpr int kClampU = 16;
+  static constexpr int kClampV = 32;
+  static constexpr int kSphereMap = 64;
+  static constexpr int kCubeMap = 128;
+  static constexpr int kAnisotropic = 1024;
+
+  static constexpr int kEnvEntries = 12;
+
+  // One texture filter: a texture whose file name contains text gets flags ORed into its own.
+  struct Filter {
+    std::string text;
+    int flags = 0;
+  };
+
+  // Members in accessor order; the statics tex_list, tex_list_all, AnIsoSupport and global_aniso
+  // hold the numbers 2, 20, 22 and 23 of that sequence. The members without a number follow.
+  unsigned int texture = 0;
+  std::string file;
+  std::vector<unsigned int> frames;
+  int flags = 0;
+  int blend = 2;
+  int coords = 0;
+  float u_scale = 1, v_scale = 1;
+  float u_pos = 0, v_pos = 0;
+  float angle = 0;
+  std::string file_abs;
+  int width = 0, height = 0;
+  int no_frames = 1;
+  std::vector<unsigned int> framebuffer;
+  int cube_face = 0;
+  int cube_mode = 1;
+  int format = 0;
+  int glenv_target[kEnvEntries] = {};
+  int glenv_pname[kEnvEntries] = {};
+  int glenv_ivalue[kEnvEntries] = {};
+  float glenv_fvalue[kEnvEntries] = {};
+  int glenv_count = 0;
+  float multitex_factor = 0.5f;
+
+  // The cache: one entry per record made by a load; searched for reuse.
+  static std::vector<Texture*> tex_list;
+  // One entry per load: a texture returned by three loads is here three times.
+  static std::vector<Texture*> tex_list_all;
+  static int AnIsoSupport;
+  // Anisotropy level; 0 or less means the driver maximum.
+  static float global_aniso;
+  static std::vector<Filter> texture_filters;
+  // 1 while a copy reloads its source, so that the copy gets a GL texture of its own.
+  static int copy_in_progress;
+
+  Texture() = default;
+  // A record owns GL names: it is never copied.
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Creation; neither lists the record.
+  static Texture* NewTexture();
+  // Generates a GL name without image storage; needs a current GL context.
+  static Texture* CreateTexture(int width, int height, int flags);
+
+  // Loads a file into a new (or the given) record; null when it cannot be loaded.
+  static Texture* LoadTexture(const std::string& file, int flags, Texture* tex = nullptr);
+
+  // How the texture is applied; each takes effect at the next draw.
+  void TextureBlend(int mode) { blend = mode; }
+  void TextureCoords(int set) { coords = set; }
+  void ScaleTexture(float u, float v);
+  void PositionTexture(float u, float v);
+  void RotateTexture(float a) { angle = a; }
+  void TextureMultitex(float factor) { multitex_factor = factor; }
+  // Sets the level for every texture; this one is not touched.
+  void TextureAnIsotropic(float level) { global_aniso = level; }
+
+  // Filters.
+  static void TextureFilter(const std::string& match_text, int flags);
+  static void ClearTextureFilters();
+  void FilterFlags();
+
+  // The cache.
+  // True when a and b are interchangeable for a load: same file, flags and blend.
+  static bool SameCacheKey(const Texture& a, const Texture& b);
+  Texture* TexInList();
+  // Unlists a loaded texture and frees it with its GL names; records that no load made are left.
+  void FreeTexture();
+
+  // Pixel helpers on 8-bit buffers.
+  // Copies a width x height rectangle at (x, y) of a packed source into a packed destination,
+  // bottom row first when flip is not 0; parts of the rectangle outside the source are skipped.
+  static void CopyPixels(const unsigned char* src, int src_width, int src_height, int x, int y, unsigned char* dst,
+                         int width, int height, int bytes_per_pixel, int flip);
+  std::string GetFileName() const { return file; }
+  // These take an RGBA buffer of width x height pixels.
+  void AlphaFromColour(unsigned char* rgba) const;
+  void MaskColour(unsigned char* rgba, int red, int green, int blue) const;
+  // 4 when the sampled alphas are all 255 or all 0 (a mask is enough), else 2.
+  int ProbeAlpha(const unsigned char* rgba) const;
+
+ private:
+  void DeleteGLNames();
+};
