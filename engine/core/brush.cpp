@@ -63,16 +63,20 @@ void Brush::BrushColor(float r, float g, float b) {
 
 // Only strips of three or more frames cache a frame of their own; a frame outside the strip is
 // clamped to its first or last frame.
+int Brush::ClampFrame(const Texture* texture, int frame) {
+  if (!texture || texture->no_frames <= 2) return 0;
+  const int count = std::min(texture->no_frames, static_cast<int>(texture->frames.size()));
+  if (count <= 0) return 0;
+  return std::clamp(frame, 0, count - 1);
+}
+
 void Brush::BrushTexture(Texture* texture, int frame, int index) {
   if (!valid_slot(index)) return;
   tex[index] = texture;
   cache_frame[index] = texture ? texture->texture : 0;
   if (no_texs <= index) no_texs = index + 1;
-  if (!texture || texture->no_frames <= 2) return;
-  const int count = std::min(texture->no_frames, static_cast<int>(texture->frames.size()));
-  if (count <= 0) return;
-  const int f = std::clamp(frame, 0, count - 1);
-  cache_frame[index] = texture->frames[f];
+  if (texture && texture->no_frames > 2 && !texture->frames.empty())
+    cache_frame[index] = texture->frames[ClampFrame(texture, frame)];
 }
 
 Texture* Brush::GetBrushTexture(int index) const { return valid_slot(index) ? tex[index] : nullptr; }

@@ -46,6 +46,9 @@ class Brush {
   // Slots outside 0-7 are ignored; a null texture empties the slot.
   void BrushTexture(Texture* texture, int frame, int index);
   Texture* GetBrushTexture(int index) const;
+  // The frame whose GL name BrushTexture caches for a frame argument: clamped into a strip of three
+  // or more frames; 0 (the texture's own name) for fewer frames or a null texture.
+  static int ClampFrame(const Texture* texture, int frame);
 
   // 1 when a and b draw alike (name, cached frames and GL factors aside), else 0.
   static int CompareBrushes(const Brush* a, const Brush* b);
