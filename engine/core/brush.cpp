@@ -61,10 +61,10 @@ void Brush::BrushColor(float r, float g, float b) {
   blue = b * kColourScale;
 }
 
-// Only strips of three or more frames cache a frame of their own; a frame outside the strip is
-// clamped to its first or last frame.
+// Every strip of two or more frames caches the frame asked for (a frame strip of two must be able to
+// show its second frame); a frame outside the strip is clamped to its first or last frame.
 int Brush::ClampFrame(const Texture* texture, int frame) {
-  if (!texture || texture->no_frames <= 2) return 0;
+  if (!texture || texture->no_frames < 2) return 0;
   const int count = std::min(texture->no_frames, static_cast<int>(texture->frames.size()));
   if (count <= 0) return 0;
   return std::clamp(frame, 0, count - 1);
@@ -75,7 +75,7 @@ void Brush::BrushTexture(Texture* texture, int frame, int index) {
   tex[index] = texture;
   cache_frame[index] = texture ? texture->texture : 0;
   if (no_texs <= index) no_texs = index + 1;
-  if (texture && texture->no_frames > 2 && !texture->frames.empty())
+  if (texture && texture->no_frames >= 2 && !texture->frames.empty())
     cache_frame[index] = texture->frames[ClampFrame(texture, frame)];
 }
 

@@ -46,7 +46,7 @@ class Brush {
   // Slots outside 0-7 are ignored; a null texture empties the slot.
   void BrushTexture(Texture* texture, int frame, int index);
   Texture* GetBrushTexture(int index) const;
-  // The frame whose GL name BrushTexture caches for a frame argument: clamped into a strip of three
+  // The frame whose GL name BrushTexture caches for a frame argument: clamped into a strip of two
   // or more frames; 0 (the texture's own name) for fewer frames or a null texture.
   static int ClampFrame(const Texture* texture, int frame);
 

@@ -9,6 +9,7 @@
 #include "engine/core/maths.h"
 
 class Surface;
+class Texture;
 
 // One recorded collision of a moving entity.
 struct CollisionImpact {
@@ -141,6 +142,57 @@ class Entity {
   float DeltaYaw(const Entity* other) const;
   float DeltaPitch(const Entity* other) const;
 
+  // Appearance: recursive 1 applies the same call to the whole subtree.
+  void EntityColor(float r, float g, float b, int recursive);
+  void EntityRed(float r, int recursive);
+  void EntityGreen(float g, int recursive);
+  void EntityBlue(float b, int recursive);
+  void EntityAlpha(float a, int recursive);
+  void EntityShininess(float s, int recursive);
+  void EntityBlend(int mode, int recursive);
+  void EntityFX(int fx, int recursive);
+  void EntityTexture(Texture* texture, int frame, int index, int recursive);
+  void PaintEntity(const Brush& source);
+  Brush* GetEntityBrush() const;
+
+  // Order, visibility and names.
+  void EntityOrder(int new_order, int recursive);
+  void ShowEntity() { hide = 0; }
+  void HideEntity() { hide = 1; }
+  void NameEntity(const std::string& new_name) { name = new_name; }
+  std::string EntityName() const { return name; }
+  std::string EntityClass() const { return class_name; }
+
+  // Animation sequences.
+  void Animate(int mode, float speed, int seq, int trans);
+  void SetAnimTime(float time, int seq);
+  int AnimLength() const;
+  float AnimTime() const;
+  int ExtractAnimSeq(int first, int last, int seq);
+  int AddAnimSeq(int length);
+  int LoadAnimSeq(const std::string& file);
+  void SetAnimKey(float frame, int pos, int rot, int scale);
+
+  // Collision and pick settings and results; impacts are numbered from 1.
+  void EntityType(int type, int recursive);
+  int GetEntityType() const { return collision_type; }
+  void EntityRadius(float rx, float ry);
+  void EntityBox(float x, float y, float z, float w, float h, float d);
+  void ResetEntity();
+  Entity* EntityCollided(int type);
+  int CountCollisions() const { return no_collisions; }
+  float CollisionX(int i) const;
+  float CollisionY(int i) const;
+  float CollisionZ(int i) const;
+  float CollisionNX(int i) const;
+  float CollisionNY(int i) const;
+  float CollisionNZ(int i) const;
+  float CollisionTime(int i) const;
+  Entity* CollisionEntity(int i) const;
+  Surface* CollisionSurface(int i) const;
+  int CollisionTriangle(int i) const;
+  void EntityPickMode(int mode, int obscure);
+
   // Space conversion; results in tformed_x, tformed_y, tformed_z.
   static void TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest);
   static void TFormVector(float x, float y, float z, const Entity* src, const Entity* dest);
@@ -155,6 +207,10 @@ class Entity {
   void CopyEntityPart(Entity* copy, Entity* parent_ent);
   // Releases what the base keeps besides its members (collision impacts).
   void ReleaseEntityStorage();
+  // The impact numbered i from 1, or null out of range.
+  const CollisionImpact* Impact(int i) const;
+  // True when seq numbers a sequence of this entity's tables.
+  bool HasSeq(int seq) const;
   // Refreshes mat and then every descendant: every command that changes a local value ends so.
   void Refresh();
   std::vector<Entity*>& SiblingList();

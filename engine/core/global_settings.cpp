@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/global.h"
+#include "engine/core/texture.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void Global::GraphicsInit() {
   const float ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+  Texture::TextureFilter("", 9);
   // Buffer objects need GL 1.5; without a readable version string they are not used either.
   if (gl_version_number(reinterpret_cast<const char*>(glGetString(GL_VERSION))) < 1.5) vbo_enabled = 0;
   ambient_shader = nullptr;

@@ -119,7 +119,7 @@ TEST(Brush, BrushTextureIgnoresSlotsOutsideTheEight) {
   for (int i = 0; i < Brush::kSlots; ++i) EXPECT_EQ(b.tex[i], nullptr);
 }
 
-TEST(Brush, BrushTextureCachesAFrameOnlyForThreeOrMoreFrames) {
+TEST(Brush, BrushTextureCachesTheFrameOfEveryStrip) {
   auto one = fake_texture(10, 1);
   auto two = fake_texture(20, 2);
   auto three = fake_texture(30, 3);
@@ -130,7 +130,7 @@ TEST(Brush, BrushTextureCachesAFrameOnlyForThreeOrMoreFrames) {
     unsigned int cached;
   };
   const Case cases[] = {
-      {one.get(), 0, 10},    {one.get(), 5, 10},    {two.get(), 1, 120},  // a strip's own name is frame 0
+      {one.get(), 0, 10},    {one.get(), 5, 10},    {two.get(), 1, 121},  // a two-frame strip shows frame 1
       {two.get(), -1, 120},  {three.get(), 2, 132}, {three.get(), 3, 132}, {four.get(), 9, 143},
       {four.get(), -1, 140}, {four.get(), 0, 140},  {four.get(), 1, 141},  {four.get(), 3, 143},
   };

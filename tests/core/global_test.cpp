@@ -6,6 +6,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/pivot.h"
+#include "engine/core/texture.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(WorldState, AntiAliasChoosesPassesAndJitter) {
   EXPECT_EQ(Global::antialias, 0);
   EXPECT_EQ(Global::aa_passes, 5);
 
-  const Case cases[] = {{1, 1, 2}, {2, 1, 2}, {3, 1, 3}, {4, 1, 4}, {5, 1, 5}, {6, 1, 6}, {8, 1, 8},
+  const Case cases[] = {{1, 1, 2}, {2, 1, 2},   {3, 1, 3},   {4, 1, 4}, {5, 1, 5},  {6, 1, 6},  {8, 1, 8},
                         {9, 1, 9}, {12, 1, 12}, {16, 1, 16}, {7, 0, 0}, {10, 0, 0}, {17, 0, 0}, {-1, 0, 0}};
   for (const Case& c : cases) {
     Global::AntiAlias(c.n);
@@ -157,8 +158,13 @@ TEST_F(GraphicsDefaults, GraphicsInitSetsTheGLDefaultsAndResetsTheStatics) {
   Global::alpha_enable = 1;
   glDisable(GL_LIGHTING);
   glDepthFunc(GL_LESS);
+  size_t filters = Texture::texture_filters.size();
 
   Global::GraphicsInit();
+
+  ASSERT_EQ(Texture::texture_filters.size(), filters + 1);  // every call registers the "" filter
+  EXPECT_EQ(Texture::texture_filters.back().text, "");
+  EXPECT_EQ(Texture::texture_filters.back().flags, 9);
 
   GLint i = 0;
   glGetIntegerv(GL_DEPTH_FUNC, &i);
