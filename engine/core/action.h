@@ -1,0 +1,36 @@
+// Action: a small scripted behaviour applied to one entity once per world update (move, turn,
+// scale, fade, tint, track, ...), chained actions, and the two action registries.
+// Stepping comes with the action code; until then no action is made.
+#pragma once
+
+#include <vector>
+
+class Entity;
+
+class Action {
+ public:
+  // Members in accessor order.
+  int act = 0;  // the kind 1 to 11; 0 finished
+  Entity* ent = nullptr;
+  Entity* target = nullptr;
+  float rate = 0;
+  float a = 0, b = 0, c = 0;
+  std::vector<Action*> chain;  // started, in order, when this action finishes
+  int endact = 0;              // 0 running, 1 reached its goal, 2 asked to end
+  int lifetime = 0;
+
+  // The running actions (class code 1, list 1 of the static accessors) and the finished ones.
+  static std::vector<Action*> action_list;
+  static std::vector<Action*> finished_list;
+
+  // A new running action, appended to action_list; null until actions are built.
+  static Action* CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c, float rate);
+  // Steps every running action once.
+  static void Update();
+  // Takes next out of the running list and chains it to run after action.
+  static void AppendAction(Action* action, Action* next);
+  // Asks the action to end (end flag 2) unless it already has an end flag.
+  static void EndAction(Action* action);
+  // Marks the action finished; one already on the finished list is freed with its chain list.
+  static void FreeAction(Action* action);
+};

@@ -1,0 +1,109 @@
+// Surface: one drawable piece of a mesh: growable vertex arrays, 16-bit triangles, its own brush,
+// an optional shader material and the six GL buffer objects it is drawn from.
+//
+// Storage is in the GL-side frame: vertex z and normal z are stored negated and every triangle's
+// indices are stored in reverse order; every operation converts, so callers see the engine frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Brush;
+class Shader;
+
+class Surface {
+ public:
+  // 16-bit indices address at most this many vertices; AddVertex refuses to go beyond it.
+  static constexpr int kMaxVertices = 65536;
+
+  // Dirty bits of reset_vbo.
+  static constexpr int kCoords = 1, kTexCoords = 2, kNormals = 4, kColors = 8, kTris = 16, kAll = -1;
+
+  // Members in accessor order.
+  int no_verts = 0;
+  int no_tris = 0;
+  std::vector<float> vert_coords;       // x, y, -z
+  std::vector<float> vert_norm;         // nx, ny, -nz
+  std::vector<float> vert_tex_coords0;  // u, v
+  std::vector<float> vert_tex_coords1;  // u, v; or u, v, w once UpdateTexCoords has filled it
+  std::vector<float> vert_col;          // red, green, blue, alpha, all 0-1
+  std::vector<std::uint16_t> tris;      // c, b, a for the triangle given as a, b, c
+  std::vector<int> vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
+  std::vector<float> vert_weight1, vert_weight2, vert_weight3, vert_weight4;
+  Brush* brush;                 // owned; never in the brush registry
+  Shader* ShaderMat;            // not owned
+  unsigned int vbo_id[6] = {};  // coordinates, texture set 0, texture set 1, normals, colours, indices
+  int vert_array_size = 1;
+  int tri_array_size = 1;
+  int vmin = 1000000;
+  int vmax = 0;
+  int vbo_enabled;
+  int reset_vbo = kAll;
+  int alpha_enable = 0;
+
+  Surface();
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // A surface that belongs to no mesh.
+  static Surface* NewSurface();
+
+  // Building. AddVertex returns the new vertex's index, or -1 when the surface is full.
+  int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);
+  int AddTriangle(int a, int b, int c);  // returns the new triangle count
+  void ClearSurface(std::uint8_t clear_verts, std::uint8_t clear_tris);
+  void RemoveTri(int tri);
+
+  // Vertex writes and reads; an index outside the surface writes nothing and reads 0.
+  void VertexCoords(int vid, float x, float y, float z);
+  void VertexNormal(int vid, float nx, float ny, float nz);
+  void VertexColor(int vid, float r, float g, float b, float a);
+  void VertexTexCoords(int vid, float u, float v, float w, int coord_set);
+  float VertexX(int vid) const;
+  float VertexY(int vid) const;
+  float VertexZ(int vid) const;
+  float VertexNX(int vid) const;
+  float VertexNY(int vid) const;
+  float VertexNZ(int vid) const;
+  float VertexRed(int vid) const;
+  float VertexGreen(int vid) const;
+  float VertexBlue(int vid) const;
+  float VertexAlpha(int vid) const;
+  float VertexU(int vid, int coord_set) const;
+  float VertexV(int vid, int coord_set) const;
+  float VertexW(int vid, int coord_set) const;
+  int CountVertices() const { return no_verts; }
+  int CountTriangles() const { return no_tris; }
+  // The vertex given to AddTriangle as a, b or c (corner 0, 1, 2); 0 for any other corner.
+  int TriangleVertex(int tri, int corner) const;
+  // The unnormalised normal (b - a) x (c - a) of the triangle, engine frame.
+  float TriangleNX(int tri) const;
+  float TriangleNY(int tri) const;
+  float TriangleNZ(int tri) const;
+
+  // Brush and vertex colours (the colour setters change vertex colours, not the brush).
+  void PaintSurface(const Brush* bru);
+  Brush* GetSurfaceBrush() const;  // a new registered brush
+  void SurfaceColor(float r, float g, float b, float a);
+  void SurfaceColor(float r, float g, float b);
+  void SurfaceRed(float r);
+  void SurfaceGreen(float g);
+  void SurfaceBlue(float b);
+  void SurfaceAlpha(float a);
+
+  // Derived data and buffers; UpdateVBO and FreeVBO need a current GL context.
+  void UpdateNormals();
+  void UpdateTexCoords();
+  void UpdateVBO();
+  void FreeVBO();
+  Surface* Copy() const;
+
+ private:
+  void grow_vertices();
+  void grow_triangles();
+  // Address of vertex vid's first component in an array of comps floats a vertex, or null.
+  float* vertex_slot(std::vector<float>& array, int vid, int comps);
+  const float* vertex_slot(const std::vector<float>& array, int vid, int comps) const;
+  void set_all_colors(int first, int count, const float* values);
+};
