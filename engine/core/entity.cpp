@@ -131,6 +131,7 @@ void Entity::FreeEntity() {
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
     std::erase(Global::collision_lists[collision_type], this);
   if (pick_mode != 0) std::erase(Pick::pick_list, this);
+  Pick::EntityFreed(this);
   std::erase(SiblingList(), this);
   // A child that was linked into this list without having this entity as its parent does not
   // take itself out, so the loop takes it out after freeing it (by address only).

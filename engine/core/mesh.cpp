@@ -109,7 +109,6 @@ void Mesh::FreeEntity() {
   ReleaseMeshStorage();
   bones.clear();  // the bones themselves are children and are freed with them
   Entity::FreeEntity();
-  Pick::EntityFreed(this);
   ReleaseEntityStorage();
   delete this;
 }
