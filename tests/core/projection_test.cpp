@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "tests/support/gl_context.h"
+
 namespace {
 
 // A perspective projection like glFrustum's, in GL's element order (which is Matrix order).
@@ -87,6 +91,43 @@ TEST(Projection, TransformPoint4IsTheRowVectorProductAndMayWorkInPlace) {
   EXPECT_EQ(p[1], 2 + 20 + 14);
   EXPECT_EQ(p[2], 3 + 22 + 15);
   EXPECT_EQ(p[3], 4 + 24 + 16);
+}
+
+using CameraProjection = gltest::GLTest;
+
+// Through a real camera's matrices, as the pass leaves them: a point in front of a moved and turned
+// camera projects into its viewport and unprojects back (GL z is the interface z negated).
+TEST_F(CameraProjection, RoundTripThroughACamerasMatrices) {
+  Global::width = gltest::kWidth;  // as display opening sets them
+  Global::height = gltest::kHeight;
+  Camera* cam = Camera::CreateCamera(nullptr);
+  cam->CameraViewport(0, 0, gltest::kWidth, gltest::kHeight);
+  cam->PositionEntity(1, 2, -5, 0);
+  cam->RotateEntity(10, 20, 0, 0);
+  cam->Update();
+  const float points[][3] = {{1, 2, 5}, {3, 0, 2}, {-1, 4, 10}};
+  for (const auto& p : points) {
+    float wx, wy, wz;
+    ASSERT_EQ(Project(p[0], p[1], -p[2], cam->mod_mat, cam->proj_mat, cam->Viewport, &wx, &wy, &wz), 1);
+    EXPECT_GE(wx, 0);
+    EXPECT_LE(wx, gltest::kWidth);
+    EXPECT_GT(wz, 0);
+    EXPECT_LT(wz, 1);
+    float x, y, z;
+    ASSERT_EQ(UnProject(wx, wy, wz, cam->mod_mat, cam->proj_mat, cam->Viewport, &x, &y, &z), 1);
+    EXPECT_NEAR(x, p[0], 2e-3);
+    EXPECT_NEAR(y, p[1], 2e-3);
+    EXPECT_NEAR(-z, p[2], 2e-3);
+  }
+  // The camera's own position sits on the view axis: it projects to the viewport centre.
+  float wx, wy, wz;
+  Entity::TFormPoint(0, 0, 3, cam, nullptr);
+  ASSERT_EQ(Project(Entity::TFormedX(), Entity::TFormedY(), -Entity::TFormedZ(), cam->mod_mat, cam->proj_mat,
+                    cam->Viewport, &wx, &wy, &wz),
+            1);
+  EXPECT_NEAR(wx, gltest::kWidth / 2.0, 1e-2);
+  EXPECT_NEAR(wy, gltest::kHeight / 2.0, 1e-2);
+  cam->FreeEntity();
 }
 
 }  // namespace
