@@ -54,8 +54,10 @@ struct UnitLimits {
   int image_units = 0;
   int fixed_units = 0;
 };
+// Asked once; a query made before any context existed is asked again.
 UnitLimits unit_limits() {
-  UnitLimits limits;
+  static UnitLimits limits;
+  if (limits.image_units > 0) return limits;
   GLint image = 0, units = 0, coords = 0;
   glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &image);
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);

@@ -128,7 +128,9 @@ std::vector<ShaderObject*>* ProgramObject::ListOfKind(int kind) {
 
 void ProgramObject::AttachShader(ShaderObject* obj, int kind) {
   if (!obj) return;
-  if (program != 0) glAttachShader(program, obj->shader);
+  // A second attachment is listed again, but GL, which holds each object once, is not asked.
+  const bool attached = std::find(obj->program_list.begin(), obj->program_list.end(), this) != obj->program_list.end();
+  if (program != 0 && !attached) glAttachShader(program, obj->shader);
   if (auto* list = ListOfKind(kind)) list->push_back(obj);
   obj->program_list.push_back(this);
 }
