@@ -157,34 +157,38 @@ void set_environment(int blend) {
 }
 
 // The texture-coordinate array of a slot. A 3D slot takes three floats a vertex only where set 1
-// holds three a vertex (the buffer object always holds two).
+// holds three a vertex (the buffer object always holds two). Without an array to point at, the
+// unit's array is switched off rather than left reading whatever it pointed at before.
 void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface* surf, Terrain* terr) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  bool pointed = true;
   if (surf) {
     const bool set1 = slot.is3D || t.coords != 0;
     const std::vector<float>& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
     if (slot.is3D && holds(array, surf, 3)) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       glTexCoordPointer(3, GL_FLOAT, 0, array.data());
     } else if (drawn_from_buffers(surf)) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[set1 ? 2 : 1]);
       glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
     } else if (holds(array, surf, 2)) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       glTexCoordPointer(2, GL_FLOAT, 0, array.data());
+    } else {
+      pointed = false;
     }
-  } else if (terr) {
+  } else {
     const float* coords = (t.coords != 0 || slot.is3D) ? terrain_shader_tex_coords1(terr) : nullptr;
     const float* interleaved = terrain_shader_vertices(terr);
-    if (coords) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (coords)
       glTexCoordPointer(2, GL_FLOAT, 0, coords);
-    } else if (interleaved && t.coords == 0 && !slot.is3D) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    else if (interleaved && t.coords == 0 && !slot.is3D)
       glTexCoordPointer(2, GL_FLOAT, 32, interleaved + 6);
-    }
+    else
+      pointed = false;
   }
+  if (pointed)
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  else
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

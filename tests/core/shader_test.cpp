@@ -562,8 +562,14 @@ TEST_F(Materials, CallbacksRunAtEveryActivationAlsoWithoutAProgram) {
 }
 
 TEST_F(Materials, FailedLinkLeavesAMaterialThatUploadsNothing) {
-  Shader* s = build("broken", kPaintVertex, kUnlinkable);
+  Shader* s = Shader::CreateShaderMaterial("broken");
+  s->AddShaderFromString(kPaintVertex, ShaderObject::kVertex);
+  s->AddShaderFromString(kUnlinkable, ShaderObject::kFragment);
+  const GLuint name = gl_name(s);
+  EXPECT_EQ(s->LinkShader(), 0);
+  EXPECT_FALSE(glIsProgram(name)) << "the failed program is deleted";
   EXPECT_EQ(s->program->program, 0u);
+  EXPECT_EQ(s->AddShaderFromString(kPaintFragment, ShaderObject::kFragment), 0);
   int mode = 1;
   {
     CountGLCalls counter;
