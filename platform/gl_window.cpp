@@ -1,15 +1,32 @@
-// GLFW windows with compatibility contexts; GLFW is initialised on the first window.
+// GLFW windows with compatibility contexts; GLFW is initialised on first use. Every new context shares
+// its GL objects with the windows already open, so fonts and images work in any of them.
 #include "platform/gl_window.h"
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "platform/glfw_support.h"
+#include "platform/input.h"
 
 namespace platform {
 
 namespace {
 
-bool init_glfw() {
+std::vector<GLWindow*>& live_windows() {
+  static std::vector<GLWindow*> windows;
+  return windows;
+}
+
+int share_group = 1;
+
+}  // namespace
+
+namespace detail {
+
+bool InitGlfw() {
   static const bool ok = [] {
     glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); });
     return glfwInit() == GLFW_TRUE;
@@ -17,38 +34,61 @@ bool init_glfw() {
   return ok;
 }
 
-}  // namespace
-
-int KeyCodeFromGlfw(int glfw_key) {
-  if (glfw_key >= GLFW_KEY_0 && glfw_key <= GLFW_KEY_9) return 48 + (glfw_key - GLFW_KEY_0);
-  if (glfw_key >= GLFW_KEY_A && glfw_key <= GLFW_KEY_Z) return 65 + (glfw_key - GLFW_KEY_A);
-  switch (glfw_key) {
-    case GLFW_KEY_ESCAPE: return 27;
-    case GLFW_KEY_ENTER: return 13;
-    case GLFW_KEY_KP_ENTER: return 13;
-    case GLFW_KEY_TAB: return 9;
-    case GLFW_KEY_SPACE: return 32;
-    case GLFW_KEY_BACKSPACE: return 8;
-    default: return -1;
-  }
+GLWindow* CurrentGLWindow() {
+  if (live_windows().empty()) return nullptr;
+  GLFWwindow* current = glfwGetCurrentContext();
+  if (!current) return nullptr;
+  return static_cast<GLWindow*>(glfwGetWindowUserPointer(current));
 }
+
+GLWindow* FocusedGLWindow() {
+  for (GLWindow* w : live_windows())
+    if (w->Focused()) return w;
+  return nullptr;
+}
+
+GLWindow* NewestGLWindow() { return live_windows().empty() ? nullptr : live_windows().back(); }
+
+}  // namespace detail
+
+GLContextSettings SettingsFromGraphicsFlags(int flags) {
+  GLContextSettings s;
+  s.double_buffer = (flags & 2) != 0;
+  s.alpha_bits = (flags & 4) ? 8 : 0;
+  s.depth_bits = (flags & 8) ? 24 : 0;
+  s.stencil_bits = (flags & 16) ? 8 : 0;
+  s.accum_bits = (flags & 32) ? 16 : 0;
+  return s;
+}
+
+int GLShareGroup() { return share_group; }
 
 std::unique_ptr<GLWindow> GLWindow::Open(const std::string& title, int x, int y, int width, int height,
                                          const GLContextSettings& settings) {
-  if (!init_glfw()) return nullptr;
+  if (!detail::InitGlfw() || width <= 0 || height <= 0) return nullptr;
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+  glfwWindowHint(GLFW_ALPHA_BITS, settings.alpha_bits);
   glfwWindowHint(GLFW_DEPTH_BITS, settings.depth_bits);
   glfwWindowHint(GLFW_STENCIL_BITS, settings.stencil_bits);
   glfwWindowHint(GLFW_ACCUM_RED_BITS, settings.accum_bits);
   glfwWindowHint(GLFW_ACCUM_GREEN_BITS, settings.accum_bits);
   glfwWindowHint(GLFW_ACCUM_BLUE_BITS, settings.accum_bits);
   glfwWindowHint(GLFW_ACCUM_ALPHA_BITS, settings.accum_bits);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, settings.double_buffer ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_DECORATED, settings.borderless ? GLFW_FALSE : GLFW_TRUE);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+  // Showing a window must not steal the keyboard from another one; activation asks for the focus.
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+  GLFWmonitor* monitor = nullptr;
+  if (settings.fullscreen) {
+    monitor = glfwGetPrimaryMonitor();
+    if (settings.refresh_rate > 0) glfwWindowHint(GLFW_REFRESH_RATE, settings.refresh_rate);
+  }
+  GLFWwindow* share = live_windows().empty() ? nullptr : live_windows().front()->handle_;
+  GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), monitor, share);
   if (!handle) return nullptr;
-  glfwSetWindowPos(handle, x, y);
+  if (!monitor) glfwSetWindowPos(handle, x, y);
   if (settings.visible) glfwShowWindow(handle);
   std::unique_ptr<GLWindow> window(new GLWindow(handle));
   window->MakeCurrent();
@@ -58,31 +98,39 @@ std::unique_ptr<GLWindow> GLWindow::Open(const std::string& title, int x, int y,
 GLWindow::GLWindow(GLFWwindow* handle) : handle_(handle) {
   glfwSetWindowUserPointer(handle_, this);
   glfwSetKeyCallback(handle_, &GLWindow::OnKey);
+  glfwSetScrollCallback(handle_, &GLWindow::OnScroll);
+  live_windows().push_back(this);
 }
 
 GLWindow::~GLWindow() {
+  detail::OnWindowDestroyed(this);
   if (glfwGetCurrentContext() == handle_) glfwMakeContextCurrent(nullptr);
   glfwDestroyWindow(handle_);
+  auto& windows = live_windows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  if (windows.empty()) ++share_group;
 }
 
-void GLWindow::OnKey(GLFWwindow* handle, int key, int, int action, int) {
-  auto* self = static_cast<GLWindow*>(glfwGetWindowUserPointer(handle));
-  int code = KeyCodeFromGlfw(key);
-  if (!self || code < 0) return;
-  if (action == GLFW_PRESS) self->keys_down_[code] = true;
-  if (action == GLFW_RELEASE) self->keys_down_[code] = false;
-}
+void GLWindow::OnKey(GLFWwindow*, int key, int, int action, int) { detail::OnKeyEvent(key, action); }
+
+void GLWindow::OnScroll(GLFWwindow*, double, double y_offset) { detail::OnScrollEvent(y_offset); }
 
 void GLWindow::MakeCurrent() { glfwMakeContextCurrent(handle_); }
 
 void GLWindow::Flip(int sync) {
-  glfwSwapInterval(sync ? 1 : 0);
+  int interval = sync == 0 ? 0 : 1;
+  if (glfwGetCurrentContext() != handle_) glfwMakeContextCurrent(handle_);
+  // The interval belongs to the context; asking again every frame costs a driver call for nothing.
+  if (interval != swap_interval_) {
+    glfwSwapInterval(interval);
+    swap_interval_ = interval;
+  }
   glfwSwapBuffers(handle_);
 }
 
 void GLWindow::PollEvents() { glfwPollEvents(); }
 
-bool GLWindow::KeyDown(int key) const { return key >= 0 && key < 256 && keys_down_[key]; }
+bool GLWindow::KeyDown(int key) const { return platform::KeyDownState(key); }
 
 bool GLWindow::CloseRequested() const { return glfwWindowShouldClose(handle_) == GLFW_TRUE; }
 
@@ -97,5 +145,30 @@ int GLWindow::Height() const {
   glfwGetFramebufferSize(handle_, &w, &h);
   return h;
 }
+
+int GLWindow::X() const {
+  int x = 0, y = 0;
+  glfwGetWindowPos(handle_, &x, &y);
+  return x;
+}
+
+int GLWindow::Y() const {
+  int x = 0, y = 0;
+  glfwGetWindowPos(handle_, &x, &y);
+  return y;
+}
+
+void GLWindow::SetPosition(int x, int y) { glfwSetWindowPos(handle_, x, y); }
+
+void GLWindow::SetSize(int width, int height) {
+  if (width > 0 && height > 0) glfwSetWindowSize(handle_, width, height);
+}
+
+void GLWindow::Focus() {
+  if (!glfwGetWindowAttrib(handle_, GLFW_VISIBLE)) glfwShowWindow(handle_);
+  glfwFocusWindow(handle_);
+}
+
+bool GLWindow::Focused() const { return glfwGetWindowAttrib(handle_, GLFW_FOCUSED) == GLFW_TRUE; }
 
 }  // namespace platform

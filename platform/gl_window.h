@@ -1,8 +1,7 @@
-// A desktop window with an OpenGL compatibility context, on GLFW.
-// Key codes at this interface are the engine's: 27 Esc, 13 Enter, 9 Tab, 32 Space, 48-57 digits, 65-90 letters.
+// A desktop window with an OpenGL compatibility context, on GLFW: the drawable under the gadgets and
+// graphics of the platform layer. All windows share one group of GL objects (textures, lists).
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -14,13 +13,21 @@ struct GLContextSettings {
   int depth_bits = 24;
   int stencil_bits = 8;
   int accum_bits = 16;  // per channel, red, green, blue and alpha
+  int alpha_bits = 8;
+  bool double_buffer = true;
   bool visible = true;
   bool borderless = true;
+  bool fullscreen = false;  // on the primary monitor, at refresh_rate (0: the monitor's own)
+  int refresh_rate = 0;
 };
+
+// Graphics flags of the GL 2D driver: 2 back buffer, 4 alpha, 8 depth, 16 stencil, 32 accumulation.
+GLContextSettings SettingsFromGraphicsFlags(int flags);
 
 class GLWindow {
  public:
   // Opens the window with its context made current; null when no display or no context can be had.
+  // The window does not take the input focus when it appears; Focus() asks for it.
   static std::unique_ptr<GLWindow> Open(const std::string& title, int x, int y, int width, int height,
                                         const GLContextSettings& settings = {});
   ~GLWindow();
@@ -28,23 +35,36 @@ class GLWindow {
   GLWindow& operator=(const GLWindow&) = delete;
 
   void MakeCurrent();
-  // Swaps the buffers; sync 1 waits for the vertical blank, 0 does not.
+  // Swaps the buffers; sync 0 does not wait for the vertical blank, any other value does.
   void Flip(int sync);
+  // The swap interval the last Flip asked the driver for (-1 before the first Flip).
+  int SwapInterval() const { return swap_interval_; }
   void PollEvents();
   bool KeyDown(int key) const;
   bool CloseRequested() const;
+  // Size of the GL area in pixels.
   int Width() const;
   int Height() const;
+  int X() const;
+  int Y() const;
+  void SetPosition(int x, int y);
+  void SetSize(int width, int height);
+  void Focus();
+  bool Focused() const;
+
+  GLFWwindow* handle() const { return handle_; }
 
  private:
   explicit GLWindow(GLFWwindow* handle);
   static void OnKey(GLFWwindow* handle, int key, int scancode, int action, int mods);
+  static void OnScroll(GLFWwindow* handle, double x_offset, double y_offset);
 
   GLFWwindow* handle_;
-  std::array<bool, 256> keys_down_{};
+  int swap_interval_ = -1;
 };
 
-// Maps a GLFW key to the engine's key code, or -1 for keys without one.
-int KeyCodeFromGlfw(int glfw_key);
+// Counts the lifetimes of the shared GL object group: it changes when the last window closes, so that
+// GL names made in an earlier group are known to be gone.
+int GLShareGroup();
 
 }  // namespace platform

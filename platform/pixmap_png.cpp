@@ -1,0 +1,123 @@
+// PNG reading and writing through libpng, on our streams. libpng reports errors by longjmp, so the
+// functions that call it keep no C++ object of their own alive across the jump.
+#include <png.h>
+
+#include <csetjmp>
+#include <vector>
+
+#include "platform/pixmap_loaders.h"
+#include "platform/stream.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxPngSide = 1 << 14;
+
+void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
+
+void read_from_stream(png_structp png, png_bytep data, png_size_t length) {
+  auto* stream = static_cast<Stream*>(png_get_io_ptr(png));
+  if (stream->Read(data, static_cast<std::int64_t>(length)) != static_cast<std::int64_t>(length))
+    png_error(png, "PNG data cut short");
+}
+
+void write_to_stream(png_structp png, png_bytep data, png_size_t length) {
+  auto* stream = static_cast<Stream*>(png_get_io_ptr(png));
+  if (stream->Write(data, static_cast<std::int64_t>(length)) != static_cast<std::int64_t>(length))
+    png_error(png, "PNG write failed");
+}
+
+void flush_stream(png_structp png) { static_cast<Stream*>(png_get_io_ptr(png))->Flush(); }
+
+bool decode(png_structp png, png_infop info, Stream* stream, std::shared_ptr<Pixmap>* out,
+            std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, stream, read_from_stream);
+  png_set_sig_bytes(png, 8);
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_read_info(png, info);
+  int color = png_get_color_type(png, info);
+  int depth = png_get_bit_depth(png, info);
+  bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (transparency) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (color == PNG_COLOR_TYPE_GRAY_ALPHA || (color == PNG_COLOR_TYPE_GRAY && transparency)) png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  int channels = png_get_channels(png, info);
+  int format = channels == 1 ? PF_I8 : channels == 3 ? PF_RGB888 : channels == 4 ? PF_RGBA8888 : 0;
+  int width = static_cast<int>(png_get_image_width(png, info));
+  int height = static_cast<int>(png_get_image_height(png, info));
+  *out = Pixmap::Create(width, height, format, 1);
+  if (!*out || png_get_rowbytes(png, info) != static_cast<png_size_t>((*out)->pitch())) return false;
+  rows->resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) (*rows)[y] = (*out)->pixels() + static_cast<std::size_t>(y) * (*out)->pitch();
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
+bool encode(png_structp png, png_infop info, Stream* stream, const Pixmap* pixmap, int color, int level,
+            std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, stream, write_to_stream, flush_stream);
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pixmap->width()), static_cast<png_uint_32>(pixmap->height()), 8,
+               color, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows->data());
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmap(Stream& stream) {
+  png_byte signature[8];
+  if (stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  std::shared_ptr<Pixmap> pixmap;
+  std::vector<png_bytep> rows;
+  bool ok = info && decode(png, info, &stream, &pixmap, &rows);
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  return ok ? pixmap : nullptr;
+}
+
+bool SavePixmapPNG(const Pixmap& pixmap, Stream& stream, int compression) {
+  int format = pixmap.format() == PF_I8 ? PF_I8 : FormatHasAlpha(pixmap.format()) ? PF_RGBA8888 : PF_RGB888;
+  int color = format == PF_I8 ? PNG_COLOR_TYPE_GRAY : format == PF_RGBA8888 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+  auto packed = pixmap.Convert(format);
+  if (!packed) return false;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(packed->height()));
+  for (int y = 0; y < packed->height(); ++y) rows[y] = packed->pixels() + static_cast<std::size_t>(y) * packed->pitch();
+  int level = compression < 0 ? 0 : compression > 9 ? 9 : compression;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  bool ok = info && encode(png, info, &stream, packed.get(), color, level, &rows);
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  return ok;
+}
+
+bool SavePixmapPNG(const Pixmap& pixmap, const std::string& url, int compression) {
+  auto stream = WriteStream(url);
+  if (!stream) return false;
+  bool ok = SavePixmapPNG(pixmap, *stream, compression);
+  stream->Close();
+  return ok;
+}
+
+void InitPngLoaderModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterPixmapLoader(std::make_unique<PngPixmapLoader>());
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The stb_image loader. Our own static copy of the decoder is compiled here, with a size limit for
+// files from outside, so that it neither clashes with nor depends on another copy in the program.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS (1 << 14)
+#include <stb/stb_image.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/pixmap_loaders.h"
+#include "platform/stream.h"
+
+namespace platform {
+
+std::shared_ptr<Pixmap> StbPixmapLoader::LoadPixmap(Stream& stream) {
+  std::vector<std::uint8_t> bytes = ReadAllBytes(stream);
+  if (bytes.empty()) return nullptr;
+  auto size = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) return nullptr;
+  if (channels < 1 || channels > 4) return nullptr;
+  std::unique_ptr<stbi_uc, void (*)(void*)> data(
+      stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4), stbi_image_free);
+  if (!data) return nullptr;
+  // Four channels were asked for, so every file's pixels arrive as RGBA.
+  auto pixmap = Pixmap::Create(width, height, PF_RGBA8888, 1);
+  if (!pixmap) return nullptr;
+  std::memcpy(pixmap->pixels(), data.get(), pixmap->byte_count());
+  return pixmap;
+}
+
+}  // namespace platform
