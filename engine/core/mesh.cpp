@@ -85,24 +85,29 @@ float Mesh::MeshDepth() {
   return max_z - min_z;
 }
 
-// Copying comes with the copy operations; until then a mesh is not copied.
-Entity* Mesh::CopyEntity(Entity*) { return nullptr; }
-
 // Drawing comes with the renderer.
 void Mesh::Render() {}
 
+void Mesh::share_surface(Surface* surf) { surf->holders = surf->holders == 0 ? 2 : surf->holders + 1; }
+
+void Mesh::release_surfaces(std::vector<Surface*>& list, bool held) {
+  if (held) {
+    for (Surface* surf : list) {
+      if (surf->holders > 0 && --surf->holders > 0) continue;
+      delete surf;
+    }
+  }
+  list.clear();
+}
+
 void Mesh::ReleaseMeshStorage() {
-  // The shared flags say what the mesh owns (0 or 2: its own; 1: borrowed). A repeated mesh
-  // (no_surfs -1 borrowing its surfaces) borrows its collision tree too.
-  if (shared_surf != 1)
-    for (Surface* surf : surf_list) delete surf;
-  surf_list.clear();
-  if (shared_anim_surf != 1)
-    for (Surface* surf : anim_surf_list) delete surf;
-  anim_surf_list.clear();
-  const bool borrowed_tree = no_surfs < 0 && shared_surf == 1;
-  if (!borrowed_tree) FreeColTree(col_tree);
-  col_tree = nullptr;
+  // A list is held when the mesh owns it (shared flag 0 or 2) or borrowed it through a copy or a
+  // repeat, which counted it; a list borrowed any other way belongs to its lender alone.
+  release_surfaces(surf_list, shared_surf != 1 || counted_surfs);
+  release_surfaces(anim_surf_list, shared_anim_surf != 1 || counted_anim_surfs);
+  drop_tree();
+  if (tree_slot && tree_slot->owner == this) tree_slot->owner = nullptr;
+  tree_slot.reset();
 }
 
 void Mesh::FreeEntity() {

@@ -41,6 +41,11 @@ class Surface {
   int reset_vbo = kAll;
   int alpha_enable = 0;
 
+  // Outside the accessor numbering: the number of meshes holding this surface once a copy or a
+  // repeat has borrowed it (0 while only its own mesh holds it). The last holder freed deletes it,
+  // so a borrower may outlive the mesh it borrowed from.
+  int holders = 0;
+
   Surface();
   ~Surface();
   Surface(const Surface&) = delete;
