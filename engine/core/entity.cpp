@@ -6,6 +6,7 @@
 #include "engine/core/global.h"
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
+#include "engine/core/shader.h"
 
 std::vector<Entity*> Entity::entity_list;
 std::vector<Entity*> Entity::animate_list;
@@ -132,6 +133,7 @@ void Entity::FreeEntity() {
     std::erase(Global::collision_lists[collision_type], this);
   if (pick_mode != 0) std::erase(Pick::pick_list, this);
   Pick::EntityFreed(this);
+  Shader::ReleaseEntity(this);
   std::erase(SiblingList(), this);
   // A child that was linked into this list without having this entity as its parent does not
   // take itself out, so the loop takes it out after freeing it (by address only).
