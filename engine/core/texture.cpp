@@ -1,4 +1,5 @@
 // Texture records: creation, the transform setters, the texture filters, the cache and freeing.
+// Loading from files is in texture_load.cpp.
 #include "engine/core/texture.h"
 
 #include <GL/glew.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/core/brush.h"
+#include "engine/core/shader.h"
 
 constinit std::vector<Texture*> Texture::tex_list;
 constinit std::vector<Texture*> Texture::tex_list_all;
@@ -35,9 +37,6 @@ Texture* Texture::CreateTexture(int width, int height, int flags) {
   glGenTextures(1, &tex->texture);
   return tex;
 }
-
-// The file loader comes with the texture-loading code; until then no file yields a texture.
-Texture* Texture::LoadTexture(const std::string&, int, Texture*) { return nullptr; }
 
 void Texture::ScaleTexture(float u, float v) {
   u_scale = 1.0f / u;
@@ -88,7 +87,8 @@ void Texture::FreeTexture() {
 
   DeleteGLNames();
   unlist(tex_list, this);
-  // Registry brushes would otherwise keep pointing at the deleted record.
+  // Registry brushes and the sampler slots of shader materials would otherwise keep pointing at
+  // the deleted record.
   for (Brush* b : Brush::brush_list) {
     for (int i = 0; i < Brush::kSlots; ++i) {
       if (b->tex[i] == this) {
@@ -97,6 +97,7 @@ void Texture::FreeTexture() {
       }
     }
   }
+  Shader::ReleaseTexture(this);
   delete this;
 }
 

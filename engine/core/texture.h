@@ -72,8 +72,22 @@ class Texture {
   // Generates a GL name without image storage; needs a current GL context.
   static Texture* CreateTexture(int width, int height, int flags);
 
-  // Loads a file into a new (or the given) record; null when it cannot be loaded.
+  // Loading, through the cache: a file already loaded with the same flags (after the filters) and
+  // blend gives the loaded texture again. A given record is filled instead of a new one being made.
+  // Each gives null when the file cannot be found or decoded; nothing of a failed load stays listed.
+  // Needs a current GL context.
   static Texture* LoadTexture(const std::string& file, int flags, Texture* tex = nullptr);
+  // Frames of frame_width x frame_height, left to right then top to bottom, from first_frame on;
+  // with flag 128 a cube map whose faces are frames (the face size), as the world's cube tables say.
+  static Texture* LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height,
+                                  int first_frame, int frame_count, Texture* tex = nullptr);
+  // A cube map whatever the flags (flag 128 is added); a face size of 0 takes square faces of the
+  // image's shorter side.
+  static Texture* LoadCubeMapTexture(const std::string& file, int flags, int face_width, int face_height,
+                                     Texture* tex = nullptr);
+  // A new texture loaded again from this one's file, with a GL texture of its own; a non-zero flags
+  // replaces this texture's flags too. Null when the file no longer loads.
+  Texture* Copy(int new_flags);
 
   // How the texture is applied; each takes effect at the next draw.
   void TextureBlend(int mode) { blend = mode; }
