@@ -172,6 +172,8 @@ class Entity {
   int AddAnimSeq(int length);
   int LoadAnimSeq(const std::string& file);
   void SetAnimKey(float frame, int pos, int rot, int scale);
+  // True when seq numbers a sequence of this entity's tables.
+  bool HasSeq(int seq) const;
 
   // Collision and pick settings and results; impacts are numbered from 1.
   void EntityType(int type, int recursive);
@@ -209,8 +211,6 @@ class Entity {
   void ReleaseEntityStorage();
   // The impact numbered i from 1, or null out of range.
   const CollisionImpact* Impact(int i) const;
-  // True when seq numbers a sequence of this entity's tables.
-  bool HasSeq(int seq) const;
   // Refreshes mat and then every descendant: every command that changes a local value ends so.
   void Refresh();
   std::vector<Entity*>& SiblingList();

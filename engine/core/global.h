@@ -55,6 +55,13 @@ class Global {
   static void TextureFrames(int a, int b, int c, int d, int e, int f);
   static void TextureFaces(int a, int b, int c, int d, int e, int f);
   static void CubemapFlip(int v);
+
+  // Per-frame and on-demand world operations.
+  static void UpdateWorld(float speed);
+  static void UpdateEntityAnim(class Mesh* mesh);
+  static void UpdateAnim(class Mesh* mesh);
+  static void RenderWorld();
+  static void ClearWorld(int entities, int brushes, int textures);
 };
 
 // The number at the start of a GL version string ("4.5 (Compatibility Profile) ..." gives 4.5);
