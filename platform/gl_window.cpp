@@ -5,7 +5,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/glfw_support.h"
@@ -26,10 +29,25 @@ int share_group = 1;
 
 namespace detail {
 
+void print_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
+void ignore_glfw_error(int, const char*) {}
+
 bool InitGlfw() {
   static const bool ok = [] {
-    glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); });
-    return glfwInit() == GLFW_TRUE;
+    // An X server busy with many clients can refuse a connection for a moment, so a display that is
+    // named is tried again for a short, bounded time (its errors shown only at the last try); without
+    // one GLFW fails at once.
+    bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const int attempts = named ? 20 : 1;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+      glfwSetErrorCallback(attempt == attempts ? print_glfw_error : ignore_glfw_error);
+      if (glfwInit() == GLFW_TRUE) {
+        glfwSetErrorCallback(print_glfw_error);
+        return true;
+      }
+      if (attempt < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }();
   return ok;
 }

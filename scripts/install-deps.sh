@@ -9,7 +9,7 @@ packages=(
   libstb-dev libpng-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  libx11-dev xvfb xauth xdotool x11-utils
 )
 
 missing=()

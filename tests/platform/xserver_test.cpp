@@ -22,8 +22,17 @@ namespace xtest {
 
 namespace {
 
+// A server busy with many test processes at once can refuse a connection for a moment; try again for a
+// bounded time before giving up.
 Display* display() {
-  static Display* d = XOpenDisplay(nullptr);
+  static Display* d = [] {
+    Display* opened = nullptr;
+    for (int attempt = 0; attempt < 60 && !opened && std::getenv("DISPLAY"); ++attempt) {
+      opened = XOpenDisplay(nullptr);
+      if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return opened;
+  }();
   return d;
 }
 
