@@ -1,10 +1,26 @@
 // Camera: the entity that owns one view of the scene (viewport, clearing, projection, fog), the
-// matrices and frustum of its last update, the frustum test and point projection.
+// matrices and frustum of its last update, the frustum test and point projection, and the render
+// pass that draws what it sees.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/entity.h"
+
+class Mesh;
+class Sprite;
+class Surface;
+class Texture;
+
+// One key's quads of the render-mode-2 sprites of a camera pass; it lives for that pass only.
+struct SpriteBatchEntry {
+  std::unique_ptr<Surface> surf;
+  Texture* tex = nullptr;
+  int blend = 0;
+  int order = 0;
+  Mesh* mesh = nullptr;  // nothing sets it
+};
 
 class Camera : public Entity {
  public:
@@ -28,6 +44,12 @@ class Camera : public Entity {
 
   static float projected_x, projected_y, projected_z;
   static std::vector<Camera*> cam_list;
+  // The meshes of the last camera pass in drawing order; emptied when the next pass starts.
+  static std::vector<Mesh*> render_list;
+  // The sprite batch of the pass being drawn (empty between passes), and the batch mesh whose
+  // Render runs after the render list: made by the first pass, kept for the process.
+  static std::vector<std::unique_ptr<SpriteBatchEntry>> sprite_batch;
+  static Mesh* batch_mesh;
 
   // A new camera under parent (null means the root), in the entity registry and cam_list.
   static Camera* CreateCamera(Entity* parent_ent);
@@ -61,10 +83,27 @@ class Camera : public Entity {
   void accPerspective(float fovy, float aspect, float near_dist, float far_dist, float pixdx, float pixdy, float eyedx,
                       float eyedy, float focus);
 
+  // The per-entity step of the pass's tree walk: culls, orients sprites, batches, sets the sort
+  // distance and inserts the mesh into render_list.
+  static void UpdateEntityRender(Entity* ent, Camera* cam);
+  // Inserts the mesh into render_list by its order and sort distance (alpha_order): positive
+  // orders first by descending order, then opaque, then blended far to near, then negative orders.
+  static void RenderListAdd(Mesh* mesh);
+  // Over the surfaces with vertices and triangles of the meshes of render_list.
+  static int CountRenderedTriangles();
+  static int CountRenderedVertices();
+  static int CountRenderedSurfaces();
+  // Turns the sprite towards this camera by its view mode and fills its render matrix mat_sp.
+  void UpdateSprite(Sprite* sprite);
+  // Appends the sprite's quad, placed by its render matrix, to surf.
+  static void AddTransformedSpriteToSurface(Sprite* sprite, Surface* surf);
+
   Entity* CopyEntity(Entity* parent_ent) override;
   void FreeEntity() override;
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
+  // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.
+  void Render() override;
 
  private:
   Camera();

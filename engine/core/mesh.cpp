@@ -85,9 +85,6 @@ float Mesh::MeshDepth() {
   return max_z - min_z;
 }
 
-// Drawing comes with the renderer.
-void Mesh::Render() {}
-
 void Mesh::share_surface(Surface* surf) { surf->holders = surf->holders == 0 ? 2 : surf->holders + 1; }
 
 void Mesh::release_surfaces(std::vector<Surface*>& list, bool held) {

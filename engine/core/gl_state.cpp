@@ -1,0 +1,91 @@
+// The cached GL state of the renderers: blending, blend function, full-bright lighting and
+// vertex colours, each changed through here only.
+#include "engine/core/gl_state.h"
+
+#include <GL/glew.h>
+
+#include <cstddef>
+
+#include "engine/core/global.h"
+#include "engine/core/light.h"
+
+namespace {
+
+// Global::blend_mode records the mode only; for mode 6 the factors it stood for are kept here.
+int mode6_src = -1, mode6_dst = -1;
+
+}  // namespace
+
+namespace gl_state {
+
+void reset() {
+  Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
+  mode6_src = mode6_dst = -1;
+}
+
+void set_blending(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::alpha_enable == want) return;
+  if (on)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
+  Global::alpha_enable = want;
+}
+
+void set_blend_mode(int mode, int src, int dst) {
+  if (Global::blend_mode == mode && (mode != 6 || (src == mode6_src && dst == mode6_dst))) return;
+  Global::blend_mode = mode;
+  switch (mode) {
+    case 0:
+    case 1:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case 2:
+      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      break;
+    case 3:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+    case 6:
+      glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
+      mode6_src = src;
+      mode6_dst = dst;
+      break;
+    default:
+      break;
+  }
+}
+
+void set_full_bright(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::fx1 == want) return;
+  Global::fx1 = want;
+  if (on) {
+    for (int i = 0; i < Light::kGLLights; ++i) glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
+    return;
+  }
+  // Each light has the GL light of its place in the list, as its update gave it this pass.
+  for (std::size_t i = 0; i < Light::light_list.size() && i < static_cast<std::size_t>(Light::kGLLights); ++i) {
+    const GLenum gl = static_cast<GLenum>(Light::gl_light[i]);
+    if (Light::light_list[i]->hide == 1)
+      glDisable(gl);
+    else
+      glEnable(gl);
+  }
+}
+
+void set_vertex_colours(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::fx2 == want) return;
+  Global::fx2 = want;
+  if (on) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_COLOR_MATERIAL);
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_COLOR_MATERIAL);
+  }
+}
+
+}  // namespace gl_state
