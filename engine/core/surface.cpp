@@ -15,6 +15,7 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
+#include "engine/core/shader.h"
 #include "engine/core/pick.h"
 
 namespace {
@@ -79,6 +80,7 @@ Surface::Surface() : brush(new Brush), ShaderMat(Global::ambient_shader), vbo_en
 Surface::~Surface() {
   if (vbo_id[0] != 0) glDeleteBuffers(6, vbo_id);
   Pick::SurfaceFreed(this);
+  Shader::ReleaseSurface(this);
   delete brush;
 }
 
