@@ -7,7 +7,11 @@
 #include <algorithm>
 
 #include "engine/core/brush.h"
+#include "engine/core/global.h"
+#include "engine/core/mesh.h"
+#include "engine/core/pivot.h"
 #include "engine/core/shader.h"
+#include "engine/core/surface.h"
 
 constinit std::vector<Texture*> Texture::tex_list;
 constinit std::vector<Texture*> Texture::tex_list_all;
@@ -75,6 +79,19 @@ Texture* Texture::TexInList() {
 // listed, as loads of that file may still be handed it. Freeing a texture that no load holds any
 // more releases it, so freeing the first cache entry until the cache is empty always ends.
 // Only records that are themselves in the cache are deleted: whoever made an unlisted one owns it.
+namespace {
+
+void forget_texture(Brush& b, const Texture* tex) {
+  for (int i = 0; i < Brush::kSlots; ++i) {
+    if (b.tex[i] == tex) {
+      b.tex[i] = nullptr;
+      b.cache_frame[i] = 0;
+    }
+  }
+}
+
+}  // namespace
+
 void Texture::FreeTexture() {
   const bool held_by_a_load = listed(tex_list_all, this);
   unlist(tex_list_all, this);
@@ -87,14 +104,17 @@ void Texture::FreeTexture() {
 
   DeleteGLNames();
   unlist(tex_list, this);
-  // Registry brushes and the sampler slots of shader materials would otherwise keep pointing at
-  // the deleted record.
-  for (Brush* b : Brush::brush_list) {
-    for (int i = 0; i < Brush::kSlots; ++i) {
-      if (b->tex[i] == this) {
-        b->tex[i] = nullptr;
-        b->cache_frame[i] = 0;
-      }
+  // Every brush that draws with the record (registry brushes, each entity's own brush, the brushes of
+  // every mesh's surfaces) and the sampler slots of shader materials would otherwise keep pointing at it.
+  for (Brush* b : Brush::brush_list) forget_texture(*b, this);
+  forget_texture(Global::root_ent->brush, this);
+  for (Entity* e : Entity::entity_list) {
+    forget_texture(e->brush, this);
+    if (auto* mesh = dynamic_cast<Mesh*>(e)) {
+      for (Surface* surf : mesh->surf_list)
+        if (surf->brush) forget_texture(*surf->brush, this);
+      for (Surface* surf : mesh->anim_surf_list)
+        if (surf->brush) forget_texture(*surf->brush, this);
     }
   }
   Shader::ReleaseTexture(this);

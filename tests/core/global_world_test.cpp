@@ -13,6 +13,7 @@
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
 #include "engine/core/shader.h"
+#include "engine/core/surface.h"
 #include "engine/core/texture.h"
 #include "tests/support/gl_context.h"
 
@@ -104,6 +105,23 @@ TEST(WorldClear, EntitiesBrushesAndTexturesGoAndTheRootStays) {
   EXPECT_TRUE(Global::root_ent->child_list.empty());
   EXPECT_NE(Global::root_ent, nullptr);
   EXPECT_EQ(Global::camera_in_use, nullptr);
+}
+
+TEST(WorldClear, ClearingTexturesLeavesNoBrushPointingAtThem) {
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* s = m->CreateSurface();
+  Texture* tex = Texture::NewTexture();
+  Texture::tex_list.push_back(tex);  // as a load caches it
+  Texture::tex_list_all.push_back(tex);
+  m->EntityTexture(tex, 0, 1, 0);
+  s->brush->BrushTexture(tex, 0, 2);
+  Global::root_ent->brush.BrushTexture(tex, 0, 0);
+  Global::ClearWorld(0, 0, 1);
+  EXPECT_TRUE(Texture::tex_list.empty());
+  EXPECT_EQ(m->brush.tex[1], nullptr);
+  EXPECT_EQ(s->brush->tex[2], nullptr);
+  EXPECT_EQ(Global::root_ent->brush.tex[0], nullptr);
+  m->FreeEntity();
 }
 
 using WorldRender = gltest::GLTest;
