@@ -1,0 +1,70 @@
+// What the accessors share: id tables of statics and members, and the cursor walk, append and
+// remove steps over registries and member lists (vectors of object pointers in insertion order).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace accessors {
+
+// A static of a class: its (class code, var id) and its address.
+template <typename T>
+struct Static {
+  int code, var;
+  T* address;
+};
+
+template <typename T, std::size_t N>
+T* static_at(const Static<T> (&table)[N], int code, int var) {
+  for (const Static<T>& s : table)
+    if (s.code == code && s.var == var) return s.address;
+  return nullptr;
+}
+
+// A member of a class by field id.
+template <typename C, typename M>
+struct Member {
+  int id;
+  M C::*member;
+};
+
+template <typename C, typename M, std::size_t N>
+M* member_at(C* object, int id, const Member<C, M> (&table)[N]) {
+  if (!object) return nullptr;
+  for (const Member<C, M>& m : table)
+    if (m.id == id) return &(object->*m.member);
+  return nullptr;
+}
+
+// The storage of a growable array member (null while it has never held an element).
+template <typename C, typename E, std::size_t N>
+E* array_at(C* object, int id, const Member<C, std::vector<E>> (&table)[N]) {
+  std::vector<E>* array = member_at(object, id, table);
+  return array ? array->data() : nullptr;
+}
+
+// The element at the caller's cursor, which then moves on by one. At or past the end the last
+// element comes back (null for an empty list); a negative cursor reads nothing but still moves on.
+template <typename T>
+T* next_at(const std::vector<T*>& list, int* cursor) {
+  if (!cursor) return nullptr;
+  const int index = (*cursor)++;
+  if (list.empty() || index < 0) return nullptr;
+  if (static_cast<std::size_t>(index) >= list.size()) return list.back();
+  return list[static_cast<std::size_t>(index)];
+}
+
+template <typename T, typename U>
+void append(std::vector<T*>& list, U* object) {
+  if (object) list.push_back(object);
+}
+
+template <typename T, typename U>
+void remove_all(std::vector<T*>& list, U* object) {
+  if (object) std::erase(list, object);
+}
+
+inline int size_of(std::size_t n) { return static_cast<int>(n); }
+
+}  // namespace accessors
