@@ -18,6 +18,7 @@ class Mesh;
 class Pivot;
 class Quaternion;
 class Shader;
+class Sprite;
 class Surface;
 class Terrain;
 class Texture;
@@ -36,6 +37,7 @@ typedef struct Mesh Mesh;
 typedef struct Pivot Pivot;
 typedef struct Quaternion Quaternion;
 typedef struct Shader Shader;
+typedef struct Sprite Sprite;
 typedef struct Surface Surface;
 typedef struct Terrain Terrain;
 typedef struct Texture Texture;
@@ -149,6 +151,10 @@ AnimationKeys* BoneFieldAnimationKeysPtr(Bone* bone, int id);
 Matrix* BoneFieldMatrixPtr(Bone* bone, int id);
 int* AnimationKeysFieldIntPtr(AnimationKeys* keys, int id);     /* frame count, flags */
 float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id); /* the ten key arrays */
+
+/* Sprite members. */
+float* SpriteFieldFloatPtr(Sprite* sprite, int id);
+int* SpriteFieldIntPtr(Sprite* sprite, int id);
 
 /* Terrain and action members. */
 int* TerrainFieldIntPtr(Terrain* terr, int id);

@@ -13,6 +13,7 @@
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
 #include "engine/core/mesh.h"
+#include "engine/core/sprite.h"
 #include "engine/core/surface.h"
 #include "engine/core/terrain.h"
 #include "engine/core/texture.h"
@@ -160,6 +161,11 @@ const Member<AnimationKeys, std::vector<float>> kKeyFloatArrays[] = {
     {7, &AnimationKeys::sy},  {8, &AnimationKeys::sz},  {9, &AnimationKeys::qw}, {10, &AnimationKeys::qx},
     {11, &AnimationKeys::qy}, {12, &AnimationKeys::qz},
 };
+
+const Member<Sprite, float> kSpriteFloats[] = {
+    {1, &Sprite::angle}, {2, &Sprite::scale_x}, {3, &Sprite::scale_y}, {4, &Sprite::handle_x}, {5, &Sprite::handle_y},
+};
+const Member<Sprite, int> kSpriteInts[] = {{6, &Sprite::view_mode}, {7, &Sprite::render_mode}};
 
 const Member<Terrain, int> kTerrainInts[] = {{2, &Terrain::triangleindex}, {14, &Terrain::vertexindex}};
 const Member<Terrain, float> kTerrainFloats[] = {{5, &Terrain::size}, {6, &Terrain::vsize}};
@@ -329,6 +335,9 @@ int* AnimationKeysFieldIntPtr(AnimationKeys* keys, int id) {
   return nullptr;
 }
 float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id) { return array_at(keys, id, kKeyFloatArrays); }
+
+float* SpriteFieldFloatPtr(Sprite* sprite, int id) { return member_at(sprite, id, kSpriteFloats); }
+int* SpriteFieldIntPtr(Sprite* sprite, int id) { return member_at(sprite, id, kSpriteInts); }
 
 int* TerrainFieldIntPtr(Terrain* terr, int id) { return member_at(terr, id, kTerrainInts); }
 float* TerrainFieldFloatPtr(Terrain* terr, int id) {

@@ -22,6 +22,7 @@ class OcTree;
 class ParticleEmitter;
 class Pivot;
 class RigidBody;
+class Sprite;
 class Shader;
 class ShaderObject;
 class Surface;
@@ -47,6 +48,7 @@ typedef struct OcTree OcTree;
 typedef struct ParticleEmitter ParticleEmitter;
 typedef struct Pivot Pivot;
 typedef struct RigidBody RigidBody;
+typedef struct Sprite Sprite;
 typedef struct Shader Shader;
 typedef struct ShaderObject ShaderObject;
 typedef struct Surface Surface;
@@ -185,6 +187,9 @@ void ClearWorld_(unsigned char entities, unsigned char brushes, unsigned char te
 void TextureFrames_(int a, int b, int c, int d, int e, int f);                           /* cube-map frame order */
 int* TextureFaces_(int a, int b, int c, int d, int e, int f); /* cube-map face order; the table */
 void CubemapFlip_(int flip);                                  /* flip cube-map faces */
+int CountRenderedTriangles_(void);                            /* triangles of the last render list */
+int CountRenderedVertices_(void);                             /* vertices of the last render list */
+int CountRenderedSurfaces_(void);                             /* surfaces of the last render list */
 float ProjectedX_(void);                                      /* last projection x */
 float ProjectedY_(void);                                      /* last projection y */
 float ProjectedZ_(void);                                      /* last projection z */
@@ -209,8 +214,9 @@ void FlipMesh_(Mesh* mesh);                                               /* rev
 void UpdateNormals_(Mesh* mesh);                                          /* smooth normals */
 void GetBounds_(Mesh* mesh);                                              /* refresh the bounds */
 void TreeCheck_(Mesh* mesh);                                              /* build the collision tree */
-void PaintMesh_(Mesh* mesh, Brush* brush);                                /* brush onto every surface */
-void ShadeMesh_(Mesh* mesh, Shader* material);                            /* material onto every surface */
+void UpdateShadow_(Mesh* mesh);                /* draw bare geometry for shadows and stencils */
+void PaintMesh_(Mesh* mesh, Brush* brush);     /* brush onto every surface */
+void ShadeMesh_(Mesh* mesh, Shader* material); /* material onto every surface */
 void FitMesh_(Mesh* mesh, float x, float y, float z, float w, float h, float d, unsigned char uniform); /* into a box */
 void ScaleMesh_(Mesh* mesh, float x, float y, float z);           /* scale the vertices */
 void RotateMesh_(Mesh* mesh, float pitch, float yaw, float roll); /* turn the vertices */
@@ -218,6 +224,7 @@ void PositionMesh_(Mesh* mesh, float x, float y, float z);        /* move the ve
 float MeshWidth_(Mesh* mesh);                                     /* extent in x */
 float MeshHeight_(Mesh* mesh);                                    /* extent in y */
 float MeshDepth_(Mesh* mesh);                                     /* extent in z */
+int Alpha_(Mesh* mesh);                                           /* 1 when it draws blended; marks the surfaces */
 int CountSurfaces_(Mesh* mesh);                                   /* surfaces */
 Surface* GetSurface_(Mesh* mesh, int index);                      /* surface, from 1 */
 Surface* CreateSurface_(Mesh* mesh, Brush* brush);                /* new surface; brush may be null */
@@ -354,11 +361,26 @@ void accPerspective_(Camera* cam, float fovy, float aspect, float near_dist, flo
                      float eyedx, float eyedy, float focus); /* jittered perspective */
 void accFrustum_(Camera* cam, float left, float right, float bottom, float top, float near_dist, float far_dist,
                  float pixdx, float pixdy, float eyedx, float eyedy, float focus); /* jittered frustum */
-Light* CreateLight_(int type, Entity* parent);                                     /* new light; null beyond 8 */
-void LightRange_(Light* light, float range);                                       /* range */
-void LightColor_(Light* light, float red, float green, float blue);                /* colour, 0-255 */
-void LightConeAngles_(Light* light, float inner, float outer);                     /* spot cone */
-void LightUpdate_(Light* light);                                                   /* load into its GL light */
+void UpdateEntityRender_(Entity* ent, Camera* cam);                 /* cull and list one entity for the pass */
+void RenderListAdd_(Mesh* mesh);                                    /* insert into the render list by order */
+void UpdateSprite_(Camera* cam, Sprite* sprite);                    /* turn a sprite to the camera */
+void AddTransformedSpriteToSurface_(Sprite* sprite, Surface* surf); /* append its placed quad */
+Light* CreateLight_(int type, Entity* parent);                      /* new light; null beyond 8 */
+void LightRange_(Light* light, float range);                        /* range */
+void LightColor_(Light* light, float red, float green, float blue); /* colour, 0-255 */
+void LightConeAngles_(Light* light, float inner, float outer);      /* spot cone */
+void LightUpdate_(Light* light);                                    /* load into its GL light */
+Sprite* NewSprite_(void);                                           /* bare sprite */
+Sprite* CreateSprite_(Entity* parent);                              /* full-bright sprite */
+Sprite* LoadSprite_(const char* file, int flags, Entity* parent);   /* sprite with a texture */
+void RotateSprite_(Sprite* sprite, float angle);                    /* angle about the view axis */
+void ScaleSprite_(Sprite* sprite, float x, float y);                /* size */
+void HandleSprite_(Sprite* sprite, float x, float y);               /* handle point */
+void SpriteViewMode_(Sprite* sprite, int mode);                     /* how it faces the camera */
+void SpriteRenderMode_(Sprite* sprite, int mode);                   /* alone, batched or as a point */
+void SpriteTexCoords_(Sprite* sprite, int x, int y, int width, int height, int tex_width, int tex_height,
+                      int coord_set);                                                    /* a texture rectangle */
+void SpriteVertexColor_(Sprite* sprite, int vertex, float red, float green, float blue); /* corner colour, 0-255 */
 
 /* Shader materials and shader objects. */
 Shader* CreateShaderMaterial_(const char* name);                                     /* new material */

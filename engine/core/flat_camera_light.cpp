@@ -1,8 +1,9 @@
-// Flat functions of cameras and lights.
+// Flat functions of cameras, the steps of a camera pass, lights and sprites.
 #include "engine/core/camera.h"
 #include "engine/core/flat.h"
 #include "engine/core/light.h"
 #include "engine/core/pick.h"
+#include "engine/core/sprite.h"
 
 extern "C" {
 
@@ -61,6 +62,19 @@ void accFrustum_(Camera* cam, float left, float right, float bottom, float top, 
   if (cam) cam->accFrustum(left, right, bottom, top, near_dist, far_dist, pixdx, pixdy, eyedx, eyedy, focus);
 }
 
+void UpdateEntityRender_(Entity* ent, Camera* cam) {
+  if (ent && cam) Camera::UpdateEntityRender(ent, cam);
+}
+void RenderListAdd_(Mesh* mesh) {
+  if (mesh) Camera::RenderListAdd(mesh);
+}
+void UpdateSprite_(Camera* cam, Sprite* sprite) {
+  if (cam && sprite) cam->UpdateSprite(sprite);
+}
+void AddTransformedSpriteToSurface_(Sprite* sprite, Surface* surf) {
+  if (sprite && surf) Camera::AddTransformedSpriteToSurface(sprite, surf);
+}
+
 Light* CreateLight_(int type, Entity* parent) { return Light::CreateLight(type, parent); }
 void LightRange_(Light* light, float range) {
   if (light) light->LightRange(range);
@@ -73,6 +87,34 @@ void LightConeAngles_(Light* light, float inner, float outer) {
 }
 void LightUpdate_(Light* light) {
   if (light) light->Update();
+}
+
+Sprite* NewSprite_(void) { return Sprite::NewSprite(); }
+Sprite* CreateSprite_(Entity* parent) { return Sprite::CreateSprite(parent); }
+Sprite* LoadSprite_(const char* file, int flags, Entity* parent) {
+  return file ? Sprite::LoadSprite(file, flags, parent) : nullptr;
+}
+void RotateSprite_(Sprite* sprite, float angle) {
+  if (sprite) sprite->RotateSprite(angle);
+}
+void ScaleSprite_(Sprite* sprite, float x, float y) {
+  if (sprite) sprite->ScaleSprite(x, y);
+}
+void HandleSprite_(Sprite* sprite, float x, float y) {
+  if (sprite) sprite->HandleSprite(x, y);
+}
+void SpriteViewMode_(Sprite* sprite, int mode) {
+  if (sprite) sprite->SpriteViewMode(mode);
+}
+void SpriteRenderMode_(Sprite* sprite, int mode) {
+  if (sprite) sprite->SpriteRenderMode(mode);
+}
+void SpriteTexCoords_(Sprite* sprite, int x, int y, int width, int height, int tex_width, int tex_height,
+                      int coord_set) {
+  if (sprite) sprite->SpriteTexCoords(x, y, width, height, tex_width, tex_height, coord_set);
+}
+void SpriteVertexColor_(Sprite* sprite, int vertex, float red, float green, float blue) {
+  if (sprite) sprite->SpriteVertexColor(vertex, red, green, blue);
 }
 
 }  // extern "C"

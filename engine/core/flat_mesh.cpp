@@ -9,6 +9,7 @@
 #include "engine/core/flat.h"
 #include "engine/core/maths.h"
 #include "engine/core/mesh.h"
+#include "engine/core/mesh_render.h"
 #include "engine/core/shader.h"
 #include "engine/core/surface.h"
 #include "engine/readers/b3d_reader_core.h"
@@ -66,6 +67,9 @@ void GetBounds_(Mesh* mesh) {
 void TreeCheck_(Mesh* mesh) {
   if (mesh) mesh->TreeCheck();
 }
+void UpdateShadow_(Mesh* mesh) {
+  if (mesh) mesh_update_shadow(mesh);
+}
 void PaintMesh_(Mesh* mesh, Brush* brush) {
   if (mesh && brush) mesh->PaintMesh(brush);
 }
@@ -87,6 +91,7 @@ void PositionMesh_(Mesh* mesh, float x, float y, float z) {
 float MeshWidth_(Mesh* mesh) { return mesh ? mesh->MeshWidth() : 0; }
 float MeshHeight_(Mesh* mesh) { return mesh ? mesh->MeshHeight() : 0; }
 float MeshDepth_(Mesh* mesh) { return mesh ? mesh->MeshDepth() : 0; }
+int Alpha_(Mesh* mesh) { return mesh ? mesh_alpha(mesh) : 0; }
 int CountSurfaces_(Mesh* mesh) { return mesh ? mesh->CountSurfaces() : 0; }
 Surface* GetSurface_(Mesh* mesh, int index) { return mesh ? mesh->GetSurface(index) : nullptr; }
 Surface* CreateSurface_(Mesh* mesh, Brush* brush) { return mesh ? mesh->CreateSurface(brush) : nullptr; }

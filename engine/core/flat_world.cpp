@@ -47,6 +47,10 @@ int* TextureFaces_(int a, int b, int c, int d, int e, int f) {
 }
 void CubemapFlip_(int flip) { Global::CubemapFlip(flip); }
 
+int CountRenderedTriangles_(void) { return Camera::CountRenderedTriangles(); }
+int CountRenderedVertices_(void) { return Camera::CountRenderedVertices(); }
+int CountRenderedSurfaces_(void) { return Camera::CountRenderedSurfaces(); }
+
 float ProjectedX_(void) { return Camera::projected_x; }
 float ProjectedY_(void) { return Camera::projected_y; }
 float ProjectedZ_(void) { return Camera::projected_z; }
