@@ -90,6 +90,8 @@ class CameraPass : public gltest::GLTest {
   void SetUp() override {
     GLTest::SetUp();
     free_world();
+    saved_width = Global::width;
+    saved_height = Global::height;
     Global::width = gltest::kWidth;
     Global::height = gltest::kHeight;
     Global::GraphicsInit();
@@ -100,6 +102,13 @@ class CameraPass : public gltest::GLTest {
   void TearDown() override {
     free_world();
     Global::camera_in_use = nullptr;
+    Global::width = saved_width;
+    Global::height = saved_height;
+    // Tests that draw without a camera expect GL's own matrices.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
   }
 
   gltest::Rgba at(float x, float y, float z) {
@@ -120,6 +129,7 @@ class CameraPass : public gltest::GLTest {
   }
 
   Camera* cam = nullptr;
+  int saved_width = 0, saved_height = 0;
 };
 
 TEST_F(CameraPass, OnlyVisibleMeshesInsideTheFrustumEnterTheList) {

@@ -19,6 +19,10 @@ class GLState : public gltest::GLTest {
   }
   void TearDown() override {
     while (!Light::light_list.empty()) Light::light_list.front()->FreeEntity();
+    // GL's own blending for the tests that follow.
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_COLOR_MATERIAL);
     gl_state::reset();
   }
 };

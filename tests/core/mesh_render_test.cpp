@@ -34,6 +34,8 @@ class MeshRender : public gltest::GLTest {
   void SetUp() override {
     GLTest::SetUp();
     free_world();
+    saved_width = Global::width;
+    saved_height = Global::height;
     Global::width = gltest::kWidth;
     Global::height = gltest::kHeight;
     Global::GraphicsInit();
@@ -44,6 +46,13 @@ class MeshRender : public gltest::GLTest {
   void TearDown() override {
     free_world();
     Global::camera_in_use = nullptr;
+    Global::width = saved_width;
+    Global::height = saved_height;
+    // Tests that draw without a camera expect GL's own matrices.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     Global::vbo_min_tris = 0;
   }
 
@@ -56,6 +65,7 @@ class MeshRender : public gltest::GLTest {
   }
 
   Camera* cam = nullptr;
+  int saved_width = 0, saved_height = 0;
 };
 
 int byte(float unit) { return static_cast<int>(std::lround(std::clamp(unit, 0.0f, 1.0f) * 255.0f)); }
