@@ -155,4 +155,70 @@ TEST_F(WorldRender, ClearWorldEveryCombinationThenRenderAgain) {
   }
 }
 
+// Cameras of orders 0, 5 and 5 are drawn 5, 5, 0, the two order-5 ones in creation order: each
+// clears its own viewport, so what is left on screen shows who came last.
+TEST_F(WorldRender, CamerasAreDrawnByDescendingOrderStably) {
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  Camera* low = Camera::CreateCamera(nullptr);  // order 0, top-left quarter, blue
+  low->CameraViewport(0, 0, 128, 128);
+  low->CameraClsColor(0, 0, 255);
+  Camera* first = Camera::CreateCamera(nullptr);  // order 5, everything, red
+  first->CameraViewport(0, 0, 256, 256);
+  first->CameraClsColor(255, 0, 0);
+  first->EntityOrder(5, 0);
+  Camera* second = Camera::CreateCamera(nullptr);  // order 5, left half, green
+  second->CameraViewport(0, 0, 128, 256);
+  second->CameraClsColor(0, 255, 0);
+  second->EntityOrder(5, 0);
+
+  Global::RenderWorld();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(64, 200), 0, 0, 255, 2));   // top-left: order 0, last
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(64, 50), 0, 255, 0, 2));    // left half: the second 5
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(200, 128), 255, 0, 0, 2));  // right half: the first 5
+  EXPECT_EQ(Camera::cam_list.back(), low);
+  EXPECT_EQ(Global::camera_in_use, low);
+
+  low->HideEntity();  // a hidden camera is not drawn, but is still the camera in use after the loop
+  Global::RenderWorld();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(64, 200), 0, 255, 0, 2));
+  EXPECT_EQ(Global::camera_in_use, low);
+  Global::ClearWorld(1, 0, 0);
+}
+
+// Four jittered passes through the accumulation buffer soften an edge into intermediate values.
+TEST_F(WorldRender, AntiAliasingBlendsThePassesOfAnEdge) {
+  GLint accum = 0;
+  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
+  if (accum == 0) GTEST_SKIP() << "the driver offers no accumulation buffer";
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  Camera* cam = Camera::CreateCamera(nullptr);
+  cam->CameraViewport(0, 0, 256, 256);
+  cam->CameraProjMode(2);  // orthographic: one unit of width spans the viewport
+  Mesh* quad = Mesh::CreateCube(nullptr);
+  quad->EntityFX(1, 0);  // full-bright white
+  quad->PositionEntity(0, 0, 5, 0);
+  quad->ScaleEntity(0.25f, 0.25f, 0.25f, 0);
+
+  auto edge_values = [&] {
+    Global::RenderWorld();
+    int partial = 0;
+    for (int x = 0; x < 256; ++x) {
+      int r = gltest::ReadPixel(x, 128).r;
+      if (r > 10 && r < 245) ++partial;
+    }
+    return partial;
+  };
+  Global::AntiAlias(0);
+  EXPECT_EQ(edge_values(), 0);  // hard edges without anti-aliasing
+  Global::AntiAlias(4);
+  EXPECT_GT(edge_values(), 0);
+  EXPECT_EQ(Global::aa_pass, 0);
+  Global::AntiAlias(0);
+  Global::ClearWorld(1, 0, 0);
+}
+
 }  // namespace
