@@ -312,6 +312,14 @@ unsigned int* TextureFieldUIntPtr(Texture* tex, int id) {
 }
 const char* TextureFieldStringPtr(Texture* tex, int id) { return string_at(tex, id, kTextureStrings); }
 void TextureFieldStringSet(Texture* tex, int id, const char* text) { set_string(tex, id, text, kTextureStrings); }
+unsigned int* TextureFieldUIntArrayAlloc(Texture* tex, int id, int n) {
+  // Zero-filled, so that no stray number reads as a GL name. The vector releases the array it
+  // replaces; the GL names in it are the caller's.
+  std::vector<unsigned int>* names = member_at(tex, id, kTextureNameArrays);
+  if (!names || n < 0) return nullptr;
+  names->assign(static_cast<std::size_t>(n), 0u);
+  return names->data();
+}
 int* TextureFieldIntPtr(Texture* tex, int id) { return member_at(tex, id, kTextureInts); }
 float* TextureFieldFloatPtr(Texture* tex, int id) { return member_at(tex, id, kTextureFloats); }
 
