@@ -386,7 +386,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   } else {
     drop_buffers(surf);
   }
-  // The positions come from buffers only when that surface has them.
+  // Buffers are drawn from only when the surface giving the positions has them too.
   const bool position_buffers = buffers && d.positions.vbo_id[0] != 0;
 
   const SurfaceLook look = combine_brushes(mesh.brush, *surf.brush);
@@ -413,7 +413,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     glEnable(GL_CULL_FACE);
 
   const IndexRange range = index_range(surf);
-  const bool pointed = point_arrays(surf, d.positions, buffers && position_buffers, look.fx & 2, range.reach);
+  const bool pointed = point_arrays(surf, d.positions, position_buffers, look.fx & 2, range.reach);
   set_material(look);
 
   Shader* shader = surf.ShaderMat;
@@ -426,7 +426,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   push_drawn_matrix(drawn);
   if (pointed && range.count > 0)
     glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT,
-                   buffers && position_buffers ? nullptr : static_cast<const void*>(surf.tris.data()));
+                   position_buffers ? nullptr : static_cast<const void*>(surf.tris.data()));
   glPopMatrix();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
