@@ -8,6 +8,7 @@
 
 #include "engine/core/global.h"
 #include "engine/core/mesh.h"
+#include "engine/core/postfx.h"
 #include "engine/core/projection.h"
 #include "engine/core/shader.h"
 
@@ -285,6 +286,7 @@ void Camera::FreeEntity() {
   Entity::FreeEntity();
   std::erase(cam_list, this);
   if (Global::camera_in_use == this) Global::camera_in_use = nullptr;
+  PostFX::EntityFreed(this);  // an effect rendering this camera is dropped with it
   Shader::ReleaseEntity(this);
   ReleaseEntityStorage();
   delete this;

@@ -15,7 +15,9 @@
 #include "engine/core/particles.h"
 #include "engine/core/physics.h"
 #include "engine/core/pick.h"
+#include "engine/core/postfx.h"
 #include "engine/core/shader.h"
+#include "engine/core/shadow.h"
 #include "engine/core/texture.h"
 
 namespace {
@@ -28,6 +30,20 @@ void render_cameras() {
     Global::camera_in_use = cam;
     if (!cam->Hidden()) cam->Render();
   }
+}
+
+// The shadow pass of every visible camera, each made the camera in use.
+void render_shadows() {
+  if (Camera::cam_list.empty() || Global::Shadows_enabled != 1) return;
+  for (Camera* cam : Camera::cam_list) {
+    Global::camera_in_use = cam;
+    if (!cam->Hidden()) ShadowObject::Update(cam);
+  }
+}
+
+// By index: a post effect's callback may add an effect, which then renders too.
+void render_post_effects() {
+  for (std::size_t i = 0; i < PostFX::postfx_list.size(); ++i) PostFX::postfx_list[i]->Render();
 }
 
 // t advanced in loop mode and wrapped back into first..last in either direction.
@@ -136,6 +152,7 @@ void Global::RenderWorld() {
     for (int pass = 0; pass < aa_passes; ++pass) {
       aa_pass = pass;
       render_cameras();
+      render_shadows();
       glAccum(GL_ACCUM, 1.0f / static_cast<float>(aa_passes));
     }
     aa_pass = 0;
@@ -143,11 +160,17 @@ void Global::RenderWorld() {
     glFlush();
   } else {
     render_cameras();
+    render_shadows();
   }
+  render_post_effects();
 }
 
 void Global::ClearWorld(int entities, int brushes, int textures) {
   if (entities) {
+    // Shadow objects hold their casters and own volume meshes, effects hold their cameras: both go
+    // before the entities they point at.
+    ShadowObject::FreeAll();
+    PostFX::DropAll();
     FreeCollisionPivots();
     while (!Entity::entity_list.empty()) {
       Entity* first = Entity::entity_list.front();

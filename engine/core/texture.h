@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class Camera;
+
 class Texture {
  public:
   // Bits of flags.
@@ -110,6 +112,24 @@ class Texture {
   Texture* TexInList();
   // Unlists a loaded texture and frees it with its GL names; records that no load made are left.
   void FreeTexture();
+
+  // Transfers; the buffers are 8-bit RGBA of width x height pixels, and a cube map's transfers
+  // work on its face cube_face (0 -X, 1 +Z, 2 +X, 3 -Z, 4 -Y, 5 +Y; any other face: nothing).
+  // All need a current GL context. The frame arguments are not used.
+  // Uploads the buffer with mipmaps.
+  void BufferToTex(const unsigned char* buffer, int frame);
+  // Reads level 0 into the buffer, rescaled to width x height when GL holds it at another size, so
+  // nothing is written past width x height pixels.
+  void TexToBuffer(unsigned char* buffer, int frame);
+  // Copies the window's top-left width x height pixels: copy mode 0 reads them and uploads them
+  // upright; any other mode copies them in GL and sets the scales (1, -1) to draw the copy upright.
+  void BackBufferToTex(int frame, int unused, int copy_mode);
+  // Renders the camera (then its shadows) into the texture through a framebuffer object; the
+  // camera's viewport should be the texture's size. A null camera does nothing.
+  void CameraToTex(Camera* cam);
+  // Renders the camera's depth into the texture through a framebuffer object, or with no camera
+  // copies the current depth buffer's top-left width x height pixels.
+  void DepthBufferToTex(Camera* cam);
 
   // Pixel helpers on 8-bit buffers.
   // Copies a width x height rectangle at (x, y) of a packed source into a packed destination,

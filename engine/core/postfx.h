@@ -1,0 +1,76 @@
+// Post-processing effects: a camera rendered into off-screen targets, then a chain of full-screen
+// passes, each drawing a quad with its shader material into the next pass's targets, the last one
+// into the window over the camera's viewport.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class Camera;
+class Entity;
+class Shader;
+class Texture;
+
+struct PostFXPass {
+  Shader* shader = nullptr;            // not owned
+  std::vector<unsigned int> textures;  // the colour targets, then the depth target if any
+  int depth_index = 0;                 // the depth target's index; 0 without one
+  int no_targets = 0;                  // colour targets
+  int width = 0, height = 0;
+  std::vector<std::pair<int, unsigned int>> inputs;  // (texture unit, GL texture) bound while it draws
+  int uniform_location = -1;
+  int uniform_value = 0;
+  void (*callback)() = nullptr;  // called after the pass draws
+};
+
+class PostFX {
+ public:
+  int viewport[4] = {};  // the camera's vx, vy, vwidth, vheight at creation
+  int no_passes = 0;
+  std::vector<PostFXPass> passes;
+  Camera* camera = nullptr;                // not owned
+  std::vector<unsigned int> framebuffers;  // framebuffer i belongs to pass i
+  unsigned int renderbuffer = 0;           // depth and stencil for passes without a depth target
+
+  // Every effect in creation order, each rendered after the cameras of every frame.
+  static std::vector<PostFX*> postfx_list;
+  // Called with every effect being dropped (its camera or one of its shaders freed, or the world
+  // cleared), before it goes; handles over it use this to forget it.
+  static std::vector<void (*)(PostFX*)> free_hooks;
+
+  // Null for no camera or fewer than one pass. Needs a GL context.
+  static PostFX* CreatePostFX(Camera* cam, int pass_count);
+  // Colour targets of 16-bit (bits 16), 32-bit (bits 32) or 8-bit floats (any other bits), and a
+  // depth-stencil target with depth set, sized by the camera's viewport times scale. A pass given
+  // targets again lets go of its earlier ones.
+  void AddRenderTarget(int pass, int count, char depth, int bits, float scale);
+  void PostFXShader(int pass, Shader* shader);
+  // The pass's one integer uniform, looked up in the pass shader's program (set the shader first).
+  void PostFXShaderPass(int pass, const std::string& name, int value);
+  // Binds the texture (the given frame of a strip) on the unit while the pass draws.
+  void PostFXTexture(int pass, Texture* tex, int unit, int frame);
+  // Binds a target of source_pass while the pass draws: buffer n >= 1 its colour target n - 1,
+  // buffer 0 its depth target (its first colour target without one).
+  void PostFXBuffer(int pass, int source_pass, int buffer, int unit);
+  void PostFXFunction(int pass, void (*callback)());
+  void Render();
+
+  // Freeing a camera drops the effects that render it; freeing a material drops the effects with a
+  // pass drawn by it. Dropped effects leave the registry and are deleted.
+  static void EntityFreed(const Entity* ent);
+  static void ShaderFreed(Shader* shader);
+  // ClearWorld: every effect is dropped.
+  static void DropAll();
+
+  PostFX(const PostFX&) = delete;
+  PostFX& operator=(const PostFX&) = delete;
+
+ private:
+  PostFX() = default;
+  ~PostFX();
+  void Drop();
+  bool ValidPass(int pass) const { return pass >= 0 && pass < no_passes; }
+  // Binds pass i's framebuffer with draw buffers for its colour targets.
+  void BindTargets(int i) const;
+};
