@@ -356,6 +356,18 @@ TEST_F(ShadowScene, TheFloorIsDarkenedWhereTheShadowFallsAndNowhereElse) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// With anti-aliasing every jittered pass draws its shadows before it is accumulated.
+TEST_F(ShadowScene, ShadowsInEveryAccumulationPass) {
+  GLint accum = 0;
+  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
+  if (accum == 0) GTEST_SKIP() << "no accumulation buffer";
+  Global::AntiAlias(4);
+  Global::RenderWorld();
+  Global::AntiAlias(0);
+  EXPECT_TRUE(gltest::ColorNear(px(14, 0), 128, 128, 128, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(px(40, 0), 255, 255, 255, kTolerance));
+}
+
 struct QuadColourCase {
   float r, g, b, a;
   int want_r, want_g, want_b;
