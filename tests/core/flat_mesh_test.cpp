@@ -155,9 +155,12 @@ TEST(FlatMesh, FreeSurfaceFreesOnlySurfacesOfNoMesh) {
   EXPECT_EQ(CountVertices_(GetSurface_(copy, 1)), 24);
   copy->FreeEntity();
 
-  Surface* loose = CopySurface_(NewSurface_());
+  Surface* loose = NewSurface_();
   AddVertex_(loose, 1, 1, 1, 0, 0, 0);
+  Surface* copy_of_loose = CopySurface_(loose);
+  EXPECT_EQ(CountVertices_(copy_of_loose), 1);
   FreeSurface_(loose);  // of no mesh: freed (the sanitizers see a leak otherwise)
+  FreeSurface_(copy_of_loose);
 }
 
 TEST(FlatMesh, MatricesCrossAsSixteenFloats) {
