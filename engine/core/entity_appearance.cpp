@@ -4,6 +4,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/mesh.h"
+#include "engine/core/sprite.h"
 #include "engine/core/surface.h"
 #include "engine/core/texture.h"
 
@@ -53,7 +54,8 @@ void Entity::EntityShininess(float s, int recursive) {
 
 void Entity::EntityBlend(int mode, int recursive) {
   brush.blend = mode;
-  if (auto* mesh = dynamic_cast<Mesh*>(this))
+  // Sprites share one quad surface: its brush is every sprite's, so a sprite blends by its own brush.
+  if (auto* mesh = dynamic_cast<Mesh*>(this); mesh && !dynamic_cast<Sprite*>(this))
     for (Surface* surf : mesh->surf_list)
       if (surf->brush) surf->brush->blend = mode;
   each_child(this, recursive, [&](Entity* c) { c->EntityBlend(mode, 1); });

@@ -7,6 +7,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/mesh.h"
 #include "engine/core/pivot.h"
+#include "engine/core/sprite.h"
 #include "engine/core/surface.h"
 #include "engine/core/texture.h"
 
@@ -72,6 +73,18 @@ TEST(EntityAppearance, BlendReachesTheSurfacesOfMeshes) {
   EXPECT_EQ(a->brush->blend, 2);
   EXPECT_EQ(c->brush->blend, 3);
   m->FreeEntity();
+}
+
+TEST(EntityAppearance, BlendOfOneSpriteLeavesTheSharedQuadAlone) {
+  Sprite* a = Sprite::CreateSprite(nullptr);
+  Sprite* b = Sprite::CreateSprite(nullptr);
+  int shared = Sprite::quad_surface->brush->blend;
+  a->EntityBlend(3, 0);
+  EXPECT_EQ(a->brush.blend, 3);
+  EXPECT_EQ(b->brush.blend, 0);
+  EXPECT_EQ(Sprite::quad_surface->brush->blend, shared);
+  a->FreeEntity();
+  b->FreeEntity();
 }
 
 TEST(EntityAppearance, TextureSlotsAndFrames) {
