@@ -18,6 +18,7 @@ class Mesh;
 class Pivot;
 class Quaternion;
 class Shader;
+class ShadowObject;
 class Sprite;
 class Surface;
 class Terrain;
@@ -37,6 +38,7 @@ typedef struct Mesh Mesh;
 typedef struct Pivot Pivot;
 typedef struct Quaternion Quaternion;
 typedef struct Shader Shader;
+typedef struct ShadowObject ShadowObject;
 typedef struct Sprite Sprite;
 typedef struct Surface Surface;
 typedef struct Terrain Terrain;
@@ -70,21 +72,22 @@ Shader* StaticShaderPtr(int code, int var);   /* the ambient material */
 Camera* StaticCameraPtr(int code, int var);   /* the camera in use */
 
 /* Registries by (class code, list id); next-accessors read at the cursor, then advance it. */
-int StaticListSize(int code, int list);                          /* elements of a registry */
-Action* StaticListNextAction(int code, int list, int* cursor);   /* running actions */
-Brush* StaticListNextBrush(int code, int list, int* cursor);     /* brushes */
-Camera* StaticListNextCamera(int code, int list, int* cursor);   /* cameras */
-Entity* StaticListNextEntity(int code, int list, int* cursor);   /* entities, animated, pickable */
-Light* StaticListNextLight(int code, int list, int* cursor);     /* lights */
-Terrain* StaticListNextTerrain(int code, int list, int* cursor); /* terrains */
-Texture* StaticListNextTexture(int code, int list, int* cursor); /* textures, all loads */
-void StaticListAddCamera(int list, Camera* cam);                 /* append to the camera registry */
-void StaticListAddEntity(int list, Entity* ent);                 /* append to registry 1 or 26 */
-void StaticListAddTexture(int list, Texture* tex);               /* append to registry 2 or 20 */
-void StaticListRemoveCamera(int list, Camera* cam);              /* remove every occurrence */
-void StaticListRemoveEntity(int list, Entity* ent);              /* remove every occurrence */
-void StaticListRemoveTexture(int list, Texture* tex);            /* remove every occurrence */
-void* StaticTextureListPtr(int ignored, int list);               /* texture registry 2 or 20 itself */
+int StaticListSize(int code, int list);                                    /* elements of a registry */
+Action* StaticListNextAction(int code, int list, int* cursor);             /* running actions */
+Brush* StaticListNextBrush(int code, int list, int* cursor);               /* brushes */
+Camera* StaticListNextCamera(int code, int list, int* cursor);             /* cameras */
+Entity* StaticListNextEntity(int code, int list, int* cursor);             /* entities, animated, pickable */
+Light* StaticListNextLight(int code, int list, int* cursor);               /* lights */
+ShadowObject* StaticListNextShadowObject(int code, int list, int* cursor); /* shadow objects */
+Terrain* StaticListNextTerrain(int code, int list, int* cursor);           /* terrains */
+Texture* StaticListNextTexture(int code, int list, int* cursor);           /* textures, all loads */
+void StaticListAddCamera(int list, Camera* cam);                           /* append to the camera registry */
+void StaticListAddEntity(int list, Entity* ent);                           /* append to registry 1 or 26 */
+void StaticListAddTexture(int list, Texture* tex);                         /* append to registry 2 or 20 */
+void StaticListRemoveCamera(int list, Camera* cam);                        /* remove every occurrence */
+void StaticListRemoveEntity(int list, Entity* ent);                        /* remove every occurrence */
+void StaticListRemoveTexture(int list, Texture* tex);                      /* remove every occurrence */
+void* StaticTextureListPtr(int ignored, int list);                         /* texture registry 2 or 20 itself */
 
 /* Entity members. */
 int* EntityFieldIntPtr(Entity* ent, int id);
@@ -155,6 +158,12 @@ float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id); /* the ten key a
 /* Sprite members. */
 float* SpriteFieldFloatPtr(Sprite* sprite, int id);
 int* SpriteFieldIntPtr(Sprite* sprite, int id);
+
+/* Shadow object members. */
+Mesh* ShadowObjectFieldMeshPtr(ShadowObject* shadow, int id); /* the caster, the volume mesh */
+int* ShadowObjectFieldIntPtr(ShadowObject* shadow, int id);
+Surface* ShadowObjectFieldSurfacePtr(ShadowObject* shadow, int id); /* the volume surface */
+char* ShadowObjectFieldCharPtr(ShadowObject* shadow, int id);
 
 /* Terrain and action members. */
 int* TerrainFieldIntPtr(Terrain* terr, int id);

@@ -13,6 +13,7 @@
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
 #include "engine/core/mesh.h"
+#include "engine/core/shadow.h"
 #include "engine/core/sprite.h"
 #include "engine/core/surface.h"
 #include "engine/core/terrain.h"
@@ -166,6 +167,9 @@ const Member<Sprite, float> kSpriteFloats[] = {
     {1, &Sprite::angle}, {2, &Sprite::scale_x}, {3, &Sprite::scale_y}, {4, &Sprite::handle_x}, {5, &Sprite::handle_y},
 };
 const Member<Sprite, int> kSpriteInts[] = {{6, &Sprite::view_mode}, {7, &Sprite::render_mode}};
+
+const Member<ShadowObject, char> kShadowChars[] = {
+    {6, &ShadowObject::Render}, {7, &ShadowObject::Static}, {8, &ShadowObject::VCreated}};
 
 const Member<Terrain, int> kTerrainInts[] = {{2, &Terrain::triangleindex}, {14, &Terrain::vertexindex}};
 const Member<Terrain, float> kTerrainFloats[] = {{5, &Terrain::size}, {6, &Terrain::vsize}};
@@ -346,6 +350,18 @@ float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id) { return array_at
 
 float* SpriteFieldFloatPtr(Sprite* sprite, int id) { return member_at(sprite, id, kSpriteFloats); }
 int* SpriteFieldIntPtr(Sprite* sprite, int id) { return member_at(sprite, id, kSpriteInts); }
+
+Mesh* ShadowObjectFieldMeshPtr(ShadowObject* shadow, int id) {
+  if (!shadow) return nullptr;
+  if (id == 2) return shadow->Parent;
+  if (id == 4) return shadow->ShadowMesh;
+  return nullptr;
+}
+int* ShadowObjectFieldIntPtr(ShadowObject* shadow, int id) { return shadow && id == 3 ? &shadow->cnt_tris : nullptr; }
+Surface* ShadowObjectFieldSurfacePtr(ShadowObject* shadow, int id) {
+  return shadow && id == 5 ? shadow->ShadowVolume : nullptr;
+}
+char* ShadowObjectFieldCharPtr(ShadowObject* shadow, int id) { return member_at(shadow, id, kShadowChars); }
 
 int* TerrainFieldIntPtr(Terrain* terr, int id) { return member_at(terr, id, kTerrainInts); }
 float* TerrainFieldFloatPtr(Terrain* terr, int id) {

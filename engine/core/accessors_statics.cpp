@@ -13,6 +13,7 @@
 #include "engine/core/light.h"
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
+#include "engine/core/shadow.h"
 #include "engine/core/terrain.h"
 #include "engine/core/texture.h"
 
@@ -56,6 +57,8 @@ const accessors::Static<int> kIntStatics[] = {
     {kClassLight, 3, &Light::max_lights},
     {kClassLight, 4, &Light::gl_light[0]},
     {kClassPick, 11, &Pick::picked_triangle},
+    {kClassShadowObject, 11, &ShadowObject::parallel},
+    {kClassShadowObject, 15, &ShadowObject::midStencilVal},
     {kClassTexture, 22, &Texture::AnIsoSupport},
 };
 
@@ -77,6 +80,14 @@ const accessors::Static<float> kFloatStatics[] = {
     {kClassPick, 6, &Pick::picked_ny},
     {kClassPick, 7, &Pick::picked_nz},
     {kClassPick, 8, &Pick::picked_time},
+    {kClassShadowObject, 9, &ShadowObject::VolumeLength},
+    {kClassShadowObject, 12, &ShadowObject::light_x},
+    {kClassShadowObject, 13, &ShadowObject::light_y},
+    {kClassShadowObject, 14, &ShadowObject::light_z},
+    {kClassShadowObject, 16, &ShadowObject::ShadowRed},
+    {kClassShadowObject, 17, &ShadowObject::ShadowGreen},
+    {kClassShadowObject, 18, &ShadowObject::ShadowBlue},
+    {kClassShadowObject, 19, &ShadowObject::ShadowAlpha},
     {kClassTerrain, 12, &Terrain::Roam_Detail},
     {kClassTexture, 23, &Texture::global_aniso},
 };
@@ -100,7 +111,9 @@ extern "C" {
 
 int* StaticIntPtr(int code, int var) { return accessors::static_at(kIntStatics, code, var); }
 float* StaticFloatPtr(int code, int var) { return accessors::static_at(kFloatStatics, code, var); }
-char* StaticCharPtr(int, int) { return nullptr; }
+char* StaticCharPtr(int code, int var) {
+  return code == kClassShadowObject && var == 10 ? &ShadowObject::top_caps : nullptr;
+}
 
 Pivot* StaticPivotPtr(int code, int var) { return held(accessors::static_at(kPivotStatics, code, var)); }
 Entity* StaticEntityPtr(int code, int var) { return code == kClassPick && var == 9 ? Pick::picked_ent : nullptr; }
@@ -120,6 +133,7 @@ int StaticListSize(int code, int list) {
   if (code == kClassBrush && list == 12) return size_of(Brush::brush_list.size());
   if (code == kClassCamera && list == 1) return size_of(Camera::cam_list.size());
   if (code == kClassLight && list == 5) return size_of(Light::light_list.size());
+  if (code == kClassShadowObject && list == 1) return size_of(ShadowObject::shadow_list.size());
   if (code == kClassTerrain && list == 1) return size_of(Terrain::terrain_list.size());
   if (code == kClassTexture)
     if (std::vector<Texture*>* textures = texture_registry(list)) return size_of(textures->size());
@@ -141,6 +155,9 @@ Entity* StaticListNextEntity(int code, int list, int* cursor) {
 }
 Light* StaticListNextLight(int code, int list, int* cursor) {
   return code == kClassLight && list == 5 ? next_at(Light::light_list, cursor) : nullptr;
+}
+ShadowObject* StaticListNextShadowObject(int code, int list, int* cursor) {
+  return code == kClassShadowObject && list == 1 ? next_at(ShadowObject::shadow_list, cursor) : nullptr;
 }
 Terrain* StaticListNextTerrain(int code, int list, int* cursor) {
   return code == kClassTerrain && list == 1 ? next_at(Terrain::terrain_list, cursor) : nullptr;

@@ -20,11 +20,14 @@ class Matrix;
 class Mesh;
 class OcTree;
 class ParticleEmitter;
+class PostFX;
 class Pivot;
 class RigidBody;
 class Sprite;
+class Stencil;
 class Shader;
 class ShaderObject;
+class ShadowObject;
 class Surface;
 class Terrain;
 class Texture;
@@ -46,11 +49,14 @@ typedef struct Matrix Matrix;
 typedef struct Mesh Mesh;
 typedef struct OcTree OcTree;
 typedef struct ParticleEmitter ParticleEmitter;
+typedef struct PostFX PostFX;
 typedef struct Pivot Pivot;
 typedef struct RigidBody RigidBody;
 typedef struct Sprite Sprite;
+typedef struct Stencil Stencil;
 typedef struct Shader Shader;
 typedef struct ShaderObject ShaderObject;
+typedef struct ShadowObject ShadowObject;
 typedef struct Surface Surface;
 typedef struct Terrain Terrain;
 typedef struct Texture Texture;
@@ -58,7 +64,7 @@ typedef struct VoxelSprite VoxelSprite;
 #endif
 
 /* Callbacks the core stores and calls later. */
-typedef void (*ShaderCallback)(void);                        /* before or after a material's draw */
+typedef void (*ShaderCallback)(void);                        /* before or after a material's draw, after a post pass */
 typedef int (*ParticleCallback)(Entity* particle, int life); /* every live particle, every update */
 typedef float (*DensityCallback)(float x, float y, float z); /* a fluid's density at a point */
 
@@ -312,29 +318,34 @@ Texture* NewTexture_(void);                                       /* empty recor
 Texture* CreateTexture_(int width, int height, int flags);        /* GL texture without image */
 Texture* LoadTexture_(const char* file, int flags, Texture* tex); /* load; tex null: a new one */
 Texture* LoadAnimTexture_(const char* file, int flags, int frame_width, int frame_height, int first, int count,
-                          Texture* tex);                                  /* load a frame strip */
-Texture* CopyTexture_(Texture* tex, int flags);                           /* reloaded copy */
-void FreeTexture_(Texture* tex);                                          /* free a loaded texture */
-void TextureBlend_(Texture* tex, int blend);                              /* texture blend mode */
-void TextureCoords_(Texture* tex, int coords);                            /* coordinate set */
-void ScaleTexture_(Texture* tex, float u, float v);                       /* coordinate scale */
-void PositionTexture_(Texture* tex, float u, float v);                    /* coordinate offset */
-void RotateTexture_(Texture* tex, float angle);                           /* coordinate rotation */
-void TextureMultitex_(Texture* tex, float factor);                        /* interpolation factor */
-void TextureAnIsotropic_(Texture* tex, float level);                      /* anisotropy of all textures */
-void TextureFlags_(Texture* tex, int flags);                              /* store flags, no upload */
-void SetCubeFace_(Texture* tex, int face);                                /* cube face of transfers */
-void SetCubeMode_(Texture* tex, int mode);                                /* cube-map mode */
-int TextureWidth_(Texture* tex);                                          /* width */
-int TextureHeight_(Texture* tex);                                         /* height */
-const char* TextureName_(Texture* tex);                                   /* file name */
-int CountMipmaps_(Texture* tex);                                          /* mip levels of its size */
-void TextureGLTexEnvi_(Texture* tex, int target, int pname, int value);   /* texture-environment entry */
-void TextureGLTexEnvf_(Texture* tex, int target, int pname, float value); /* texture-environment entry */
-void TextureFilter_(const char* match_text, int flags);                   /* flags for matching names */
-void ClearTextureFilters_(void);                                          /* drop every filter */
-void FilterFlags_(Texture* tex);                                          /* apply the filters */
-Texture* TexInList_(Texture* tex);                                        /* a cached equal texture */
+                          Texture* tex);                                             /* load a frame strip */
+Texture* CopyTexture_(Texture* tex, int flags);                                      /* reloaded copy */
+void FreeTexture_(Texture* tex);                                                     /* free a loaded texture */
+void TextureBlend_(Texture* tex, int blend);                                         /* texture blend mode */
+void TextureCoords_(Texture* tex, int coords);                                       /* coordinate set */
+void ScaleTexture_(Texture* tex, float u, float v);                                  /* coordinate scale */
+void PositionTexture_(Texture* tex, float u, float v);                               /* coordinate offset */
+void RotateTexture_(Texture* tex, float angle);                                      /* coordinate rotation */
+void TextureMultitex_(Texture* tex, float factor);                                   /* interpolation factor */
+void TextureAnIsotropic_(Texture* tex, float level);                                 /* anisotropy of all textures */
+void TextureFlags_(Texture* tex, int flags);                                         /* store flags, no upload */
+void SetCubeFace_(Texture* tex, int face);                                           /* cube face of transfers */
+void SetCubeMode_(Texture* tex, int mode);                                           /* cube-map mode */
+int TextureWidth_(Texture* tex);                                                     /* width */
+int TextureHeight_(Texture* tex);                                                    /* height */
+const char* TextureName_(Texture* tex);                                              /* file name */
+int CountMipmaps_(Texture* tex);                                                     /* mip levels of its size */
+void TextureGLTexEnvi_(Texture* tex, int target, int pname, int value);              /* texture-environment entry */
+void TextureGLTexEnvf_(Texture* tex, int target, int pname, float value);            /* texture-environment entry */
+void TextureFilter_(const char* match_text, int flags);                              /* flags for matching names */
+void ClearTextureFilters_(void);                                                     /* drop every filter */
+void FilterFlags_(Texture* tex);                                                     /* apply the filters */
+Texture* TexInList_(Texture* tex);                                                   /* a cached equal texture */
+void BufferToTex_(Texture* tex, unsigned char* buffer, int frame);                   /* upload RGBA pixels */
+void TexToBuffer_(Texture* tex, unsigned char* buffer, int frame);                   /* read RGBA pixels back */
+void BackBufferToTex_(Texture* tex, int frame, int unused, unsigned char copy_mode); /* from the window */
+void CameraToTex_(Texture* tex, Camera* cam, int frame);                             /* render a camera into it */
+void DepthBufferToTex_(Texture* tex, Camera* cam); /* a camera's depth, or the depth buffer */
 void CopyPixels_(unsigned char* src, int src_width, int src_height, int x, int y, unsigned char* dest, int width,
                  int height, int bytes_per_pixel, int flip); /* copy a pixel rectangle */
 
@@ -425,6 +436,35 @@ void UseEntity_(Shader* material, const char* name, Entity* ent, int kind);     
 void ShaderFunction_(Shader* material, ShaderCallback on_activate, ShaderCallback on_deactivate); /* callbacks */
 void AmbientShader_(Shader* material);   /* the world's material; null: none */
 int GetShaderProgram_(Shader* material); /* GL program name */
+
+/* Stencils, shadows and post-processing effects. */
+Stencil* CreateStencil_(void);                                               /* new stencil */
+void FreeStencil_(Stencil* stencil);                                         /* free; null ignored */
+void StencilMesh_(Stencil* stencil, Mesh* mesh, int mode);                   /* add a mesh that writes the stencil */
+void StencilMode_(Stencil* stencil, int value, int mode);                    /* reference offset, then the comparison */
+void StencilClsMode_(Stencil* stencil, int cls_color, int cls_zbuffer);      /* what its quad writes */
+void StencilClsColor_(Stencil* stencil, float red, float green, float blue); /* quad colour, 0-255 */
+void StencilAlpha_(Stencil* stencil, float alpha);                           /* quad alpha */
+void UseStencil_(Stencil* stencil);                                 /* draw it and mask; null: stencil test off */
+ShadowObject* CreateShadow_(Mesh* mesh, unsigned char is_static);   /* a mesh casts shadows */
+void FreeShadow_(ShadowObject* shadow);                             /* free it */
+void ResetShadow_(ShadowObject* shadow);                            /* build the volume again */
+void ShadowColor_(float red, float green, float blue, float alpha); /* shadow colour, 0-255 */
+void ShadowInit_(void);                                             /* shadow GL set-up */
+void RenderVolume_(void);                                           /* draw the volumes */
+void ShadowRenderWorldZFail_(void);                                 /* the z-fail stencil pass */
+void ShadowObjectUpdate_(Camera* cam);                              /* a camera's shadow pass */
+void RemoveShadowfromMesh_(Mesh* mesh);                             /* unlist a caster's shadow */
+void UpdateAnim_(ShadowObject* shadow);                             /* corners from the animated caster */
+void ShadowObjectInit_(ShadowObject* shadow);                       /* set up from the caster */
+void InitShadow_(ShadowObject* shadow);                             /* link the triangles */
+void UpdateCaster_(ShadowObject* shadow);                           /* rebuild the volume for the light */
+PostFX* CreatePostFX_(Camera* cam, int passes);                     /* effect over a camera */
+void AddRenderTarget_(PostFX* fx, int pass, int count, unsigned char depth, int bits, float scale); /* targets */
+void PostFXShader_(PostFX* fx, int pass, Shader* material);                   /* a pass's material */
+void PostFXShaderPass_(PostFX* fx, int pass, const char* name, int value);    /* a pass's int uniform */
+void PostFXTexture_(PostFX* fx, int pass, Texture* tex, int unit, int frame); /* a texture input */
+void PostFXFunction_(PostFX* fx, int pass, ShaderCallback callback);          /* called after the pass */
 
 /* Terrains, geospheres, octrees, fluids, particles, voxel sprites, physics, actions, animation. */
 Terrain* CreateTerrain_(int grid_size, Entity* parent);                              /* flat terrain */

@@ -1,5 +1,5 @@
 // Flat functions of textures: creation and loading, how a texture is applied, its direct members,
-// the texture-environment list, the filters and cache, and the pixel copy.
+// the texture-environment list, the filters and cache, the transfers and the pixel copy.
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +108,23 @@ void FilterFlags_(Texture* tex) {
   if (tex) tex->FilterFlags();
 }
 Texture* TexInList_(Texture* tex) { return tex ? tex->TexInList() : nullptr; }
+
+void BufferToTex_(Texture* tex, unsigned char* buffer, int frame) {
+  if (tex && buffer) tex->BufferToTex(buffer, frame);
+}
+void TexToBuffer_(Texture* tex, unsigned char* buffer, int frame) {
+  if (tex && buffer) tex->TexToBuffer(buffer, frame);
+}
+void BackBufferToTex_(Texture* tex, int frame, int unused, unsigned char copy_mode) {
+  if (tex) tex->BackBufferToTex(frame, unused, copy_mode);
+}
+void CameraToTex_(Texture* tex, Camera* cam, int) {
+  if (tex && cam) tex->CameraToTex(cam);
+}
+void DepthBufferToTex_(Texture* tex, Camera* cam) {
+  // With no camera the current depth buffer is copied.
+  if (tex) tex->DepthBufferToTex(cam);
+}
 
 void CopyPixels_(unsigned char* src, int src_width, int src_height, int x, int y, unsigned char* dest, int width,
                  int height, int bytes_per_pixel, int flip) {

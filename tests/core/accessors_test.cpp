@@ -24,6 +24,7 @@
 #include "engine/core/mesh.h"
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
+#include "engine/core/shadow.h"
 #include "engine/core/sprite.h"
 #include "engine/core/surface.h"
 #include "engine/core/terrain.h"
@@ -481,6 +482,8 @@ TEST(Accessors, StaticValues) {
                       {25, 3, &Light::max_lights},
                       {25, 4, &Light::gl_light[0]},
                       {35, 11, &Pick::picked_triangle},
+                      {46, 11, &ShadowObject::parallel},
+                      {46, 15, &ShadowObject::midStencilVal},
                       {52, 22, &Texture::AnIsoSupport}},
                      "int");
   check_statics<float>(StaticFloatPtr,
@@ -501,6 +504,14 @@ TEST(Accessors, StaticValues) {
                         {35, 6, &Pick::picked_ny},
                         {35, 7, &Pick::picked_nz},
                         {35, 8, &Pick::picked_time},
+                        {46, 9, &ShadowObject::VolumeLength},
+                        {46, 12, &ShadowObject::light_x},
+                        {46, 13, &ShadowObject::light_y},
+                        {46, 14, &ShadowObject::light_z},
+                        {46, 16, &ShadowObject::ShadowRed},
+                        {46, 17, &ShadowObject::ShadowGreen},
+                        {46, 18, &ShadowObject::ShadowBlue},
+                        {46, 19, &ShadowObject::ShadowAlpha},
                         {51, 12, &Terrain::Roam_Detail},
                         {52, 23, &Texture::global_aniso}},
                        "float");
@@ -550,7 +561,7 @@ TEST(Accessors, StaticObjects) {
   cam->FreeEntity();
   EXPECT_EQ(StaticShaderPtr(21, 9), Global::ambient_shader);
   EXPECT_EQ(StaticShaderPtr(21, 10), nullptr);
-  EXPECT_EQ(StaticCharPtr(46, 9), nullptr);
+  check_statics<char>(StaticCharPtr, {{46, 10, &ShadowObject::top_caps}}, "char");
 }
 
 TEST(Accessors, RegistryCursorProtocol) {
