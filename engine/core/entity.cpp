@@ -6,7 +6,10 @@
 #include "engine/core/global.h"
 #include "engine/core/pick.h"
 #include "engine/core/pivot.h"
+#include "engine/core/postfx.h"
 #include "engine/core/shader.h"
+#include "engine/core/shadow.h"
+#include "engine/core/stencil.h"
 
 std::vector<Entity*> Entity::entity_list;
 std::vector<Entity*> Entity::animate_list;
@@ -134,6 +137,9 @@ void Entity::FreeEntity() {
   if (pick_mode != 0) std::erase(Pick::pick_list, this);
   Pick::EntityFreed(this);
   Shader::ReleaseEntity(this);
+  ShadowObject::EntityFreed(this);
+  Stencil::EntityFreed(this);
+  PostFX::EntityFreed(this);
   std::erase(SiblingList(), this);
   // A child that was linked into this list without having this entity as its parent does not
   // take itself out, so the loop takes it out after freeing it (by address only).

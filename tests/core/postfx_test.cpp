@@ -231,8 +231,9 @@ TEST_F(PostEffects, TheSceneFillsPassZerosTargets) {
     EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(gx + 2, gy + 2), 255, 0, 255, kTolerance)) << c.name;
     EXPECT_EQ(cam->vwidth, c.w) << c.name << ": the camera's viewport is its own again";
     EXPECT_EQ(cam->vx, c.x) << c.name;
-    if (c.w < gltest::kWidth)
+    if (c.w < gltest::kWidth) {
       EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(4, 4), 0, 0, 255, kTolerance)) << c.name << ": outside it";
+    }
     PostFX::DropAll();
   }
 }
