@@ -415,24 +415,25 @@ void ShadeEntity_(Entity* ent, Shader* material);                               
 Texture* ShaderTexture_(Shader* material, Texture* tex, const char* name, int unit); /* 2D sampler slot */
 void ShaderMaterial_(Shader* material, Texture* tex, const char* name, int unit);    /* 3D sampler slot */
 void SetFloat_(Shader* material, const char* name, float v1);                        /* upload once */
-void SetFloat2_(Shader* material, const char* name, float v1, float v2);
-void SetFloat3_(Shader* material, const char* name, float v1, float v2, float v3);
-void SetFloat4_(Shader* material, const char* name, float v1, float v2, float v3, float v4);
-void SetInteger_(Shader* material, const char* name, int v1); /* upload once */
-void SetInteger2_(Shader* material, const char* name, int v1, int v2);
-void SetInteger3_(Shader* material, const char* name, int v1, int v2, int v3);
-void SetInteger4_(Shader* material, const char* name, int v1, int v2, int v3, int v4);
-void UseFloat_(Shader* material, const char* name, float* v1); /* read at every draw */
-void UseFloat2_(Shader* material, const char* name, float* v1, float* v2);
-void UseFloat3_(Shader* material, const char* name, float* v1, float* v2, float* v3);
-void UseFloat4_(Shader* material, const char* name, float* v1, float* v2, float* v3, float* v4);
-void UseInteger_(Shader* material, const char* name, int* v1); /* read at every draw */
-void UseInteger2_(Shader* material, const char* name, int* v1, int* v2);
-void UseInteger3_(Shader* material, const char* name, int* v1, int* v2, int* v3);
-void UseInteger4_(Shader* material, const char* name, int* v1, int* v2, int* v3, int* v4);
-void UseSurface_(Shader* material, const char* name, Surface* surf, int array_kind); /* a vertex array */
-void UseMatrix_(Shader* material, const char* name, int kind);                       /* a GL matrix */
-void UseEntity_(Shader* material, const char* name, Entity* ent, int kind);          /* an entity's matrix */
+void SetFloat2_(Shader* material, const char* name, float v1, float v2);             /* upload once */
+void SetFloat3_(Shader* material, const char* name, float v1, float v2, float v3);   /* upload once */
+void SetFloat4_(Shader* material, const char* name, float v1, float v2, float v3, float v4); /* upload once */
+void SetInteger_(Shader* material, const char* name, int v1);                                /* upload once */
+void SetInteger2_(Shader* material, const char* name, int v1, int v2);                       /* upload once */
+void SetInteger3_(Shader* material, const char* name, int v1, int v2, int v3);               /* upload once */
+void SetInteger4_(Shader* material, const char* name, int v1, int v2, int v3, int v4);       /* upload once */
+void UseFloat_(Shader* material, const char* name, float* v1);                               /* read at every draw */
+void UseFloat2_(Shader* material, const char* name, float* v1, float* v2);                   /* read at every draw */
+void UseFloat3_(Shader* material, const char* name, float* v1, float* v2, float* v3);        /* read at every draw */
+void UseFloat4_(Shader* material, const char* name, float* v1, float* v2, float* v3,
+                float* v4);                                                                /* read at every draw */
+void UseInteger_(Shader* material, const char* name, int* v1);                             /* read at every draw */
+void UseInteger2_(Shader* material, const char* name, int* v1, int* v2);                   /* read at every draw */
+void UseInteger3_(Shader* material, const char* name, int* v1, int* v2, int* v3);          /* read at every draw */
+void UseInteger4_(Shader* material, const char* name, int* v1, int* v2, int* v3, int* v4); /* read at every draw */
+void UseSurface_(Shader* material, const char* name, Surface* surf, int array_kind);       /* a vertex array */
+void UseMatrix_(Shader* material, const char* name, int kind);                             /* a GL matrix */
+void UseEntity_(Shader* material, const char* name, Entity* ent, int kind);                /* an entity's matrix */
 void ShaderFunction_(Shader* material, ShaderCallback on_activate, ShaderCallback on_deactivate); /* callbacks */
 void AmbientShader_(Shader* material);   /* the world's material; null: none */
 int GetShaderProgram_(Shader* material); /* GL program name */
@@ -495,18 +496,21 @@ void FluidFunction_(Fluid* fluid, DensityCallback density);                    /
 void FluidThreshold_(Fluid* fluid, float threshold);                           /* iso level */
 Blob* CreateBlob_(Fluid* fluid, float radius, Entity* parent);                 /* metaball of the fluid */
 ParticleEmitter* CreateParticleEmitter_(Entity* particle, Entity* parent);     /* emitter of copies */
-void EmitterVector_(ParticleEmitter* emitter, float ax, float ay, float az, float bx, float by, float bz);
-void EmitterRate_(ParticleEmitter* emitter, float rate);
-void EmitterVariance_(ParticleEmitter* emitter, float variance);
-void EmitterParticleLife_(ParticleEmitter* emitter, int delay, int min, int range);
-void EmitterParticleSpeed_(ParticleEmitter* emitter, float speed, float variance);
-void EmitterParticleFunction_(ParticleEmitter* emitter, ParticleCallback function);
-void EmitterParticleAlpha_(ParticleEmitter* emitter, float start, float end, float variance, int curve);
-void EmitterParticleRotate_(ParticleEmitter* emitter, float start, float end, float variance, int curve);
+void EmitterVector_(ParticleEmitter* emitter, float ax, float ay, float az, float bx, float by,
+                    float bz);                                                      /* direction range */
+void EmitterRate_(ParticleEmitter* emitter, float rate);                            /* particles per update */
+void EmitterVariance_(ParticleEmitter* emitter, float variance);                    /* rate variance */
+void EmitterParticleLife_(ParticleEmitter* emitter, int delay, int min, int range); /* delay and life range */
+void EmitterParticleSpeed_(ParticleEmitter* emitter, float speed, float variance);  /* speed and its variance */
+void EmitterParticleFunction_(ParticleEmitter* emitter, ParticleCallback function); /* per-particle callback */
+void EmitterParticleAlpha_(ParticleEmitter* emitter, float start, float end, float variance,
+                           int curve); /* alpha over the life */
+void EmitterParticleRotate_(ParticleEmitter* emitter, float start, float end, float variance,
+                            int curve); /* rotation over the life */
 void EmitterParticleScale_(ParticleEmitter* emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
-                           int curve);
+                           int curve); /* scale over the life */
 void EmitterParticleColor_(ParticleEmitter* emitter, float r1, float g1, float b1, float r2, float g2, float b2,
-                           float r3, float g3, float b3, int curve);
+                           float r3, float g3, float b3, int curve);                    /* colour over the life */
 void ParticleColor_(Entity* particle, float red, float green, float blue, float alpha); /* batch colour change */
 void ParticleVector_(Entity* particle, float x, float y, float z);                      /* batch drift per update */
 void ParticleTrail_(Entity* particle, int frames);                                      /* batch point lifetime */
