@@ -13,16 +13,12 @@
 #include "engine/core/mesh.h"
 #include "engine/core/pivot.h"
 #include "engine/core/surface.h"
+#include "tests/core/render_scene.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
 constexpr int kTolerance = 3;
-
-void free_world() {
-  while (!Entity::entity_list.empty()) Entity::entity_list.front()->FreeEntity();
-  Camera::render_list.clear();
-}
 
 Mesh* mesh_with(int order, float sort_distance) {
   Mesh* m = Mesh::CreateMesh(nullptr);
@@ -84,40 +80,8 @@ TEST(RenderOrder, BlendedMeshNeverGoesAheadOfAPositiveOrder) {
   free_world();
 }
 
-// A grey world seen by one camera at the origin looking along +z, on the test window.
-class CameraPass : public gltest::GLTest {
+class CameraPass : public RenderScene {
  protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    free_world();
-    saved_width = Global::width;
-    saved_height = Global::height;
-    Global::width = gltest::kWidth;
-    Global::height = gltest::kHeight;
-    Global::GraphicsInit();
-    cam = Camera::CreateCamera(nullptr);
-    cam->CameraClsColor(128, 128, 128);
-    Global::camera_in_use = cam;
-  }
-  void TearDown() override {
-    free_world();
-    Global::camera_in_use = nullptr;
-    Global::width = saved_width;
-    Global::height = saved_height;
-    // Tests that draw without a camera expect GL's own matrices.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  }
-
-  gltest::Rgba at(float x, float y, float z) {
-    cam->CameraProject(x, y, z);
-    const int px = static_cast<int>(Camera::ProjectedX());
-    const int py = static_cast<int>(static_cast<float>(gltest::kHeight) - Camera::ProjectedY());
-    return gltest::ReadPixel(px, py);
-  }
-
   static Mesh* cube_at(float x, float y, float z, Entity* parent = nullptr) {
     Mesh* m = Mesh::CreateCube(parent);
     m->PositionEntity(x, y, z, 0);
@@ -127,9 +91,6 @@ class CameraPass : public gltest::GLTest {
   static bool listed(const Mesh* m) {
     return std::find(Camera::render_list.begin(), Camera::render_list.end(), m) != Camera::render_list.end();
   }
-
-  Camera* cam = nullptr;
-  int saved_width = 0, saved_height = 0;
 };
 
 TEST_F(CameraPass, OnlyVisibleMeshesInsideTheFrustumEnterTheList) {

@@ -13,16 +13,12 @@
 #include "engine/core/pivot.h"
 #include "engine/core/surface.h"
 #include "engine/core/texture.h"
+#include "tests/core/render_scene.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
 constexpr int kTolerance = 3;
-
-void free_world() {
-  while (!Entity::entity_list.empty()) Entity::entity_list.front()->FreeEntity();
-  Camera::render_list.clear();
-}
 
 void expect_row(const Matrix& m, int row, float x, float y, float z, const char* what) {
   EXPECT_NEAR(m.grid[row][0], x, 1e-5) << what << " row " << row;
@@ -209,40 +205,8 @@ TEST(SpriteBatchQuad, QuadIsPlacedByTheRenderMatrix) {
   cam->FreeEntity();
 }
 
-// A grey world seen by one camera at the origin, on the test window.
-class SpriteRender : public gltest::GLTest {
+class SpriteRender : public RenderScene {
  protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    free_world();
-    saved_width = Global::width;
-    saved_height = Global::height;
-    Global::width = gltest::kWidth;
-    Global::height = gltest::kHeight;
-    Global::GraphicsInit();
-    cam = Camera::CreateCamera(nullptr);
-    cam->CameraClsColor(128, 128, 128);
-    Global::camera_in_use = cam;
-  }
-  void TearDown() override {
-    free_world();
-    Global::camera_in_use = nullptr;
-    Global::width = saved_width;
-    Global::height = saved_height;
-    // Tests that draw without a camera expect GL's own matrices.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  }
-
-  gltest::Rgba at(float x, float y, float z) {
-    cam->CameraProject(x, y, z);
-    const int px = static_cast<int>(Camera::ProjectedX());
-    const int py = static_cast<int>(static_cast<float>(gltest::kHeight) - Camera::ProjectedY());
-    return gltest::ReadPixel(px, py);
-  }
-
   // A sprite straight ahead of the camera at the distance given.
   Sprite* sprite_ahead(float distance) {
     Sprite* s = Sprite::CreateSprite(nullptr);
@@ -250,9 +214,6 @@ class SpriteRender : public gltest::GLTest {
     s->PositionEntity(Entity::tformed_x, Entity::tformed_y, Entity::tformed_z, 0);
     return s;
   }
-
-  Camera* cam = nullptr;
-  int saved_width = 0, saved_height = 0;
 };
 
 TEST_F(SpriteRender, LoadSpriteIsAdditiveUnlessTheFlagsAskForAlpha) {
