@@ -24,4 +24,8 @@ void set_full_bright(bool on);
 // Vertex colours (Global::fx2): the colour array and colour-material together.
 void set_vertex_colours(bool on);
 
+// The texture environment of the active unit for texture blend modes 0 to 5 (any other mode
+// modulates); the combine modes set their RGB scale, so mode 5's doubling never lingers.
+void set_texture_environment(int blend);
+
 }  // namespace gl_state

@@ -199,28 +199,9 @@ void set_generation(const Texture& t, GLuint name, bool& generation) {
 }
 
 void set_environment(const Texture& t) {
-  // Only the combine mode 5 scales; the others reset the scale a previous draw left on the unit.
+  // Modes 6 to 9 are fixed-function only; the combine modes reset the scale mode 5 may have left.
   const float env_colour[4] = {1, 1, 1, t.multitex_factor};
   switch (t.blend) {
-    case 0:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      break;
-    case 1:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-      break;
-    case 3:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-      break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
     case 6:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
       break;
@@ -257,7 +238,7 @@ void set_environment(const Texture& t) {
       break;
     }
     default:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      gl_state::set_texture_environment(t.blend);
       break;
   }
 }

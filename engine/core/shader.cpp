@@ -9,6 +9,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
+#include "engine/core/gl_state.h"
 #include "engine/core/global.h"
 #include "engine/core/maths.h"
 #include "engine/core/mesh.h"
@@ -128,32 +129,6 @@ void disable_cube_and_generation() {
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
   glDisable(GL_TEXTURE_GEN_R);
-}
-
-void set_environment(int blend) {
-  switch (blend) {
-    case 0:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      break;
-    case 1:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-      break;
-    case 3:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-      break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      break;
-  }
 }
 
 // The texture-coordinate array of a slot. A 3D slot takes three floats a vertex only where set 1
@@ -583,7 +558,7 @@ void Shader::BindSlots(Surface* surf, Terrain* terr) {
     }
 
     if (!fixed) continue;
-    set_environment(t.blend);
+    gl_state::set_texture_environment(t.blend);
     set_coordinate_array(slot, t, surf, terr);
     set_texture_matrix(t);
   }
