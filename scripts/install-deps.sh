@@ -8,7 +8,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev libglew-dev libglfw3-dev
   libstb-dev libpng-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libirrlicht-dev
   libx11-dev xvfb xauth xdotool x11-utils
 )
 

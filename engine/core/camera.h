@@ -86,6 +86,9 @@ class Camera : public Entity {
   // The per-entity step of the pass's tree walk: culls, orients sprites, batches, sets the sort
   // distance and inserts the mesh into render_list.
   static void UpdateEntityRender(Entity* ent, Camera* cam);
+  // Empties render_list and fills it again from the scene tree, seen from this camera's last
+  // update (its frustum): the pass without drawing.
+  void BuildRenderList();
   // Inserts the mesh into render_list by its order and sort distance (alpha_order): positive
   // orders first by descending order, then opaque, then blended far to near, then negative orders.
   static void RenderListAdd(Mesh* mesh);

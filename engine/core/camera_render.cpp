@@ -119,15 +119,21 @@ void Camera::Render() {
   // may have changed blending: every cached state is set afresh in this pass.
   gl_state::reset();
 
-  render_list.clear();
-  walk(Global::root_ent, this);
+  BuildRenderList();
 
+  gl_state::begin_unit_batch();
   for (std::size_t i = 0; i < render_list.size(); ++i) render_list[i]->Render();
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();
   batch_mesh->Render();
+  gl_state::end_unit_batch();
 
   sprite_batch.clear();
+}
+
+void Camera::BuildRenderList() {
+  render_list.clear();
+  walk(Global::root_ent, this);
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {

@@ -1,5 +1,5 @@
-// The cached GL state of the renderers: blending, blend function, full-bright lighting and
-// vertex colours, each changed through here only.
+// The cached GL state of the renderers: blending, blend function, full-bright lighting, vertex
+// colours and the texture units left set up, each changed through here only.
 #include "engine/core/gl_state.h"
 
 #include <GL/glew.h>
@@ -13,6 +13,22 @@ namespace {
 
 // Global::blend_mode records the mode only; for mode 6 the factors it stood for are kept here.
 int mode6_src = -1, mode6_dst = -1;
+
+// What the draws left on each fixed-function unit, and how many unit batches are open.
+struct UnitLeft {
+  bool set_up = false;
+  bool generation = false;
+};
+constexpr int kUnits = 8;
+UnitLeft units_left[kUnits];
+int batch_depth = 0;
+
+bool valid_unit(int unit) { return unit >= 0 && unit < kUnits; }
+
+void select_unit(int unit) {
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+}
 
 }  // namespace
 
@@ -113,6 +129,50 @@ void set_texture_environment(int blend) {
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       break;
   }
+}
+
+void begin_unit_batch() { ++batch_depth; }
+
+void end_unit_batch() {
+  release_left_units(0);
+  if (batch_depth > 0) --batch_depth;
+}
+
+bool unit_batch_open() { return batch_depth > 0; }
+
+void leave_unit_set_up(int unit, bool generation) {
+  if (!valid_unit(unit)) return;
+  units_left[unit].set_up = true;
+  units_left[unit].generation = generation;
+}
+
+bool unit_left_set_up(int unit) { return valid_unit(unit) && units_left[unit].set_up; }
+
+bool unit_left_with_generation(int unit) { return valid_unit(unit) && units_left[unit].generation; }
+
+void release_unit(int unit, bool generation) {
+  if (!valid_unit(unit)) return;
+  select_unit(unit);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_2D);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (generation || units_left[unit].generation) disable_cube_and_generation();
+  units_left[unit] = UnitLeft{};
+  glMatrixMode(GL_MODELVIEW);
+  select_unit(0);
+}
+
+void release_left_units(int first) {
+  for (int unit = first < 0 ? 0 : first; unit < kUnits; ++unit)
+    if (units_left[unit].set_up) release_unit(unit, false);
+}
+
+void disable_cube_and_generation() {
+  glDisable(GL_TEXTURE_CUBE_MAP);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_TEXTURE_GEN_R);
 }
 
 }  // namespace gl_state

@@ -1,6 +1,7 @@
 // The one owner of the GL state that the renderers cache in Global (blending on, the blend
-// function, full-bright with the lights off, vertex colours): each setter makes the GL call and
-// updates the cache together, and calls GL only when the cache says the state differs.
+// function, full-bright with the lights off, vertex colours) and of the fixed-function texture
+// units the mesh draws leave set up: each setter makes the GL call and updates the cache
+// together, and calls GL only when the cache says the state differs.
 #pragma once
 
 namespace gl_state {
@@ -27,5 +28,27 @@ void set_vertex_colours(bool on);
 // The texture environment of the active unit for texture blend modes 0 to 5 (any other mode
 // modulates); the combine modes set their RGB scale, so mode 5's doubling never lingers.
 void set_texture_environment(int blend);
+
+// Fixed-function texture units. Inside a unit batch (a camera pass draws its render list in one)
+// a draw leaves the units it set up as they are and the next draw releases only those it does not
+// set up itself: switching texturing off after every mesh and on again for the next one is what
+// costs most in a scene of many textured meshes. Outside a batch every draw releases its own
+// units at its end. Batches nest; ending one releases every unit left set up.
+void begin_unit_batch();
+void end_unit_batch();
+bool unit_batch_open();
+// Marks a unit as left set up by a draw; generation says texture coordinate generation or cube
+// mapping may be on there (the draw that takes the unit over turns them off first).
+void leave_unit_set_up(int unit, bool generation);
+bool unit_left_set_up(int unit);
+bool unit_left_with_generation(int unit);
+// The unit at rest: identity texture matrix, 2D texturing and its coordinate array off, and
+// generation and cube mapping off too when asked; its mark is cleared. Leaves GL_MODELVIEW and
+// unit 0 selected.
+void release_unit(int unit, bool generation);
+// Releases every unit from first on that a draw left set up.
+void release_left_units(int first);
+// Turns off cube mapping and the generation of s, t and r on the selected unit.
+void disable_cube_and_generation();
 
 }  // namespace gl_state

@@ -110,13 +110,23 @@ void Matrix::Rotate(float pitch, float yaw, float roll) {
   RotateRoll(roll);
 }
 
+namespace {
+
+// Element by element: GCC 12 at -O3 misreads a memcpy into the grid as overflowing its first row.
+void copy_grid(const float (&from)[4][4], float (&to)[4][4]) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) to[i][j] = from[i][j];
+}
+
+}  // namespace
+
 void Matrix::Multiply(const Matrix& other) {
   float r[4][4];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
       r[i][j] = other.grid[i][0] * grid[0][j] + other.grid[i][1] * grid[1][j] + other.grid[i][2] * grid[2][j] +
                 other.grid[i][3] * grid[3][j];
-  std::memcpy(grid, r, sizeof grid);
+  copy_grid(r, grid);
 }
 
 void Matrix::Multiply2(const Matrix& other) {
@@ -125,7 +135,7 @@ void Matrix::Multiply2(const Matrix& other) {
     for (int j = 0; j < 4; ++j)
       r[i][j] = grid[i][0] * other.grid[0][j] + grid[i][1] * other.grid[1][j] + grid[i][2] * other.grid[2][j] +
                 grid[i][3] * other.grid[3][j];
-  std::memcpy(grid, r, sizeof grid);
+  copy_grid(r, grid);
 }
 
 void Matrix::GetInverse(Matrix& out) const {

@@ -137,6 +137,7 @@ void set_material(const SurfaceLook& look) {
 struct UnitsUsed {
   int count = 0;
   bool generation = false;
+  unsigned set_up = 0;  // bit i: unit i was given a texture
 };
 
 void set_anisotropy(GLenum target, const Texture& t) {
@@ -153,13 +154,6 @@ void set_filters_and_wrap(GLenum target, const Texture& t) {
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
   glTexParameteri(target, GL_TEXTURE_WRAP_S, (t.flags & Texture::kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(target, GL_TEXTURE_WRAP_T, (t.flags & Texture::kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-}
-
-void disable_cube_and_generation() {
-  glDisable(GL_TEXTURE_CUBE_MAP);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_GEN_R);
 }
 
 void set_generation(const Texture& t, GLuint name, bool& generation) {
@@ -195,7 +189,7 @@ void set_generation(const Texture& t, GLuint name, bool& generation) {
     }
     generation = true;
   }
-  if (!sphere && !cube && generation) disable_cube_and_generation();
+  if (!sphere && !cube && generation) gl_state::disable_cube_and_generation();
 }
 
 void set_environment(const Texture& t) {
@@ -287,13 +281,25 @@ void select_unit(int unit) {
   glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
 }
 
+// A unit an earlier draw of the batch left set up starts from what a release would leave, apart
+// from what the set-up below sets anyway (texture matrix, coordinate array, 2D texturing on).
+void take_over_unit(int unit, bool cube) {
+  if (!gl_state::unit_left_set_up(unit)) return;
+  if (gl_state::unit_left_with_generation(unit)) gl_state::disable_cube_and_generation();
+  if (cube) glDisable(GL_TEXTURE_2D);
+}
+
 UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface& surf, bool buffers,
                              std::size_t reach) {
   UnitsUsed used;
   used.count = std::clamp(std::max(ent.no_texs, surf_brush.no_texs), 0, fixed_units());
+  gl_state::release_left_units(used.count);
   for (int i = 0; i < used.count; ++i) {
     const Brush* winner = ent.tex[i] ? &ent : surf_brush.tex[i] ? &surf_brush : nullptr;
-    if (!winner) continue;
+    if (!winner) {
+      if (gl_state::unit_left_set_up(i)) gl_state::release_unit(i, false);
+      continue;
+    }
     const Texture& t = *winner->tex[i];
     const GLuint name = winner->cache_frame[i];
     // A cube map is bound as a cube map only: GL refuses a cube map's name as a 2D texture.
@@ -301,6 +307,8 @@ UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface&
     const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
 
     select_unit(i);
+    take_over_unit(i, cube);
+    used.set_up |= 1u << i;
     if (!cube) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, name);
@@ -323,21 +331,19 @@ UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface&
   return used;
 }
 
-void reset_units(const UnitsUsed& used) {
+// After the draw: inside a unit batch the units stay as they are for the next draw, else each
+// unit the draw counted is released.
+void leave_units(const UnitsUsed& used) {
+  if (gl_state::unit_batch_open()) {
+    for (int i = 0; i < used.count; ++i)
+      if (used.set_up & (1u << i)) gl_state::leave_unit_set_up(i, used.generation);
+    return;
+  }
   if (used.count <= 0) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     return;
   }
-  for (int i = 0; i < used.count; ++i) {
-    select_unit(i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (used.generation) disable_cube_and_generation();
-  }
-  glMatrixMode(GL_MODELVIEW);
-  select_unit(0);
+  for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);
 }
 
 void push_drawn_matrix(const Matrix& m) {
@@ -399,9 +405,10 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
 
   Shader* shader = surf.ShaderMat;
   UnitsUsed units;
-  if (shader)
+  if (shader) {
+    gl_state::release_left_units(0);
     shader->Activate(&mesh.mat, &surf, nullptr);
-  else
+  } else
     units = set_fixed_textures(mesh.brush, *surf.brush, surf, buffers, range.reach);
 
   push_drawn_matrix(drawn);
@@ -412,7 +419,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
-  reset_units(units);
+  leave_units(units);
   if (restore_depth_mask) glDepthMask(GL_TRUE);
   if (restore_fog && Global::fog_enabled == 1) glEnable(GL_FOG);
   if (shader) shader->Deactivate();

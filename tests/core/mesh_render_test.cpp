@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/brush.h"
@@ -63,6 +64,28 @@ Texture* four_colour_texture() {
 void free_texture(Texture* tex) {
   glDeleteTextures(1, &tex->texture);
   delete tex;
+}
+
+Texture* solid_texture(unsigned char r, unsigned char g, unsigned char b) {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = 0;
+  const unsigned char texel[4] = {r, g, b, 255};
+  glBindTexture(GL_TEXTURE_2D, tex->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+Texture* white_cube_map() {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = Texture::kCubeMap;
+  glBindTexture(GL_TEXTURE_CUBE_MAP, tex->texture);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  for (int f = 0; f < 6; ++f)
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 0, GL_RGBA, 1, 1, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  return tex;
 }
 
 TEST_F(MeshRender, CubeAppearsWhereTheProjectionPutsIt) {
@@ -246,14 +269,7 @@ TEST_F(MeshRender, TextureShowsItsTexelsAtTheQuadsCorners) {
 }
 
 TEST_F(MeshRender, CubeMapTextureDrawsWithoutAGLError) {
-  Texture* tex = Texture::CreateTexture(1, 1, 0);
-  tex->flags = Texture::kCubeMap;
-  glBindTexture(GL_TEXTURE_CUBE_MAP, tex->texture);
-  const unsigned char white[4] = {255, 255, 255, 255};
-  for (int f = 0; f < 6; ++f)
-    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 0, GL_RGBA, 1, 1, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, white);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  Texture* tex = white_cube_map();
   while (glGetError() != GL_NO_ERROR) {
   }
   Mesh* cube = cube_at(0, 0, 5);
@@ -449,6 +465,70 @@ TEST_F(MeshRender, UnitsOfEmptySlotsAreResetToo) {
   glClientActiveTexture(GL_TEXTURE0);
   quad->FreeEntity();
   free_texture(tex);
+}
+
+// Within one pass a mesh leaves its texture units set up for the next; whatever the earlier mesh
+// used (a second unit that halves its colour, sphere mapping, a cube map), the later one draws as
+// if it were alone, and the pass ends with every unit at rest.
+TEST_F(MeshRender, UnitsOfOneMeshOfAPassDoNotReachTheNext) {
+  enum Earlier { kSecondUnit, kSphereMapped, kCubeMapped };
+  for (Earlier earlier : {kSecondUnit, kSphereMapped, kCubeMapped})
+    for (bool later_textured : {true, false}) {
+      Texture* corners = four_colour_texture();
+      Texture* grey = solid_texture(128, 128, 128);
+      Texture* cube_map = white_cube_map();
+      Texture* sphere = four_colour_texture();
+      sphere->flags = Texture::kSphereMap;
+
+      // The opaque meshes of a pass draw newest first: the later one is made first.
+      Mesh* later = quad_at(1.5f, 0, 3);
+      later->EntityFX(1, 0);
+      later->EntityColor(200, 100, 50, 0);
+      if (later_textured) later->EntityTexture(corners, 0, 0, 0);
+      Mesh* first = quad_at(-1.5f, 0, 3);
+      first->EntityFX(1, 0);
+      if (earlier == kSecondUnit) {
+        first->EntityTexture(corners, 0, 0, 0);
+        first->EntityTexture(grey, 0, 1, 0);
+      } else {
+        first->EntityTexture(earlier == kSphereMapped ? sphere : cube_map, 0, 0, 0);
+      }
+      cam->Render();
+      const std::string what = std::to_string(earlier) + (later_textured ? " textured" : " plain");
+      ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, later})) << what;
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+
+      const Surface* s = later->GetSurface(1);
+      for (int v = 0; v < 4; ++v) {
+        const int col = s->VertexU(v, 0) < 0.5f ? 0 : 1, row = s->VertexV(v, 0) < 0.5f ? 0 : 1;
+        const unsigned char* texel = kTexels[row * 2 + col];
+        // The texture modulates the entity colour.
+        const int expected[3] = {later_textured ? 200 * texel[0] / 255 : 200, later_textured ? 100 * texel[1] / 255 : 100,
+                                 later_textured ? 50 * texel[2] / 255 : 50};
+        EXPECT_TRUE(gltest::ColorNear(at(1.5f + s->VertexX(v) / 2, s->VertexY(v) / 2, 3), expected[0], expected[1],
+                                      expected[2], kTolerance))
+            << what << ", vertex " << v;
+      }
+
+      for (int u = 0; u < 3; ++u) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << what << ", unit " << u;
+        GLfloat texture_matrix[16];
+        glMatrixMode(GL_TEXTURE);
+        glGetFloatv(GL_TEXTURE_MATRIX, texture_matrix);
+        glMatrixMode(GL_MODELVIEW);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(texture_matrix[i], (i % 5 == 0) ? 1.0f : 0.0f) << what << ", unit " << u;
+      }
+      glActiveTexture(GL_TEXTURE0);
+      glClientActiveTexture(GL_TEXTURE0);
+      first->FreeEntity();
+      later->FreeEntity();
+      for (Texture* t : {corners, grey, cube_map, sphere}) free_texture(t);
+    }
 }
 
 struct AlphaCase {

@@ -1,0 +1,95 @@
+// The benchmark program: runs what is registered, reports as Google Benchmark does, then prints
+// one table of the ratios of our figures to the peer engine's and to the bare-GL floor.
+#include "bench/bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace bench {
+
+std::string RenderBenchName(const std::string& who, int n, bool half_outside) {
+  return "render/" + who + "/" + std::to_string(n) + (half_outside ? "/half_outside" : "/all_in_view");
+}
+
+std::string SceneBenchName(const std::string& what, const std::string& who) { return "scene/" + what + "/" + who; }
+
+namespace {
+
+// The console report, and each run's time (in its own unit) kept by name.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+void print_cell(double value) {
+  if (value > 0)
+    std::printf(" %10.3f", value);
+  else
+    std::printf(" %10s", "-");
+}
+
+void print_row(const std::string& label, double ours, double peer, double raw) {
+  std::printf("%-34s", label.c_str());
+  print_cell(ours);
+  print_cell(peer);
+  print_cell(raw);
+  print_cell(ours > 0 && peer > 0 ? ours / peer : 0);
+  print_cell(ours > 0 && raw > 0 ? ours / raw : 0);
+  std::printf("\n");
+}
+
+void print_table(const std::map<std::string, double>& times) {
+  auto get = [&times](const std::string& name) {
+    auto it = times.find(name);
+    return it == times.end() ? 0.0 : it->second;
+  };
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "frame time (ms), 256 x 256", "ours", "peer", "raw",
+              "ours/peer", "ours/raw");
+  for (bool half : {false, true})
+    for (int n : {100, 1000, 10000}) {
+      const std::string label = std::to_string(n) + (half ? " cubes, half outside" : " cubes, all in view");
+      print_row(label, get(RenderBenchName("ours", n, half)), get(RenderBenchName("peer", n, half)),
+                get(RenderBenchName("raw", n, half)));
+    }
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "scene without drawing (us)", "ours", "peer", "raw",
+              "ours/peer", "ours/raw");
+  const std::pair<const char*, const char*> scene_rows[] = {
+      {"world_matrices", "world matrices, 10000-entity tree"},
+      {"render_list_all_in_view", "render list, 10000 all in view"},
+      {"render_list_half_outside", "render list, 10000 half outside"},
+  };
+  for (const auto& [what, label] : scene_rows)
+    print_row(label, get(SceneBenchName(what, "ours")), get(SceneBenchName(what, "peer")),
+              get(SceneBenchName(what, "raw")));
+}
+
+}  // namespace
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  // The software GL driver allocates and frees its command blocks every frame. With the allocator's
+  // moving thresholds, whether those come back as fresh pages (a page fault each) depends on what
+  // the process freed before, which made the same frame cost ten times more in one run than in the
+  // next. Freed memory is kept in the process instead, the same for every renderer.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  bench::print_table(reporter.times);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Benchmark names shared by the registrations and the table printed after the run.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// "render/<who>/<n>/all_in_view" or ".../half_outside".
+std::string RenderBenchName(const std::string& who, int n, bool half_outside);
+// "scene/<what>/<who>".
+std::string SceneBenchName(const std::string& what, const std::string& who);
+
+}  // namespace bench
