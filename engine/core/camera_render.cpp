@@ -1,5 +1,6 @@
 // The camera render pass: set-up, lights, the render list rebuilt from the scene tree (culling,
 // terrains, sprites and their batches, sort distances, draw order), drawing it, and its counters.
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/core/camera.h"
@@ -39,6 +40,36 @@ Mesh* make_batch_mesh() {
   return mesh;
 }
 
+// The drawing order: positive orders first (highest first), then the opaque meshes of order 0,
+// then the blended ones of order 0 (farthest first), then negative orders (highest first).
+int order_class(const Mesh& m) {
+  if (m.order > 0) return 0;
+  if (m.order < 0) return 3;
+  return m.alpha_order <= 0 ? 1 : 2;
+}
+
+// Whether a draws before b whichever of them was added first.
+bool draws_before(const Mesh* a, const Mesh* b) {
+  const int ca = order_class(*a), cb = order_class(*b);
+  if (ca != cb) return ca < cb;
+  if (ca == 2) return a->alpha_order > b->alpha_order;
+  return ca != 1 && a->order > b->order;
+}
+
+// Among meshes that tie, positive orders and opaque meshes draw newest first, blended and
+// negative ones oldest first.
+bool newest_first(const Mesh& m) { return order_class(m) <= 1; }
+
+struct Listed {
+  Mesh* mesh;
+  std::size_t added;  // the place in the walk
+};
+
+// Kept from pass to pass so that building the list allocates nothing once it has grown.
+std::vector<Listed> walked;
+
+Mesh* prepare_for_render(Entity* ent, Camera* cam);
+
 // The walk of the scene tree: parents before children, a hidden entity visited but not its
 // descendants. By index, because the walk itself may add a top-level entity (a new particle
 // batch joins the root's children), which it then visits too.
@@ -46,7 +77,7 @@ void walk(Entity* ent, Camera* cam) {
   if (ent->Hidden()) return;
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
-    Camera::UpdateEntityRender(child, cam);
+    if (Mesh* mesh = prepare_for_render(child, cam)) walked.push_back({mesh, walked.size()});
     walk(child, cam);
   }
 }
@@ -132,11 +163,28 @@ void Camera::Render() {
 }
 
 void Camera::BuildRenderList() {
-  render_list.clear();
+  // The order of adding the walked meshes one by one, found by one sort instead of an insertion
+  // into the list per mesh.
+  walked.clear();
   walk(Global::root_ent, this);
+  std::stable_sort(walked.begin(), walked.end(), [](const Listed& a, const Listed& b) {
+    if (draws_before(a.mesh, b.mesh)) return true;
+    if (draws_before(b.mesh, a.mesh)) return false;
+    return newest_first(*a.mesh) ? a.added > b.added : a.added < b.added;
+  });
+  render_list.clear();
+  for (const Listed& entry : walked) render_list.push_back(entry.mesh);
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
+  if (Mesh* mesh = prepare_for_render(ent, cam)) RenderListAdd(mesh);
+}
+
+namespace {
+
+// The per-entity step of the walk: the last position kept, terrains updated, the mesh culled,
+// sprites turned and batched, the sort distance set; the mesh to list, or null.
+Mesh* prepare_for_render(Entity* ent, Camera* cam) {
   ent->old_x = ent->EntityX(1);
   ent->old_y = ent->EntityY(1);
   ent->old_z = ent->EntityZ(1);
@@ -149,13 +197,13 @@ void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
       terrain->eyepoint = cam;
       terrain->UpdateTerrain();
     }
-    return;
+    return nullptr;
   }
 
-  if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return;
+  if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
   mesh->GetBounds();
   // Culled only outside the frustum: a small mesh just beyond the near plane still draws.
-  if (cam->EntityInFrustum(mesh) == 0) return;
+  if (cam->EntityInFrustum(mesh) == 0) return nullptr;
 
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
     switch (sprite->render_mode) {
@@ -168,52 +216,24 @@ void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
         break;
       case 3:
         add_particle_point(sprite);
-        return;
+        return nullptr;
       default:
         break;
     }
   }
 
   mesh->alpha_order = mesh_alpha(mesh) ? squared_distance(*cam, *mesh) : 0;
-  RenderListAdd(mesh);
+  return mesh;
 }
 
-void Camera::RenderListAdd(Mesh* mesh) {
-  std::vector<Mesh*>& list = render_list;
-  const int g = mesh->order;
-  const float f = mesh->alpha_order;
-  auto insert_at = [&](std::size_t i) { list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), mesh); };
+}  // namespace
 
-  if (g > 0 || (g == 0 && f <= 0)) {
-    // Before the first entry, from the front, whose order is at most g.
-    std::size_t i = 0;
-    while (i < list.size() && list[i]->order > g) ++i;
-    insert_at(i);
-    return;
-  }
-  if (g == 0) {
-    // Blended: from the back, past negative orders, after the first entry that is opaque or at
-    // least as far. A positive order ends the search too, so a blended mesh never goes in front
-    // of one.
-    for (std::size_t i = list.size(); i-- > 0;) {
-      const Mesh* e = list[i];
-      if (e->order < 0) continue;
-      if (e->order > 0 || e->alpha_order == 0 || e->alpha_order >= f) {
-        insert_at(i + 1);
-        return;
-      }
-    }
-    insert_at(0);
-    return;
-  }
-  // Negative: from the back, after the first entry whose order is at least g.
-  for (std::size_t i = list.size(); i-- > 0;) {
-    if (list[i]->order >= g) {
-      insert_at(i + 1);
-      return;
-    }
-  }
-  insert_at(0);
+void Camera::RenderListAdd(Mesh* mesh) {
+  // The list is in drawing order, so the place is found by a binary search: before the meshes
+  // that tie with this one when the newest of a tie draws first, else after them.
+  const auto at = newest_first(*mesh) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
+                                      : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
+  render_list.insert(at, mesh);
 }
 
 int Camera::CountRenderedTriangles() {

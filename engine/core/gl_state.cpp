@@ -23,6 +23,19 @@ constexpr int kUnits = 8;
 UnitLeft units_left[kUnits];
 int batch_depth = 0;
 
+// The material and ambient light last set, when known.
+struct Material {
+  bool known = false;
+  float colour[4] = {};
+  float specular = 0;
+  float shininess = 0;
+};
+Material material;
+bool ambient_known = false;
+float ambient[4] = {};
+
+bool same4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
+
 bool valid_unit(int unit) { return unit >= 0 && unit < kUnits; }
 
 void select_unit(int unit) {
@@ -37,6 +50,7 @@ namespace gl_state {
 void reset() {
   Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
   mode6_src = mode6_dst = -1;
+  forget_material();
 }
 
 void set_blending(bool on) {
@@ -102,6 +116,32 @@ void set_vertex_colours(bool on) {
     glDisableClientState(GL_COLOR_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
   }
+}
+
+void set_material(const float colour[4], float specular, float shininess, const float ambient_light[4]) {
+  if (!ambient_known || !same4(ambient, ambient_light)) {
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient_light);
+    for (int k = 0; k < 4; ++k) ambient[k] = ambient_light[k];
+    ambient_known = true;
+  }
+  const bool colours_from_vertices = Global::fx2 == 1;
+  if (!colours_from_vertices && material.known && same4(material.colour, colour) && material.specular == specular &&
+      material.shininess == shininess)
+    return;
+  const float grey[4] = {specular, specular, specular, specular};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, grey);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+  for (int k = 0; k < 4; ++k) material.colour[k] = colour[k];
+  material.specular = specular;
+  material.shininess = shininess;
+  material.known = !colours_from_vertices;
+}
+
+void forget_material() {
+  material.known = false;
+  ambient_known = false;
 }
 
 void set_texture_environment(int blend) {

@@ -6,8 +6,9 @@
 
 namespace gl_state {
 
-// Marks all four states undetermined (-1), so that the next setter of each calls GL whatever the
-// cache held. Each camera pass and each 2D bracket starts so: both change GL behind the cache.
+// Marks all four states undetermined (-1) and forgets the material, so that the next setter of
+// each calls GL whatever the cache held. Each camera pass and each 2D bracket starts so: both
+// change GL behind the cache.
 void reset();
 
 // GL blending on or off (Global::alpha_enable).
@@ -24,6 +25,13 @@ void set_full_bright(bool on);
 
 // Vertex colours (Global::fx2): the colour array and colour-material together.
 void set_vertex_colours(bool on);
+
+// The material of a fixed-function draw (ambient and diffuse colour, a grey specular level and
+// the shininess, front and back) and the light model's ambient light. A draw with vertex colours
+// on overwrites the material's colours, so after one the material is set again whatever it was.
+void set_material(const float colour[4], float specular, float shininess, const float ambient_light[4]);
+// For code that sets the material or the light model's ambient light itself.
+void forget_material();
 
 // The texture environment of the active unit for texture blend modes 0 to 5 (any other mode
 // modulates); the combine modes set their RGB scale, so mode 5's doubling never lingers.

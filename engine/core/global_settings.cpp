@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/gl_state.h"
 #include "engine/core/global.h"
 #include "engine/core/texture.h"
 
@@ -96,7 +97,7 @@ void Global::GraphicsInit() {
   fog_enabled = 0;
   ambient_red = ambient_green = ambient_blue = 0.5f;
   Shadows_enabled = 0;
-  alpha_enable = blend_mode = fx1 = fx2 = -1;
+  gl_state::reset();
 }
 
 void Global::AmbientLight(float r, float g, float b) {

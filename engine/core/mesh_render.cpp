@@ -125,13 +125,7 @@ void set_material(const SurfaceLook& look) {
       (look.fx & 1) ? 1.0f : Global::ambient_blue,
       1.0f,
   };
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient_light);
-  const float s = look.specular;
-  const float specular[4] = {s, s, s, s};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, look.colour);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, look.colour);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, kShininessExponent);
+  gl_state::set_material(look.colour, look.specular, kShininessExponent, ambient_light);
 }
 
 struct UnitsUsed {
@@ -140,10 +134,18 @@ struct UnitsUsed {
   unsigned set_up = 0;  // bit i: unit i was given a texture
 };
 
+// The driver's largest anisotropy, asked once per process (a query made before any context
+// existed is asked again).
+GLfloat max_anisotropy() {
+  static GLfloat level = 0;
+  if (level > 0) return level;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+  return level > 0 ? level : 1;
+}
+
 void set_anisotropy(GLenum target, const Texture& t) {
   if (!Texture::AnIsoSupport) return;
-  GLfloat level = 1;
-  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+  GLfloat level = max_anisotropy();
   if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
   glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (t.flags & Texture::kAnisotropic) ? level : 1.0f);
 }

@@ -501,6 +501,7 @@ void draw_material(float red, float green, float blue, float alpha) {
   glColor4f(0, 0, 0, 1);
   draw(false);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model_ambient);
+  gl_state::forget_material();
 }
 
 }  // namespace screen_quad

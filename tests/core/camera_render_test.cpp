@@ -183,6 +183,16 @@ TEST_F(CameraPass, CachedStateIsSetAfreshInEveryPass) {
   glDisable(GL_BLEND);
   cam->Render();
   EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 114, 94, 79, kTolerance));
+  // Or another path set the material and the ambient light behind the cache. White is the
+  // material that the pass's last draw (the empty sprite batch) leaves in the cache.
+  cube->EntityAlpha(1, 0);
+  cube->EntityColor(255, 255, 255, 0);
+  cam->Render();
+  const float green[4] = {0, 1, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, green);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, green);
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 255, 255, 255, kTolerance));
 }
 
 TEST_F(CameraPass, VertexColoursOfOneMeshDoNotColourTheNext) {
@@ -198,6 +208,28 @@ TEST_F(CameraPass, VertexColoursOfOneMeshDoNotColourTheNext) {
   EXPECT_TRUE(gltest::ColorNear(at(2, 0, 5), 255, 0, 255, kTolerance));
   EXPECT_TRUE(gltest::ColorNear(at(-2, 0, 5), 20, 200, 60, kTolerance));
   EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+}
+
+// Vertex colours overwrite the GL material, so a mesh of the colour the material held before them
+// still sets its colour again.
+TEST_F(CameraPass, MeshAfterVertexColoursGetsBackTheColourBeforeThem) {
+  auto plain = [](float x) {
+    Mesh* m = cube_at(x, 0, 6);
+    m->EntityColor(20, 200, 60, 0);
+    m->EntityFX(1, 0);
+    return m;
+  };
+  Mesh* last = plain(-2.5f);
+  Mesh* coloured = cube_at(0, 0, 6);
+  coloured->EntityFX(1 | 2, 0);
+  Surface* s = coloured->GetSurface(1);
+  for (int v = 0; v < s->CountVertices(); ++v) s->VertexColor(v, 255, 0, 255, 1);
+  Mesh* first = plain(2.5f);
+  cam->Render();
+  ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, coloured, last}));
+  EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 5), 20, 200, 60, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(at(0, 0, 5), 255, 0, 255, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(at(-2.5f, 0, 5), 20, 200, 60, kTolerance));
 }
 
 float diffuse_red(int gl_index) {
@@ -248,6 +280,41 @@ TEST_F(CameraPass, PassLeavesTheModelviewSelected) {
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// The pass sorts what its walk found; ties come out as adding the meshes one by one in walk
+// order would leave them: positive orders and opaque meshes newest first, blended meshes at one
+// distance and negative orders oldest first.
+TEST_F(CameraPass, PassListsTiesAsAddingThemOneByOneWould) {
+  auto made = [](float x, float z, int order, bool blended) {
+    Mesh* m = cube_at(x, 0, z);
+    if (order != 0) m->EntityOrder(order, 0);
+    if (blended) m->EntityAlpha(0.5f, 0);
+    return m;
+  };
+  Mesh* o1 = made(-2, 6, 0, false);
+  Mesh* p1 = made(-1, 6, 2, false);
+  Mesh* b1 = made(1, 5, 0, true);
+  Mesh* n1 = made(2, 6, -1, false);
+  Mesh* o2 = made(0, 6, 0, false);
+  Mesh* f = made(0, 9, 0, true);
+  Mesh* p2 = made(-1, 7, 2, false);
+  Mesh* b2 = made(-1, 5, 0, true);
+  Mesh* n2 = made(2, 7, -1, false);
+  Mesh* q = made(0, 8, 3, false);
+  const std::vector<Mesh*> walk_order = {o1, p1, b1, n1, o2, f, p2, b2, n2, q};
+  const std::vector<Mesh*> expected = {q, p2, p1, o2, o1, f, b1, b2, n1, n2};
+
+  cam->Update();
+  cam->BuildRenderList();
+  EXPECT_EQ(Camera::render_list, expected);
+  EXPECT_EQ(list_after_adding(walk_order), expected);
+  cam->Render();
+  EXPECT_EQ(Camera::render_list, expected);
 }
 
 }  // namespace
