@@ -20,14 +20,17 @@ std::string SceneBenchName(const std::string& what, const std::string& who) { re
 
 namespace {
 
-// The console report, and each run's time (in its own unit) kept by name.
+// The console report, and each benchmark's time (in its own unit) kept by name.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+    // With repetitions the median stands for the benchmark; it is reported after the runs.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
   }
   std::map<std::string, double> times;
 };
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::OpenEveryRenderer();
   bench::TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

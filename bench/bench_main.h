@@ -10,4 +10,8 @@ std::string RenderBenchName(const std::string& who, int n, bool half_outside);
 // "scene/<what>/<who>".
 std::string SceneBenchName(const std::string& what, const std::string& who);
 
+// Opens every renderer's window and context once, so that each benchmark runs with the same
+// windows and contexts alive: the software rasteriser's frame times depend on what else it has open.
+void OpenEveryRenderer();
+
 }  // namespace bench

@@ -42,6 +42,17 @@ const std::pair<const char*, std::unique_ptr<SceneRenderer> (*)()> kRenderers[] 
     {"raw", &MakeRawRenderer},
 };
 
+}  // namespace
+
+void OpenEveryRenderer() {
+  for (const auto& entry : kRenderers) {
+    std::unique_ptr<SceneRenderer> renderer = entry.second();
+    if (renderer->Build(Layout(1, false)).empty()) renderer->Teardown();
+  }
+}
+
+namespace {
+
 const bool registered = [] {
   for (bool half_outside : {false, true})
     for (int n : {100, 1000, 10000})
