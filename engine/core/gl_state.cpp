@@ -8,6 +8,7 @@
 
 #include "engine/core/global.h"
 #include "engine/core/light.h"
+#include "engine/core/texture.h"
 
 namespace {
 
@@ -168,6 +169,27 @@ void set_texture_environment(int blend) {
     default:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       break;
+  }
+}
+
+void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  if (u_pos != 0 || v_pos != 0) glTranslatef(u_pos, v_pos, 0);
+  if (angle != 0) glRotatef(angle, 0, 0, 1);
+  if (u_scale != 1 || v_scale != 1) glScalef(u_scale, v_scale, 1);
+  if (flags & Texture::kSphereMap) glScalef(1, -1, -1);
+  if (flags & Texture::kCubeMap) {
+    glScalef(1, -1, -1);
+    // Reflection vectors come out in eye space; the view's rotation, transposed, takes them back
+    // to the world.
+    GLfloat view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    GLfloat back[16] = {};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) back[4 * i + j] = view[4 * j + i];
+    back[15] = 1;
+    glMultMatrixf(back);
   }
 }
 

@@ -37,6 +37,11 @@ void forget_material();
 // modulates); the combine modes set their RGB scale, so mode 5's doubling never lingers.
 void set_texture_environment(int blend);
 
+// The texture matrix of the selected unit: the texture's position, rotation and scale, the flip of
+// a sphere map, and for a cube map the view's rotation taken back out (the modelview must hold the
+// camera's view). Leaves GL_TEXTURE selected.
+void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags);
+
 // Fixed-function texture units. Inside a unit batch (a camera pass draws its render list in one)
 // a draw leaves the units it set up as they are and the next draw releases only those it does not
 // set up itself: switching texturing off after every mesh and on again for the next one is what

@@ -257,27 +257,6 @@ void set_coordinate_array(const Texture& t, Surface& surf, bool buffers, std::si
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void set_texture_matrix(const Texture& t) {
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (t.u_pos != 0 || t.v_pos != 0) glTranslatef(t.u_pos, t.v_pos, 0);
-  if (t.angle != 0) glRotatef(t.angle, 0, 0, 1);
-  if (t.u_scale != 1 || t.v_scale != 1) glScalef(t.u_scale, t.v_scale, 1);
-  if (t.flags & Texture::kSphereMap) glScalef(1, -1, -1);
-  if (t.flags & Texture::kCubeMap) {
-    glScalef(1, -1, -1);
-    // Reflection vectors come out in eye space; the view's rotation, transposed, takes them back
-    // to the world. The modelview still holds the camera's view here.
-    GLfloat view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    GLfloat back[16] = {};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) back[4 * i + j] = view[4 * j + i];
-    back[15] = 1;
-    glMultMatrixf(back);
-  }
-}
-
 void select_unit(int unit) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -326,7 +305,7 @@ UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface&
     set_generation(t, name, used.generation);
     set_environment(t);
     set_coordinate_array(t, surf, buffers, reach);
-    set_texture_matrix(t);
+    gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
   glMatrixMode(GL_MODELVIEW);
   select_unit(0);

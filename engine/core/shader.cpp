@@ -167,26 +167,6 @@ void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void set_texture_matrix(const SlotTexture& t) {
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (t.u_pos != 0 || t.v_pos != 0) glTranslatef(t.u_pos, t.v_pos, 0);
-  if (t.angle != 0) glRotatef(t.angle, 0, 0, 1);
-  if (t.u_scale != 1 || t.v_scale != 1) glScalef(t.u_scale, t.v_scale, 1);
-  if (t.flags & Texture::kSphereMap) glScalef(1, -1, -1);
-  if (t.flags & Texture::kCubeMap) {
-    glScalef(1, -1, -1);
-    // Reflection vectors come out in eye space; the view's rotation, transposed, takes them back.
-    GLfloat view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    GLfloat back[16] = {};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) back[4 * i + j] = view[4 * j + i];
-    back[15] = 1;
-    glMultMatrixf(back);
-  }
-}
-
 void upload_matrix(int location, const Matrix& m) { glUniformMatrix4fv(location, 1, GL_FALSE, &m.grid[0][0]); }
 
 float value_of(const UniformBinding& b, int i) { return *static_cast<const float*>(b.values[i]); }
@@ -560,7 +540,7 @@ void Shader::BindSlots(Surface* surf, Terrain* terr) {
     if (!fixed) continue;
     gl_state::set_texture_environment(t.blend);
     set_coordinate_array(slot, t, surf, terr);
-    set_texture_matrix(t);
+    gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
   glMatrixMode(GL_MODELVIEW);
   glActiveTexture(GL_TEXTURE0);
