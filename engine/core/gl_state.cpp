@@ -23,6 +23,8 @@ struct UnitLeft {
 constexpr int kUnits = 8;
 UnitLeft units_left[kUnits];
 int batch_depth = 0;
+// The 2D texture bound on each unit inside the batch; 0 when not known.
+GLuint bound_2d[kUnits] = {};
 
 // The material and ambient light last set, when known.
 struct Material {
@@ -193,11 +195,26 @@ void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, fl
   }
 }
 
-void begin_unit_batch() { ++batch_depth; }
+void begin_unit_batch() {
+  ++batch_depth;
+  forget_bound_textures();
+}
 
 void end_unit_batch() {
   release_left_units(0);
+  forget_bound_textures();
   if (batch_depth > 0) --batch_depth;
+}
+
+void bind_texture_2d(int unit, unsigned int name) {
+  const bool known = batch_depth > 0 && valid_unit(unit);
+  if (known && name != 0 && bound_2d[unit] == name) return;
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (known) bound_2d[unit] = name;
+}
+
+void forget_bound_textures() {
+  for (GLuint& name : bound_2d) name = 0;
 }
 
 bool unit_batch_open() { return batch_depth > 0; }

@@ -61,6 +61,12 @@ bool unit_left_with_generation(int unit);
 void release_unit(int unit, bool generation);
 // Releases every unit from first on that a draw left set up.
 void release_left_units(int first);
+// Binds a 2D texture on the selected unit. Inside a unit batch the name each unit has bound is
+// kept and the same name is not bound again (a bind costs much once the GL objects are shared by
+// several contexts); outside a batch every call binds. Code inside a batch that binds textures
+// itself (shader materials) forgets the names afterwards; a batch starts and ends knowing none.
+void bind_texture_2d(int unit, unsigned int name);
+void forget_bound_textures();
 // Turns off cube mapping and the generation of s, t and r on the selected unit.
 void disable_cube_and_generation();
 

@@ -292,7 +292,7 @@ UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface&
     used.set_up |= 1u << i;
     if (!cube) {
       glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, name);
+      gl_state::bind_texture_2d(i, name);
     } else {
       glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     }
@@ -403,7 +403,10 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   leave_units(units);
   if (restore_depth_mask) glDepthMask(GL_TRUE);
   if (restore_fog && Global::fog_enabled == 1) glEnable(GL_FOG);
-  if (shader) shader->Deactivate();
+  if (shader) {
+    shader->Deactivate();
+    gl_state::forget_bound_textures();
+  }
 }
 
 }  // namespace

@@ -531,6 +531,53 @@ TEST_F(MeshRender, UnitsOfOneMeshOfAPassDoNotReachTheNext) {
     }
 }
 
+// Inside a pass a unit's texture is bound only when it changes: meshes that alternate textures
+// still each show their own, also after a shader material bound another texture on the unit, and
+// in the next pass after something else bound one between passes.
+TEST_F(MeshRender, EveryMeshShowsItsTextureWhenBindsAreSkipped) {
+  Texture* red = solid_texture(255, 0, 0);
+  Texture* green = solid_texture(0, 255, 0);
+  Shader* shader = Shader::CreateShaderMaterial("sampled");
+  shader->AddShaderFromString("void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }",
+                              ShaderObject::kVertex);
+  shader->AddShaderFromString("uniform sampler2D tex; void main() { gl_FragColor = texture2D(tex, vec2(0.5)); }",
+                              ShaderObject::kFragment);
+  ASSERT_EQ(shader->LinkShader(), 1);
+  shader->ShaderTexture("tex", 0, green, 0);
+
+  // Drawn left to right (the opaque meshes of a pass draw newest first): green, red, the shader
+  // with green, red again after it, and green last, the texture the next pass starts with.
+  constexpr int kQuads = 5;
+  const float xs[kQuads] = {-4, -2, 0, 2, 4};
+  Mesh* quads[kQuads] = {};
+  for (int i = kQuads - 1; i >= 0; --i) {
+    quads[i] = quad_at(xs[i], 0, 5);
+    quads[i]->ScaleEntity(0.8f, 0.8f, 1, 0);
+    quads[i]->EntityFX(1, 0);
+  }
+  quads[0]->EntityTexture(green, 0, 0, 0);
+  quads[1]->EntityTexture(red, 0, 0, 0);
+  quads[2]->ShadeMesh(shader);
+  quads[3]->EntityTexture(red, 0, 0, 0);
+  quads[4]->EntityTexture(green, 0, 0, 0);
+  const bool is_green[kQuads] = {true, false, true, false, true};
+
+  for (int pass = 0; pass < 2; ++pass) {
+    cam->Render();
+    ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>(quads, quads + kQuads)));
+    for (int i = 0; i < kQuads; ++i)
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 5), is_green[i] ? 0 : 255, is_green[i] ? 255 : 0, 0, kTolerance))
+          << "pass " << pass << ", quad " << i << ": " << at(xs[i], 0, 5);
+    // Between the passes another path binds a texture of its own on unit 0.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, red->texture);
+  }
+  for (Mesh* q : quads) q->FreeEntity();
+  shader->FreeShader();
+  free_texture(red);
+  free_texture(green);
+}
+
 struct AlphaCase {
   const char* what;
   float entity_alpha;
