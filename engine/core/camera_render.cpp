@@ -1,7 +1,9 @@
 // The camera render pass: set-up, lights, the render list rebuilt from the scene tree (culling,
 // terrains, sprites and their batches, sort distances, draw order), drawing it, and its counters.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "engine/core/camera.h"
 #include "engine/core/gl_state.h"
@@ -40,28 +42,39 @@ Mesh* make_batch_mesh() {
   return mesh;
 }
 
-// The drawing order: positive orders first (highest first), then the opaque meshes of order 0,
-// then the blended ones of order 0 (farthest first), then negative orders (highest first).
-int order_class(const Mesh& m) {
-  if (m.order > 0) return 0;
-  if (m.order < 0) return 3;
-  return m.alpha_order <= 0 ? 1 : 2;
+// Where a mesh stands in the drawing order: positive orders first (highest first), then the
+// opaque meshes of order 0, then the blended ones of order 0 (farthest first), then negative
+// orders (highest first). A sort distance that is not a number counts as the farthest, so that
+// the order is total.
+struct SortKey {
+  int group;  // 0 positive, 1 opaque, 2 blended, 3 negative
+  int order;
+  float distance;
+};
+
+SortKey key_of(const Mesh& m) {
+  if (m.order > 0) return {0, m.order, 0};
+  if (m.order < 0) return {3, m.order, 0};
+  if (std::isnan(m.alpha_order)) return {2, 0, std::numeric_limits<float>::infinity()};
+  return m.alpha_order <= 0 ? SortKey{1, 0, 0} : SortKey{2, 0, m.alpha_order};
 }
 
 // Whether a draws before b whichever of them was added first.
-bool draws_before(const Mesh* a, const Mesh* b) {
-  const int ca = order_class(*a), cb = order_class(*b);
-  if (ca != cb) return ca < cb;
-  if (ca == 2) return a->alpha_order > b->alpha_order;
-  return ca != 1 && a->order > b->order;
+bool key_before(const SortKey& a, const SortKey& b) {
+  if (a.group != b.group) return a.group < b.group;
+  if (a.group == 2) return a.distance > b.distance;
+  return a.group != 1 && a.order > b.order;
 }
+
+bool draws_before(const Mesh* a, const Mesh* b) { return key_before(key_of(*a), key_of(*b)); }
 
 // Among meshes that tie, positive orders and opaque meshes draw newest first, blended and
 // negative ones oldest first.
-bool newest_first(const Mesh& m) { return order_class(m) <= 1; }
+bool newest_first(const SortKey& k) { return k.group <= 1; }
 
 struct Listed {
   Mesh* mesh;
+  SortKey key;
   std::size_t added;  // the place in the walk
 };
 
@@ -77,7 +90,7 @@ void walk(Entity* ent, Camera* cam) {
   if (ent->Hidden()) return;
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
-    if (Mesh* mesh = prepare_for_render(child, cam)) walked.push_back({mesh, walked.size()});
+    if (Mesh* mesh = prepare_for_render(child, cam)) walked.push_back({mesh, key_of(*mesh), walked.size()});
     walk(child, cam);
   }
 }
@@ -164,13 +177,14 @@ void Camera::Render() {
 
 void Camera::BuildRenderList() {
   // The order of adding the walked meshes one by one, found by one sort instead of an insertion
-  // into the list per mesh.
+  // into the list per mesh. With the place in the walk breaking ties the order is total, so an
+  // unstable sort in place gives it (and allocates nothing).
   walked.clear();
   walk(Global::root_ent, this);
-  std::stable_sort(walked.begin(), walked.end(), [](const Listed& a, const Listed& b) {
-    if (draws_before(a.mesh, b.mesh)) return true;
-    if (draws_before(b.mesh, a.mesh)) return false;
-    return newest_first(*a.mesh) ? a.added > b.added : a.added < b.added;
+  std::sort(walked.begin(), walked.end(), [](const Listed& a, const Listed& b) {
+    if (key_before(a.key, b.key)) return true;
+    if (key_before(b.key, a.key)) return false;
+    return newest_first(a.key) ? a.added > b.added : a.added < b.added;
   });
   render_list.clear();
   for (const Listed& entry : walked) render_list.push_back(entry.mesh);
@@ -231,7 +245,7 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam) {
 void Camera::RenderListAdd(Mesh* mesh) {
   // The list is in drawing order, so the place is found by a binary search: before the meshes
   // that tie with this one when the newest of a tie draws first, else after them.
-  const auto at = newest_first(*mesh) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
+  const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
                                       : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
   render_list.insert(at, mesh);
 }

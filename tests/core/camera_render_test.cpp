@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -315,6 +316,39 @@ TEST_F(CameraPass, PassListsTiesAsAddingThemOneByOneWould) {
   EXPECT_EQ(list_after_adding(walk_order), expected);
   cam->Render();
   EXPECT_EQ(Camera::render_list, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Many meshes of every kind, some blended ones at a position that is not a number: the pass's
+// sort and adding one by one agree, and a sort distance that is not a number counts as the
+// farthest.
+TEST_F(CameraPass, SortAndOneByOneAgreeOnAMixedSceneWithNaNDistances) {
+  std::vector<Mesh*> walk_order;
+  std::vector<Mesh*> not_a_number;
+  for (int i = 0; i < 60; ++i) {
+    const int kind = (i * 7) % 5;  // 0 opaque, 1 blended, 2 positive, 3 negative, 4 blended at NaN
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Mesh* m = cube_at(kind == 4 ? nan : static_cast<float>(i % 9) - 4, 0, 6 + static_cast<float>(i % 4));
+    if (kind == 1 || kind == 4) m->EntityAlpha(0.5f, 0);
+    if (kind == 2) m->EntityOrder(1 + i % 3, 0);
+    if (kind == 3) m->EntityOrder(-1 - i % 3, 0);
+    if (kind == 4) not_a_number.push_back(m);
+    walk_order.push_back(m);
+  }
+  cam->Update();
+  cam->BuildRenderList();
+  const std::vector<Mesh*> sorted = Camera::render_list;
+  ASSERT_EQ(sorted.size(), walk_order.size());
+  EXPECT_EQ(list_after_adding(walk_order), sorted);
+  // The NaN ones open the blended group, in walk order.
+  const auto first_blended = std::find_if(sorted.begin(), sorted.end(),
+                                          [](const Mesh* m) { return m->order == 0 && m->alpha_order != 0; });
+  ASSERT_NE(first_blended, sorted.end());
+  EXPECT_EQ(std::vector<Mesh*>(first_blended, first_blended + static_cast<std::ptrdiff_t>(not_a_number.size())),
+            not_a_number);
 }
 
 }  // namespace
