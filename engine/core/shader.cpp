@@ -309,20 +309,26 @@ bool all_bound(std::initializer_list<T*> values) {
   return std::all_of(values.begin(), values.end(), [](T* v) { return v != nullptr; });
 }
 
+// The component count of a binding: the number of addresses given, 0 when a null address stands
+// between given ones (there would be no variable to read).
+template <typename T>
+int given_components(T* const (&given)[4]) {
+  int comps = 0;
+  while (comps < 4 && given[comps]) ++comps;
+  for (int i = comps; i < 4; ++i)
+    if (given[i]) return 0;
+  return comps;
+}
+
 }  // namespace
 
 void Shader::UseFloat(const std::string& var, float* v1) { UseFloat4(var, v1, nullptr, nullptr, nullptr); }
 void Shader::UseFloat2(const std::string& var, float* v1, float* v2) { UseFloat4(var, v1, v2, nullptr, nullptr); }
 void Shader::UseFloat3(const std::string& var, float* v1, float* v2, float* v3) { UseFloat4(var, v1, v2, v3, nullptr); }
-// The component count is the number of addresses given; a null address in the middle adds
-// nothing, as there would be no variable to read.
 void Shader::UseFloat4(const std::string& var, float* v1, float* v2, float* v3, float* v4) {
   if (!HasWorkingProgram()) return;
-  float* given[4] = {v1, v2, v3, v4};
-  int comps = 0;
-  while (comps < 4 && given[comps]) ++comps;
-  for (int i = comps; i < 4; ++i)
-    if (given[i]) return;
+  float* const given[4] = {v1, v2, v3, v4};
+  const int comps = given_components(given);
   if (comps == 0) return;
   UniformBinding b;
   if (!float_binding(*program, var, comps, b)) return;
@@ -335,11 +341,8 @@ void Shader::UseInteger2(const std::string& var, int* v1, int* v2) { UseInteger4
 void Shader::UseInteger3(const std::string& var, int* v1, int* v2, int* v3) { UseInteger4(var, v1, v2, v3, nullptr); }
 void Shader::UseInteger4(const std::string& var, int* v1, int* v2, int* v3, int* v4) {
   if (!HasWorkingProgram()) return;
-  int* given[4] = {v1, v2, v3, v4};
-  int comps = 0;
-  while (comps < 4 && given[comps]) ++comps;
-  for (int i = comps; i < 4; ++i)
-    if (given[i]) return;
+  int* const given[4] = {v1, v2, v3, v4};
+  const int comps = given_components(given);
   if (comps == 0) return;
   UniformBinding b;
   b.kind = kIntUniform + comps - 1;
