@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/mesh.h"
-#include "engine/core/surface.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
 
 namespace bench {
 

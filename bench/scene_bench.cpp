@@ -11,9 +11,9 @@
 #include "bench/raw_gl.h"
 #include "bench/scene_tree.h"
 #include "bench/tarnel_scene.h"
-#include "engine/core/camera.h"
-#include "engine/core/maths.h"
-#include "engine/core/pivot.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/maths.h"
+#include "engine/core/scene/pivot.h"
 
 namespace bench {
 

@@ -7,11 +7,11 @@
 #include "bench/bench_window.h"
 #include "bench/scene_renderer.h"
 #include "bench/tarnel_scene.h"
-#include "engine/core/camera.h"
-#include "engine/core/global.h"
-#include "engine/core/light.h"
-#include "engine/core/mesh.h"
-#include "engine/core/texture.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/render/light.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/material/texture.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/surface.h"
+#include "engine/core/mesh/surface.h"
 
 Mesh* LoadB3DMesh(const std::string&, Entity*) { return nullptr; }
 

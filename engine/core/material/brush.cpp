@@ -1,0 +1,115 @@
+// Brush commands: creation, loading, copying, freeing, the setters, slot texturing and comparison.
+#include "engine/core/material/brush.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/material/texture.h"
+
+constinit std::vector<Brush*> Brush::brush_list;
+
+namespace {
+
+bool valid_slot(int index) { return index >= 0 && index < Brush::kSlots; }
+
+// Equal as floats, where a value never differs from itself (a NaN matches a NaN).
+bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+Brush* register_brush(Brush* b) {
+  Brush::brush_list.push_back(b);
+  return b;
+}
+
+}  // namespace
+
+Brush* Brush::CreateBrush(float red, float green, float blue) {
+  Brush* b = new Brush();
+  b->BrushColor(red, green, blue);
+  return register_brush(b);
+}
+
+// A file that cannot be loaded still gives the brush its one slot, left empty.
+Brush* Brush::LoadBrush(const std::string& file, int flags, float u_scale, float v_scale) {
+  Brush* b = new Brush();
+  Texture* t = Texture::LoadTexture(file, flags);
+  b->tex[0] = t;
+  b->no_texs = 1;
+  if (t) {
+    b->cache_frame[0] = t->texture;
+    // The scales are stored as given, unlike ScaleTexture, which stores their reciprocals.
+    t->u_scale = u_scale;
+    t->v_scale = v_scale;
+  }
+  return register_brush(b);
+}
+
+Brush* Brush::Copy() const {
+  Brush* b = new Brush();
+  b->CopyMembers(*this);
+  return register_brush(b);
+}
+
+void Brush::FreeBrush() {
+  if (std::find(brush_list.begin(), brush_list.end(), this) == brush_list.end()) return;
+  std::erase(brush_list, this);
+  delete this;
+}
+
+void Brush::BrushColor(float r, float g, float b) {
+  red = r * kColourScale;
+  green = g * kColourScale;
+  blue = b * kColourScale;
+}
+
+// Every strip of two or more frames caches the frame asked for (a frame strip of two must be able to
+// show its second frame); a frame outside the strip is clamped to its first or last frame.
+int Brush::ClampFrame(const Texture* texture, int frame) {
+  if (!texture || texture->no_frames < 2) return 0;
+  const int count = std::min(texture->no_frames, static_cast<int>(texture->frames.size()));
+  if (count <= 0) return 0;
+  return std::clamp(frame, 0, count - 1);
+}
+
+void Brush::BrushTexture(Texture* texture, int frame, int index) {
+  if (!valid_slot(index)) return;
+  tex[index] = texture;
+  cache_frame[index] = texture ? texture->texture : 0;
+  if (no_texs <= index) no_texs = index + 1;
+  if (texture && texture->no_frames >= 2 && !texture->frames.empty())
+    cache_frame[index] = texture->frames[ClampFrame(texture, frame)];
+}
+
+Texture* Brush::GetBrushTexture(int index) const { return valid_slot(index) ? tex[index] : nullptr; }
+
+int Brush::CompareBrushes(const Brush* a, const Brush* b) {
+  if (!a || !b) return (!a && !b) ? 1 : 0;
+  if (a->no_texs != b->no_texs) return 0;
+  if (!same_float(a->red, b->red) || !same_float(a->green, b->green) || !same_float(a->blue, b->blue) ||
+      !same_float(a->alpha, b->alpha) || !same_float(a->shine, b->shine))
+    return 0;
+  if (a->blend != b->blend || a->fx != b->fx) return 0;
+  for (int i = 0; i < kSlots; ++i) {
+    const Texture* ta = a->tex[i];
+    const Texture* tb = b->tex[i];
+    if (!ta || !tb) {
+      if (ta || tb) return 0;
+      continue;
+    }
+    if (ta->texture != tb->texture || ta->blend != tb->blend || ta->coords != tb->coords) return 0;
+  }
+  return 1;
+}
+
+void Brush::CopyMembers(const Brush& from) {
+  no_texs = from.no_texs;
+  name = from.name;
+  red = from.red;
+  green = from.green;
+  blue = from.blue;
+  alpha = from.alpha;
+  shine = from.shine;
+  blend = from.blend;
+  fx = from.fx;
+  std::copy(std::begin(from.cache_frame), std::end(from.cache_frame), cache_frame);
+  std::copy(std::begin(from.tex), std::end(from.tex), tex);
+}

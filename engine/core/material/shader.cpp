@@ -1,0 +1,697 @@
+// Shader materials: creation, building, the set- and use-functions, activation with its texture
+// slots, deactivation and freeing.
+#include "engine/core/material/shader.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/render/gl_state.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/scene/maths.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/material/shader_object.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/special/terrain.h"
+#include "engine/core/material/texture.h"
+
+std::vector<Shader*> Shader::shader_list;
+int Shader::next_id = 0;
+unsigned int Shader::current_program = 0;
+std::vector<void (*)(Shader*)> Shader::free_hooks;
+
+namespace {
+
+enum BindingKind {
+  kFloatUniform = 0,    // 0-3 by component count
+  kFloatAttribute = 4,  // 4-7
+  kIntUniform = 8,      // 8-11
+  kEntityMatrix = 12,
+  kEntityInverse = 13,
+  kVertexArray = 14,
+  kDrawnMatrix = 15,
+  kCameraView = 16,
+  kCameraProjection = 17,
+  kViewTimesDrawn = 18,
+  kCallbacks = 19,
+};
+
+// A surface draws from its buffer objects on the mesh renderer's test, once they exist.
+bool drawn_from_buffers(const Surface* surf) {
+  return surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris && surf->vbo_id[0] != 0;
+}
+
+// True when the array holds comps floats for every vertex the surface draws.
+bool holds(const std::vector<float>& array, const Surface* surf, int comps) {
+  return array.size() >= static_cast<std::size_t>(std::max(surf->no_verts, 0)) * static_cast<std::size_t>(comps);
+}
+
+// Texture units past the fixed-function ones can still be bound for samplers, but GL refuses
+// their enables, coordinate arrays, environments and texture matrices.
+struct UnitLimits {
+  int image_units = 0;
+  int fixed_units = 0;
+};
+// Asked once; a query made before any context existed is asked again.
+UnitLimits unit_limits() {
+  static UnitLimits limits;
+  if (limits.image_units > 0) return limits;
+  GLint image = 0, units = 0, coords = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &image);
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
+  limits.image_units = std::min<int>(image, Shader::kSlots);
+  limits.fixed_units = std::min<int>(units, coords);
+  return limits;
+}
+
+// The texture values a slot reads; an empty texture reads as these defaults.
+struct SlotTexture {
+  GLuint name = 0;
+  int flags = 0, blend = 0, coords = 0;
+  float u_scale = 1, v_scale = 1, u_pos = 0, v_pos = 0, angle = 0;
+  int cube_mode = 0;
+};
+SlotTexture read_slot(const SamplerSlot& slot) {
+  SlotTexture t;
+  if (const Texture* tex = slot.texture) {
+    t.name = tex->texture;
+    t.flags = tex->flags;
+    t.blend = tex->blend;
+    t.coords = tex->coords;
+    t.u_scale = tex->u_scale;
+    t.v_scale = tex->v_scale;
+    t.u_pos = tex->u_pos;
+    t.v_pos = tex->v_pos;
+    t.angle = tex->angle;
+    t.cube_mode = tex->cube_mode;
+  }
+  return t;
+}
+
+// One target per slot, so that a cube map is never bound as a 2D texture.
+GLenum slot_target(const SamplerSlot& slot, const SlotTexture& t) {
+  if (slot.is3D) return GL_TEXTURE_3D;
+  if (t.flags & Texture::kCubeMap) return GL_TEXTURE_CUBE_MAP;
+  return GL_TEXTURE_2D;
+}
+
+void set_filters(GLenum target, const SlotTexture& t) {
+  const bool mipmapped = t.flags & Texture::kMipmapped;
+  if (target == GL_TEXTURE_3D) {
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  } else {
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+  }
+}
+
+void set_anisotropy(GLenum target, const SlotTexture& t) {
+  if (!Texture::AnIsoSupport) return;
+  GLfloat level = 1;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+  if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
+  glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (t.flags & Texture::kAnisotropic) ? level : 1.0f);
+}
+
+void enable_generation(bool r) {
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  if (r) glEnable(GL_TEXTURE_GEN_R);
+}
+
+void disable_cube_and_generation() {
+  glDisable(GL_TEXTURE_CUBE_MAP);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_TEXTURE_GEN_R);
+}
+
+// The texture-coordinate array of a slot. A 3D slot takes three floats a vertex only where set 1
+// holds three a vertex (the buffer object always holds two). Without an array to point at, the
+// unit's array is switched off rather than left reading whatever it pointed at before.
+void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface* surf, Terrain* terr) {
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  bool pointed = true;
+  if (surf) {
+    const bool set1 = slot.is3D || t.coords != 0;
+    const std::vector<float>& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
+    if (slot.is3D && holds(array, surf, 3)) {
+      glTexCoordPointer(3, GL_FLOAT, 0, array.data());
+    } else if (drawn_from_buffers(surf)) {
+      glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[set1 ? 2 : 1]);
+      glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    } else if (holds(array, surf, 2)) {
+      glTexCoordPointer(2, GL_FLOAT, 0, array.data());
+    } else {
+      pointed = false;
+    }
+  } else {
+    const float* coords = (t.coords != 0 || slot.is3D) ? terrain_shader_tex_coords1(terr) : nullptr;
+    const float* interleaved = terrain_shader_vertices(terr);
+    if (coords)
+      glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    else if (interleaved && t.coords == 0 && !slot.is3D)
+      glTexCoordPointer(2, GL_FLOAT, 32, interleaved + 6);
+    else
+      pointed = false;
+  }
+  if (pointed)
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  else
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void upload_matrix(int location, const Matrix& m) { glUniformMatrix4fv(location, 1, GL_FALSE, &m.grid[0][0]); }
+
+float value_of(const UniformBinding& b, int i) { return *static_cast<const float*>(b.values[i]); }
+int int_of(const UniformBinding& b, int i) { return *static_cast<const int*>(b.values[i]); }
+
+}  // namespace
+
+Shader* Shader::CreateShaderMaterial(const std::string& material_name) {
+  auto* shader = new Shader;
+  shader->name = material_name.empty() ? "NoName" : material_name;
+  shader->id = next_id++;
+  shader->program = ProgramObject::NewProgram(shader->name + std::to_string(shader->id));
+  shader_list.push_back(shader);
+  return shader;
+}
+
+bool Shader::HasWorkingProgram() const { return program && program->program != 0; }
+
+int Shader::AddShaderFromFile(const std::string& path, int kind) {
+  if (!HasWorkingProgram() || path.empty()) return 0;
+  ShaderObject* obj = ShaderObject::CreateFromFile(path, kind);
+  if (!obj) return 0;
+  program->AttachShader(obj, kind);
+  return static_cast<int>(obj->shader);
+}
+
+int Shader::AddShaderFromString(const std::string& source, int kind) {
+  if (!HasWorkingProgram()) return 0;
+  ShaderObject* obj = ShaderObject::CreateFromString(source, kind);
+  if (!obj) return 0;
+  program->AttachShader(obj, kind);
+  return static_cast<int>(obj->shader);
+}
+
+int Shader::LinkShader() { return program ? program->Link() : 0; }
+
+void Shader::BindProgram() {
+  if (!HasWorkingProgram()) return;
+  if (this == Global::ambient_shader) {
+    if (current_program != program->program) {
+      glUseProgram(program->program);
+      current_program = program->program;
+    }
+  } else {
+    glUseProgram(program->program);
+  }
+}
+
+void Shader::RestoreProgram() {
+  if (HasWorkingProgram() && current_program != program->program) glUseProgram(current_program);
+}
+
+template <typename Upload>
+void Shader::SetValue(Upload upload) {
+  BindProgram();
+  upload(program->program);
+  RestoreProgram();
+}
+
+Texture* Shader::ShaderTexture(const std::string& sampler, int unit, Texture* tex, int is3D) {
+  if (unit < 0 || unit >= kSlots) return nullptr;
+  if (!tex) return slots[unit] ? slots[unit]->texture : nullptr;
+  slots[unit] = std::make_unique<SamplerSlot>(SamplerSlot{tex, unit, is3D});
+  if (HasWorkingProgram()) SetValue([&](GLuint p) { glUniform1i(glGetUniformLocation(p, sampler.c_str()), unit); });
+  return tex;
+}
+
+void Shader::SetInteger(const std::string& var, int v1) {
+  if (!HasWorkingProgram()) return;
+  SetValue([&](GLuint p) { glUniform1i(glGetUniformLocation(p, var.c_str()), v1); });
+}
+void Shader::SetInteger2(const std::string& var, int v1, int v2) {
+  if (!HasWorkingProgram()) return;
+  SetValue([&](GLuint p) { glUniform2i(glGetUniformLocation(p, var.c_str()), v1, v2); });
+}
+void Shader::SetInteger3(const std::string& var, int v1, int v2, int v3) {
+  if (!HasWorkingProgram()) return;
+  SetValue([&](GLuint p) { glUniform3i(glGetUniformLocation(p, var.c_str()), v1, v2, v3); });
+}
+void Shader::SetInteger4(const std::string& var, int v1, int v2, int v3, int v4) {
+  if (!HasWorkingProgram()) return;
+  SetValue([&](GLuint p) { glUniform4i(glGetUniformLocation(p, var.c_str()), v1, v2, v3, v4); });
+}
+
+// A float goes to the uniform or the attribute of that name; a name the program does not use
+// makes no GL call at all.
+template <typename UniformCall, typename AttribCall>
+void Shader::SetFloatValue(const std::string& var, UniformCall to_uniform, AttribCall to_attribute) {
+  if (!HasWorkingProgram()) return;
+  const int kind = program->VariableKind(var);
+  if (kind == ProgramObject::kUniform) {
+    SetValue([&](GLuint p) { to_uniform(glGetUniformLocation(p, var.c_str())); });
+  } else if (kind == ProgramObject::kAttribute) {
+    SetValue([&](GLuint p) {
+      GLint location = glGetAttribLocation(p, var.c_str());
+      if (location >= 0) to_attribute(static_cast<GLuint>(location));
+    });
+  }
+}
+
+void Shader::SetFloat(const std::string& var, float v1) {
+  SetFloatValue(
+      var, [&](GLint at) { glUniform1f(at, v1); }, [&](GLuint at) { glVertexAttrib1f(at, v1); });
+}
+void Shader::SetFloat2(const std::string& var, float v1, float v2) {
+  SetFloatValue(
+      var, [&](GLint at) { glUniform2f(at, v1, v2); }, [&](GLuint at) { glVertexAttrib2f(at, v1, v2); });
+}
+void Shader::SetFloat3(const std::string& var, float v1, float v2, float v3) {
+  SetFloatValue(
+      var, [&](GLint at) { glUniform3f(at, v1, v2, v3); }, [&](GLuint at) { glVertexAttrib3f(at, v1, v2, v3); });
+}
+void Shader::SetFloat4(const std::string& var, float v1, float v2, float v3, float v4) {
+  SetFloatValue(
+      var, [&](GLint at) { glUniform4f(at, v1, v2, v3, v4); },
+      [&](GLuint at) { glVertexAttrib4f(at, v1, v2, v3, v4); });
+}
+
+void Shader::AddBinding(UniformBinding binding) { bindings.push_back(binding); }
+
+namespace {
+
+// Float bindings: the name must be active; an attribute takes the attribute kinds.
+bool float_binding(const ProgramObject& prog, const std::string& var, int comps, UniformBinding& b) {
+  const int kind = prog.VariableKind(var);
+  if (kind == ProgramObject::kUniform) {
+    b.kind = kFloatUniform + comps - 1;
+    b.location = glGetUniformLocation(prog.program, var.c_str());
+  } else if (kind == ProgramObject::kAttribute) {
+    b.kind = kFloatAttribute + comps - 1;
+    b.location = glGetAttribLocation(prog.program, var.c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+template <typename T>
+bool all_bound(std::initializer_list<T*> values) {
+  return std::all_of(values.begin(), values.end(), [](T* v) { return v != nullptr; });
+}
+
+// The component count of a binding: the number of addresses given, 0 when a null address stands
+// between given ones (there would be no variable to read).
+template <typename T>
+int given_components(T* const (&given)[4]) {
+  int comps = 0;
+  while (comps < 4 && given[comps]) ++comps;
+  for (int i = comps; i < 4; ++i)
+    if (given[i]) return 0;
+  return comps;
+}
+
+}  // namespace
+
+void Shader::UseFloat(const std::string& var, float* v1) { UseFloat4(var, v1, nullptr, nullptr, nullptr); }
+void Shader::UseFloat2(const std::string& var, float* v1, float* v2) { UseFloat4(var, v1, v2, nullptr, nullptr); }
+void Shader::UseFloat3(const std::string& var, float* v1, float* v2, float* v3) { UseFloat4(var, v1, v2, v3, nullptr); }
+void Shader::UseFloat4(const std::string& var, float* v1, float* v2, float* v3, float* v4) {
+  if (!HasWorkingProgram()) return;
+  float* const given[4] = {v1, v2, v3, v4};
+  const int comps = given_components(given);
+  if (comps == 0) return;
+  UniformBinding b;
+  if (!float_binding(*program, var, comps, b)) return;
+  for (int i = 0; i < comps; ++i) b.values[i] = given[i];
+  AddBinding(b);
+}
+
+void Shader::UseInteger(const std::string& var, int* v1) { UseInteger4(var, v1, nullptr, nullptr, nullptr); }
+void Shader::UseInteger2(const std::string& var, int* v1, int* v2) { UseInteger4(var, v1, v2, nullptr, nullptr); }
+void Shader::UseInteger3(const std::string& var, int* v1, int* v2, int* v3) { UseInteger4(var, v1, v2, v3, nullptr); }
+void Shader::UseInteger4(const std::string& var, int* v1, int* v2, int* v3, int* v4) {
+  if (!HasWorkingProgram()) return;
+  int* const given[4] = {v1, v2, v3, v4};
+  const int comps = given_components(given);
+  if (comps == 0) return;
+  UniformBinding b;
+  b.kind = kIntUniform + comps - 1;
+  b.location = glGetUniformLocation(program->program, var.c_str());
+  for (int i = 0; i < comps; ++i) b.values[i] = given[i];
+  AddBinding(b);
+}
+
+void Shader::UseEntity(const std::string& var, Entity* ent, int mode) {
+  if (!HasWorkingProgram() || !ent || (mode != 0 && mode != 1)) return;
+  UniformBinding b;
+  b.kind = mode == 0 ? kEntityMatrix : kEntityInverse;
+  b.location = glGetUniformLocation(program->program, var.c_str());
+  b.entity = ent;
+  AddBinding(b);
+}
+
+void Shader::UseMatrix(const std::string& var, int mode) {
+  if (!HasWorkingProgram() || mode < 0 || mode > 3) return;
+  UniformBinding b;
+  b.kind = kDrawnMatrix + mode;
+  b.location = glGetUniformLocation(program->program, var.c_str());
+  AddBinding(b);
+}
+
+void Shader::UseSurface(const std::string& var, Surface* surf, int array_kind) {
+  if (!HasWorkingProgram()) return;
+  UniformBinding b;
+  b.kind = kVertexArray;
+  b.location = glGetAttribLocation(program->program, var.c_str());
+  b.surface = surf;
+  b.array_kind = array_kind;
+  AddBinding(b);
+}
+
+void Shader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
+  UniformBinding b;
+  b.kind = kCallbacks;
+  b.location = 0;
+  b.on_activate = on_activate;
+  b.on_deactivate = on_deactivate;
+  AddBinding(b);
+}
+
+void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
+  const bool working = HasWorkingProgram();
+  if (working) BindProgram();
+  const Matrix identity;
+  const Matrix& drawn = matrix ? *matrix : identity;
+  const Camera* cam = Global::camera_in_use;
+
+  for (const UniformBinding& b : bindings) {
+    if (b.kind == kCallbacks) {
+      if (b.on_activate) b.on_activate();
+      continue;
+    }
+    if (!working || b.released) continue;
+    switch (b.kind) {
+      case kFloatUniform:
+        glUniform1f(b.location, value_of(b, 0));
+        break;
+      case kFloatUniform + 1:
+        glUniform2f(b.location, value_of(b, 0), value_of(b, 1));
+        break;
+      case kFloatUniform + 2:
+        glUniform3f(b.location, value_of(b, 0), value_of(b, 1), value_of(b, 2));
+        break;
+      case kFloatUniform + 3:
+        glUniform4f(b.location, value_of(b, 0), value_of(b, 1), value_of(b, 2), value_of(b, 3));
+        break;
+      case kFloatAttribute:
+      case kFloatAttribute + 1:
+      case kFloatAttribute + 2:
+      case kFloatAttribute + 3: {
+        if (b.location < 0) break;
+        const GLuint at = static_cast<GLuint>(b.location);
+        if (b.kind == kFloatAttribute) glVertexAttrib1f(at, value_of(b, 0));
+        if (b.kind == kFloatAttribute + 1) glVertexAttrib2f(at, value_of(b, 0), value_of(b, 1));
+        if (b.kind == kFloatAttribute + 2) glVertexAttrib3f(at, value_of(b, 0), value_of(b, 1), value_of(b, 2));
+        if (b.kind == kFloatAttribute + 3)
+          glVertexAttrib4f(at, value_of(b, 0), value_of(b, 1), value_of(b, 2), value_of(b, 3));
+        break;
+      }
+      case kIntUniform:
+        glUniform1i(b.location, int_of(b, 0));
+        break;
+      case kIntUniform + 1:
+        glUniform2i(b.location, int_of(b, 0), int_of(b, 1));
+        break;
+      case kIntUniform + 2:
+        glUniform3i(b.location, int_of(b, 0), int_of(b, 1), int_of(b, 2));
+        break;
+      case kIntUniform + 3:
+        glUniform4i(b.location, int_of(b, 0), int_of(b, 1), int_of(b, 2), int_of(b, 3));
+        break;
+      case kEntityMatrix:
+        upload_matrix(b.location, b.entity->mat);
+        break;
+      case kEntityInverse: {
+        Matrix inverse;
+        b.entity->mat.GetInverse(inverse);
+        upload_matrix(b.location, inverse);
+        break;
+      }
+      case kVertexArray:
+        // Without a surface of its own or one being drawn (a post-processing pass) there is
+        // no array to point at.
+        if (Surface* source = b.surface ? b.surface : surf)
+          program->BindSurfaceArray(b.location, source, b.array_kind);
+        else if (terr)
+          program->BindTerrainArray(b.location, terr, b.array_kind);
+        break;
+      case kDrawnMatrix:
+        upload_matrix(b.location, drawn);
+        break;
+      case kCameraView:
+        if (cam) glUniformMatrix4fv(b.location, 1, GL_FALSE, cam->mod_mat);
+        break;
+      case kCameraProjection:
+        if (cam) glUniformMatrix4fv(b.location, 1, GL_FALSE, cam->proj_mat);
+        break;
+      case kViewTimesDrawn:
+        if (cam) {
+          // The GL product view x drawn; with the row-vector matrices that is drawn x view.
+          Matrix view, product;
+          cam->mat.GetInverse(view);
+          product.Overwrite(drawn);
+          product.Multiply2(view);
+          upload_matrix(b.location, product);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  if (surf || terr) BindSlots(surf, terr);
+}
+
+void Shader::BindSlots(Surface* surf, Terrain* terr) {
+  const UnitLimits limits = unit_limits();
+  bool generation_used = false;
+  for (int u = 0; u < kSlots && slots[u]; ++u) {
+    if (u >= limits.image_units) break;
+    const SamplerSlot& slot = *slots[u];
+    const SlotTexture t = read_slot(slot);
+    const bool fixed = u < limits.fixed_units;
+    const GLenum target = slot_target(slot, t);
+
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    if (fixed) {
+      glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      glEnable(target);
+    }
+    glBindTexture(target, t.name);
+    set_anisotropy(target, t);
+    set_filters(target, t);
+    if (t.flags & Texture::kMasked)
+      glEnable(GL_ALPHA_TEST);
+    else
+      glDisable(GL_ALPHA_TEST);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, (t.flags & Texture::kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, (t.flags & Texture::kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+
+    if (t.flags & Texture::kSphereMap) {
+      if (fixed) {
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        enable_generation(false);
+        if (!(t.flags & Texture::kCubeMap)) {
+          glDisable(GL_TEXTURE_CUBE_MAP);
+          glDisable(GL_TEXTURE_GEN_R);
+        }
+      }
+      generation_used = true;
+    }
+    if (t.flags & Texture::kCubeMap) {
+      glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+      glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      if (fixed) {
+        enable_generation(true);
+        const GLint mode = t.cube_mode == 1 ? GL_REFLECTION_MAP : t.cube_mode == 2 ? GL_NORMAL_MAP : 0;
+        if (mode) {
+          glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+          glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+          glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
+        }
+      }
+      generation_used = true;
+    } else if (!(t.flags & Texture::kSphereMap) && generation_used && fixed) {
+      disable_cube_and_generation();
+    }
+
+    if (!fixed) continue;
+    gl_state::set_texture_environment(t.blend);
+    set_coordinate_array(slot, t, surf, terr);
+    gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+}
+
+void Shader::Deactivate() {
+  RestoreProgram();
+  const UnitLimits limits = unit_limits();
+  for (int u = 0; u < kSlots && slots[u] && u < limits.fixed_units; ++u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(slots[u]->is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+    disable_cube_and_generation();
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+
+  const bool working = HasWorkingProgram();
+  for (const UniformBinding& b : bindings) {
+    if (b.kind == kVertexArray && working && b.location >= 0)
+      glDisableVertexAttribArray(static_cast<GLuint>(b.location));
+    if (b.kind == kCallbacks && b.on_deactivate) b.on_deactivate();
+  }
+}
+
+void Shader::FreeShader() {
+  if (program) {
+    glUseProgram(current_program);
+    if (program->program != 0 && current_program == program->program) {
+      // The program is about to go: nothing may rebind its name afterwards.
+      current_program = 0;
+      glUseProgram(0);
+    }
+    // Each object once, even when it was attached twice; deleting it detaches it everywhere.
+    std::vector<std::pair<ShaderObject*, int>> objects;
+    for (int kind : {ShaderObject::kVertex, ShaderObject::kFragment, ShaderObject::kGeometry})
+      for (ShaderObject* obj : *program->ListOfKind(kind))
+        if (std::none_of(objects.begin(), objects.end(), [obj](const auto& o) { return o.first == obj; }))
+          objects.emplace_back(obj, kind);
+    for (auto [obj, kind] : objects) obj->DeleteShader(kind);
+    program->FreeProgram();
+    program = nullptr;
+  }
+  for (auto& slot : slots) slot.reset();
+
+  std::erase(shader_list, this);
+  if (Global::ambient_shader == this) Global::ambient_shader = nullptr;
+  auto forget = [this](Shader*& held) {
+    if (held == this) held = nullptr;
+  };
+  for (Entity* ent : Entity::entity_list) {
+    if (auto* mesh = dynamic_cast<Mesh*>(ent)) {
+      for (Surface* s : mesh->surf_list) forget(s->ShaderMat);
+      for (Surface* s : mesh->anim_surf_list) forget(s->ShaderMat);
+    }
+  }
+  for (Terrain* terrain : Terrain::terrain_list) forget(terrain->ShaderMat);
+  for (auto hook : free_hooks) hook(this);
+  delete this;
+}
+
+void Shader::ReleaseEntity(const Entity* ent) {
+  for (Shader* shader : shader_list)
+    for (UniformBinding& b : shader->bindings)
+      if (b.entity == ent) b.released = true;
+}
+
+void Shader::ReleaseSurface(const Surface* surf) {
+  for (Shader* shader : shader_list)
+    for (UniformBinding& b : shader->bindings)
+      if (b.surface == surf) b.released = true;
+}
+
+void Shader::ReleaseTexture(const Texture* tex) {
+  for (Shader* shader : shader_list)
+    for (auto& slot : shader->slots)
+      if (slot && slot->texture == tex) slot->texture = nullptr;
+}
+
+bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind) {
+  struct Layout {
+    int comps, stride, buffer;
+    const std::vector<float>* array;
+  };
+  Layout l{};
+  switch (array_kind) {
+    case 1:
+      l = {3, 0, 0, &surf->vert_coords};
+      break;
+    case 2:
+      l = {2, 0, 1, &surf->vert_tex_coords0};
+      break;
+    case 3:
+      l = {2, 0, 2, &surf->vert_tex_coords1};
+      break;
+    case 4:
+      l = {3, 0, 3, &surf->vert_norm};
+      break;
+    case 5:
+      l = {3, 16, 4, &surf->vert_col};
+      break;
+    case 6:
+      l = {4, 0, 4, &surf->vert_col};
+      break;
+    default:
+      return false;  // no array to point at, so the attribute stays off
+  }
+  if (location < 0) return false;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  const void* pointer = nullptr;
+  if (drawn_from_buffers(surf)) {
+    glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[l.buffer]);
+  } else {
+    // The colour array holds four floats a vertex, also when three are read.
+    if (!holds(*l.array, surf, l.stride ? 4 : l.comps)) return false;
+    pointer = l.array->data();
+  }
+  glVertexAttribPointer(static_cast<GLuint>(location), l.comps, GL_FLOAT, GL_FALSE, l.stride, pointer);
+  glEnableVertexAttribArray(static_cast<GLuint>(location));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return true;
+}
+
+bool ProgramObject::BindTerrainArray(int location, Terrain* terr, int array_kind) {
+  int comps = 0, offset = 0;
+  switch (array_kind) {
+    case 1:
+      comps = 3, offset = 0;
+      break;
+    case 2:
+    case 3:
+      comps = 2, offset = 6;
+      break;
+    case 4:
+      comps = 3, offset = 3;
+      break;
+    default:
+      return false;
+  }
+  const float* interleaved = terrain_shader_vertices(terr);
+  if (location < 0 || !interleaved) return false;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glVertexAttribPointer(static_cast<GLuint>(location), comps, GL_FLOAT, GL_FALSE, 32, interleaved + offset);
+  glEnableVertexAttribArray(static_cast<GLuint>(location));
+  return true;
+}

@@ -1,0 +1,139 @@
+// Texture records: creation, the transform setters, the texture filters, the cache and freeing.
+// Loading from files is in texture_load.cpp.
+#include "engine/core/material/texture.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/mesh/surface.h"
+
+constinit std::vector<Texture*> Texture::tex_list;
+constinit std::vector<Texture*> Texture::tex_list_all;
+int Texture::AnIsoSupport = 0;
+float Texture::global_aniso = 0;
+constinit std::vector<Texture::Filter> Texture::texture_filters;
+int Texture::copy_in_progress = 0;
+
+namespace {
+
+bool listed(const std::vector<Texture*>& list, const Texture* tex) {
+  return std::find(list.begin(), list.end(), tex) != list.end();
+}
+
+void unlist(std::vector<Texture*>& list, const Texture* tex) { std::erase(list, tex); }
+
+}  // namespace
+
+Texture* Texture::NewTexture() { return new Texture(); }
+
+Texture* Texture::CreateTexture(int width, int height, int flags) {
+  Texture* tex = new Texture();
+  tex->flags = flags;
+  tex->FilterFlags();
+  tex->width = width;
+  tex->height = height;
+  glGenTextures(1, &tex->texture);
+  return tex;
+}
+
+void Texture::ScaleTexture(float u, float v) {
+  u_scale = 1.0f / u;
+  v_scale = 1.0f / v;
+}
+
+void Texture::PositionTexture(float u, float v) {
+  u_pos = -u;
+  v_pos = -v;
+}
+
+void Texture::TextureFilter(const std::string& match_text, int flags) {
+  texture_filters.push_back({match_text, flags});
+}
+
+void Texture::ClearTextureFilters() { texture_filters.clear(); }
+
+void Texture::FilterFlags() {
+  for (const Filter& f : texture_filters) {
+    if (file.find(f.text) != std::string::npos) flags |= f.flags;
+  }
+}
+
+bool Texture::SameCacheKey(const Texture& a, const Texture& b) {
+  return a.file == b.file && a.flags == b.flags && a.blend == b.blend;
+}
+
+Texture* Texture::TexInList() {
+  for (Texture* t : tex_list) {
+    if (SameCacheKey(*t, *this)) return t;
+  }
+  return nullptr;
+}
+
+// A texture that another loaded record of the same file, flags and blend still matches is kept
+// listed, as loads of that file may still be handed it. Freeing a texture that no load holds any
+// more releases it, so freeing the first cache entry until the cache is empty always ends.
+// Only records that are themselves in the cache are deleted: whoever made an unlisted one owns it.
+namespace {
+
+void forget_texture(Brush& b, const Texture* tex) {
+  for (int i = 0; i < Brush::kSlots; ++i) {
+    if (b.tex[i] == tex) {
+      b.tex[i] = nullptr;
+      b.cache_frame[i] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void Texture::FreeTexture() {
+  const bool held_by_a_load = listed(tex_list_all, this);
+  unlist(tex_list_all, this);
+  if (held_by_a_load) {
+    for (const Texture* t : tex_list_all) {
+      if (SameCacheKey(*t, *this)) return;
+    }
+  }
+  if (!listed(tex_list, this)) return;
+
+  DeleteGLNames();
+  unlist(tex_list, this);
+  // Every brush that draws with the record (registry brushes, each entity's own brush, the brushes of
+  // every mesh's surfaces) and the sampler slots of shader materials would otherwise keep pointing at it.
+  for (Brush* b : Brush::brush_list) forget_texture(*b, this);
+  forget_texture(Global::root_ent->brush, this);
+  for (Entity* e : Entity::entity_list) {
+    forget_texture(e->brush, this);
+    if (auto* mesh = dynamic_cast<Mesh*>(e)) {
+      for (Surface* surf : mesh->surf_list)
+        if (surf->brush) forget_texture(*surf->brush, this);
+      for (Surface* surf : mesh->anim_surf_list)
+        if (surf->brush) forget_texture(*surf->brush, this);
+    }
+  }
+  Shader::ReleaseTexture(this);
+  delete this;
+}
+
+// Every frame of a strip has its own name (the first is texture); the framebuffer array holds a
+// framebuffer and, when a camera was rendered into the texture, a renderbuffer after it.
+void Texture::DeleteGLNames() {
+  std::vector<GLuint> names;
+  if (texture != 0) names.push_back(texture);
+  for (GLuint f : frames) {
+    if (f != 0 && std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
+  }
+  if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+  texture = 0;
+  frames.clear();
+
+  if (!framebuffer.empty() && framebuffer[0] != 0 && glDeleteFramebuffers) glDeleteFramebuffers(1, &framebuffer[0]);
+  if (framebuffer.size() > 1 && framebuffer[1] != 0 && glDeleteRenderbuffers) glDeleteRenderbuffers(1, &framebuffer[1]);
+  framebuffer.clear();
+}

@@ -1,0 +1,327 @@
+// Texture loading: image files (stb_image) and DDS files into plain textures, frame strips and cube
+// maps, through the texture cache; and copies that load a texture's file again.
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/scene/global.h"
+#include "engine/core/material/texture.h"
+#include "engine/readers/dds_core.h"
+#include "engine/readers/file_core.h"
+
+namespace {
+
+constexpr int kRgba = 4;
+
+// A name that only opens as a directory or a device is no image to decode.
+bool opens_as_regular_file(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// File::ResourceFilePath's rules, here until the core file helpers read files (theirs only gives ""
+// for now): the name as given, else its last part in the remembered resource directory. Empties the
+// name when neither opens.
+void resolve_resource_path(std::string& name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (opens_as_regular_file(name)) return;
+  std::string bare = name.substr(name.find_last_of('/') + 1);
+  if (!File::resource_dir.empty()) bare = File::resource_dir + "/" + bare;
+  if (opens_as_regular_file(bare)) {
+    name = bare;
+    return;
+  }
+  std::printf("Error: Can't Find Resource File Path '%s'\n", name.c_str());
+  name.clear();
+}
+
+void report_load_failure(const std::string& name) { std::printf("Error: Can't Load File '%s'\n", name.c_str()); }
+
+// Upper and lower case are not mixed: "x.Dds" is an stb_image file.
+bool is_dds_name(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string tail = name.substr(name.size() - 4);
+  return tail == ".dds" || tail == ".DDS";
+}
+
+bool is_cube_face_target(int target) {
+  return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+
+void remove_last_entry(std::vector<Texture*>& list, const Texture* tex) {
+  const auto it = std::find(list.rbegin(), list.rend(), tex);
+  if (it != list.rend()) list.erase(std::next(it).base());
+}
+
+struct FreeStbPixels {
+  void operator()(unsigned char* p) const { stbi_image_free(p); }
+};
+struct FreeDdsImage {
+  void operator()(DDS* image) const { DDS::FreeDDS(image, 1); }
+};
+
+// The decoded file: RGBA pixels from stb_image, or a DDS image.
+struct Decoded {
+  std::unique_ptr<unsigned char, FreeStbPixels> pixels;
+  std::unique_ptr<DDS, FreeDdsImage> dds;
+  int width = 0, height = 0;
+};
+
+bool decode(const std::string& name, bool dds, Decoded& out) {
+  if (dds) {
+    out.dds.reset(DDS::LoadDDS(name, 0, nullptr));
+    if (!out.dds) return false;
+    out.width = out.dds->width;
+    out.height = out.dds->height;
+  } else {
+    int channels = 0;
+    out.pixels.reset(stbi_load(name.c_str(), &out.width, &out.height, &channels, kRgba));
+    if (!out.pixels) return false;
+  }
+  return out.width > 0 && out.height > 0;
+}
+
+// The RGBA pixels the alpha and mask flags work on: every decoded image, and a DDS image only when
+// it is uncompressed, of 4 bytes a pixel, and holds them all.
+unsigned char* rgba_pixels(const Decoded& d) {
+  if (d.pixels) return d.pixels.get();
+  const DDS* image = d.dds.get();
+  if (!image || DDS::IsCompressed(image) || image->components != kRgba || !image->dxt) return nullptr;
+  const long long needed = static_cast<long long>(d.width) * d.height * kRgba;
+  return image->size >= needed ? image->dxt : nullptr;
+}
+
+// Frames of fw x fh laid out left to right, then top to bottom. A frame larger than the image is
+// cut down to it, so every frame lies inside the image.
+struct FrameGrid {
+  int fw = 0, fh = 0;
+  int per_row = 1, rows = 1;
+
+  FrameGrid(int image_width, int image_height, int frame_width, int frame_height)
+      : fw(std::min(frame_width, image_width)), fh(std::min(frame_height, image_height)) {
+    per_row = std::max(1, image_width / fw);
+    rows = std::max(1, image_height / fh);
+  }
+  long long Count() const { return static_cast<long long>(per_row) * rows; }
+  // Column and row of frame f, which wraps around the frames of the image.
+  void Locate(long long f, int& column, int& row) const {
+    const long long index = ((f % Count()) + Count()) % Count();
+    column = static_cast<int>(index % per_row);
+    row = static_cast<int>(index / per_row);
+  }
+};
+
+struct FrameBuffer {
+  std::vector<unsigned char> bytes;
+  explicit FrameBuffer(const FrameGrid& g)
+      : bytes(static_cast<std::size_t>(g.fw) * static_cast<std::size_t>(g.fh) * kRgba) {}
+};
+
+void upload_mipmapped(GLenum target, int width, int height, const unsigned char* pixels) {
+  gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// The six faces, each the frame that the cube frame table names, to the target the face table names.
+void load_cube_map(Texture& tex, Decoded& d, int fw, int fh) {
+  if (fw <= 0 || fh <= 0) fw = fh = std::min(d.width, d.height);
+  const FrameGrid grid(d.width, d.height, fw, fh);
+  FrameBuffer buffer(grid);
+  const int mipmaps = (tex.flags & Texture::kMipmapped) ? 1 : 0;
+  const int flip = Global::cube_flip == 1 ? 1 : 0;
+
+  tex.no_frames = 1;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  for (int i = 0; i < 6; ++i) {
+    int column = 0, row = 0;
+    grid.Locate(Global::cube_frames[i], column, row);
+    const int target = Global::cube_faces[i];
+    // The face table is empty until display opening fills it; such a face has nowhere to go.
+    if (!is_cube_face_target(target)) continue;
+    if (d.dds) {
+      DDS::TextureParameters(d.dds.get(), tex.flags);
+      DDS::UploadTextureSubImage2D(d.dds.get(), column * grid.fw, row * grid.fh, grid.fw, grid.fh, buffer.bytes.data(),
+                                   mipmaps, target, flip);
+    } else {
+      Texture::CopyPixels(d.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
+                          grid.fw, grid.fh, kRgba, flip);
+      upload_mipmapped(target, grid.fw, grid.fh, buffer.bytes.data());
+    }
+  }
+  tex.texture = name;
+}
+
+// Frames that would lie past the last frame of the image are not made.
+void load_frame_strip(Texture& tex, Decoded& d, int fw, int fh, int first, int count) {
+  const FrameGrid grid(d.width, d.height, fw, fh);
+  int column = 0, row = 0;
+  grid.Locate(first, column, row);
+  const long long remaining = grid.Count() - (static_cast<long long>(row) * grid.per_row + column);
+  const int frames = static_cast<int>(std::min<long long>(count, remaining));
+  FrameBuffer buffer(grid);
+  const int mipmaps = (tex.flags & Texture::kMipmapped) ? 1 : 0;
+
+  tex.no_frames = frames;
+  tex.frames.assign(static_cast<std::size_t>(frames), 0);
+  for (int i = 0; i < frames; ++i) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (d.dds) {
+      DDS::TextureParameters(d.dds.get(), tex.flags);
+      DDS::UploadTextureSubImage2D(d.dds.get(), column * grid.fw, row * grid.fh, grid.fw, grid.fh, buffer.bytes.data(),
+                                   mipmaps, GL_TEXTURE_2D, 0);
+    } else {
+      Texture::CopyPixels(d.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
+                          grid.fw, grid.fh, kRgba, 0);
+      upload_mipmapped(GL_TEXTURE_2D, grid.fw, grid.fh, buffer.bytes.data());
+    }
+    tex.frames[static_cast<std::size_t>(i)] = name;
+    if (++column == grid.per_row) {
+      column = 0;
+      ++row;
+    }
+  }
+  tex.texture = tex.frames[0];
+  tex.width = grid.fw;
+  tex.height = grid.fh;
+}
+
+void load_single(Texture& tex, Decoded& d) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (d.dds) {
+    DDS* image = d.dds.get();
+    const bool cube = image->target == GL_TEXTURE_CUBE_MAP;
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+    DDS::TextureParameters(image, tex.flags);
+    if (cube) {
+      DDS::UploadTextureCubeMap(image);
+      tex.flags |= Texture::kCubeMap;
+    } else {
+      DDS::UploadTexture2D(image, (tex.flags & Texture::kMipmapped) ? 1 : 0);
+    }
+  } else {
+    glBindTexture(GL_TEXTURE_2D, name);
+    upload_mipmapped(GL_TEXTURE_2D, d.width, d.height, d.pixels.get());
+  }
+  tex.texture = name;
+}
+
+enum class Shape { kByFlags, kCubeMap };
+
+Texture* load(std::string name, int flags, int fw, int fh, int first, int count, Texture* given, Shape shape) {
+  resolve_resource_path(name);
+  if (shape == Shape::kCubeMap) flags |= Texture::kCubeMap;
+
+  std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());
+  Texture* tex = given ? given : made.get();
+  tex->file = name;
+  tex->flags = flags;
+  tex->FilterFlags();
+
+  // Nothing can be decoded from no file; such a load must not find a cached record without a name.
+  if (name.empty()) {
+    report_load_failure(name);
+    return nullptr;
+  }
+
+  if (Texture::copy_in_progress == 0) {
+    if (Texture* found = tex->TexInList()) {
+      Texture::tex_list_all.push_back(found);
+      return found;
+    }
+  }
+  Texture::tex_list_all.push_back(tex);
+  Texture::tex_list.push_back(tex);
+
+  const bool dds = is_dds_name(name);
+  Decoded decoded;
+  if (!decode(name, dds, decoded)) {
+    report_load_failure(name);
+    // A failed load is not cached: a later load of the file tries again and fails again.
+    remove_last_entry(Texture::tex_list_all, tex);
+    remove_last_entry(Texture::tex_list, tex);
+    return nullptr;
+  }
+  tex->width = decoded.width;
+  tex->height = decoded.height;
+
+  if (unsigned char* rgba = rgba_pixels(decoded)) {
+    if (tex->flags & Texture::kAlpha) tex->AlphaFromColour(rgba);
+    if (tex->flags & Texture::kMasked) tex->MaskColour(rgba, 0, 0, 0);
+  }
+
+  if (tex->flags & Texture::kCubeMap) {
+    load_cube_map(*tex, decoded, fw, fh);
+  } else if (count > 1 && fw > 0 && fh > 0) {
+    load_frame_strip(*tex, decoded, fw, fh, first, count);
+  } else {
+    load_single(*tex, decoded);
+  }
+  if (decoded.dds) tex->format = static_cast<int>(decoded.dds->format);
+  made.release();
+  return tex;
+}
+
+// copy_in_progress goes back to 0 on every way out of a copy.
+struct CopyInProgress {
+  CopyInProgress() { Texture::copy_in_progress = 1; }
+  ~CopyInProgress() { Texture::copy_in_progress = 0; }
+};
+
+}  // namespace
+
+Texture* Texture::LoadTexture(const std::string& file, int flags, Texture* tex) {
+  std::string name = file;
+  resolve_resource_path(name);
+  if (name.empty()) return nullptr;
+  return LoadAnimTexture(name, flags, 0, 0, 0, 1, tex);
+}
+
+Texture* Texture::LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height,
+                                  int first_frame, int frame_count, Texture* tex) {
+  return load(file, flags, frame_width, frame_height, first_frame, frame_count, tex, Shape::kByFlags);
+}
+
+Texture* Texture::LoadCubeMapTexture(const std::string& file, int flags, int face_width, int face_height,
+                                     Texture* tex) {
+  return load(file, flags, face_width, face_height, 0, 1, tex, Shape::kCubeMap);
+}
+
+Texture* Texture::Copy(int new_flags) {
+  auto copy = std::unique_ptr<Texture>(NewTexture());
+  copy->file = file;
+  copy->blend = blend;
+  copy->coords = coords;
+  copy->u_scale = u_scale;
+  copy->v_scale = v_scale;
+  copy->u_pos = u_pos;
+  copy->v_pos = v_pos;
+  copy->angle = angle;
+  copy->file_abs = file_abs;
+  if (new_flags != 0) flags = new_flags;
+
+  Texture* loaded = nullptr;
+  {
+    CopyInProgress copying;
+    loaded = no_frames < 2 ? LoadTexture(file, flags, copy.get())
+                           : LoadAnimTexture(file, flags, width, height, 0, no_frames, copy.get());
+  }
+  if (!loaded) return nullptr;
+  return copy.release();
+}

@@ -1,0 +1,58 @@
+// Model loading through the core readers: the reader chosen by the name's ending, and the static
+// load that merges a loaded hierarchy into one mesh and frees the hierarchy.
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/string_functions.h"
+#include "engine/readers/3ds_reader_core.h"
+#include "engine/readers/b3d_reader_core.h"
+#include "engine/readers/md2_reader_core.h"
+#include "engine/readers/x_reader_core.h"
+
+Mesh::ModelReader Mesh::AnimReaderFor(const std::string& file) {
+  const std::string ending = Right(file, 4);
+  if (ending == ".3ds") return ModelReader::k3DS;
+  if (ending == ".md2") return ModelReader::kMD2;
+  return ModelReader::kB3D;
+}
+
+Mesh::ModelReader Mesh::StaticReaderFor(const std::string& file) {
+  if (Right(file, 4) == ".3ds") return ModelReader::k3DS;
+  if (Right(file, 2) == ".x") return ModelReader::kX;
+  return AnimReaderFor(file);
+}
+
+Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent_ent) {
+  switch (AnimReaderFor(file)) {
+    case ModelReader::k3DS:
+      return Load3DSMesh(file, parent_ent);
+    case ModelReader::kMD2:
+      return LoadMD2Mesh(file, parent_ent);
+    default:
+      return LoadB3DMesh(file, parent_ent);
+  }
+}
+
+Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent_ent) {
+  switch (StaticReaderFor(file)) {
+    case ModelReader::k3DS:  // these readers already give one mesh
+      return Load3DSMesh(file, parent_ent);
+    case ModelReader::kX:
+      return LoadXMesh(file, parent_ent);
+    default:
+      return CollapseLoadedHierarchy(LoadAnimMesh(file, nullptr), parent_ent);
+  }
+}
+
+Mesh* Mesh::CollapseLoadedHierarchy(Mesh* root, Entity* parent_ent) {
+  if (!root) return nullptr;
+  root->HideEntity();
+  Mesh* mesh = NewMesh();
+  append_geometry(*root, *mesh, &root->mat);
+  CollapseChildren(root, root, mesh);
+  root->FreeEntity();
+
+  mesh->class_name = "Mesh";
+  mesh->AddParent(parent_ent);
+  entity_list.push_back(mesh);
+  mesh->UpdateMat(parent_ent ? 0 : 1);
+  return mesh;
+}

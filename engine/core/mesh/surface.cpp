@@ -1,0 +1,464 @@
+// Surface building, vertex access in the engine frame, vertex colours, normal smoothing,
+// three-component texture coordinates, buffer-object upload and copying.
+#include "engine/core/mesh/surface.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "engine/core/material/brush.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/collision/pick.h"
+
+namespace {
+
+constexpr float kByteToUnit = Brush::kColourScale;
+
+// The processor's reciprocal square root estimate, refined by one Newton-Raphson step.
+float fast_rsqrt(float s) {
+#if defined(__SSE__)
+  float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
+#else
+  float r0 = 1.0f / std::sqrt(s);
+#endif
+  return r0 * (3.0f - s * r0 * r0) * 0.5f;
+}
+
+// Scales v to unit length. A zero (or vanishingly short) vector stays zero instead of turning
+// into NaN, so a degenerate triangle or an unused vertex cannot poison its neighbours.
+void normalise(float v[3]) {
+  float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (!(s >= FLT_MIN)) {
+    v[0] = v[1] = v[2] = 0;
+    return;
+  }
+  if (!(s <= FLT_MAX)) {  // the square overflowed: normalise in double instead
+    double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+    for (int i = 0; i < 3; ++i) v[i] = float(v[i] / len);
+    return;
+  }
+  float r = fast_rsqrt(s);
+  for (int i = 0; i < 3; ++i) v[i] *= r;
+}
+
+struct Position {
+  float x, y, z;
+};
+
+// Positions within 1e-6 on every axis are the same key.
+struct PositionLess {
+  bool operator()(const Position& a, const Position& b) const {
+    if (std::fabs(a.x - b.x) > 1e-6f) return a.x < b.x;
+    if (std::fabs(a.y - b.y) > 1e-6f) return a.y < b.y;
+    if (std::fabs(a.z - b.z) > 1e-6f) return a.z < b.z;
+    return false;
+  }
+};
+
+struct Normal {
+  float n[3] = {0, 0, 0};
+};
+
+void resize_at_least(std::vector<float>& array, size_t n) {
+  if (array.size() < n) array.resize(n, 0.0f);
+}
+
+size_t clamp_count(int n) { return n > 0 ? size_t(n) : 0; }
+
+}  // namespace
+
+Surface::Surface() : brush(new Brush), ShaderMat(Global::ambient_shader), vbo_enabled(Global::vbo_enabled) {}
+
+Surface::~Surface() {
+  if (vbo_id[0] != 0) glDeleteBuffers(6, vbo_id);
+  Pick::SurfaceFreed(this);
+  Shader::ReleaseSurface(this);
+  delete brush;
+}
+
+Surface* Surface::NewSurface() { return new Surface; }
+
+void Surface::grow_vertices() {
+  if (no_verts >= vert_array_size) {
+    while (vert_array_size <= no_verts) vert_array_size *= 2;
+    const size_t cap = size_t(vert_array_size);
+    vert_coords.resize(cap * 3, 0.0f);
+    vert_norm.resize(cap * 3, 0.0f);
+    vert_tex_coords0.resize(cap * 2, 0.0f);
+    vert_tex_coords1.resize(cap * 2, 0.0f);
+    vert_col.resize(cap * 4, 0.0f);
+  }
+  // The accessors may have cut an array below the capacity; the new vertex must still fit.
+  const size_t n = size_t(no_verts);
+  resize_at_least(vert_coords, n * 3);
+  resize_at_least(vert_norm, n * 3);
+  resize_at_least(vert_tex_coords0, n * 2);
+  resize_at_least(vert_tex_coords1, n * 2);
+  resize_at_least(vert_col, n * 4);
+}
+
+void Surface::grow_triangles() {
+  if (no_tris >= tri_array_size) {
+    while (tri_array_size <= no_tris) tri_array_size *= 2;
+    tris.resize(size_t(tri_array_size) * 3, 0);
+  }
+  if (tris.size() < size_t(no_tris) * 3) tris.resize(size_t(no_tris) * 3, 0);
+}
+
+int Surface::AddVertex(float x, float y, float z, float u, float v, float) {
+  if (no_verts < 0) no_verts = 0;
+  if (no_verts >= kMaxVertices) return -1;
+  ++no_verts;
+  grow_vertices();
+  const size_t i = size_t(no_verts - 1);
+  vert_coords[i * 3] = x;
+  vert_coords[i * 3 + 1] = y;
+  vert_coords[i * 3 + 2] = -z;
+  vert_norm[i * 3] = vert_norm[i * 3 + 1] = vert_norm[i * 3 + 2] = 0;
+  vert_tex_coords0[i * 2] = u;
+  vert_tex_coords0[i * 2 + 1] = v;
+  for (int k = 0; k < 4; ++k) vert_col[i * 4 + k] = 1;
+  return no_verts - 1;
+}
+
+int Surface::AddTriangle(int a, int b, int c) {
+  if (no_tris < 0) no_tris = 0;
+  ++no_tris;
+  grow_triangles();
+  const size_t i = size_t(no_tris - 1) * 3;
+  tris[i] = std::uint16_t(c);
+  tris[i + 1] = std::uint16_t(b);
+  tris[i + 2] = std::uint16_t(a);
+  reset_vbo |= kCoords | kTexCoords | kTris;
+  return no_tris;
+}
+
+void Surface::ClearSurface(std::uint8_t clear_verts, std::uint8_t clear_tris) {
+  if (clear_verts == 1) {
+    no_verts = 0;
+    vert_coords.clear();
+    vert_norm.clear();
+    vert_tex_coords0.clear();
+    vert_tex_coords1.clear();
+    vert_col.clear();
+    vert_array_size = 1;
+  }
+  if (clear_tris == 1) {
+    no_tris = 0;
+    tris.clear();
+    tri_array_size = 1;
+  }
+  reset_vbo = kAll;
+}
+
+void Surface::RemoveTri(int tri) {
+  std::vector<int> corners;
+  for (int t = 0; t < no_tris; ++t)
+    for (int k = 0; k < 3; ++k) corners.push_back(TriangleVertex(t, k));
+  ClearSurface(0, 1);
+  const int count = int(corners.size() / 3);
+  for (int t = 0; t < count; ++t)
+    if (t != tri) AddTriangle(corners[t * 3], corners[t * 3 + 1], corners[t * 3 + 2]);
+  reset_vbo = kAll;
+}
+
+float* Surface::vertex_slot(std::vector<float>& array, int vid, int comps) {
+  if (vid < 0 || vid >= no_verts || (size_t(vid) + 1) * comps > array.size()) return nullptr;
+  return &array[size_t(vid) * comps];
+}
+
+const float* Surface::vertex_slot(const std::vector<float>& array, int vid, int comps) const {
+  if (vid < 0 || vid >= no_verts || (size_t(vid) + 1) * comps > array.size()) return nullptr;
+  return &array[size_t(vid) * comps];
+}
+
+void Surface::VertexCoords(int vid, float x, float y, float z) {
+  if (float* p = vertex_slot(vert_coords, vid, 3)) {
+    p[0] = x;
+    p[1] = y;
+    p[2] = -z;
+  }
+  reset_vbo |= kCoords;
+}
+
+void Surface::VertexNormal(int vid, float nx, float ny, float nz) {
+  if (float* p = vertex_slot(vert_norm, vid, 3)) {
+    p[0] = nx;
+    p[1] = ny;
+    p[2] = -nz;
+  }
+  reset_vbo |= kNormals;
+}
+
+void Surface::VertexColor(int vid, float r, float g, float b, float a) {
+  if (float* p = vertex_slot(vert_col, vid, 4)) {
+    p[0] = r * kByteToUnit;
+    p[1] = g * kByteToUnit;
+    p[2] = b * kByteToUnit;
+    p[3] = a;
+  }
+  reset_vbo |= kColors;
+}
+
+void Surface::VertexTexCoords(int vid, float u, float v, float w, int coord_set) {
+  if (coord_set == 0 || coord_set == 1) {
+    if (float* p = vertex_slot(coord_set == 0 ? vert_tex_coords0 : vert_tex_coords1, vid, 2)) {
+      p[0] = u;
+      p[1] = v;
+    }
+  } else if (vid >= 0 && vid < no_verts) {
+    // The three-component layout: the array grows to hold it rather than being written past.
+    resize_at_least(vert_tex_coords1, (size_t(vid) + 1) * 3);
+    float* p = &vert_tex_coords1[size_t(vid) * 3];
+    p[0] = u;
+    p[1] = v;
+    p[2] = w;
+  }
+  reset_vbo |= kTexCoords;
+}
+
+float Surface::VertexX(int vid) const {
+  const float* p = vertex_slot(vert_coords, vid, 3);
+  return p ? p[0] : 0;
+}
+float Surface::VertexY(int vid) const {
+  const float* p = vertex_slot(vert_coords, vid, 3);
+  return p ? p[1] : 0;
+}
+float Surface::VertexZ(int vid) const {
+  const float* p = vertex_slot(vert_coords, vid, 3);
+  return p ? -p[2] : 0;
+}
+float Surface::VertexNX(int vid) const {
+  const float* p = vertex_slot(vert_norm, vid, 3);
+  return p ? p[0] : 0;
+}
+float Surface::VertexNY(int vid) const {
+  const float* p = vertex_slot(vert_norm, vid, 3);
+  return p ? p[1] : 0;
+}
+float Surface::VertexNZ(int vid) const {
+  const float* p = vertex_slot(vert_norm, vid, 3);
+  return p ? -p[2] : 0;
+}
+float Surface::VertexRed(int vid) const {
+  const float* p = vertex_slot(vert_col, vid, 4);
+  return p ? p[0] * 255.0f : 0;
+}
+float Surface::VertexGreen(int vid) const {
+  const float* p = vertex_slot(vert_col, vid, 4);
+  return p ? p[1] * 255.0f : 0;
+}
+float Surface::VertexBlue(int vid) const {
+  const float* p = vertex_slot(vert_col, vid, 4);
+  return p ? p[2] * 255.0f : 0;
+}
+float Surface::VertexAlpha(int vid) const {
+  const float* p = vertex_slot(vert_col, vid, 4);
+  return p ? p[3] : 0;
+}
+
+float Surface::VertexU(int vid, int coord_set) const {
+  const float* p = coord_set == 0   ? vertex_slot(vert_tex_coords0, vid, 2)
+                   : coord_set == 1 ? vertex_slot(vert_tex_coords1, vid, 2)
+                                    : vertex_slot(vert_tex_coords1, vid, 3);
+  return p ? p[0] : 0;
+}
+
+float Surface::VertexV(int vid, int coord_set) const {
+  const float* p = coord_set == 0   ? vertex_slot(vert_tex_coords0, vid, 2)
+                   : coord_set == 1 ? vertex_slot(vert_tex_coords1, vid, 2)
+                                    : vertex_slot(vert_tex_coords1, vid, 3);
+  return p ? p[1] : 0;
+}
+
+float Surface::VertexW(int vid, int coord_set) const {
+  if (coord_set == 0 || coord_set == 1) return 0;
+  const float* p = vertex_slot(vert_tex_coords1, vid, 3);
+  return p ? p[2] : 0;
+}
+
+int Surface::TriangleVertex(int tri, int corner) const {
+  if (tri < 0 || tri >= no_tris || (size_t(tri) + 1) * 3 > tris.size() || corner < 0 || corner > 2) return 0;
+  return tris[size_t(tri) * 3 + 2 - corner];
+}
+
+namespace {
+
+struct Vec3 {
+  float x, y, z;
+};
+
+Vec3 triangle_normal(const Surface& s, int tri) {
+  const int a = s.TriangleVertex(tri, 0), b = s.TriangleVertex(tri, 1), c = s.TriangleVertex(tri, 2);
+  const Vec3 pa{s.VertexX(a), s.VertexY(a), s.VertexZ(a)};
+  const Vec3 u{s.VertexX(b) - pa.x, s.VertexY(b) - pa.y, s.VertexZ(b) - pa.z};
+  const Vec3 v{s.VertexX(c) - pa.x, s.VertexY(c) - pa.y, s.VertexZ(c) - pa.z};
+  return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+}  // namespace
+
+float Surface::TriangleNX(int tri) const { return triangle_normal(*this, tri).x; }
+float Surface::TriangleNY(int tri) const { return triangle_normal(*this, tri).y; }
+float Surface::TriangleNZ(int tri) const { return triangle_normal(*this, tri).z; }
+
+void Surface::PaintSurface(const Brush* bru) {
+  if (bru) brush->CopyMembers(*bru);
+}
+
+Brush* Surface::GetSurfaceBrush() const { return brush->Copy(); }
+
+void Surface::set_all_colors(int first, int count, const float* values) {
+  const size_t n = std::min(clamp_count(no_verts), vert_col.size() / 4);
+  for (size_t v = 0; v < n; ++v)
+    for (int k = 0; k < count; ++k) vert_col[v * 4 + size_t(first + k)] = values[k];
+  reset_vbo |= kColors;
+}
+
+void Surface::SurfaceColor(float r, float g, float b, float a) {
+  const float c[4] = {r * kByteToUnit, g * kByteToUnit, b * kByteToUnit, a};
+  set_all_colors(0, 4, c);
+}
+
+void Surface::SurfaceColor(float r, float g, float b) {
+  const float c[3] = {r * kByteToUnit, g * kByteToUnit, b * kByteToUnit};
+  set_all_colors(0, 3, c);
+}
+
+void Surface::SurfaceRed(float r) {
+  const float c = r * kByteToUnit;
+  set_all_colors(0, 1, &c);
+}
+
+void Surface::SurfaceGreen(float g) {
+  const float c = g * kByteToUnit;
+  set_all_colors(1, 1, &c);
+}
+
+void Surface::SurfaceBlue(float b) {
+  const float c = b * kByteToUnit;
+  set_all_colors(2, 1, &c);
+}
+
+void Surface::SurfaceAlpha(float a) { set_all_colors(3, 1, &a); }
+
+void Surface::UpdateNormals() {
+  const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
+  if (verts == 0) return;
+
+  std::map<Position, Normal, PositionLess> sums;
+  auto stored = [&](size_t v) { return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]}; };
+
+  const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
+  for (size_t t = 0; t < tri_count; ++t) {
+    const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
+    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;  // an index from a file past the vertices
+    const Position p0 = stored(i0), p1 = stored(i1), p2 = stored(i2);
+    const float e1[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    const float e2[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    normalise(n);
+    for (const Position& p : {p0, p1, p2}) {
+      Normal& sum = sums[p];
+      for (int k = 0; k < 3; ++k) sum.n[k] += n[k];
+    }
+  }
+
+  resize_at_least(vert_norm, verts * 3);
+  for (size_t v = 0; v < verts; ++v) {
+    Normal sum = sums[stored(v)];
+    normalise(sum.n);
+    for (int k = 0; k < 3; ++k) vert_norm[v * 3 + size_t(k)] = sum.n[k];
+  }
+  reset_vbo |= kNormals;
+}
+
+void Surface::UpdateTexCoords() {
+  const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (size_t v = 0; v < verts; ++v) {
+    const float p[3] = {vert_coords[v * 3], vert_coords[v * 3 + 1], -vert_coords[v * 3 + 2]};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  vert_tex_coords1.clear();
+  for (size_t v = 0; v < verts; ++v) {
+    const float p[3] = {vert_coords[v * 3], vert_coords[v * 3 + 1], -vert_coords[v * 3 + 2]};
+    for (int k = 0; k < 3; ++k) {
+      // A flat axis (every vertex in one plane) has no extent to divide by: it maps to 0.
+      const float extent = hi[k] - lo[k];
+      vert_tex_coords1.push_back(extent > 0 ? (p[k] - lo[k]) / extent : 0.0f);
+    }
+  }
+  reset_vbo |= kTexCoords;
+}
+
+void Surface::UpdateVBO() {
+  if (vbo_id[0] == 0) glGenBuffers(6, vbo_id);
+  const int bits = reset_vbo == kAll ? 31 : reset_vbo;
+
+  // Each upload takes the count the surface reports, but never more than its array holds.
+  auto upload = [](GLenum target, GLuint id, const void* data, size_t wanted, size_t held, size_t item) {
+    const size_t n = std::min(wanted, held);
+    glBindBuffer(target, id);
+    glBufferData(target, GLsizeiptr(n * item), n ? data : nullptr, GL_STATIC_DRAW);
+  };
+  const size_t nv = clamp_count(no_verts), f = sizeof(float);
+  if (bits & kCoords) upload(GL_ARRAY_BUFFER, vbo_id[0], vert_coords.data(), nv * 3, vert_coords.size(), f);
+  if (bits & kTexCoords) {
+    upload(GL_ARRAY_BUFFER, vbo_id[1], vert_tex_coords0.data(), nv * 2, vert_tex_coords0.size(), f);
+    upload(GL_ARRAY_BUFFER, vbo_id[2], vert_tex_coords1.data(), nv * 2, vert_tex_coords1.size(), f);
+  }
+  if (bits & kNormals) upload(GL_ARRAY_BUFFER, vbo_id[3], vert_norm.data(), nv * 3, vert_norm.size(), f);
+  if (bits & kColors) upload(GL_ARRAY_BUFFER, vbo_id[4], vert_col.data(), nv * 4, vert_col.size(), f);
+  if (bits & kTris)
+    upload(GL_ELEMENT_ARRAY_BUFFER, vbo_id[5], tris.data(), clamp_count(no_tris) * 3, tris.size(),
+           sizeof(std::uint16_t));
+  reset_vbo = 0;
+}
+
+void Surface::FreeVBO() {
+  if (vbo_id[0] == 0) return;
+  glDeleteBuffers(6, vbo_id);
+  std::fill(std::begin(vbo_id), std::end(vbo_id), 0u);
+}
+
+Surface* Surface::Copy() const {
+  auto* s = new Surface;
+  s->no_verts = no_verts;
+  s->no_tris = no_tris;
+  s->tris = tris;
+  s->vert_coords = vert_coords;
+  s->vert_norm = vert_norm;
+  s->vert_tex_coords0 = vert_tex_coords0;
+  s->vert_tex_coords1 = vert_tex_coords1;
+  s->vert_col = vert_col;
+  s->vert_bone1_no = vert_bone1_no;
+  s->vert_bone2_no = vert_bone2_no;
+  s->vert_bone3_no = vert_bone3_no;
+  s->vert_bone4_no = vert_bone4_no;
+  s->vert_weight1 = vert_weight1;
+  s->vert_weight2 = vert_weight2;
+  s->vert_weight3 = vert_weight3;
+  s->vert_weight4 = vert_weight4;
+  s->brush->CopyMembers(*brush);
+  s->vert_array_size = vert_array_size;
+  s->tri_array_size = tri_array_size;
+  s->vmin = vmin;
+  s->vmax = vmax;
+  s->vbo_enabled = vbo_enabled;
+  s->ShaderMat = ShaderMat;
+  s->reset_vbo = kAll;
+  return s;
+}

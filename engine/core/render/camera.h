@@ -1,0 +1,114 @@
+// Camera: the entity that owns one view of the scene (viewport, clearing, projection, fog), the
+// matrices and frustum of its last update, the frustum test and point projection, and the render
+// pass that draws what it sees.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene/entity.h"
+
+class Mesh;
+class Sprite;
+class Surface;
+class Texture;
+
+// One key's quads of the render-mode-2 sprites of a camera pass; it lives for that pass only.
+struct SpriteBatchEntry {
+  std::unique_ptr<Surface> surf;
+  Texture* tex = nullptr;
+  int blend = 0;
+  int order = 0;
+  Mesh* mesh = nullptr;  // nothing sets it
+};
+
+class Camera : public Entity {
+ public:
+  // Members in accessor order.
+  int vx = 0, vy = 0;  // GL window coordinates: y of the bottom edge from the window bottom
+  int vwidth = 0, vheight = 0;
+  float cls_r = 0, cls_g = 0, cls_b = 0;
+  char cls_color = 1;
+  char cls_zbuffer = 1;
+  float range_near = 1, range_far = 1000;
+  float zoom = 1;
+  int proj_mode = 1;  // 1 perspective, 2 orthographic, other values no projection
+  int fog_mode = 0;   // 1 or more: linear fog
+  float fog_r = 0, fog_g = 0, fog_b = 0;
+  float fog_range_near = 1, fog_range_far = 1000;
+  int project_enabled = 0;
+  float mod_mat[16] = {};  // GL column order
+  float proj_mat[16] = {};
+  int Viewport[4] = {};
+  float frustum[6][4] = {};  // right, left, bottom, top, far, near; (a, b, c, d), GL space
+
+  static float projected_x, projected_y, projected_z;
+  static std::vector<Camera*> cam_list;
+  // The meshes of the last camera pass in drawing order; emptied when the next pass starts.
+  static std::vector<Mesh*> render_list;
+  // The sprite batch of the pass being drawn (empty between passes), and the batch mesh whose
+  // Render runs after the render list: made by the first pass, kept for the process.
+  static std::vector<std::unique_ptr<SpriteBatchEntry>> sprite_batch;
+  static Mesh* batch_mesh;
+
+  // A new camera under parent (null means the root), in the entity registry and cam_list.
+  static Camera* CreateCamera(Entity* parent_ent);
+
+  // y is measured from the window top.
+  void CameraViewport(int x, int y, int width, int height);
+  void CameraClsColor(float r, float g, float b);  // 0-255
+  void CameraClsMode(int cls_col, int cls_z);
+  void CameraRange(float near_range, float far_range);
+  void CameraZoom(float zoom_factor);
+  void CameraProjMode(int mode);
+  void CameraFogMode(int mode);
+  void CameraFogColor(float r, float g, float b);  // 0-255
+  void CameraFogRange(float near_range, float far_range);
+  float* CameraProjMatrix() { return proj_mat; }
+
+  // Projects a world point (interface z) into the viewport, top-down; results in projected_*.
+  void CameraProject(float x, float y, float z);
+  static float ProjectedX() { return projected_x; }
+  static float ProjectedY() { return projected_y; }
+  static float ProjectedZ() { return projected_z; }
+
+  void UpdateProjMatrix();
+  void ExtractFrustum();
+  // 0 when outside the frustum, else the distance from the near plane plus the radius.
+  float EntityInFrustum(Entity* ent);
+  // As EntityInFrustum, refreshing a mesh's bounds first.
+  float EntityInView(Entity* ent);
+  void accFrustum(float left, float right, float bottom, float top, float near_dist, float far_dist, float pixdx,
+                  float pixdy, float eyedx, float eyedy, float focus);
+  void accPerspective(float fovy, float aspect, float near_dist, float far_dist, float pixdx, float pixdy, float eyedx,
+                      float eyedy, float focus);
+
+  // The per-entity step of the pass's tree walk: culls, orients sprites, batches, sets the sort
+  // distance and inserts the mesh into render_list.
+  static void UpdateEntityRender(Entity* ent, Camera* cam);
+  // Empties render_list and fills it again from the scene tree, seen from this camera's last
+  // update (its frustum): the pass without drawing.
+  void BuildRenderList();
+  // Inserts the mesh into render_list by its order and sort distance (alpha_order): positive
+  // orders first by descending order, then opaque, then blended far to near, then negative orders.
+  static void RenderListAdd(Mesh* mesh);
+  // Over the surfaces with vertices and triangles of the meshes of render_list.
+  static int CountRenderedTriangles();
+  static int CountRenderedVertices();
+  static int CountRenderedSurfaces();
+  // Turns the sprite towards this camera by its view mode and fills its render matrix mat_sp.
+  void UpdateSprite(Sprite* sprite);
+  // Appends the sprite's quad, placed by its render matrix, to surf.
+  static void AddTransformedSpriteToSurface(Sprite* sprite, Surface* surf);
+
+  Entity* CopyEntity(Entity* parent_ent) override;
+  void FreeEntity() override;
+  // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
+  void Update() override;
+  // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.
+  void Render() override;
+
+ private:
+  Camera();
+  void CopyCameraSettings(const Camera& from);
+};

@@ -1,0 +1,298 @@
+// The camera render pass: set-up, lights, the render list rebuilt from the scene tree (culling,
+// terrains, sprites and their batches, sort distances, draw order), drawing it, and its counters.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "engine/core/render/camera.h"
+#include "engine/core/render/gl_state.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/render/light.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/render/mesh_render.h"
+#include "engine/core/motion/particles.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/render/sprite.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/special/terrain.h"
+
+std::vector<Mesh*> Camera::render_list;
+std::vector<std::unique_ptr<SpriteBatchEntry>> Camera::sprite_batch;
+Mesh* Camera::batch_mesh = nullptr;
+
+namespace {
+
+// The batch mesh is in no registry, so a freed material is taken out of it here.
+void forget_material(Shader* shader) {
+  if (Camera::batch_mesh)
+    for (Surface* s : Camera::batch_mesh->surf_list)
+      if (s->ShaderMat == shader) s->ShaderMat = nullptr;
+  for (auto& entry : Camera::sprite_batch)
+    if (entry->surf->ShaderMat == shader) entry->surf->ShaderMat = nullptr;
+}
+
+Mesh* make_batch_mesh() {
+  static const bool hooked = (Shader::free_hooks.push_back(&forget_material), true);
+  (void)hooked;
+  Mesh* mesh = Mesh::NewMesh();
+  mesh->class_name = "Mesh";
+  mesh->CreateSurface();
+  return mesh;
+}
+
+// Where a mesh stands in the drawing order: positive orders first (highest first), then the
+// opaque meshes of order 0, then the blended ones of order 0 (farthest first), then negative
+// orders (highest first). A sort distance that is not a number counts as the farthest, so that
+// the order is total.
+struct SortKey {
+  int group;  // 0 positive, 1 opaque, 2 blended, 3 negative
+  int order;
+  float distance;
+};
+
+SortKey key_of(const Mesh& m) {
+  if (m.order > 0) return {0, m.order, 0};
+  if (m.order < 0) return {3, m.order, 0};
+  if (std::isnan(m.alpha_order)) return {2, 0, std::numeric_limits<float>::infinity()};
+  return m.alpha_order <= 0 ? SortKey{1, 0, 0} : SortKey{2, 0, m.alpha_order};
+}
+
+// Whether a draws before b whichever of them was added first.
+bool key_before(const SortKey& a, const SortKey& b) {
+  if (a.group != b.group) return a.group < b.group;
+  if (a.group == 2) return a.distance > b.distance;
+  return a.group != 1 && a.order > b.order;
+}
+
+bool draws_before(const Mesh* a, const Mesh* b) { return key_before(key_of(*a), key_of(*b)); }
+
+// Among meshes that tie, positive orders and opaque meshes draw newest first, blended and
+// negative ones oldest first.
+bool newest_first(const SortKey& k) { return k.group <= 1; }
+
+struct Listed {
+  Mesh* mesh;
+  SortKey key;
+  std::size_t added;  // the place in the walk
+};
+
+// Kept from pass to pass so that building the list allocates nothing once it has grown.
+std::vector<Listed> walked;
+
+Mesh* prepare_for_render(Entity* ent, Camera* cam);
+
+// The walk of the scene tree: parents before children, a hidden entity visited but not its
+// descendants. By index, because the walk itself may add a top-level entity (a new particle
+// batch joins the root's children), which it then visits too.
+void walk(Entity* ent, Camera* cam) {
+  if (ent->Hidden()) return;
+  for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
+    Entity* child = ent->child_list[i];
+    if (Mesh* mesh = prepare_for_render(child, cam)) walked.push_back({mesh, key_of(*mesh), walked.size()});
+    walk(child, cam);
+  }
+}
+
+void add_to_sprite_batch(Sprite* sprite) {
+  Texture* tex = sprite->brush.tex[0];
+  const int blend = sprite->brush.blend, order = sprite->order;
+  SpriteBatchEntry* entry = nullptr;
+  for (auto& e : Camera::sprite_batch)
+    if (e->tex == tex && e->blend == blend && e->order == order) entry = e.get();
+  if (!entry) {
+    auto made = std::make_unique<SpriteBatchEntry>();
+    made->surf = std::make_unique<Surface>();
+    made->tex = tex;
+    made->blend = blend;
+    made->order = order;
+    entry = made.get();
+    Camera::sprite_batch.push_back(std::move(made));
+  }
+  Camera::AddTransformedSpriteToSurface(sprite, entry->surf.get());
+}
+
+// Vertex no_verts of an array of comps floats a vertex, the array grown when it is too short.
+float* next_vertex(std::vector<float>& array, int no_verts, std::size_t comps) {
+  const std::size_t at = static_cast<std::size_t>(no_verts) * comps;
+  if (array.size() < at + comps) array.resize(at + comps, 0.0f);
+  return &array[at];
+}
+
+void add_particle_point(Sprite* sprite) {
+  ParticleBatch* batch = ParticleBatch::GetParticleBatch(sprite->brush.tex[0], sprite->brush.blend, sprite->order);
+  if (!batch || batch->surf_list.empty()) return;
+  Surface* s = batch->surf_list.front();
+  if (s->no_verts < 0) s->no_verts = 0;
+  float* pos = next_vertex(s->vert_coords, s->no_verts, 3);
+  for (int k = 0; k < 3; ++k) pos[k] = sprite->mat.grid[3][k];  // already the stored frame
+  float* col = next_vertex(s->vert_col, s->no_verts, 4);
+  col[0] = sprite->brush.red;
+  col[1] = sprite->brush.green;
+  col[2] = sprite->brush.blue;
+  col[3] = sprite->brush.alpha;
+  ++s->no_verts;
+}
+
+float squared_distance(const Entity& a, const Entity& b) {
+  float sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float d = a.mat.grid[3][k] - b.mat.grid[3][k];
+    sum += d * d;
+  }
+  return sum;
+}
+
+// The surfaces the counters count: those with at least one vertex and one triangle.
+template <typename Add>
+void each_rendered_surface(Add add) {
+  for (const Mesh* mesh : Camera::render_list)
+    for (const Surface* s : mesh->surf_list)
+      if (s->no_verts > 0 && s->no_tris > 0) add(*s);
+}
+
+}  // namespace
+
+void Camera::Render() {
+  Update();
+
+  Light::light_no = 0;
+  for (Light* light : Light::light_list) light->Update();
+  // The light updates enabled GL lights behind the cache, and whatever ran since the last pass
+  // may have changed blending: every cached state is set afresh in this pass.
+  gl_state::reset();
+
+  BuildRenderList();
+
+  gl_state::begin_unit_batch();
+  for (std::size_t i = 0; i < render_list.size(); ++i) render_list[i]->Render();
+
+  if (!batch_mesh) batch_mesh = make_batch_mesh();
+  batch_mesh->Render();
+  gl_state::end_unit_batch();
+
+  sprite_batch.clear();
+}
+
+void Camera::BuildRenderList() {
+  // The order of adding the walked meshes one by one, found by one sort instead of an insertion
+  // into the list per mesh. With the place in the walk breaking ties the order is total, so an
+  // unstable sort in place gives it (and allocates nothing).
+  walked.clear();
+  walk(Global::root_ent, this);
+  std::sort(walked.begin(), walked.end(), [](const Listed& a, const Listed& b) {
+    if (key_before(a.key, b.key)) return true;
+    if (key_before(b.key, a.key)) return false;
+    return newest_first(a.key) ? a.added > b.added : a.added < b.added;
+  });
+  render_list.clear();
+  for (const Listed& entry : walked) render_list.push_back(entry.mesh);
+}
+
+void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
+  if (Mesh* mesh = prepare_for_render(ent, cam)) RenderListAdd(mesh);
+}
+
+namespace {
+
+// The per-entity step of the walk: the last position kept, terrains updated, the mesh culled,
+// sprites turned and batched, the sort distance set; the mesh to list, or null.
+Mesh* prepare_for_render(Entity* ent, Camera* cam) {
+  ent->old_x = ent->EntityX(1);
+  ent->old_y = ent->EntityY(1);
+  ent->old_z = ent->EntityZ(1);
+  ent->old_mat.Overwrite(ent->mat);
+
+  auto* mesh = dynamic_cast<Mesh*>(ent);
+  if (!mesh) {
+    auto* terrain = dynamic_cast<Terrain*>(ent);
+    if (terrain && !terrain->Hidden() && terrain->brush.alpha != 0) {
+      terrain->eyepoint = cam;
+      terrain->UpdateTerrain();
+    }
+    return nullptr;
+  }
+
+  if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  mesh->GetBounds();
+  // Culled only outside the frustum: a small mesh just beyond the near plane still draws.
+  if (cam->EntityInFrustum(mesh) == 0) return nullptr;
+
+  if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
+    switch (sprite->render_mode) {
+      case 1:
+        cam->UpdateSprite(sprite);
+        break;
+      case 2:
+        cam->UpdateSprite(sprite);
+        add_to_sprite_batch(sprite);
+        break;
+      case 3:
+        add_particle_point(sprite);
+        return nullptr;
+      default:
+        break;
+    }
+  }
+
+  mesh->alpha_order = mesh_alpha(mesh) ? squared_distance(*cam, *mesh) : 0;
+  return mesh;
+}
+
+}  // namespace
+
+void Camera::RenderListAdd(Mesh* mesh) {
+  // The list is in drawing order, so the place is found by a binary search: before the meshes
+  // that tie with this one when the newest of a tie draws first, else after them.
+  const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
+                                      : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
+  render_list.insert(at, mesh);
+}
+
+int Camera::CountRenderedTriangles() {
+  int n = 0;
+  each_rendered_surface([&n](const Surface& s) { n += s.no_tris; });
+  return n;
+}
+
+int Camera::CountRenderedVertices() {
+  int n = 0;
+  each_rendered_surface([&n](const Surface& s) { n += s.no_verts; });
+  return n;
+}
+
+int Camera::CountRenderedSurfaces() {
+  int n = 0;
+  each_rendered_surface([&n](const Surface&) { ++n; });
+  return n;
+}
+
+void Camera::AddTransformedSpriteToSurface(Sprite* sprite, Surface* surf) {
+  if (surf->no_verts < 0) surf->no_verts = 0;
+  if (surf->no_verts > Surface::kMaxVertices - 4) return;  // a full surface takes no further quad
+
+  const Matrix& m = sprite->mat_sp;
+  const float* x = m.grid[0];
+  const float* y = m.grid[1];
+  const float* t = m.grid[3];
+  const float sx[4] = {-1, -1, 1, 1}, sy[4] = {-1, 1, 1, -1};
+  const Surface* quad = sprite->surf_list.empty() ? nullptr : sprite->surf_list.front();
+  const Brush& b = sprite->brush;
+
+  const int base = surf->no_verts;
+  for (int i = 0; i < 4; ++i) {
+    float p[3];
+    for (int k = 0; k < 3; ++k) p[k] = t[k] + sx[i] * x[k] + sy[i] * y[k];
+    // The render matrix is in the stored frame; AddVertex takes the engine frame.
+    const int v = surf->AddVertex(p[0], p[1], -p[2], 0, 0);
+    if (quad) surf->VertexTexCoords(v, quad->VertexU(i, 0), quad->VertexV(i, 0), 0, 0);
+    if ((b.fx & 2) && quad)
+      surf->VertexColor(v, quad->VertexRed(i), quad->VertexGreen(i), quad->VertexBlue(i),
+                        (b.fx & 0x20) ? quad->VertexAlpha(i) : b.alpha);
+    else
+      surf->VertexColor(v, b.red * 255.0f, b.green * 255.0f, b.blue * 255.0f, b.alpha);
+  }
+  surf->AddTriangle(base, base + 1, base + 2);
+  surf->AddTriangle(base, base + 2, base + 3);
+}

@@ -1,0 +1,318 @@
+// Post-processing effects: creation with a framebuffer per pass, render targets, pass inputs,
+// shaders and callbacks, rendering the camera and the pass chain, and dropping effects whose
+// camera or material is freed.
+#include "engine/core/render/postfx.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/core/render/camera.h"
+#include "engine/core/render/gl_state.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/material/shader_object.h"
+#include "engine/core/render/shadow.h"
+#include "engine/core/material/texture.h"
+
+std::vector<PostFX*> PostFX::postfx_list;
+std::vector<void (*)(PostFX*)> PostFX::free_hooks;
+
+namespace {
+
+// Colour attachments 0 to 8 at most, and no more than GL can draw into at once.
+int max_colour_targets() {
+  GLint draw = 0, attach = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &draw);
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attach);
+  return std::clamp<int>(std::min(draw, attach), 0, 9);
+}
+
+struct UnitLimits {
+  int image_units = 0;  // bindable
+  int fixed_units = 0;  // that also take the 2D texturing switch
+};
+UnitLimits unit_limits() {
+  GLint image = 0, fixed = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &image);
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixed);
+  return {image, fixed};
+}
+
+GLint colour_format(int bits) {
+  if (bits == 16) return GL_RGBA16F;
+  if (bits == 32) return GL_RGBA32F;
+  return GL_RGBA8;
+}
+
+void set_target_parameters() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// While pass 0 draws the scene the camera's viewport is that of the targets: a camera placed
+// elsewhere in the window, or targets of another size, would otherwise draw outside them.
+class TargetViewport {
+ public:
+  TargetViewport(Camera& cam, int width, int height)
+      : cam_(cam), vx_(cam.vx), vy_(cam.vy), vwidth_(cam.vwidth), vheight_(cam.vheight) {
+    cam.vx = cam.vy = 0;
+    cam.vwidth = width;
+    cam.vheight = height;
+  }
+  ~TargetViewport() {
+    cam_.vx = vx_;
+    cam_.vy = vy_;
+    cam_.vwidth = vwidth_;
+    cam_.vheight = vheight_;
+  }
+  TargetViewport(const TargetViewport&) = delete;
+  TargetViewport& operator=(const TargetViewport&) = delete;
+
+ private:
+  Camera& cam_;
+  int vx_, vy_, vwidth_, vheight_;
+};
+
+void register_shader_hook() {
+  static const bool hooked = (Shader::free_hooks.push_back(&PostFX::ShaderFreed), true);
+  (void)hooked;
+}
+
+}  // namespace
+
+PostFX* PostFX::CreatePostFX(Camera* cam, int pass_count) {
+  if (!cam || pass_count < 1) return nullptr;
+  register_shader_hook();
+  auto* fx = new PostFX;
+  fx->viewport[0] = cam->vx;
+  fx->viewport[1] = cam->vy;
+  fx->viewport[2] = cam->vwidth;
+  fx->viewport[3] = cam->vheight;
+  fx->no_passes = pass_count;
+  fx->passes.resize(static_cast<std::size_t>(pass_count));
+  fx->camera = cam;
+  fx->framebuffers.assign(static_cast<std::size_t>(pass_count), 0);
+  glGenFramebuffers(pass_count, fx->framebuffers.data());
+  glGenRenderbuffers(1, &fx->renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, fx->renderbuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, std::max(cam->vwidth, 0), std::max(cam->vheight, 0));
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  postfx_list.push_back(fx);
+  return fx;
+}
+
+PostFX::~PostFX() {
+  for (PostFXPass& p : passes)
+    if (!p.textures.empty()) glDeleteTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
+  if (!framebuffers.empty() && glDeleteFramebuffers)
+    glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
+  if (renderbuffer != 0 && glDeleteRenderbuffers) glDeleteRenderbuffers(1, &renderbuffer);
+}
+
+// The depth target is a depth-stencil texture, so that shadows drawn into pass 0 keep a stencil and
+// a later pass can still read the depth.
+void PostFX::AddRenderTarget(int pass, int count, char depth, int bits, float scale) {
+  if (!ValidPass(pass) || !camera) return;
+  PostFXPass& p = passes[static_cast<std::size_t>(pass)];
+  const int old_targets = p.no_targets;
+  count = std::clamp(count, 0, max_colour_targets());
+  if (!p.textures.empty()) glDeleteTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
+  p.textures.assign(static_cast<std::size_t>(count + (depth ? 1 : 0)), 0);
+  if (!p.textures.empty()) glGenTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
+  p.no_targets = count;
+  if (scale == 1) {
+    p.width = camera->vwidth;
+    p.height = camera->vheight;
+  } else {
+    p.width = static_cast<int>(static_cast<float>(camera->vwidth) * scale);
+    p.height = static_cast<int>(static_cast<float>(camera->vheight) * scale);
+  }
+  const int w = std::max(p.width, 0), h = std::max(p.height, 0);
+
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[static_cast<std::size_t>(pass)]);
+  for (int i = 0; i < count; ++i) {
+    glBindTexture(GL_TEXTURE_2D, p.textures[static_cast<std::size_t>(i)]);
+    set_target_parameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, colour_format(bits), w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_TEXTURE_2D,
+                           p.textures[static_cast<std::size_t>(i)], 0);
+  }
+  // Targets given earlier and not again are detached.
+  for (int i = count; i < old_targets; ++i)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_TEXTURE_2D, 0, 0);
+  if (depth) {
+    p.depth_index = count;
+    const GLuint name = p.textures[static_cast<std::size_t>(count)];
+    glBindTexture(GL_TEXTURE_2D, name);
+    set_target_parameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, name, 0);
+  } else {
+    p.depth_index = 0;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void PostFX::PostFXShader(int pass, Shader* shader) {
+  if (ValidPass(pass)) passes[static_cast<std::size_t>(pass)].shader = shader;
+}
+
+void PostFX::PostFXShaderPass(int pass, const std::string& name, int value) {
+  if (!ValidPass(pass)) return;
+  PostFXPass& p = passes[static_cast<std::size_t>(pass)];
+  const Shader* shader = p.shader;
+  p.uniform_location = -1;
+  if (shader && shader->program && shader->program->program != 0)
+    p.uniform_location = glGetUniformLocation(shader->program->program, name.c_str());
+  p.uniform_value = value;
+}
+
+// Any strip of frames (two included) shows the frame asked for; a frame it does not have binds
+// nothing.
+void PostFX::PostFXTexture(int pass, Texture* tex, int unit, int frame) {
+  if (!ValidPass(pass) || !tex || unit < 0) return;
+  GLuint name = tex->texture;
+  if (tex->no_frames > 1) {
+    if (frame < 0 || frame >= tex->no_frames || static_cast<std::size_t>(frame) >= tex->frames.size()) return;
+    name = tex->frames[static_cast<std::size_t>(frame)];
+  }
+  passes[static_cast<std::size_t>(pass)].inputs.emplace_back(unit, name);
+}
+
+void PostFX::PostFXBuffer(int pass, int source_pass, int buffer, int unit) {
+  if (!ValidPass(pass) || !ValidPass(source_pass) || unit < 0) return;
+  const PostFXPass& src = passes[static_cast<std::size_t>(source_pass)];
+  const int index = buffer >= 1 ? buffer - 1 : buffer == 0 ? src.depth_index : -1;
+  if (buffer >= 1 && index >= src.no_targets) return;
+  if (index < 0 || static_cast<std::size_t>(index) >= src.textures.size()) return;
+  passes[static_cast<std::size_t>(pass)].inputs.emplace_back(unit, src.textures[static_cast<std::size_t>(index)]);
+}
+
+void PostFX::PostFXFunction(int pass, void (*callback)()) {
+  if (ValidPass(pass)) passes[static_cast<std::size_t>(pass)].callback = callback;
+}
+
+void PostFX::BindTargets(int i) const {
+  static constexpr GLenum kAttachments[9] = {
+      GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4,
+      GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7, GL_COLOR_ATTACHMENT8,
+  };
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[static_cast<std::size_t>(i)]);
+  const int n = std::clamp(passes[static_cast<std::size_t>(i)].no_targets, 0, max_colour_targets());
+  if (n == 0)
+    glDrawBuffer(GL_NONE);
+  else
+    glDrawBuffers(n, kAttachments);
+}
+
+// A pass whose successor has no targets has nowhere to draw and is passed over, and the scene is
+// not drawn when pass 0 has no targets to receive it.
+void PostFX::Render() {
+  if (!camera) return;
+  Global::camera_in_use = camera;
+  const PostFXPass& first = passes.front();
+  if (!first.textures.empty()) {
+    BindTargets(0);
+    TargetViewport fit(*camera, first.width, first.height);
+    camera->Render();
+    if (Global::Shadows_enabled == 1) ShadowObject::Update(camera);
+  }
+
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  screen_quad::begin();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(1, 1, 1, 1);
+  gl_state::set_full_bright(true);
+  gl_state::set_vertex_colours(false);
+  gl_state::set_blending(false);
+
+  const UnitLimits limits = unit_limits();
+  for (int i = 0; i < no_passes; ++i) {
+    const PostFXPass& p = passes[static_cast<std::size_t>(i)];
+    if (i == no_passes - 1) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+      glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    } else {
+      const PostFXPass& next = passes[static_cast<std::size_t>(i + 1)];
+      if (next.textures.empty()) continue;
+      BindTargets(i + 1);
+      glViewport(0, 0, next.width, next.height);
+      glScissor(0, 0, next.width, next.height);
+    }
+
+    for (const auto& [unit, name] : p.inputs) {
+      if (unit >= limits.image_units) continue;
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      if (unit < limits.fixed_units) {
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      }
+      glBindTexture(GL_TEXTURE_2D, name);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (p.shader) {
+      p.shader->Activate(&camera->mat, nullptr, nullptr);
+      if (p.uniform_location != -1) glUniform1i(p.uniform_location, p.uniform_value);
+    } else {
+      // Not the ambient shader's program: a pass without a material draws fixed-function.
+      glUseProgram(0);
+    }
+    if (!p.inputs.empty()) screen_quad::draw(true);
+    if (p.callback) p.callback();
+    if (p.shader) p.shader->Deactivate();
+    for (const auto& input : p.inputs) {
+      const int unit = input.first;
+      if (unit >= limits.fixed_units) continue;
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glClientActiveTexture(GL_TEXTURE0);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  screen_quad::end();
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_TEXTURE_2D);
+  glUseProgram(Shader::current_program);
+}
+
+void PostFX::Drop() {
+  for (auto hook : free_hooks) hook(this);
+  std::erase(postfx_list, this);
+  delete this;
+}
+
+void PostFX::EntityFreed(const Entity* ent) {
+  if (!ent) return;
+  std::vector<PostFX*> dropped;
+  for (PostFX* fx : postfx_list)
+    if (fx->camera == ent) dropped.push_back(fx);
+  for (PostFX* fx : dropped) fx->Drop();
+}
+
+void PostFX::ShaderFreed(Shader* shader) {
+  if (!shader) return;
+  std::vector<PostFX*> dropped;
+  for (PostFX* fx : postfx_list)
+    for (const PostFXPass& p : fx->passes)
+      if (p.shader == shader) {
+        dropped.push_back(fx);
+        break;
+      }
+  for (PostFX* fx : dropped) fx->Drop();
+}
+
+void PostFX::DropAll() {
+  while (!postfx_list.empty()) postfx_list.front()->Drop();
+}

@@ -1,0 +1,217 @@
+// Entity: the scene-graph node and base of every scene object; its tree links, transforms,
+// brush, order, names, animation state and collision settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/scene/maths.h"
+
+class Surface;
+class Texture;
+
+// One recorded collision of a moving entity.
+struct CollisionImpact {
+  float x = 0, y = 0, z = 0;
+  float nx = 0, ny = 0, nz = 0;
+  float time = 0;
+  class Entity* ent = nullptr;
+  Surface* surf = nullptr;
+  int tri = 0;
+};
+
+// Per-frame keys of one animated node.
+class AnimationKeys {
+ public:
+  int frames = 0;
+  std::vector<int> flags;  // bits: 1 position, 2 scale, 4 rotation
+  std::vector<float> px, py, pz;
+  std::vector<float> sx, sy, sz;
+  std::vector<float> qw, qx, qy, qz;
+};
+
+class Entity {
+ public:
+  // Members in accessor order.
+  std::vector<Entity*> child_list;
+  Entity* parent = nullptr;
+  Matrix mat;
+  Matrix rotmat;
+  float px = 0, py = 0, pz = 0;
+  float sx = 1, sy = 1, sz = 1;
+  float rx = 0, ry = 0, rz = 0;
+  float qw = 1, qx = 0, qy = 0, qz = 0;
+  Brush brush;
+  int order = 0;
+  float alpha_order = 0;
+  int hide = 0;
+  float cull_radius = 0;
+  std::string name;
+  std::string class_name;
+  int anim = 0;
+  int anim_render = 0;
+  int anim_mode = 0;
+  float anim_time = 0;
+  float anim_speed = 0;
+  int anim_seq = 0;
+  int anim_trans = 0;
+  int anim_dir = 1;
+  std::vector<int> anim_seqs_first{0};
+  std::vector<int> anim_seqs_last{0};
+  int no_seqs = 0;
+  int anim_update = 0;
+  int anim_list = 0;
+  int collision_type = 0;
+  float radius_x = 1, radius_y = 1;
+  float box_x = -1, box_y = -1, box_z = -1;
+  float box_w = 2, box_h = 2, box_d = 2;
+  int no_collisions = 0;
+  std::vector<CollisionImpact*> collisions;
+  float old_x = 0, old_y = 0, old_z = 0;
+  float new_x = 0, new_y = 0, new_z = 0;
+  float new_no = 0, new_mx = 0, new_my = 0;
+  int new_hit = 0;
+  Matrix old_mat;
+  int dynamic = 0;
+  float dynamic_x = 0, dynamic_y = 0, dynamic_z = 0;
+  float dynamic_yaw = 0, dynamic_pitch = 0, dynamic_roll = 0;
+  int pick_mode = 0;
+  int obscurer = 0;
+
+  static std::vector<Entity*> entity_list;
+  static std::vector<Entity*> animate_list;
+  // Result of the last TFormPoint, TFormVector or TFormNormal, engine z.
+  static float tformed_x, tformed_y, tformed_z;
+
+  virtual ~Entity() = default;
+
+  // The virtual interface, in this order.
+  virtual Entity* CopyEntity(Entity* parent_ent) = 0;
+  virtual void FreeEntity();
+  virtual void Update() {}
+  virtual void Render() {}
+
+  // Tree.
+  void AddParent(Entity* parent_ent);
+  void EntityParent(Entity* new_parent, int keep);
+  Entity* GetParent() const { return parent; }
+  int CountChildren() const { return static_cast<int>(child_list.size()); }
+  Entity* GetChild(int n) const;
+  Entity* FindChild(const std::string& child_name);
+  int CountAllChildren(int start) const;
+  Entity* GetChildFromAll(int n, int& counter, Entity* from);
+  void WalkTree(void (*callback)(Entity* ent, void* argument), void* argument);
+  int Hidden() const;
+  // True when e is this entity or one of its ancestors.
+  bool HasInLineage(const Entity* e) const;
+
+  // Matrix maintenance.
+  void MQ_GetMatrix(Matrix& out) const;
+  void MQ_Update();
+  void UpdateChildren();
+  void UpdateMat(int flag = 0);
+  void MQ_GetInvMatrix(Matrix& out) const;
+  void MQ_GetScaleXYZ(float& x, float& y, float& z) const;
+  void MQ_Turn(float angle, float ax, float ay, float az, int global);
+  void MQ_SetMatrix(const Matrix& m);
+  Matrix* EntityMatrix() { return &mat; }
+
+  // Placement; angles in degrees, positions with the interface's z.
+  void PositionEntity(float x, float y, float z, int global);
+  void MoveEntity(float x, float y, float z);
+  void TranslateEntity(float x, float y, float z, int global);
+  void TurnEntity(float pitch, float yaw, float roll, int global);
+  void RotateEntity(float pitch, float yaw, float roll, int global);
+  void ScaleEntity(float x, float y, float z, int global);
+  void PointEntity(Entity* target, float roll);
+  void AlignToVector(float x, float y, float z, int axis, float rate);
+
+  // Queries.
+  float EntityX(int global) const;
+  float EntityY(int global) const;
+  float EntityZ(int global) const;
+  float EntityPitch(int global) const;
+  float EntityYaw(int global) const;
+  float EntityRoll(int global) const;
+  float EntityScaleX(int global) const;
+  float EntityScaleY(int global) const;
+  float EntityScaleZ(int global) const;
+  float EntityDistance(const Entity* other) const;
+  float EntityDistanceSquared(const Entity* other) const;
+  float DeltaYaw(const Entity* other) const;
+  float DeltaPitch(const Entity* other) const;
+
+  // Appearance: recursive 1 applies the same call to the whole subtree.
+  void EntityColor(float r, float g, float b, int recursive);
+  void EntityRed(float r, int recursive);
+  void EntityGreen(float g, int recursive);
+  void EntityBlue(float b, int recursive);
+  void EntityAlpha(float a, int recursive);
+  void EntityShininess(float s, int recursive);
+  void EntityBlend(int mode, int recursive);
+  void EntityFX(int fx, int recursive);
+  void EntityTexture(Texture* texture, int frame, int index, int recursive);
+  void PaintEntity(const Brush& source);
+  Brush* GetEntityBrush() const;
+
+  // Order, visibility and names.
+  void EntityOrder(int new_order, int recursive);
+  void ShowEntity() { hide = 0; }
+  void HideEntity() { hide = 1; }
+  void NameEntity(const std::string& new_name) { name = new_name; }
+  std::string EntityName() const { return name; }
+  std::string EntityClass() const { return class_name; }
+
+  // Animation sequences.
+  void Animate(int mode, float speed, int seq, int trans);
+  void SetAnimTime(float time, int seq);
+  int AnimLength() const;
+  float AnimTime() const;
+  int ExtractAnimSeq(int first, int last, int seq);
+  int AddAnimSeq(int length);
+  int LoadAnimSeq(const std::string& file);
+  void SetAnimKey(float frame, int pos, int rot, int scale);
+  // True when seq numbers a sequence of this entity's tables.
+  bool HasSeq(int seq) const;
+
+  // Collision and pick settings and results; impacts are numbered from 1.
+  void EntityType(int type, int recursive);
+  int GetEntityType() const { return collision_type; }
+  void EntityRadius(float rx, float ry);
+  void EntityBox(float x, float y, float z, float w, float h, float d);
+  void ResetEntity();
+  Entity* EntityCollided(int type);
+  int CountCollisions() const { return no_collisions; }
+  float CollisionX(int i) const;
+  float CollisionY(int i) const;
+  float CollisionZ(int i) const;
+  float CollisionNX(int i) const;
+  float CollisionNY(int i) const;
+  float CollisionNZ(int i) const;
+  float CollisionTime(int i) const;
+  Entity* CollisionEntity(int i) const;
+  Surface* CollisionSurface(int i) const;
+  int CollisionTriangle(int i) const;
+  void EntityPickMode(int mode, int obscure);
+
+  // Space conversion; results in tformed_x, tformed_y, tformed_z.
+  static void TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest);
+  static void TFormVector(float x, float y, float z, const Entity* src, const Entity* dest);
+  static void TFormNormal(float x, float y, float z, const Entity* src, const Entity* dest);
+  static float TFormedX() { return tformed_x; }
+  static float TFormedY() { return tformed_y; }
+  static float TFormedZ() { return tformed_z; }
+
+ protected:
+  Entity() = default;
+  // Copies the entity part of this entity into a fresh copy, attached under parent_ent.
+  void CopyEntityPart(Entity* copy, Entity* parent_ent);
+  // Releases what the base keeps besides its members (collision impacts).
+  void ReleaseEntityStorage();
+  // The impact numbered i from 1, or null out of range.
+  const CollisionImpact* Impact(int i) const;
+  // Refreshes mat and then every descendant: every command that changes a local value ends so.
+  void Refresh();
+  std::vector<Entity*>& SiblingList();
+};

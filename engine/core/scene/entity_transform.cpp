@@ -1,0 +1,145 @@
+// Entity transforms: the local and world matrices, their inverse, and conversion between spaces.
+#include <cmath>
+
+#include "engine/core/scene/entity.h"
+
+float Entity::tformed_x = 0;
+float Entity::tformed_y = 0;
+float Entity::tformed_z = 0;
+
+void Entity::MQ_GetMatrix(Matrix& out) const {
+  const float t[3] = {px, py, -pz};
+  const float s[3] = {sx, sy, sz};
+  const auto& r = rotmat.grid;
+  Matrix local;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) local.grid[i][j] = s[i] * (r[i][j] + t[j] * r[i][3]);
+    local.grid[i][3] = s[i] * r[i][3];
+  }
+  for (int j = 0; j < 3; ++j) local.grid[3][j] = r[3][j] + t[j] * r[3][3];
+  local.grid[3][3] = r[3][3];
+  if (parent) local.Multiply2(parent->mat);
+  out.Overwrite(local);
+}
+
+void Entity::MQ_Update() {
+  MQ_GetMatrix(mat);
+  for (Entity* child : child_list) child->MQ_Update();
+}
+
+void Entity::UpdateChildren() {
+  for (Entity* child : child_list) child->MQ_Update();
+}
+
+void Entity::UpdateMat(int) { MQ_Update(); }
+
+void Entity::Refresh() { MQ_Update(); }
+
+void Entity::MQ_GetInvMatrix(Matrix& out) const {
+  Matrix inv;  // the parent's inverse world matrix, or the identity
+  if (parent) parent->MQ_GetInvMatrix(inv);
+
+  Matrix local_inv;  // T(-px, -py, +pz) x rotmat transposed x S'
+  local_inv.Overwrite(rotmat);
+  local_inv.Transpose();
+  Matrix trans;
+  trans.SetTranslate(-px, -py, pz);
+  local_inv.Multiply(trans);
+  bool scaled = sx != 0 && sy != 0 && sz != 0;
+  const float is[3] = {scaled ? 1 / sx : 1.0f, scaled ? 1 / sy : 1.0f, scaled ? 1 / sz : 1.0f};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) local_inv.grid[i][j] *= is[j];
+
+  inv.Multiply2(local_inv);
+  out.Overwrite(inv);
+}
+
+void Entity::MQ_GetScaleXYZ(float& x, float& y, float& z) const {
+  Matrix world;
+  MQ_GetMatrix(world);
+  float f = 1.0f / world.ColumnSum();
+  const auto& g = world.grid;
+  x = Length3(g[0][0] * f, g[0][1] * f, g[0][2] * f);
+  y = Length3(g[1][0] * f, g[1][1] * f, g[1][2] * f);
+  z = Length3(g[2][0] * f, g[2][1] * f, g[2][2] * f);
+}
+
+void Entity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
+  float qx, qy, qz, qw;
+  Quaternion_FromAngleAxis(angle, ax, ay, az, qx, qy, qz, qw);
+  Matrix q;
+  quat_row_form(qx, qy, qz, qw, q);
+  float r[4][4];
+  const auto& m = rotmat.grid;
+  if (global) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 3; ++j) r[i][j] = m[i][0] * q.grid[0][j] + m[i][1] * q.grid[1][j] + m[i][2] * q.grid[2][j];
+      r[i][3] = m[i][3];
+    }
+  } else {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) r[i][j] = q.grid[i][0] * m[0][j] + q.grid[i][1] * m[1][j] + q.grid[i][2] * m[2][j];
+    for (int j = 0; j < 4; ++j) r[3][j] = m[3][j];
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) rotmat.grid[i][j] = r[i][j];
+}
+
+void Entity::MQ_SetMatrix(const Matrix& m) {
+  mat.Overwrite(m);
+  float x = m.grid[3][0], y = m.grid[3][1], z = -m.grid[3][2];
+  if (parent) {
+    TFormPoint(x, y, z, nullptr, parent);
+    x = tformed_x;
+    y = tformed_y;
+    z = tformed_z;
+  }
+  px = x;
+  py = y;
+  pz = z;
+}
+
+namespace {
+
+// p := p x m, divided by the sum of m's fourth column.
+void transform_row(float p[4], const Matrix& m) {
+  float r[4];
+  for (int j = 0; j < 4; ++j)
+    r[j] = p[0] * m.grid[0][j] + p[1] * m.grid[1][j] + p[2] * m.grid[2][j] + p[3] * m.grid[3][j];
+  float f = 1.0f / m.ColumnSum();
+  for (int j = 0; j < 4; ++j) p[j] = r[j] * f;
+}
+
+void tform(float x, float y, float z, float w, const Entity* src, const Entity* dest) {
+  float p[4] = {x, y, -z, w};
+  if (src) transform_row(p, src->mat);
+  if (dest) {
+    Matrix inv;
+    dest->MQ_GetInvMatrix(inv);
+    transform_row(p, inv);
+  }
+  Entity::tformed_x = p[0];
+  Entity::tformed_y = p[1];
+  Entity::tformed_z = -p[2];
+}
+
+}  // namespace
+
+void Entity::TFormPoint(float x, float y, float z, const Entity* src, const Entity* dest) {
+  tform(x, y, z, 1, src, dest);
+}
+
+void Entity::TFormVector(float x, float y, float z, const Entity* src, const Entity* dest) {
+  tform(x, y, z, 0, src, dest);
+}
+
+void Entity::TFormNormal(float x, float y, float z, const Entity* src, const Entity* dest) {
+  tform(x, y, z, 0, src, dest);
+  float n = tformed_x * tformed_x + tformed_y * tformed_y + tformed_z * tformed_z;
+  if (n == 0) return;  // a zero vector stays zero rather than turning into NaN
+  float r = 1.0f / std::sqrt(n);
+  r = r * (3 - n * r * r) / 2;
+  tformed_x *= r;
+  tformed_y *= r;
+  tformed_z *= r;
+}

@@ -1,0 +1,211 @@
+// The world operations: one update step (particles, actions, animation, physics, collisions),
+// the render loop over the cameras with accumulation anti-aliasing, and clearing the world.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/motion/action.h"
+#include "engine/core/motion/animation.h"
+#include "engine/core/material/brush.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/collision/collision.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/particles.h"
+#include "engine/core/motion/physics.h"
+#include "engine/core/collision/pick.h"
+#include "engine/core/render/postfx.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/render/shadow.h"
+#include "engine/core/material/texture.h"
+
+namespace {
+
+// Every camera in descending order (stable), each made the camera in use, the visible ones drawn.
+void render_cameras() {
+  std::stable_sort(Camera::cam_list.begin(), Camera::cam_list.end(),
+                   [](const Camera* a, const Camera* b) { return a->order > b->order; });
+  for (Camera* cam : Camera::cam_list) {
+    Global::camera_in_use = cam;
+    if (!cam->Hidden()) cam->Render();
+  }
+}
+
+// The shadow pass of every visible camera, each made the camera in use.
+void render_shadows() {
+  if (Camera::cam_list.empty() || Global::Shadows_enabled != 1) return;
+  for (Camera* cam : Camera::cam_list) {
+    Global::camera_in_use = cam;
+    if (!cam->Hidden()) ShadowObject::Update(cam);
+  }
+}
+
+// By index: a post effect's callback may add an effect, which then renders too.
+void render_post_effects() {
+  for (std::size_t i = 0; i < PostFX::postfx_list.size(); ++i) PostFX::postfx_list[i]->Render();
+}
+
+// t advanced in loop mode and wrapped back into first..last in either direction.
+float loop_frame(float t, float first, float last) {
+  float n = last - first;
+  if (n <= 0 || !std::isfinite(t)) return first;
+  if (t > last || t < first) {
+    float d = std::fmod(t - first, n);
+    if (d < 0) d += n;
+    return first + d;
+  }
+  return t;
+}
+
+}  // namespace
+
+void Global::UpdateWorld(float speed) {
+  anim_speed = speed;
+  for (size_t i = 0; i < ParticleEmitter::emitter_list.size(); ++i) ParticleEmitter::emitter_list[i]->Update();
+  Action::Update();
+  for (size_t i = 0; i < Entity::animate_list.size(); ++i) {
+    auto* mesh = dynamic_cast<Mesh*>(Entity::animate_list[i]);
+    if (mesh && mesh->anim != 0 && mesh->anim_update == 1) UpdateAnim(mesh);
+  }
+  Constraint::Update();
+  RigidBody::Update();
+  UpdateCollisions();
+}
+
+void Global::UpdateEntityAnim(Mesh* mesh) {
+  if (mesh && mesh->anim != 0 && mesh->anim_update == 1) UpdateAnim(mesh);
+}
+
+void Global::UpdateAnim(Mesh* mesh) {
+  if (!mesh->HasSeq(mesh->anim_seq)) return;
+  const int f = mesh->anim_seqs_first[mesh->anim_seq];
+  const int l = mesh->anim_seqs_last[mesh->anim_seq];
+
+  if (mesh->anim_trans > 0) {
+    int t = --mesh->anim_trans;
+    if (t == 1) {
+      mesh->anim_time = 1.0f;
+      Animation::AnimateMesh2(mesh, 1.0f, f, l);
+      mesh->anim_time = static_cast<float>(f);
+      return;
+    }
+    if (t > 1) {
+      mesh->anim_time += (1 - mesh->anim_time) / t;
+      Animation::AnimateMesh2(mesh, mesh->anim_time, f, l);
+      return;
+    }
+    // A one-step transition ends here too: the sequence starts from its first frame, not from 0.
+    mesh->anim_time = static_cast<float>(f);
+  }
+
+  if (mesh->anim_mode == 4) {
+    Animation::AnimateMesh3(mesh);
+    return;
+  }
+  Animation::AnimateMesh(mesh, mesh->anim_time, f, l);
+
+  const float s = mesh->anim_speed * anim_speed;
+  switch (mesh->anim_mode) {
+    case 0:
+      mesh->anim_update = 0;
+      break;
+    case 1:
+      mesh->anim_time = loop_frame(mesh->anim_time + s, float(f), float(l));
+      break;
+    case 2:
+      if (mesh->anim_dir == 1) {
+        float t = mesh->anim_time + s;
+        if (t > l)
+          mesh->anim_dir = -1;
+        else {
+          mesh->anim_time = t;
+          break;
+        }
+      }
+      if (mesh->anim_dir == -1) {
+        float t = mesh->anim_time - s;
+        if (t < f)
+          mesh->anim_dir = 1;
+        else
+          mesh->anim_time = t;
+      }
+      break;
+    case 3: {
+      float t = mesh->anim_time + s;
+      if (t > l) {
+        mesh->anim_time = static_cast<float>(l);
+        mesh->anim_mode = 0;
+      } else {
+        mesh->anim_time = t;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Global::RenderWorld() {
+  if (antialias != 0) {
+    glClear(GL_ACCUM_BUFFER_BIT);
+    for (int pass = 0; pass < aa_passes; ++pass) {
+      aa_pass = pass;
+      render_cameras();
+      render_shadows();
+      glAccum(GL_ACCUM, 1.0f / static_cast<float>(aa_passes));
+    }
+    aa_pass = 0;
+    glAccum(GL_RETURN, 1.0f);
+    glFlush();
+  } else {
+    render_cameras();
+    render_shadows();
+  }
+  render_post_effects();
+}
+
+void Global::ClearWorld(int entities, int brushes, int textures) {
+  if (entities) {
+    // Shadow objects hold their casters and own volume meshes, effects hold their cameras: both go
+    // before the entities they point at.
+    ShadowObject::FreeAll();
+    PostFX::DropAll();
+    FreeCollisionPivots();
+    while (!Entity::entity_list.empty()) {
+      Entity* first = Entity::entity_list.front();
+      first->FreeEntity();
+      std::erase(Entity::entity_list, first);  // by address: a free that kept it must not loop
+    }
+    Entity::animate_list.clear();
+    Camera::cam_list.clear();
+    camera_in_use = nullptr;
+    ClearCollisions();
+    Pick::pick_list.clear();
+    while (!Constraint::constraint_list.empty()) Constraint::FreeConstraint(Constraint::constraint_list.front());
+    while (!RigidBody::rigid_body_list.empty()) RigidBody::FreeRigidBody(RigidBody::rigid_body_list.front());
+    for (Action* action : Action::action_list) action->act = 0;
+  }
+  if (brushes) {
+    while (!Brush::brush_list.empty()) {
+      Brush* first = Brush::brush_list.front();
+      first->FreeBrush();
+      std::erase(Brush::brush_list, first);
+    }
+    while (!Shader::shader_list.empty()) {
+      Shader* first = Shader::shader_list.front();
+      first->FreeShader();
+      std::erase(Shader::shader_list, first);
+    }
+  }
+  if (textures) {
+    // A texture that another loaded record still matches stays on its first free and goes on the
+    // second; past that it is taken out of the cache by address, so the loop always ends.
+    while (!Texture::tex_list.empty()) {
+      Texture* first = Texture::tex_list.front();
+      first->FreeTexture();
+      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) first->FreeTexture();
+      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) std::erase(Texture::tex_list, first);
+    }
+  }
+}

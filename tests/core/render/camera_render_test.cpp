@@ -1,0 +1,354 @@
+// The camera pass: the draw-order rule, culling, drawing every entry, the counters, the GL lights
+// in list order and the per-pass reset of the cached state, rendered and read back.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/render/light.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/core/mesh/surface.h"
+#include "tests/core/render/render_scene.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+constexpr int kTolerance = 3;
+
+Mesh* mesh_with(int order, float sort_distance) {
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  m->order = order;
+  m->alpha_order = sort_distance;
+  return m;
+}
+
+std::vector<Mesh*> list_after_adding(const std::vector<Mesh*>& meshes) {
+  Camera::render_list.clear();
+  for (Mesh* m : meshes) Camera::RenderListAdd(m);
+  return Camera::render_list;
+}
+
+TEST(RenderOrder, FiveMeshSceneDrawsInOneOrderWhateverTheInsertionOrder) {
+  Mesh* ordered = mesh_with(5, 0);
+  Mesh* opaque = mesh_with(0, 0);
+  Mesh* far_blend = mesh_with(0, 400);
+  Mesh* near_blend = mesh_with(0, 100);
+  Mesh* last = mesh_with(-1, 0);
+  const std::vector<Mesh*> expected = {ordered, opaque, far_blend, near_blend, last};
+  std::array<int, 5> index = {0, 1, 2, 3, 4};
+  int permutations = 0;
+  do {
+    std::vector<Mesh*> insertion;
+    for (int i : index) insertion.push_back(expected[size_t(i)]);
+    EXPECT_EQ(list_after_adding(insertion), expected) << index[0] << index[1] << index[2] << index[3] << index[4];
+    ++permutations;
+  } while (std::next_permutation(index.begin(), index.end()));
+  EXPECT_EQ(permutations, 120);
+  free_world();
+}
+
+TEST(RenderOrder, EqualOrdersNewestFirstExceptNegativeOnes) {
+  Mesh* a = mesh_with(0, 0);
+  Mesh* b = mesh_with(0, 0);
+  EXPECT_EQ(list_after_adding({a, b}), (std::vector<Mesh*>{b, a}));
+  Mesh* c = mesh_with(3, 0);
+  Mesh* d = mesh_with(3, 0);
+  EXPECT_EQ(list_after_adding({c, d}), (std::vector<Mesh*>{d, c}));
+  Mesh* e = mesh_with(-2, 0);
+  Mesh* f = mesh_with(-2, 0);
+  EXPECT_EQ(list_after_adding({e, f}), (std::vector<Mesh*>{e, f}));
+  Mesh* g = mesh_with(-1, 0);
+  EXPECT_EQ(list_after_adding({e, g}), (std::vector<Mesh*>{g, e}));  // -1 before -2
+  // Two blended meshes at the same distance: the newer draws later.
+  Mesh* h = mesh_with(0, 50);
+  Mesh* i = mesh_with(0, 50);
+  EXPECT_EQ(list_after_adding({h, i}), (std::vector<Mesh*>{h, i}));
+  free_world();
+}
+
+TEST(RenderOrder, BlendedMeshNeverGoesAheadOfAPositiveOrder) {
+  Mesh* p = mesh_with(5, 50);  // blended, ordered and nearer
+  Mesh* x = mesh_with(0, 400);
+  Mesh* q = mesh_with(3, 0);
+  EXPECT_EQ(list_after_adding({p, x}), (std::vector<Mesh*>{p, x}));
+  EXPECT_EQ(list_after_adding({p, x, q}), (std::vector<Mesh*>{p, q, x}));
+  free_world();
+}
+
+class CameraPass : public RenderScene {
+ protected:
+  static Mesh* cube_at(float x, float y, float z, Entity* parent = nullptr) {
+    Mesh* m = Mesh::CreateCube(parent);
+    m->PositionEntity(x, y, z, 0);
+    return m;
+  }
+
+  static bool listed(const Mesh* m) {
+    return std::find(Camera::render_list.begin(), Camera::render_list.end(), m) != Camera::render_list.end();
+  }
+};
+
+TEST_F(CameraPass, OnlyVisibleMeshesInsideTheFrustumEnterTheList) {
+  Mesh* seen = cube_at(0, 0, 5);
+  Mesh* behind = cube_at(0, 0, -5);
+  Mesh* aside = cube_at(50, 0, 5);
+  Mesh* hidden = cube_at(0, 0, 6);
+  hidden->HideEntity();
+  Mesh* clear = cube_at(0, 0, 7);
+  clear->EntityAlpha(0, 0);
+  Mesh* empty = Mesh::CreateMesh(nullptr);
+  empty->PositionEntity(0, 0, 5, 0);
+  Pivot* hidden_group = Pivot::CreatePivot(nullptr);
+  hidden_group->HideEntity();
+  Mesh* under_hidden = cube_at(0, 0, 8, hidden_group);
+  Pivot* group = Pivot::CreatePivot(nullptr);
+  Mesh* under_visible = cube_at(0, 0, 9, group);
+
+  cam->Render();
+  EXPECT_EQ(Camera::render_list.size(), 2u);
+  EXPECT_TRUE(listed(seen));
+  EXPECT_TRUE(listed(under_visible));
+  for (const Mesh* m : {behind, aside, hidden, clear, empty, under_hidden}) EXPECT_FALSE(listed(m));
+}
+
+TEST_F(CameraPass, SmallMeshJustBeyondTheNearPlaneIsDrawn) {
+  // Near distance 0.5 plus radius 0.17: less than 1, but inside the frustum.
+  Mesh* small = cube_at(0, 0, 1.5f);
+  small->ScaleEntity(0.1f, 0.1f, 0.1f, 0);
+  small->EntityColor(250, 20, 20, 0);
+  small->EntityFX(1, 0);
+  cam->Render();
+  EXPECT_TRUE(listed(small));
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 250, 20, 20, kTolerance));
+}
+
+TEST_F(CameraPass, EveryEntryIsDrawnAtItsPlace) {
+  const float colours[3][3] = {{250, 20, 20}, {20, 250, 20}, {20, 20, 250}};
+  const float xs[3] = {-3, 0, 3};
+  for (int i = 0; i < 3; ++i) {
+    Mesh* m = cube_at(xs[i], 0, 8);
+    m->EntityColor(colours[i][0], colours[i][1], colours[i][2], 0);
+    m->EntityFX(1, 0);
+  }
+  cam->Render();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(
+        gltest::ColorNear(at(xs[i], 0, 7), int(colours[i][0]), int(colours[i][1]), int(colours[i][2]), kTolerance))
+        << i;
+  EXPECT_TRUE(gltest::ColorNear(at(-1.5f, 0, 7), 128, 128, 128, 1));
+  // The list stays filled after the pass.
+  EXPECT_EQ(Camera::render_list.size(), 3u);
+}
+
+TEST_F(CameraPass, CountersReflectTheLastPassAndSkipSurfacesWithoutTriangles) {
+  cube_at(0, 0, 5);
+  Mesh* points = Mesh::CreateMesh(nullptr);
+  points->PositionEntity(0, 0, 5, 0);
+  Surface* s = points->CreateSurface();
+  for (int v = 0; v < 3; ++v) s->AddVertex(float(v) * 0.1f, 0, 0);
+  Camera* away = Camera::CreateCamera(nullptr);
+  away->RotateEntity(0, 180, 0, 0);
+
+  cam->Render();
+  EXPECT_EQ(Camera::render_list.size(), 2u);
+  EXPECT_EQ(Camera::CountRenderedTriangles(), 12);
+  EXPECT_EQ(Camera::CountRenderedVertices(), 24);
+  EXPECT_EQ(Camera::CountRenderedSurfaces(), 1);
+  away->Render();
+  EXPECT_EQ(Camera::CountRenderedTriangles(), 0);
+  EXPECT_EQ(Camera::CountRenderedVertices(), 0);
+  EXPECT_EQ(Camera::CountRenderedSurfaces(), 0);
+}
+
+TEST_F(CameraPass, CachedStateIsSetAfreshInEveryPass) {
+  // A full-bright cube under a head-on light: lit it would be twice as bright.
+  Light::CreateLight(1, nullptr);
+  Mesh* cube = cube_at(0, 0, 5);
+  cube->EntityColor(100, 60, 30, 0);
+  cube->EntityFX(1, 0);
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 100, 60, 30, kTolerance));
+  // Between passes another path left the cache saying the lights are off while they are on.
+  Global::fx1 = 1;
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 100, 60, 30, kTolerance));
+  // Or saying blending is on while it is off.
+  cube->EntityAlpha(0.5f, 0);
+  Global::alpha_enable = 1;
+  glDisable(GL_BLEND);
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 114, 94, 79, kTolerance));
+  // Or another path set the material and the ambient light behind the cache. White is the
+  // material that the pass's last draw (the empty sprite batch) leaves in the cache.
+  cube->EntityAlpha(1, 0);
+  cube->EntityColor(255, 255, 255, 0);
+  cam->Render();
+  const float green[4] = {0, 1, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, green);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, green);
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 255, 255, 255, kTolerance));
+}
+
+TEST_F(CameraPass, VertexColoursOfOneMeshDoNotColourTheNext) {
+  Mesh* plain = cube_at(-2, 0, 6);
+  plain->EntityColor(20, 200, 60, 0);
+  plain->EntityFX(1, 0);
+  Mesh* coloured = cube_at(2, 0, 6);  // newer, so drawn first
+  coloured->EntityFX(1 | 2, 0);
+  Surface* s = coloured->GetSurface(1);
+  for (int v = 0; v < s->CountVertices(); ++v) s->VertexColor(v, 255, 0, 255, 1);
+  cam->Render();
+  ASSERT_EQ(Camera::render_list.front(), coloured);
+  EXPECT_TRUE(gltest::ColorNear(at(2, 0, 5), 255, 0, 255, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(at(-2, 0, 5), 20, 200, 60, kTolerance));
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+}
+
+// Vertex colours overwrite the GL material, so a mesh of the colour the material held before them
+// still sets its colour again.
+TEST_F(CameraPass, MeshAfterVertexColoursGetsBackTheColourBeforeThem) {
+  auto plain = [](float x) {
+    Mesh* m = cube_at(x, 0, 6);
+    m->EntityColor(20, 200, 60, 0);
+    m->EntityFX(1, 0);
+    return m;
+  };
+  Mesh* last = plain(-2.5f);
+  Mesh* coloured = cube_at(0, 0, 6);
+  coloured->EntityFX(1 | 2, 0);
+  Surface* s = coloured->GetSurface(1);
+  for (int v = 0; v < s->CountVertices(); ++v) s->VertexColor(v, 255, 0, 255, 1);
+  Mesh* first = plain(2.5f);
+  cam->Render();
+  ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, coloured, last}));
+  EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 5), 20, 200, 60, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(at(0, 0, 5), 255, 0, 255, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(at(-2.5f, 0, 5), 20, 200, 60, kTolerance));
+}
+
+float diffuse_red(int gl_index) {
+  float d[4] = {};
+  glGetLightfv(GL_LIGHT0 + static_cast<GLenum>(gl_index), GL_DIFFUSE, d);
+  return d[0];
+}
+
+TEST_F(CameraPass, LightsTakeTheGLLightsInListOrderInEveryPass) {
+  auto make = [](float red) {
+    Light* l = Light::CreateLight(2, nullptr);
+    l->LightColor(red, 0, 0);
+    return l;
+  };
+  Light* first = make(10);
+  make(20);
+  Light* hidden = make(30);
+  hidden->HideEntity();
+  auto expect_order = [](const std::vector<float>& reds, int hidden_index) {
+    for (size_t i = 0; i < reds.size(); ++i) {
+      if (int(i) == hidden_index) continue;
+      EXPECT_NEAR(diffuse_red(int(i)), reds[i] / 255.0f, 1e-4) << i;
+      EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + static_cast<GLenum>(i))) << i;
+    }
+    if (hidden_index >= 0) {
+      EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + static_cast<GLenum>(hidden_index)));
+    }
+    EXPECT_EQ(Light::light_no, int(reds.size()));
+  };
+
+  cam->Render();
+  expect_order({10, 20, 30}, 2);
+  cam->Render();
+  expect_order({10, 20, 30}, 2);
+  make(40);  // made between passes
+  cam->Render();
+  expect_order({10, 20, 30, 40}, 2);
+  first->FreeEntity();
+  cam->Render();
+  expect_order({20, 30, 40}, 1);
+}
+
+TEST_F(CameraPass, PassLeavesTheModelviewSelected) {
+  cube_at(0, 0, 5)->EntityFX(1, 0);
+  glMatrixMode(GL_TEXTURE);
+  cam->Render();
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// The pass sorts what its walk found; ties come out as adding the meshes one by one in walk
+// order would leave them: positive orders and opaque meshes newest first, blended meshes at one
+// distance and negative orders oldest first.
+TEST_F(CameraPass, PassListsTiesAsAddingThemOneByOneWould) {
+  auto made = [](float x, float z, int order, bool blended) {
+    Mesh* m = cube_at(x, 0, z);
+    if (order != 0) m->EntityOrder(order, 0);
+    if (blended) m->EntityAlpha(0.5f, 0);
+    return m;
+  };
+  Mesh* o1 = made(-2, 6, 0, false);
+  Mesh* p1 = made(-1, 6, 2, false);
+  Mesh* b1 = made(1, 5, 0, true);
+  Mesh* n1 = made(2, 6, -1, false);
+  Mesh* o2 = made(0, 6, 0, false);
+  Mesh* f = made(0, 9, 0, true);
+  Mesh* p2 = made(-1, 7, 2, false);
+  Mesh* b2 = made(-1, 5, 0, true);
+  Mesh* n2 = made(2, 7, -1, false);
+  Mesh* q = made(0, 8, 3, false);
+  const std::vector<Mesh*> walk_order = {o1, p1, b1, n1, o2, f, p2, b2, n2, q};
+  const std::vector<Mesh*> expected = {q, p2, p1, o2, o1, f, b1, b2, n1, n2};
+
+  cam->Update();
+  cam->BuildRenderList();
+  EXPECT_EQ(Camera::render_list, expected);
+  EXPECT_EQ(list_after_adding(walk_order), expected);
+  cam->Render();
+  EXPECT_EQ(Camera::render_list, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Many meshes of every kind, some blended ones at a position that is not a number: the pass's
+// sort and adding one by one agree, and a sort distance that is not a number counts as the
+// farthest.
+TEST_F(CameraPass, SortAndOneByOneAgreeOnAMixedSceneWithNaNDistances) {
+  std::vector<Mesh*> walk_order;
+  std::vector<Mesh*> not_a_number;
+  for (int i = 0; i < 60; ++i) {
+    const int kind = (i * 7) % 5;  // 0 opaque, 1 blended, 2 positive, 3 negative, 4 blended at NaN
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Mesh* m = cube_at(kind == 4 ? nan : static_cast<float>(i % 9) - 4, 0, 6 + static_cast<float>(i % 4));
+    if (kind == 1 || kind == 4) m->EntityAlpha(0.5f, 0);
+    if (kind == 2) m->EntityOrder(1 + i % 3, 0);
+    if (kind == 3) m->EntityOrder(-1 - i % 3, 0);
+    if (kind == 4) not_a_number.push_back(m);
+    walk_order.push_back(m);
+  }
+  cam->Update();
+  cam->BuildRenderList();
+  const std::vector<Mesh*> sorted = Camera::render_list;
+  ASSERT_EQ(sorted.size(), walk_order.size());
+  EXPECT_EQ(list_after_adding(walk_order), sorted);
+  // The NaN ones open the blended group, in walk order.
+  const auto first_blended = std::find_if(sorted.begin(), sorted.end(),
+                                          [](const Mesh* m) { return m->order == 0 && m->alpha_order != 0; });
+  ASSERT_NE(first_blended, sorted.end());
+  EXPECT_EQ(std::vector<Mesh*>(first_blended, first_blended + static_cast<std::ptrdiff_t>(not_a_number.size())),
+            not_a_number);
+}
+
+}  // namespace

@@ -1,0 +1,635 @@
+// Mesh drawing, rendered for real and read back: projection, lighting, the effect flags, blend
+// modes, textures, buffer objects and the GL state a draw leaves; and the transparency decision.
+#include "engine/core/render/mesh_render.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/render/light.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/material/shader_object.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/material/texture.h"
+#include "tests/core/render/render_scene.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+constexpr int kTolerance = 3;
+
+class MeshRender : public RenderScene {
+ protected:
+  void TearDown() override {
+    RenderScene::TearDown();
+    Global::vbo_min_tris = 0;
+  }
+};
+
+int byte(float unit) { return static_cast<int>(std::lround(std::clamp(unit, 0.0f, 1.0f) * 255.0f)); }
+
+Mesh* cube_at(float x, float y, float z) {
+  Mesh* m = Mesh::CreateCube(nullptr);
+  m->PositionEntity(x, y, z, 0);
+  return m;
+}
+
+Mesh* quad_at(float x, float y, float z) {
+  Mesh* m = Mesh::CreateQuad(nullptr);
+  m->PositionEntity(x, y, z, 0);
+  return m;
+}
+
+// A 2 x 2 texture of four colours, nearest filtered, its rows from t = 0.
+const unsigned char kTexels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+
+Texture* four_colour_texture() {
+  Texture* tex = Texture::CreateTexture(2, 2, 0);
+  tex->flags = 0;  // the default filter adds mipmapping, which this texture has no levels for
+  glBindTexture(GL_TEXTURE_2D, tex->texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kTexels);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+void free_texture(Texture* tex) {
+  glDeleteTextures(1, &tex->texture);
+  delete tex;
+}
+
+Texture* solid_texture(unsigned char r, unsigned char g, unsigned char b) {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = 0;
+  const unsigned char texel[4] = {r, g, b, 255};
+  glBindTexture(GL_TEXTURE_2D, tex->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+Texture* white_cube_map() {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = Texture::kCubeMap;
+  glBindTexture(GL_TEXTURE_CUBE_MAP, tex->texture);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  for (int f = 0; f < 6; ++f)
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 0, GL_RGBA, 1, 1, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  return tex;
+}
+
+TEST_F(MeshRender, CubeAppearsWhereTheProjectionPutsIt) {
+  // A 90-degree view: the cube's front face at distance 4 spans x from 96 to 160 on 256 pixels.
+  Light::CreateLight(1, nullptr);
+  Mesh* cube = cube_at(0, 0, 5);
+  cube->EntityColor(102, 153, 51, 0);
+  cam->Render();
+  // Lit head-on by a light behind the camera: ambient 0.5 plus diffuse 1, each times the colour.
+  const int lit[3] = {byte(0.4f * 1.5f), byte(0.6f * 1.5f), byte(0.2f * 1.5f)};
+  for (int x : {100, 128, 156})
+    for (int y : {100, 128, 156})
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(x, y), lit[0], lit[1], lit[2], kTolerance)) << x << "," << y;
+  for (int x : {90, 166}) EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(x, 128), 128, 128, 128, 1)) << x;
+  for (int y : {90, 166}) EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, y), 128, 128, 128, 1)) << y;
+}
+
+TEST_F(MeshRender, CubeIsLitOnTheSideThatFacesTheLight) {
+  Light* light = Light::CreateLight(1, nullptr);
+  light->RotateEntity(0, 45, 0, 0);
+  Mesh* cube = cube_at(0, 0, 6);
+  cube->RotateEntity(0, 45, 0, 0);
+  cube->EntityColor(102, 153, 51, 0);
+  cam->Render();
+
+  // The direction towards a directional light is its local GL +z, the interface's -z.
+  Entity::TFormVector(0, 0, -1, light, nullptr);
+  const float l[3] = {Entity::tformed_x, Entity::tformed_y, Entity::tformed_z};
+  const float normals[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  int lit_faces = 0, dark_faces = 0;
+  for (const auto& n : normals) {
+    Entity::TFormPoint(n[0], n[1], n[2], cube, nullptr);
+    const float c[3] = {Entity::tformed_x, Entity::tformed_y, Entity::tformed_z};
+    Entity::TFormNormal(n[0], n[1], n[2], cube, nullptr);
+    const float wn[3] = {Entity::tformed_x, Entity::tformed_y, Entity::tformed_z};
+    if (-(wn[0] * c[0] + wn[1] * c[1] + wn[2] * c[2]) <= 0) continue;  // faces away from the camera
+    const float facing = std::max(0.0f, wn[0] * l[0] + wn[1] * l[1] + wn[2] * l[2]);
+    (facing > 0.99f ? lit_faces : dark_faces) += 1;
+    const float k = 0.5f + facing;
+    EXPECT_TRUE(gltest::ColorNear(at(c[0], c[1], c[2]), byte(0.4f * k), byte(0.6f * k), byte(0.2f * k), kTolerance))
+        << "face " << n[0] << "," << n[2] << " facing " << facing;
+  }
+  EXPECT_EQ(lit_faces, 1);
+  EXPECT_EQ(dark_faces, 1);
+}
+
+struct FlagCase {
+  int fx;
+  int r, g, b;
+};
+
+TEST_F(MeshRender, FullBrightAndVertexColoursDoWhatTheirFlagsSay) {
+  // Brush (0.4, 0.6, 0.2), vertex colours red; the light shines head-on.
+  const FlagCase cases[] = {
+      {0, byte(0.6f), byte(0.9f), byte(0.3f)},  // lit
+      {1, 102, 153, 51},                        // full-bright: the flat colour
+      {1 | 2, 255, 0, 0},                       // vertex colours replace the brush colour
+      {2, byte(1.5f), 0, 0},                    // lit vertex colours
+  };
+  Light::CreateLight(1, nullptr);
+  for (const FlagCase& c : cases) {
+    Mesh* cube = cube_at(0, 0, 5);
+    cube->EntityColor(102, 153, 51, 0);
+    Surface* s = cube->GetSurface(1);
+    for (int v = 0; v < s->CountVertices(); ++v) s->VertexColor(v, 255, 0, 0, 1);
+    cube->EntityFX(c.fx, 0);
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), c.r, c.g, c.b, kTolerance)) << "fx " << c.fx;
+    cube->FreeEntity();
+  }
+}
+
+TEST_F(MeshRender, FlatShadingGivesATriangleOneColour) {
+  for (int fx : {1 | 2, 1 | 2 | 4}) {
+    Mesh* quad = quad_at(0, 0, 3);
+    Surface* s = quad->GetSurface(1);
+    s->VertexColor(0, 255, 0, 0, 1);
+    s->VertexColor(1, 0, 255, 0, 1);
+    s->VertexColor(2, 0, 0, 255, 1);
+    s->VertexColor(3, 255, 255, 255, 1);
+    quad->EntityFX(fx, 0);
+    cam->Render();
+    // Two points of the triangle of vertices 0, 1 and 2 (the half where y > x).
+    const gltest::Rgba a = at(-0.6f, 0.2f, 3), b = at(-0.2f, 0.6f, 3);
+    const bool same = gltest::ColorNear(a, b.r, b.g, b.b, 2);
+    EXPECT_EQ(same, (fx & 4) != 0) << "fx " << fx << ": " << a << " and " << b;
+    quad->FreeEntity();
+  }
+}
+
+TEST_F(MeshRender, NoFogFlagKeepsTheColourInAFoggedCamera) {
+  cam->CameraFogMode(1);
+  cam->CameraFogColor(0, 0, 255);
+  cam->CameraFogRange(0.5f, 1);  // everything beyond distance 1 is all fog
+  for (int fx : {1, 1 | 8}) {
+    Mesh* cube = cube_at(0, 0, 5);
+    cube->EntityColor(102, 153, 51, 0);
+    cube->EntityFX(fx, 0);
+    cam->Render();
+    if (fx & 8)
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 102, 153, 51, kTolerance));
+    else
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 0, 0, 255, kTolerance));
+    // The flag suspends fog for its surface only.
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    cube->FreeEntity();
+  }
+}
+
+TEST_F(MeshRender, NoCullingFlagShowsABackFace) {
+  for (int fx : {1, 1 | 16}) {
+    Mesh* quad = quad_at(0, 0, 3);
+    quad->RotateEntity(0, 180, 0, 0);  // its back towards the camera
+    quad->EntityColor(200, 40, 90, 0);
+    quad->EntityFX(fx, 0);
+    cam->Render();
+    if (fx & 16)
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 200, 40, 90, kTolerance));
+    else
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 128, 128, 128, 1));
+    quad->FreeEntity();
+  }
+}
+
+struct BlendCase {
+  const char* what;
+  int entity_blend, surface_blend, fx;
+  float alpha;
+  int src[3];
+  int expected[3];
+  int gl_src = Brush::kDefaultBlendSrc, gl_dst = Brush::kDefaultBlendDst;
+};
+
+TEST_F(MeshRender, BlendModesOverAKnownBackground) {
+  // The background is the clear colour (100, 150, 200).
+  const BlendCase cases[] = {
+      {"alpha", 1, 0, 1, 0.5f, {200, 100, 50}, {150, 125, 125}},
+      {"alpha of mode 0", 0, 0, 1, 0.5f, {200, 100, 50}, {150, 125, 125}},
+      {"multiply", 2, 0, 1, 1, {128, 255, 64}, {50, 150, 50}},
+      {"add", 3, 0, 1, 1, {100, 50, 40}, {200, 200, 240}},
+      {"entity multiply over surface add", 2, 3, 1, 1, {128, 255, 64}, {50, 150, 50}},
+      {"entity 0 takes the surface's add", 0, 3, 1, 1, {100, 50, 40}, {200, 200, 240}},
+      {"entity 6 with the surface's factors", 6, 0, 1 | 32, 1, {255, 0, 0}, {100, 150, 200}, GL_ZERO, GL_ONE},
+  };
+  cam->CameraClsColor(100, 150, 200);
+  for (const BlendCase& c : cases) {
+    Mesh* quad = quad_at(0, 0, 3);
+    quad->EntityColor(static_cast<float>(c.src[0]), static_cast<float>(c.src[1]), static_cast<float>(c.src[2]), 0);
+    quad->EntityAlpha(c.alpha, 0);
+    quad->EntityFX(c.fx, 0);
+    quad->brush.blend = c.entity_blend;
+    Brush* sb = quad->GetSurface(1)->brush;
+    sb->blend = c.surface_blend;
+    sb->gl_blend_src = c.gl_src;
+    sb->gl_blend_dst = c.gl_dst;
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), c.expected[0], c.expected[1], c.expected[2], kTolerance))
+        << c.what;
+    quad->FreeEntity();
+  }
+}
+
+TEST_F(MeshRender, TextureShowsItsTexelsAtTheQuadsCorners) {
+  Texture* tex = four_colour_texture();
+  Mesh* quad = quad_at(0, 0, 3);
+  quad->EntityFX(1, 0);
+  quad->EntityTexture(tex, 0, 0, 0);
+  cam->Render();
+  const Surface* s = quad->GetSurface(1);
+  for (int v = 0; v < 4; ++v) {
+    // Halfway from the centre to the corner lies in the texel of that corner's coordinates.
+    const int col = s->VertexU(v, 0) < 0.5f ? 0 : 1, row = s->VertexV(v, 0) < 0.5f ? 0 : 1;
+    const unsigned char* texel = kTexels[row * 2 + col];
+    EXPECT_TRUE(
+        gltest::ColorNear(at(s->VertexX(v) / 2, s->VertexY(v) / 2, 3), texel[0], texel[1], texel[2], kTolerance))
+        << "vertex " << v;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  quad->FreeEntity();
+  free_texture(tex);
+}
+
+TEST_F(MeshRender, CubeMapTextureDrawsWithoutAGLError) {
+  Texture* tex = white_cube_map();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  Mesh* cube = cube_at(0, 0, 5);
+  cube->EntityColor(200, 100, 50, 0);
+  cube->EntityFX(1, 0);
+  cube->EntityTexture(tex, 0, 0, 0);
+  cam->Render();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 200, 100, 50, kTolerance));
+  glActiveTexture(GL_TEXTURE0);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_R));
+  cube->FreeEntity();
+  free_texture(tex);
+}
+
+struct ShineCase {
+  float entity, surface, specular;
+};
+
+TEST_F(MeshRender, SpecularIntensityCombinesBothShines) {
+  const ShineCase cases[] = {{0, 0.5f, 0.25f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0.25f}, {0, 0, 0}, {0.8f, 0.5f, 0.4f}};
+  Mesh* cube = cube_at(0, 0, 5);
+  cam->Update();
+  for (const ShineCase& c : cases) {
+    cube->brush.shine = c.entity;
+    cube->GetSurface(1)->brush->shine = c.surface;
+    cube->Render();
+    float specular[4] = {};
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    for (float v : specular) EXPECT_NEAR(v, c.specular, 1e-6) << c.entity << " " << c.surface;
+    float exponent = 0;
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &exponent);
+    EXPECT_EQ(exponent, 100.0f);
+  }
+}
+
+TEST_F(MeshRender, OrderedMeshTurnsTheDepthTestOffUntilAnUnorderedOne) {
+  Mesh* ordered = cube_at(0, 0, 5);
+  ordered->EntityOrder(1, 0);
+  Mesh* plain = cube_at(0, 0, 5);
+  cam->Update();
+  ordered->Render();
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  GLboolean writes = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_TRUE(writes);
+  plain->Render();
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(MeshRender, NegativeOrderDrawsOverNearerGeometry) {
+  for (int order : {0, -1}) {
+    Mesh* near_quad = quad_at(0, 0, 3);
+    near_quad->EntityColor(255, 0, 0, 0);
+    near_quad->EntityFX(1, 0);
+    Mesh* far_quad = quad_at(0, 0, 8);
+    far_quad->ScaleEntity(4, 4, 1, 0);
+    far_quad->EntityColor(0, 255, 0, 0);
+    far_quad->EntityFX(1, 0);
+    far_quad->EntityOrder(order, 0);
+    cam->Render();
+    if (order < 0)
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 0, 255, 0, kTolerance));
+    else
+      EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 255, 0, 0, kTolerance));
+    near_quad->FreeEntity();
+    far_quad->FreeEntity();
+  }
+}
+
+TEST_F(MeshRender, SurfaceLeavingAndRejoiningBufferObjectsIsDrawnWhole) {
+  Mesh* cube = cube_at(0, 0, 5);
+  cube->EntityFX(1 | 2, 0);
+  Surface* s = cube->GetSurface(1);
+  auto paint = [s](float r, float g, float b) {
+    for (int v = 0; v < s->CountVertices(); ++v) s->VertexColor(v, r, g, b, 1);
+  };
+  paint(255, 0, 0);
+  cam->Render();
+  ASSERT_NE(s->vbo_id[0], 0u);
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 255, 0, 0, kTolerance));
+
+  Global::vbo_min_tris = 100;  // above the cube's 12 triangles: client arrays
+  paint(0, 255, 0);
+  cam->Render();
+  for (unsigned id : s->vbo_id) EXPECT_EQ(id, 0u);
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 0, 255, 0, kTolerance));
+
+  Global::vbo_min_tris = 0;
+  paint(0, 0, 255);  // only the colours are marked dirty
+  cam->Render();
+  EXPECT_NE(s->vbo_id[0], 0u);
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 0, 0, 255, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(90, 128), 128, 128, 128, 1));
+}
+
+TEST_F(MeshRender, SurfaceWithIndicesBeyondItsVerticesIsNotDrawn) {
+  Mesh* mesh = Mesh::CreateMesh(nullptr);
+  mesh->PositionEntity(0, 0, 3, 0);
+  mesh->EntityFX(1, 0);
+  Surface* s = mesh->CreateSurface();
+  s->vbo_enabled = 0;
+  s->AddVertex(-1, -1, 0);
+  s->AddVertex(-1, 1, 0);
+  s->AddVertex(1, 1, 0);
+  s->AddTriangle(0, 1, 2);
+  s->AddTriangle(0, 2, 5000);  // reaches far past the arrays
+  cam->Render();
+  EXPECT_TRUE(gltest::ColorNear(at(-0.5f, 0.5f, 3), 128, 128, 128, 1));
+}
+
+TEST_F(MeshRender, EveryDrawPathLeavesTheModelviewAndUnitZeroSelected) {
+  // Left a textured quad, in the middle a shader-material quad, right a plain one: each at its
+  // own place, whatever the one before left selected.
+  Texture* tex = four_colour_texture();
+  Mesh* textured = quad_at(-2.5f, 0, 6);
+  textured->EntityFX(1, 0);
+  textured->EntityTexture(tex, 0, 0, 0);
+
+  Shader* shader = Shader::CreateShaderMaterial("flat");
+  shader->AddShaderFromString("void main() { gl_Position = ftransform(); }", ShaderObject::kVertex);
+  shader->AddShaderFromString("void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }", ShaderObject::kFragment);
+  ASSERT_EQ(shader->LinkShader(), 1);
+  Mesh* shaded = quad_at(0, 0, 6);
+  shaded->ShadeMesh(shader);
+
+  Mesh* plain = quad_at(2.5f, 0, 6);
+  plain->EntityFX(1, 0);
+  plain->EntityColor(0, 200, 200, 0);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    cam->Render();
+    const gltest::Rgba t = at(-2.5f, 0, 6);
+    EXPECT_FALSE(gltest::ColorNear(t, 128, 128, 128, 10)) << t;
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 6), 255, 0, 255, kTolerance));
+    EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 6), 0, 200, 200, kTolerance));
+    EXPECT_TRUE(gltest::ColorNear(at(-1.25f, 0, 6), 128, 128, 128, 1));
+    EXPECT_TRUE(gltest::ColorNear(at(1.25f, 0, 6), 128, 128, 128, 1));
+    GLint mode = 0, unit = 0, client_unit = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(unit, GL_TEXTURE0);
+    EXPECT_EQ(client_unit, GL_TEXTURE0);
+  }
+  textured->FreeEntity();
+  shaded->FreeEntity();
+  plain->FreeEntity();
+  shader->FreeShader();
+  free_texture(tex);
+}
+
+TEST_F(MeshRender, DrawSelectsTheModelviewWhateverWasSelected) {
+  Mesh* quad = quad_at(2.5f, 0, 6);
+  quad->EntityFX(1, 0);
+  quad->EntityColor(0, 200, 200, 0);
+  cam->Update();
+  glMatrixMode(GL_TEXTURE);
+  quad->Render();
+  EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 6), 0, 200, 200, kTolerance));
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 128, 128, 128, 1));
+  GLfloat texture_matrix[16];
+  glGetFloatv(GL_TEXTURE_MATRIX, texture_matrix);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(texture_matrix[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(MeshRender, UnitsOfEmptySlotsAreResetToo) {
+  Texture* tex = four_colour_texture();
+  Mesh* quad = quad_at(0, 0, 3);
+  quad->EntityFX(1, 0);
+  quad->EntityTexture(tex, 0, 0, 0);
+  quad->EntityTexture(tex, 0, 2, 0);
+  ASSERT_EQ(quad->brush.no_texs, 3);
+  // Unit 1 as an earlier draw might have left it.
+  glActiveTexture(GL_TEXTURE1);
+  glClientActiveTexture(GL_TEXTURE1);
+  glEnable(GL_TEXTURE_2D);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+  cam->Update();
+  quad->Render();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  for (int u = 0; u < 3; ++u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << u;
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << u;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+  quad->FreeEntity();
+  free_texture(tex);
+}
+
+// Within one pass a mesh leaves its texture units set up for the next; whatever the earlier mesh
+// used (a second unit that halves its colour, sphere mapping, a cube map), the later one draws as
+// if it were alone, and the pass ends with every unit at rest.
+TEST_F(MeshRender, UnitsOfOneMeshOfAPassDoNotReachTheNext) {
+  enum Earlier { kSecondUnit, kSphereMapped, kCubeMapped };
+  for (Earlier earlier : {kSecondUnit, kSphereMapped, kCubeMapped})
+    for (bool later_textured : {true, false}) {
+      Texture* corners = four_colour_texture();
+      Texture* grey = solid_texture(128, 128, 128);
+      Texture* cube_map = white_cube_map();
+      Texture* sphere = four_colour_texture();
+      sphere->flags = Texture::kSphereMap;
+
+      // The opaque meshes of a pass draw newest first: the later one is made first.
+      Mesh* later = quad_at(1.5f, 0, 3);
+      later->EntityFX(1, 0);
+      later->EntityColor(200, 100, 50, 0);
+      if (later_textured) later->EntityTexture(corners, 0, 0, 0);
+      Mesh* first = quad_at(-1.5f, 0, 3);
+      first->EntityFX(1, 0);
+      if (earlier == kSecondUnit) {
+        first->EntityTexture(corners, 0, 0, 0);
+        first->EntityTexture(grey, 0, 1, 0);
+      } else {
+        first->EntityTexture(earlier == kSphereMapped ? sphere : cube_map, 0, 0, 0);
+      }
+      cam->Render();
+      const std::string what = std::to_string(earlier) + (later_textured ? " textured" : " plain");
+      ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, later})) << what;
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+
+      const Surface* s = later->GetSurface(1);
+      for (int v = 0; v < 4; ++v) {
+        const int col = s->VertexU(v, 0) < 0.5f ? 0 : 1, row = s->VertexV(v, 0) < 0.5f ? 0 : 1;
+        const unsigned char* texel = kTexels[row * 2 + col];
+        // The texture modulates the entity colour.
+        const int expected[3] = {later_textured ? 200 * texel[0] / 255 : 200, later_textured ? 100 * texel[1] / 255 : 100,
+                                 later_textured ? 50 * texel[2] / 255 : 50};
+        EXPECT_TRUE(gltest::ColorNear(at(1.5f + s->VertexX(v) / 2, s->VertexY(v) / 2, 3), expected[0], expected[1],
+                                      expected[2], kTolerance))
+            << what << ", vertex " << v;
+      }
+
+      for (int u = 0; u < 3; ++u) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S)) << what << ", unit " << u;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << what << ", unit " << u;
+        GLfloat texture_matrix[16];
+        glMatrixMode(GL_TEXTURE);
+        glGetFloatv(GL_TEXTURE_MATRIX, texture_matrix);
+        glMatrixMode(GL_MODELVIEW);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(texture_matrix[i], (i % 5 == 0) ? 1.0f : 0.0f) << what << ", unit " << u;
+      }
+      glActiveTexture(GL_TEXTURE0);
+      glClientActiveTexture(GL_TEXTURE0);
+      first->FreeEntity();
+      later->FreeEntity();
+      for (Texture* t : {corners, grey, cube_map, sphere}) free_texture(t);
+    }
+}
+
+// Inside a pass a unit's texture is bound only when it changes: meshes that alternate textures
+// still each show their own, also after a shader material bound another texture on the unit, and
+// in the next pass after something else bound one between passes.
+TEST_F(MeshRender, EveryMeshShowsItsTextureWhenBindsAreSkipped) {
+  Texture* red = solid_texture(255, 0, 0);
+  Texture* green = solid_texture(0, 255, 0);
+  Shader* shader = Shader::CreateShaderMaterial("sampled");
+  shader->AddShaderFromString("void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }",
+                              ShaderObject::kVertex);
+  shader->AddShaderFromString("uniform sampler2D tex; void main() { gl_FragColor = texture2D(tex, vec2(0.5)); }",
+                              ShaderObject::kFragment);
+  ASSERT_EQ(shader->LinkShader(), 1);
+  shader->ShaderTexture("tex", 0, green, 0);
+
+  // Drawn left to right (the opaque meshes of a pass draw newest first): green, red, the shader
+  // with green, red again after it, and green last, the texture the next pass starts with.
+  constexpr int kQuads = 5;
+  const float xs[kQuads] = {-4, -2, 0, 2, 4};
+  Mesh* quads[kQuads] = {};
+  for (int i = kQuads - 1; i >= 0; --i) {
+    quads[i] = quad_at(xs[i], 0, 5);
+    quads[i]->ScaleEntity(0.8f, 0.8f, 1, 0);
+    quads[i]->EntityFX(1, 0);
+  }
+  quads[0]->EntityTexture(green, 0, 0, 0);
+  quads[1]->EntityTexture(red, 0, 0, 0);
+  quads[2]->ShadeMesh(shader);
+  quads[3]->EntityTexture(red, 0, 0, 0);
+  quads[4]->EntityTexture(green, 0, 0, 0);
+  const bool is_green[kQuads] = {true, false, true, false, true};
+
+  for (int pass = 0; pass < 2; ++pass) {
+    cam->Render();
+    ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>(quads, quads + kQuads)));
+    for (int i = 0; i < kQuads; ++i)
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 5), is_green[i] ? 0 : 255, is_green[i] ? 255 : 0, 0, kTolerance))
+          << "pass " << pass << ", quad " << i << ": " << at(xs[i], 0, 5);
+    // Between the passes another path binds a texture of its own on unit 0.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, red->texture);
+  }
+  for (Mesh* q : quads) q->FreeEntity();
+  shader->FreeShader();
+  free_texture(red);
+  free_texture(green);
+}
+
+struct AlphaCase {
+  const char* what;
+  float entity_alpha;
+  float surface_alpha[3];
+  int surface_blend[3];
+  int expected[3];
+  int result;
+};
+
+TEST(MeshAlpha, OnceOneSurfaceBlendsEveryLaterOneDoes) {
+  const AlphaCase cases[] = {
+      {"all opaque", 1, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0},
+      {"second translucent", 1, {1, 0.5f, 1}, {0, 0, 0}, {0, 1, 1}, 1},
+      {"translucent entity", 0.5f, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, 1},
+      {"third multiplies", 1, {1, 1, 1}, {0, 0, 2}, {0, 0, 1}, 1},
+      {"first adds", 1, {1, 1, 1}, {3, 0, 0}, {1, 1, 1}, 1},
+      {"blend 6 alone stays opaque", 1, {1, 1, 1}, {6, 6, 6}, {0, 0, 0}, 0},
+  };
+  for (const AlphaCase& c : cases) {
+    Mesh* mesh = Mesh::CreateMesh(nullptr);
+    mesh->brush.alpha = c.entity_alpha;
+    for (int i = 0; i < 3; ++i) {
+      Surface* s = mesh->CreateSurface();
+      s->brush->alpha = c.surface_alpha[i];
+      s->brush->blend = c.surface_blend[i];
+    }
+    EXPECT_EQ(mesh_alpha(mesh), c.result) << c.what;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(mesh->surf_list[size_t(i)]->alpha_enable, c.expected[i]) << c.what << " " << i;
+    mesh->FreeEntity();
+  }
+}
+
+TEST(MeshAlpha, ForcingFlagAndReplacingTexture) {
+  Texture* replacing = Texture::NewTexture();
+  replacing->blend = 0;
+  Texture* modulating = Texture::NewTexture();
+  Brush b;
+  b.fx = 32;
+  EXPECT_EQ(brush_asks_blending(b), 1);
+  b.fx = 0;
+  b.alpha = 0.5f;
+  EXPECT_EQ(brush_asks_blending(b), 1);
+  b.tex[0] = modulating;
+  EXPECT_EQ(brush_asks_blending(b), 1);
+  b.tex[0] = replacing;  // a replacing first texture keeps the brush from blending
+  EXPECT_EQ(brush_asks_blending(b), 0);
+  b.tex[0] = nullptr;
+  b.tex[1] = replacing;  // only the first slot counts
+  EXPECT_EQ(brush_asks_blending(b), 1);
+  delete replacing;
+  delete modulating;
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+// The scene tree: pivots under the root, parenting with and without keeping the world transform,
+// copying, freeing and walking, with every registry checked after each step.
+#include "engine/core/scene/entity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene/global.h"
+#include "engine/core/collision/pick.h"
+#include "engine/core/scene/pivot.h"
+
+namespace {
+
+bool contains(const std::vector<Entity*>& list, const Entity* e) { return std::count(list.begin(), list.end(), e) > 0; }
+
+int count_of(const std::vector<Entity*>& list, const Entity* e) {
+  return static_cast<int>(std::count(list.begin(), list.end(), e));
+}
+
+// Interface-space world position of e (z mirrored back).
+struct P3 {
+  float x, y, z;
+};
+P3 world_pos(const Entity* e) { return {e->mat.grid[3][0], e->mat.grid[3][1], -e->mat.grid[3][2]}; }
+
+void expect_pos(P3 got, P3 want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, 1e-4) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-4) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-4) << what;
+}
+
+void expect_same_matrix(const Matrix& a, const Matrix& b, const std::string& what) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(a.grid[i][j], b.grid[i][j], 1e-4) << what << " cell " << i << j;
+}
+
+// Every test leaves the world as it found it.
+class SceneTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Global::root_ent, nullptr);
+    root_children_ = Global::root_ent->child_list.size();
+    entities_ = Entity::entity_list.size();
+  }
+  void TearDown() override {
+    EXPECT_EQ(Global::root_ent->child_list.size(), root_children_) << "a test left entities under the root";
+    EXPECT_EQ(Entity::entity_list.size(), entities_) << "a test left entities in the registry";
+  }
+  size_t root_children_ = 0, entities_ = 0;
+};
+
+// Records the order in which pivots are freed.
+std::vector<std::string> freed;
+class RecordingPivot : public Pivot {
+ public:
+  static RecordingPivot* Create(Entity* parent_ent, const std::string& n) {
+    auto* p = new RecordingPivot;
+    p->name = n;
+    p->class_name = "Pivot";
+    p->AddParent(parent_ent ? parent_ent : Global::root_ent);
+    entity_list.push_back(p);
+    return p;
+  }
+  void FreeEntity() override {
+    freed.push_back(name);
+    Pivot::FreeEntity();
+  }
+};
+
+TEST_F(SceneTree, RootExistsBeforeTheProgramAndIsInNoRegistry) {
+  Pivot* root = Global::root_ent;
+  EXPECT_EQ(root->parent, nullptr);
+  EXPECT_TRUE(root->class_name.empty());
+  EXPECT_FALSE(contains(Entity::entity_list, root));
+  EXPECT_FALSE(contains(Entity::animate_list, root));
+  EXPECT_FALSE(contains(Pick::pick_list, root));
+  root->FreeEntity();  // refused: the root lives as long as the process
+  EXPECT_EQ(Global::root_ent, root);
+  EXPECT_EQ(root->class_name, "");
+}
+
+TEST_F(SceneTree, CreatePivotUnderTheRoot) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  EXPECT_EQ(p->parent, Global::root_ent);
+  EXPECT_EQ(p->class_name, "Pivot");
+  EXPECT_EQ(Global::root_ent->child_list.back(), p);
+  EXPECT_EQ(count_of(Entity::entity_list, p), 1);
+
+  Pivot* child = Pivot::CreatePivot(p);
+  EXPECT_EQ(child->parent, p);
+  EXPECT_EQ(p->CountChildren(), 1);
+  EXPECT_EQ(p->GetChild(1), child);
+  EXPECT_EQ(p->GetChild(0), nullptr);
+  EXPECT_EQ(p->GetChild(2), nullptr);
+  EXPECT_EQ(Entity::entity_list.back(), child);
+
+  p->FreeEntity();
+  EXPECT_FALSE(contains(Global::root_ent->child_list, p));
+}
+
+TEST_F(SceneTree, AddParentWithNullKeepsParentNullButJoinsTheRoot) {
+  auto* p = new Pivot;
+  p->AddParent(nullptr);
+  Entity::entity_list.push_back(p);
+  EXPECT_EQ(p->parent, nullptr);
+  EXPECT_TRUE(contains(Global::root_ent->child_list, p));
+  p->FreeEntity();
+  EXPECT_FALSE(contains(Global::root_ent->child_list, p));
+}
+
+TEST_F(SceneTree, FreeingTakesTheEntityOutOfEveryRegistry) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  Pivot* c = Pivot::CreatePivot(p);
+  c->collision_type = 7;
+  Global::collision_lists[7].push_back(c);
+  c->pick_mode = 2;
+  Pick::pick_list.push_back(c);
+  Entity::animate_list.push_back(c);
+  Entity::entity_list.push_back(c);  // registries drop every occurrence
+
+  p->FreeEntity();
+  EXPECT_FALSE(contains(Entity::entity_list, c));
+  EXPECT_FALSE(contains(Entity::animate_list, c));
+  EXPECT_FALSE(contains(Global::collision_lists[7], c));
+  EXPECT_FALSE(contains(Pick::pick_list, c));
+  EXPECT_FALSE(contains(Entity::entity_list, p));
+}
+
+TEST_F(SceneTree, ChildrenAreFreedInListOrderEachWithItsSubtree) {
+  freed.clear();
+  auto* top = RecordingPivot::Create(nullptr, "top");
+  auto* a = RecordingPivot::Create(top, "a");
+  RecordingPivot::Create(a, "a1");
+  RecordingPivot::Create(top, "b");
+  auto* c = RecordingPivot::Create(top, "c");
+  RecordingPivot::Create(c, "c1");
+  RecordingPivot::Create(c, "c2");
+  top->FreeEntity();
+  EXPECT_EQ(freed, (std::vector<std::string>{"top", "a", "a1", "b", "c", "c1", "c2"}));
+}
+
+TEST_F(SceneTree, FreeingSurvivesAChildLinkedWithoutItsParent) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  Pivot* stray = Pivot::CreatePivot(nullptr);
+  p->child_list.push_back(stray);  // linked here, but its parent is still the root
+  p->FreeEntity();                 // must end, and free the stray once
+  EXPECT_FALSE(contains(Entity::entity_list, stray));
+  EXPECT_FALSE(contains(Global::root_ent->child_list, stray));
+}
+
+TEST_F(SceneTree, FindChildSearchesDepthFirst) {
+  Pivot* top = Pivot::CreatePivot(nullptr);
+  Pivot* first = Pivot::CreatePivot(top);
+  Pivot* deep = Pivot::CreatePivot(first);
+  deep->name = "target";
+  Pivot* second = Pivot::CreatePivot(top);
+  second->name = "target";
+  Pivot* other = Pivot::CreatePivot(second);
+  other->name = "targe";
+
+  EXPECT_EQ(top->FindChild("target"), deep);  // the first branch is searched before the sibling
+  EXPECT_EQ(top->FindChild("targe"), other);
+  EXPECT_EQ(top->FindChild("Target"), nullptr);
+  EXPECT_EQ(top->FindChild(""), first);  // the empty name matches an unnamed entity
+
+  EXPECT_EQ(top->CountAllChildren(0), 4);
+  EXPECT_EQ(top->CountAllChildren(10), 14);
+  const Entity* order[] = {first, deep, second, other};
+  for (int n = 1; n <= 4; ++n) {
+    int counter = 0;
+    EXPECT_EQ(top->GetChildFromAll(n, counter, nullptr), order[n - 1]) << n;
+  }
+  int counter = 0;
+  EXPECT_EQ(top->GetChildFromAll(5, counter, nullptr), nullptr);
+  counter = 0;
+  EXPECT_EQ(top->GetChildFromAll(1, counter, second), other);
+  top->FreeEntity();
+}
+
+TEST_F(SceneTree, WalkTreeSkipsOnlyTheDescendantsOfHiddenEntities) {
+  Pivot* shown = Pivot::CreatePivot(nullptr);
+  Pivot* shown_child = Pivot::CreatePivot(shown);
+  Pivot* hidden = Pivot::CreatePivot(nullptr);
+  hidden->hide = 1;
+  Pivot* hidden_child = Pivot::CreatePivot(hidden);
+  Pivot* grandchild = Pivot::CreatePivot(hidden_child);
+
+  std::vector<Entity*> seen;
+  Global::root_ent->WalkTree([](Entity* e, void* arg) { static_cast<std::vector<Entity*>*>(arg)->push_back(e); },
+                             &seen);
+  EXPECT_TRUE(contains(seen, shown));
+  EXPECT_TRUE(contains(seen, shown_child));
+  EXPECT_TRUE(contains(seen, hidden));  // called for the hidden entity itself
+  EXPECT_FALSE(contains(seen, hidden_child));
+  EXPECT_FALSE(contains(seen, grandchild));
+
+  EXPECT_EQ(grandchild->Hidden(), 1);
+  EXPECT_EQ(shown_child->Hidden(), 0);
+  hidden->hide = 2;  // only exactly 1 hides
+  EXPECT_EQ(grandchild->Hidden(), 0);
+  shown->FreeEntity();
+  hidden->FreeEntity();
+}
+
+// A parent moved to (10, 0, 0), turned by yaw 90 and scaled by 2, as its matrices would be
+// set by the transform commands.
+Pivot* make_parent() {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  p->px = 10;
+  p->rotmat.RotateYaw(90);
+  p->sx = p->sy = p->sz = 2;
+  p->UpdateMat();
+  return p;
+}
+
+TEST_F(SceneTree, WorldMatrixIsLocalTimesParent) {
+  Pivot* p = make_parent();
+  Pivot* c = Pivot::CreatePivot(p);
+  c->px = 1;
+  c->pz = 3;
+  c->UpdateMat();
+  // Interface space: scaled by 2 to (2, 0, 6), yaw 90 turns +x to +z and +z to -x, then moved.
+  expect_pos(world_pos(c), {10 - 6, 0, 2}, "child world position");
+  p->px = 0;
+  p->UpdateMat();  // refreshing the parent carries the child along
+  expect_pos(world_pos(c), {-6, 0, 2}, "after the parent moved");
+  p->FreeEntity();
+}
+
+TEST_F(SceneTree, EntityParentKeepingTheWorldTransform) {
+  struct Case {
+    const char* name;
+    bool to_null;
+  };
+  for (const Case& k : {Case{"to another parent", false}, Case{"to the top", true}}) {
+    Pivot* old_parent = make_parent();
+    Pivot* new_parent = Pivot::CreatePivot(nullptr);
+    new_parent->py = -5;
+    new_parent->rotmat.RotatePitch(30);
+    new_parent->sy = 0.5f;
+    new_parent->UpdateMat();
+    Pivot* e = Pivot::CreatePivot(old_parent);
+    e->px = 1;
+    e->py = 2;
+    e->pz = 3;
+    e->rotmat.RotateRoll(20);
+    e->UpdateMat();
+    Pivot* grandchild = Pivot::CreatePivot(e);
+    grandchild->px = 1;
+    grandchild->UpdateMat();
+    Matrix before = e->mat;
+    Matrix grandchild_before = grandchild->mat;
+
+    Entity* target = k.to_null ? nullptr : new_parent;
+    e->EntityParent(target, 1);
+    EXPECT_EQ(e->parent, target) << k.name;
+    EXPECT_FALSE(contains(old_parent->child_list, e)) << k.name;
+    EXPECT_TRUE(contains(k.to_null ? Global::root_ent->child_list : new_parent->child_list, e)) << k.name;
+    expect_same_matrix(e->mat, before, k.name);
+    expect_same_matrix(grandchild->mat, grandchild_before, k.name);
+
+    // The locals rebuild the same world matrix on the next refresh.
+    e->UpdateMat();
+    expect_same_matrix(e->mat, before, std::string(k.name) + " after refresh");
+
+    e->FreeEntity();
+    old_parent->FreeEntity();
+    new_parent->FreeEntity();
+  }
+}
+
+TEST_F(SceneTree, EntityParentWithoutKeepingTakesTheLocalTransform) {
+  Pivot* old_parent = make_parent();
+  Pivot* e = Pivot::CreatePivot(old_parent);
+  e->px = 1;
+  e->UpdateMat();
+  e->EntityParent(nullptr, 0);
+  EXPECT_EQ(e->parent, nullptr);
+  EXPECT_TRUE(contains(Global::root_ent->child_list, e));
+  expect_pos(world_pos(e), {1, 0, 0}, "local alone");
+  EXPECT_EQ(e->px, 1);
+  e->FreeEntity();
+  old_parent->FreeEntity();
+}
+
+TEST_F(SceneTree, EntityParentRefusesToMakeALoop) {
+  Pivot* a = Pivot::CreatePivot(nullptr);
+  Pivot* b = Pivot::CreatePivot(a);
+  Pivot* c = Pivot::CreatePivot(b);
+  a->EntityParent(a, 1);
+  a->EntityParent(c, 0);
+  EXPECT_EQ(a->parent, Global::root_ent);
+  EXPECT_TRUE(contains(Global::root_ent->child_list, a));
+  EXPECT_EQ(c->parent, b);
+  EXPECT_EQ(a->CountAllChildren(0), 2);
+  c->EntityParent(a, 0);  // moving down the other way is fine
+  EXPECT_EQ(c->parent, a);
+  EXPECT_EQ(b->CountChildren(), 0);
+  a->FreeEntity();
+}
+
+TEST_F(SceneTree, CopyKeepsRotationAndAppliesTheAncestorsOnce) {
+  Pivot* p = make_parent();
+  Pivot* src = Pivot::CreatePivot(p);
+  src->px = 1;
+  src->rotmat.RotatePitch(40);
+  src->sx = 3;
+  src->name = "src";
+  src->order = 4;
+  src->hide = 1;
+  src->collision_type = 5;
+  Global::collision_lists[5].push_back(src);
+  src->pick_mode = 1;
+  Pick::pick_list.push_back(src);
+  src->UpdateMat();
+  Pivot* kid = Pivot::CreatePivot(src);
+  kid->name = "kid";
+  kid->pz = 2;
+  kid->UpdateMat();
+
+  Entity* copy = src->CopyEntity(p);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->parent, p);
+  EXPECT_EQ(p->child_list.back(), copy);
+  EXPECT_EQ(Entity::entity_list.back(), copy);
+  EXPECT_TRUE(contains(Global::collision_lists[5], copy));
+  EXPECT_TRUE(contains(Pick::pick_list, copy));
+  EXPECT_EQ(copy->name, "src");
+  EXPECT_EQ(copy->class_name, "Pivot");
+  EXPECT_EQ(copy->order, 4);
+  EXPECT_EQ(copy->hide, 0);
+  expect_same_matrix(copy->mat, src->mat, "copy world matrix");
+  expect_same_matrix(copy->rotmat, src->rotmat, "copy rotation");
+
+  ASSERT_EQ(copy->CountChildren(), 1);
+  Entity* kid_copy = copy->GetChild(1);
+  EXPECT_EQ(kid_copy->name, "kid");
+  EXPECT_EQ(kid_copy->parent, copy);
+  expect_same_matrix(kid_copy->mat, kid->mat, "copied child world matrix");
+
+  copy->UpdateMat();  // a refresh changes nothing: the locals were copied too
+  expect_same_matrix(copy->mat, src->mat, "copy after refresh");
+
+  p->FreeEntity();
+  EXPECT_FALSE(contains(Global::collision_lists[5], copy));
+  EXPECT_FALSE(contains(Pick::pick_list, copy));
+  EXPECT_FALSE(contains(Pick::pick_list, src));
+}
+
+TEST_F(SceneTree, CopyUnderTheTop) {
+  Pivot* src = Pivot::CreatePivot(nullptr);
+  src->px = 5;
+  src->UpdateMat();
+  Entity* copy = src->CopyEntity(nullptr);
+  EXPECT_EQ(copy->parent, nullptr);
+  EXPECT_TRUE(contains(Global::root_ent->child_list, copy));
+  expect_pos(world_pos(copy), {5, 0, 0}, "copy at the top");
+  copy->FreeEntity();
+  src->FreeEntity();
+}
+
+TEST_F(SceneTree, TFormPointBetweenSpaces) {
+  Pivot* p = make_parent();
+  Pivot* c = Pivot::CreatePivot(p);
+  c->py = 1;
+  c->UpdateMat();
+
+  Entity::TFormPoint(0, 0, 0, c, nullptr);  // c's origin in world space
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {10, 2, 0}, "to world");
+
+  Entity::TFormPoint(10, 2, 0, nullptr, c);  // and back into c's space
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {0, 0, 0}, "to local");
+
+  Entity::TFormPoint(1, 0, 0, p, nullptr);
+  float wx = Entity::TFormedX(), wy = Entity::TFormedY(), wz = Entity::TFormedZ();
+  Entity::TFormPoint(wx, wy, wz, nullptr, c);
+  float vx = Entity::TFormedX(), vy = Entity::TFormedY(), vz = Entity::TFormedZ();
+  Entity::TFormPoint(1, 0, 0, p, c);  // directly equals going through world space
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {vx, vy, vz}, "through world");
+
+  Entity::TFormVector(1, 0, 0, p, nullptr);  // no translation, scale 2, yaw 90
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {0, 0, 2}, "vector");
+  Entity::TFormNormal(1, 0, 0, p, nullptr);
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {0, 0, 1}, "normal");
+  Entity::TFormNormal(0, 0, 0, p, nullptr);  // zero stays zero
+  expect_pos({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {0, 0, 0}, "zero normal");
+  p->FreeEntity();
+}
+
+TEST_F(SceneTree, InverseWorldMatrixUndoesTheWorldMatrix) {
+  Pivot* p = make_parent();
+  Pivot* c = Pivot::CreatePivot(p);
+  c->px = 3;
+  c->rotmat.Rotate(10, 20, 30);
+  c->sy = 4;
+  c->UpdateMat();
+  Matrix inv;
+  c->MQ_GetInvMatrix(inv);
+  Matrix product = inv;
+  product.Multiply(c->mat);  // mat x inv
+  expect_same_matrix(product, Matrix(), "mat x inverse");
+  float x, y, z;
+  c->MQ_GetScaleXYZ(x, y, z);
+  EXPECT_NEAR(x, 2, 1e-5);
+  EXPECT_NEAR(y, 8, 1e-5);
+  EXPECT_NEAR(z, 2, 1e-5);
+  p->FreeEntity();
+}
+
+}  // namespace
