@@ -1,8 +1,4 @@
 // The small maths objects of the accessors and the vector operations over the core's Vector.
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include <cmath>
 
 #include "engine/core/flat/accessors.h"
@@ -11,26 +7,6 @@
 #include "engine/core/scene/maths.h"
 
 namespace {
-
-// The processor's reciprocal square-root estimate refined by one Newton step.
-float fast_rsqrt(float s) {
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-#else
-  float r = 1.0f / std::sqrt(s);
-#endif
-  return r * (3 - s * r * r) / 2;
-}
-
-// A zero vector has no direction: it stays zero rather than turning into non-numbers.
-void normalize(Vector& v) {
-  const float s = v.x * v.x + v.y * v.y + v.z * v.z;
-  if (s == 0) return;
-  const float r = fast_rsqrt(s);
-  v.x *= r;
-  v.y *= r;
-  v.z *= r;
-}
 
 Vector* make(float x, float y, float z) {
   auto* v = new Vector;
@@ -79,11 +55,11 @@ float VectorDistance(Vector* a, Vector* b) {
 }
 Vector* VectorNormalized(Vector* a) {
   Vector* v = VectorCopy(a);
-  if (v) normalize(*v);
+  if (v) Normalise3(v->x, v->y, v->z);
   return v;
 }
 void VectorNormalize(Vector* a) {
-  if (a) normalize(*a);
+  if (a) Normalise3(a->x, a->y, a->z);
 }
 void VectorClear(Vector* a) {
   if (a) a->x = a->y = a->z = 0;

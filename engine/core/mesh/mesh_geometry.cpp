@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "engine/core/motion/bone.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/collision/collision.h"
@@ -35,16 +31,6 @@ size_t triangle_count(const Surface& s) { return s.no_tris > 0 ? std::min(size_t
 
 const float* slot(const std::vector<float>& array, size_t v, size_t comps) {
   return (v + 1) * comps <= array.size() ? &array[v * comps] : nullptr;
-}
-
-// The processor's reciprocal square root estimate refined by one Newton-Raphson step.
-float fast_rsqrt(float s) {
-#if defined(__SSE__)
-  const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-#else
-  const float r0 = 1.0f / std::sqrt(s);
-#endif
-  return r0 * (3.0f - s * r0 * r0) * 0.5f;
 }
 
 // (x, y, z, w) times m as a row vector, in place; no division by w.
@@ -283,12 +269,9 @@ void Mesh::LightMesh(float r, float g, float b, float range, float x, float y, f
     for (int v = 0; v < s.no_verts; ++v) {
       const float d[3] = {x - s.VertexX(v), y - s.VertexY(v), z - s.VertexZ(v)};
       float n[3] = {s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v)};
-      const float len2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-      if (!(len2 > 0)) continue;  // no normal, so no facing: the vertex stays as it is
-      const float k = fast_rsqrt(len2);
-      for (float& c : n) c *= k;
+      Normalise3(n[0], n[1], n[2]);  // no normal comes out zero: no facing, the vertex stays as it is
       const float facing = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
-      // Written as "not above 0" so that a NaN from a broken normal also leaves the vertex alone.
+      // Written as "not above 0" so that a position that is not a number also leaves the vertex alone.
       if (!(facing > 0)) continue;
       const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       const float intensity = (facing / dist) * (range / dist);
@@ -422,11 +405,9 @@ void Mesh::SkinMesh(int surf_no, int vid, int b1, float w1, int b2, float w2, in
 
 Bone* Mesh::CreateBone(Entity* parent_ent) {
   Bone* bone = Bone::NewBone();
-  bone->class_name = "Bone";
   bone->keys = new AnimationKeys;
   bones.push_back(bone);
-  bone->AddParent(parent_ent);
-  entity_list.push_back(bone);
+  Register(bone, parent_ent, "Bone");
 
   if (anim == 0) {
     anim = 1;

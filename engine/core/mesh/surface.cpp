@@ -5,49 +5,18 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <map>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/scene/maths.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/collision/pick.h"
 
 namespace {
 
 constexpr float kByteToUnit = Brush::kColourScale;
-
-// The processor's reciprocal square root estimate, refined by one Newton-Raphson step.
-float fast_rsqrt(float s) {
-#if defined(__SSE__)
-  float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-#else
-  float r0 = 1.0f / std::sqrt(s);
-#endif
-  return r0 * (3.0f - s * r0 * r0) * 0.5f;
-}
-
-// Scales v to unit length. A zero (or vanishingly short) vector stays zero instead of turning
-// into NaN, so a degenerate triangle or an unused vertex cannot poison its neighbours.
-void normalise(float v[3]) {
-  float s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (!(s >= FLT_MIN)) {
-    v[0] = v[1] = v[2] = 0;
-    return;
-  }
-  if (!(s <= FLT_MAX)) {  // the square overflowed: normalise in double instead
-    double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-    for (int i = 0; i < 3; ++i) v[i] = float(v[i] / len);
-    return;
-  }
-  float r = fast_rsqrt(s);
-  for (int i = 0; i < 3; ++i) v[i] *= r;
-}
 
 struct Position {
   float x, y, z;
@@ -366,7 +335,7 @@ void Surface::UpdateNormals() {
     const float e1[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
     const float e2[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    normalise(n);
+    Normalise3(n[0], n[1], n[2]);  // a degenerate triangle adds nothing
     for (const Position& p : {p0, p1, p2}) {
       Normal& sum = sums[p];
       for (int k = 0; k < 3; ++k) sum.n[k] += n[k];
@@ -376,7 +345,7 @@ void Surface::UpdateNormals() {
   resize_at_least(vert_norm, verts * 3);
   for (size_t v = 0; v < verts; ++v) {
     Normal sum = sums[stored(v)];
-    normalise(sum.n);
+    Normalise3(sum.n[0], sum.n[1], sum.n[2]);  // a vertex of no triangle keeps a zero normal
     for (int k = 0; k < 3; ++k) vert_norm[v * 3 + size_t(k)] = sum.n[k];
   }
   reset_vbo |= kNormals;

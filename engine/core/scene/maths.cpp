@@ -1,8 +1,13 @@
 // Core maths: degree trigonometry, matrix operations and the quaternion helpers.
 #include "engine/core/scene/maths.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -14,6 +19,17 @@ void set_row3(Matrix& m, int row, const float v[3]) {
   m.grid[row][0] = v[0];
   m.grid[row][1] = v[1];
   m.grid[row][2] = v[2];
+}
+
+// The processor's reciprocal square-root estimate refined by one Newton-Raphson step: about
+// seven digits, at a fraction of a division and a square root.
+float fast_rsqrt(float s) {
+#if defined(__SSE__)
+  const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
+#else
+  const float r0 = 1.0f / std::sqrt(s);
+#endif
+  return r0 * (3.0f - s * r0 * r0) * 0.5f;
 }
 
 }  // namespace
@@ -28,6 +44,28 @@ double ATan2Deg(double y, double x) {
   return static_cast<double>(std::atan2(static_cast<long double>(y), static_cast<long double>(x))) * kRadToDeg;
 }
 float Length3(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
+
+// A degenerate triangle's normal or an unused vertex's must not poison what is summed with it,
+// so what has no direction comes out as zero rather than as NaN.
+void Normalise3(float& x, float& y, float& z) {
+  const float s = x * x + y * y + z * z;
+  if (s >= FLT_MIN && s <= FLT_MAX) {
+    const float r = fast_rsqrt(s);
+    x *= r;
+    y *= r;
+    z *= r;
+    return;
+  }
+  // Squares of finite floats cannot overflow a double; an infinite component still makes len so.
+  const double len = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+  if (s > FLT_MAX && std::isfinite(len)) {
+    x = float(x / len);
+    y = float(y / len);
+    z = float(z / len);
+    return;
+  }
+  x = y = z = 0;
+}
 
 void Matrix::LoadIdentity() {
   for (int i = 0; i < 4; ++i)

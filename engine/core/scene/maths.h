@@ -14,6 +14,10 @@ double ASinDeg(double v);
 double ATanDeg(double v);
 double ATan2Deg(double y, double x);
 float Length3(float x, float y, float z);
+// Scales (x, y, z) to unit length in place. A vector with no usable direction (zero, a squared
+// length below the smallest normal float, or a component that is infinite or not a number)
+// becomes zero, never NaN; one whose squared length overflows a float is scaled in double.
+void Normalise3(float& x, float& y, float& z);
 
 class Vector {
  public:

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,6 +65,41 @@ void expect_matrix_near(const Matrix& a, const Matrix& b, float eps, const std::
 }
 
 const V3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+// Worked by hand: 3-4-5 and 1-2-2 triangles give exact unit lengths. Below the smallest normal
+// float (about 1.18e-38) the squared length has no usable value; above the largest (about 3.4e38)
+// the square overflows and must not turn into zero or NaN.
+struct NormaliseCase {
+  const char* what;
+  float in[3];
+  float out[3];
+};
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const NormaliseCase kNormalises[] = {
+    {"zero", {0, 0, 0}, {0, 0, 0}},
+    {"square below the smallest normal float", {1e-20f, 0, 0}, {0, 0, 0}},
+    {"short, square still normal", {3e-19f, 4e-19f, 0}, {0.6f, 0.8f, 0}},
+    {"3-4-5", {3, 0, -4}, {0.6f, 0, -0.8f}},
+    {"1-2-2", {-1, 2, 2}, {-1.0f / 3, 2.0f / 3, 2.0f / 3}},
+    {"on one axis", {0, 0, -7}, {0, 0, -1}},
+    {"already unit", {0, 1, 0}, {0, 1, 0}},
+    {"square overflows", {3e30f, 4e30f, 0}, {0.6f, 0.8f, 0}},
+    {"largest floats", {FLT_MAX, -FLT_MAX, 0}, {0.70710678f, -0.70710678f, 0}},
+    {"infinite component", {kInf, 1, 0}, {0, 0, 0}},
+    {"component not a number", {kNaN, 1, 0}, {0, 0, 0}},
+};
+
+TEST(Normalise3, GivesUnitLengthOrZeroNeverNaN) {
+  for (const auto& c : kNormalises) {
+    float x = c.in[0], y = c.in[1], z = c.in[2];
+    Normalise3(x, y, z);
+    // The fast estimate with one refinement step: close to seven digits, not exact.
+    EXPECT_NEAR(x, c.out[0], 1e-6) << c.what;
+    EXPECT_NEAR(y, c.out[1], 1e-6) << c.what;
+    EXPECT_NEAR(z, c.out[2], 1e-6) << c.what;
+  }
+}
 
 TEST(DegreeTrig, FunctionsTakeAndGiveDegrees) {
   EXPECT_NEAR(CosDeg(60), 0.5, 1e-12);
