@@ -12,6 +12,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/material/shader_object.h"
+#include "engine/core/render/screen_quad.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/material/texture.h"
 

@@ -1,6 +1,5 @@
 // Stencil shadows: a shadow object per caster mesh with its triangle neighbours and its volume
-// mesh, the z-fail stencil pass that darkens what the volumes cover, and the viewport quad that the
-// shadows, stencils and post effects draw.
+// mesh, and the z-fail stencil pass that darkens what the volumes cover.
 #pragma once
 
 #include <memory>
@@ -86,22 +85,3 @@ class ShadowObject {
   // Every object not yet freed, listed or not.
   static std::vector<ShadowObject*> live;
 };
-
-// The viewport quad of the shadow, stencil and post-effect passes: (0, 0) to (1, 1) covers the
-// viewport, (0, 0) being its top left.
-namespace screen_quad {
-
-// Saves the projection and modelview and sets them so that the quad covers the viewport; leaves
-// the modelview selected.
-void begin();
-// Restores both matrices; leaves the modelview selected.
-void end();
-// The fan (0, 0), (0, 1), (1, 1), (1, 0) from client arrays, with texture coordinates (0, 1),
-// (0, 0), (1, 0), (1, 1) on unit 0 when asked; the normal and colour arrays are off while it draws.
-void draw(bool tex_coords);
-// The quad in exactly (red, green, blue) and alpha 0-1 through the front material, no light
-// reaching it: ambient the colour, diffuse (0, 0, 0, alpha), lighting on, full-bright, no vertex
-// colours, the light model's ambient 1 while it draws. Blending is the caller's.
-void draw_material(float red, float green, float blue, float alpha);
-
-}  // namespace screen_quad

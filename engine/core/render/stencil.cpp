@@ -12,7 +12,7 @@
 #include "engine/core/render/mesh_render.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/material/shader.h"
-#include "engine/core/render/shadow.h"
+#include "engine/core/render/screen_quad.h"
 
 int Stencil::stencil_base = 0;
 std::vector<Stencil*> Stencil::live;
