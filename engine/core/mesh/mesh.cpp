@@ -14,10 +14,7 @@ Mesh* Mesh::NewMesh() { return new Mesh; }
 
 Mesh* Mesh::CreateMesh(Entity* parent_ent) {
   Mesh* mesh = NewMesh();
-  mesh->class_name = "Mesh";
-  mesh->AddParent(parent_ent);
-  entity_list.push_back(mesh);
-  mesh->UpdateMat(parent_ent ? 0 : 1);
+  Register(mesh, parent_ent, "Mesh");
   return mesh;
 }
 

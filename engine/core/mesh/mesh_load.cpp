@@ -50,9 +50,6 @@ Mesh* Mesh::CollapseLoadedHierarchy(Mesh* root, Entity* parent_ent) {
   CollapseChildren(root, root, mesh);
   root->FreeEntity();
 
-  mesh->class_name = "Mesh";
-  mesh->AddParent(parent_ent);
-  entity_list.push_back(mesh);
-  mesh->UpdateMat(parent_ent ? 0 : 1);
+  Register(mesh, parent_ent, "Mesh");
   return mesh;
 }

@@ -41,11 +41,8 @@ Camera::Camera() : vwidth(Global::width), vheight(Global::height) {
 
 Camera* Camera::CreateCamera(Entity* parent_ent) {
   auto* cam = new Camera;
-  cam->class_name = "Camera";
-  cam->AddParent(parent_ent);
-  entity_list.push_back(cam);
+  Register(cam, parent_ent, "Camera");
   cam_list.push_back(cam);
-  cam->UpdateMat(1);
   cam->UpdateProjMatrix();
   return cam;
 }

@@ -42,7 +42,6 @@ Light* Light::CreateLight(int type, Entity* parent_ent) {
   if (no_lights >= max_lights) return nullptr;
 
   auto* light = new Light;
-  light->class_name = "Light";
   if (type < 1) {
     light->cast_shadow = 0;
     type = -type;
@@ -56,9 +55,7 @@ Light* Light::CreateLight(int type, Entity* parent_ent) {
   ++no_lights;
 
   light_list.push_back(light);
-  light->AddParent(parent_ent);
-  entity_list.push_back(light);
-  light->UpdateMat(1);
+  Register(light, parent_ent, "Light");
   return light;
 }
 

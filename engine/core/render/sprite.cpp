@@ -51,10 +51,7 @@ Sprite* Sprite::NewSprite() { return new Sprite; }
 
 Sprite* Sprite::CreateSprite(Entity* parent_ent) {
   Sprite* sprite = NewSprite();
-  sprite->class_name = "Sprite";
-  sprite->AddParent(parent_ent);
-  entity_list.push_back(sprite);
-  sprite->UpdateMat(parent_ent ? 0 : 1);
+  Register(sprite, parent_ent, "Sprite");
   if (!quad_surface) quad_surface = make_quad();
   sprite->surf_list.push_back(quad_surface);
   sprite->no_surfs = 1;

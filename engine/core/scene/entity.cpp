@@ -27,6 +27,13 @@ void Entity::AddParent(Entity* parent_ent) {
   }
 }
 
+void Entity::Register(Entity* ent, Entity* parent_ent, const char* cls) {
+  ent->class_name = cls;
+  ent->AddParent(parent_ent);
+  entity_list.push_back(ent);
+  ent->UpdateMat();
+}
+
 bool Entity::HasInLineage(const Entity* e) const {
   for (const Entity* p = this; p; p = p->parent)
     if (p == e) return true;

@@ -205,6 +205,10 @@ class Entity {
 
  protected:
   Entity() = default;
+  // The creation step every scene object shares, in this order: its class name, its link under
+  // parent_ent (at the root's top level when null), the entity registry, then its world matrix.
+  // Static so that a class may register an entity of another class it creates (a mesh its bones).
+  static void Register(Entity* ent, Entity* parent_ent, const char* cls);
   // Copies the entity part of this entity into a fresh copy, attached under parent_ent.
   void CopyEntityPart(Entity* copy, Entity* parent_ent);
   // Releases what the base keeps besides its members (collision impacts).

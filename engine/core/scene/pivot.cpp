@@ -6,10 +6,7 @@
 Pivot* Pivot::CreatePivot(Entity* parent_ent) {
   if (!parent_ent) parent_ent = Global::root_ent;
   auto* piv = new Pivot;
-  piv->class_name = "Pivot";
-  piv->AddParent(parent_ent);
-  entity_list.push_back(piv);
-  piv->UpdateMat(1);
+  Register(piv, parent_ent, "Pivot");
   return piv;
 }
 

@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene/global.h"
 #include "engine/core/collision/pick.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/bone.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
+#include "engine/core/render/sprite.h"
+#include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -409,6 +415,68 @@ TEST_F(SceneTree, InverseWorldMatrixUndoesTheWorldMatrix) {
   EXPECT_NEAR(y, 8, 1e-5);
   EXPECT_NEAR(z, 2, 1e-5);
   p->FreeEntity();
+}
+
+
+// Every kind of scene object is created by the same step: its class name, the last child of its
+// parent (a pivot made without one goes under the root, the others stay parentless at the root's
+// top level), the last entry of the registry, and the world matrix of its parent.
+struct CreatorCase {
+  const char* cls;
+  bool root_when_parentless;
+  Entity* (*create)(Entity* parent);
+};
+const CreatorCase kCreators[] = {
+    {"Pivot", true, [](Entity* p) -> Entity* { return Pivot::CreatePivot(p); }},
+    {"Mesh", false, [](Entity* p) -> Entity* { return Mesh::CreateMesh(p); }},
+    {"Mesh", false,
+     [](Entity* p) -> Entity* { return Mesh::CollapseLoadedHierarchy(Mesh::CreateMesh(nullptr), p); }},
+    {"Sprite", false, [](Entity* p) -> Entity* { return Sprite::CreateSprite(p); }},
+    {"Camera", false, [](Entity* p) -> Entity* { return Camera::CreateCamera(p); }},
+    {"Light", false, [](Entity* p) -> Entity* { return Light::CreateLight(1, p); }},
+};
+
+using Creation = gltest::GLTest;  // lights switch GL lights on
+
+void expect_registered(const Entity* e, const char* cls, const Entity* parent, const std::string& what) {
+  EXPECT_EQ(e->class_name, cls) << what;
+  EXPECT_EQ(e->parent, parent) << what;
+  const Entity* holder = parent ? parent : Global::root_ent;
+  ASSERT_FALSE(holder->child_list.empty()) << what;
+  EXPECT_EQ(holder->child_list.back(), e) << what;
+  EXPECT_EQ(count_of(Entity::entity_list, e), 1) << what;
+  EXPECT_EQ(Entity::entity_list.back(), e) << what;
+  expect_same_matrix(e->mat, parent ? parent->mat : Matrix(), what + ": the parent's world matrix");
+}
+
+TEST_F(Creation, EveryCreatorRegistersTheSameWay) {
+  const size_t root_children = Global::root_ent->child_list.size(), entities = Entity::entity_list.size();
+  for (const CreatorCase& c : kCreators) {
+    Pivot* p = make_parent();
+    Entity* under = c.create(p);
+    ASSERT_NE(under, nullptr) << c.cls;
+    expect_registered(under, c.cls, p, std::string(c.cls) + " under a parent");
+    p->FreeEntity();
+
+    Entity* alone = c.create(nullptr);
+    ASSERT_NE(alone, nullptr) << c.cls;
+    expect_registered(alone, c.cls, c.root_when_parentless ? Global::root_ent : nullptr,
+                      std::string(c.cls) + " without a parent");
+    alone->FreeEntity();
+  }
+
+  // A bone is the mesh's as well, listed in its bones before it enters the tree.
+  Pivot* p = make_parent();
+  Mesh* m = Mesh::CreateMesh(p);
+  Bone* b = m->CreateBone(m);
+  expect_registered(b, "Bone", m, "bone");
+  ASSERT_FALSE(m->bones.empty());
+  EXPECT_EQ(m->bones.back(), b);
+  expect_same_matrix(b->mat, p->mat, "bone: the world matrix of the mesh's parent");
+  p->FreeEntity();
+
+  EXPECT_EQ(Global::root_ent->child_list.size(), root_children);
+  EXPECT_EQ(Entity::entity_list.size(), entities);
 }
 
 }  // namespace
