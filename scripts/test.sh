@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== layers =="
+bash scripts/check-layers.sh
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
