@@ -204,8 +204,8 @@ float VectorDot(Vector* a, Vector* b);         /* a . b */
 Vector* VectorCross(Vector* a, Vector* b);     /* new a x b */
 float VectorLength(Vector* a);                 /* |a| */
 float VectorDistance(Vector* a, Vector* b);    /* |a - b| */
-Vector* VectorNormalized(Vector* a);           /* new unit vector; zero stays zero */
-void VectorNormalize(Vector* a);               /* a to unit length; zero stays zero */
+Vector* VectorNormalized(Vector* a);           /* new unit vector; no direction gives zero */
+void VectorNormalize(Vector* a);               /* a to unit length; no direction gives zero */
 void VectorClear(Vector* a);                   /* a := (0, 0, 0) */
 
 #ifdef __cplusplus
