@@ -1,7 +1,6 @@
 // Entity transforms: the local and world matrices, their inverse, and conversion between spaces.
-#include <cmath>
-
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/maths.h"
 
 float Entity::tformed_x = 0;
 float Entity::tformed_y = 0;
@@ -135,11 +134,5 @@ void Entity::TFormVector(float x, float y, float z, const Entity* src, const Ent
 
 void Entity::TFormNormal(float x, float y, float z, const Entity* src, const Entity* dest) {
   tform(x, y, z, 0, src, dest);
-  float n = tformed_x * tformed_x + tformed_y * tformed_y + tformed_z * tformed_z;
-  if (n == 0) return;  // a zero vector stays zero rather than turning into NaN
-  float r = 1.0f / std::sqrt(n);
-  r = r * (3 - n * r * r) / 2;
-  tformed_x *= r;
-  tformed_y *= r;
-  tformed_z *= r;
+  Normalise3(tformed_x, tformed_y, tformed_z);
 }
