@@ -387,7 +387,9 @@ void Shader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
   AddBinding(b);
 }
 
-void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
+void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int vertices_read) {
+  if (vertices_read < 0) vertices_read = surf ? std::max(surf->no_verts, 0) : 0;
+  const auto reads = static_cast<std::size_t>(vertices_read);
   const bool working = HasWorkingProgram();
   if (working) BindProgram();
   const Matrix identity;
@@ -451,7 +453,7 @@ void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
         // Without a surface of its own or one being drawn (a post-processing pass) there is
         // no array to point at.
         if (Surface* source = b.surface ? b.surface : surf)
-          program->BindSurfaceArray(b.location, source, b.array_kind);
+          program->BindSurfaceArray(b.location, source, b.array_kind, reads);
         else if (terr)
           program->BindTerrainArray(b.location, terr, b.array_kind);
         break;
@@ -628,7 +630,7 @@ void Shader::ReleaseTexture(const Texture* tex) {
       if (slot && slot->texture == tex) slot->texture = nullptr;
 }
 
-bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind) {
+bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind, std::size_t vertices_read) {
   struct Layout {
     int comps, stride, buffer;
     const std::vector<float>* array;
@@ -657,14 +659,24 @@ bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind
       return false;  // no array to point at, so the attribute stays off
   }
   if (location < 0) return false;
+  // GL reads the attribute for every vertex the draw reaches, whichever surface it comes from:
+  // the bound surface must hold that many, in its array and so in the buffer filled from it. The
+  // colour array holds four floats a vertex, also when three are read.
+  const std::size_t held = static_cast<std::size_t>(std::max(surf->no_verts, 0));
+  if (!holds(*l.array, surf, l.stride ? 4 : l.comps) || held < vertices_read) return false;
+  const void* pointer = l.array->data();
+  // A buffer filled before the surface grew holds fewer vertices than it has now (adding a vertex
+  // marks no buffer for refilling): the array itself is read then.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  const void* pointer = nullptr;
   if (drawn_from_buffers(surf)) {
     glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[l.buffer]);
-  } else {
-    // The colour array holds four floats a vertex, also when three are read.
-    if (!holds(*l.array, surf, l.stride ? 4 : l.comps)) return false;
-    pointer = l.array->data();
+    GLint bytes = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    const std::size_t vertex_bytes = static_cast<std::size_t>(l.stride ? l.stride : l.comps) * sizeof(float);
+    if (static_cast<std::size_t>(std::max(bytes, 0)) >= vertices_read * vertex_bytes)
+      pointer = nullptr;
+    else
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   glVertexAttribPointer(static_cast<GLuint>(location), l.comps, GL_FLOAT, GL_FALSE, l.stride, pointer);
   glEnableVertexAttribArray(static_cast<GLuint>(location));

@@ -388,7 +388,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   UnitsUsed units;
   if (shader) {
     gl_state::release_left_units(0);
-    shader->Activate(&mesh.mat, &surf, nullptr);
+    shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
   } else
     units = set_fixed_textures(mesh.brush, *surf.brush, surf, buffers, range.reach);
 

@@ -39,6 +39,9 @@ UnitLimits unit_limits() {
   return {image, fixed};
 }
 
+// The viewport quad is one fan of four vertices: what a pass's material reads its arrays for.
+constexpr int kQuadVertices = 4;
+
 GLint colour_format(int bits) {
   if (bits == 16) return GL_RGBA16F;
   if (bits == 32) return GL_RGBA32F;
@@ -259,7 +262,7 @@ void PostFX::Render() {
     }
     glActiveTexture(GL_TEXTURE0);
     if (p.shader) {
-      p.shader->Activate(&camera->mat, nullptr, nullptr);
+      p.shader->Activate(&camera->mat, nullptr, nullptr, kQuadVertices);
       if (p.uniform_location != -1) glUniform1i(p.uniform_location, p.uniform_value);
     } else {
       // Not the ambient shader's program: a pass without a material draws fixed-function.

@@ -633,3 +633,52 @@ TEST(MeshAlpha, ForcingFlagAndReplacingTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A surface-array binding reads one vertex of its surface for every vertex the draw reaches: a
+// bound surface of one vertex under a drawn surface of 60000 must not be read past its end (the
+// attribute stays off for that draw and reads its current value), from client arrays or buffers.
+TEST_F(MeshRender, SurfaceBindingShorterThanTheDrawnSurfaceIsNotRead) {
+  for (bool buffers : {false, true}) {
+    Shader* shader = Shader::CreateShaderMaterial("tangent");
+    shader->AddShaderFromString(
+        "attribute vec3 tangent;\n"
+        "void main() { gl_FrontColor = vec4(vec3(0.0, 1.0, 0.0) + tangent, 1.0); gl_Position = ftransform(); }\n",
+        ShaderObject::kVertex);
+    shader->AddShaderFromString("void main() { gl_FragColor = gl_Color; }\n", ShaderObject::kFragment);
+    ASSERT_EQ(shader->LinkShader(), 1);
+
+    Mesh* holder = Mesh::CreateMesh(nullptr);
+    holder->HideEntity();
+    Surface* bound = holder->CreateSurface();
+    bound->AddVertex(1, 0, 0);
+    bound->vbo_enabled = buffers ? 1 : 0;
+    if (buffers) bound->UpdateVBO();
+    shader->UseSurface("tangent", bound, 1);
+
+    // The quad and, far from its corners, 59996 more vertices whose last three make a triangle of
+    // no area: the draw reaches vertex 59999.
+    Mesh* quad = quad_at(0, 0, 3);
+    Surface* drawn = quad->GetSurface(1);
+    while (drawn->no_verts < 60000) drawn->AddVertex(0, 0, 0);
+    drawn->AddTriangle(59997, 59998, 59999);
+    drawn->vbo_enabled = buffers ? 1 : 0;
+    quad->EntityFX(1 | 16, 0);
+    quad->ShadeMesh(shader);
+
+    const GLint location = glGetAttribLocation(shader->program->program, "tangent");
+    ASSERT_GE(location, 0);
+    glVertexAttrib3f(static_cast<GLuint>(location), 0, 0, 0);
+    cam->Render();
+    const std::string what = buffers ? "buffers" : "client arrays";
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 3), 0, 255, 0, kTolerance)) << what << ": " << at(0, 0, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+
+    quad->FreeEntity();
+    holder->FreeEntity();
+    shader->FreeShader();
+  }
+}
+
+}  // namespace
