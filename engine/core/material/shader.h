@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,5 +122,5 @@ class Shader {
   void SetValue(Upload upload);
   template <typename UniformCall, typename AttribCall>
   void SetFloatValue(const std::string& var, UniformCall to_uniform, AttribCall to_attribute);
-  void BindSlots(Surface* surf, Terrain* terr);
+  void BindSlots(Surface* surf, Terrain* terr, std::size_t reads);
 };
