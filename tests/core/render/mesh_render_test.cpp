@@ -682,3 +682,67 @@ TEST_F(MeshRender, SurfaceBindingShorterThanTheDrawnSurfaceIsNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shader material that set units up its own way (sphere mapping on unit 0, a scaled texture on
+// unit 1, or a cube map) leaves nothing for the fixed-function mesh drawn after it in the pass: that
+// mesh shows its texels where a mesh drawn alone would, and the pass ends with every unit at rest.
+TEST_F(MeshRender, FixedFunctionMeshAfterAShaderMaterialDrawsAsIfAlone) {
+  enum Slots { kSphereMapped, kTwoSlots, kCubeMapped };
+  for (Slots slots : {kSphereMapped, kTwoSlots, kCubeMapped}) {
+    Texture* corners = four_colour_texture();
+    Texture* sphere = four_colour_texture();
+    sphere->flags = Texture::kSphereMap;
+    Texture* scaled = four_colour_texture();
+    scaled->u_scale = 4;
+    Texture* cube_map = white_cube_map();
+    Shader* shader = Shader::CreateShaderMaterial("slots");
+    shader->AddShaderFromString("void main() { gl_Position = ftransform(); }", ShaderObject::kVertex);
+    shader->AddShaderFromString(
+        "uniform sampler2D a; uniform sampler2D b;\n"
+        "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0) + 0.0 * texture2D(a, vec2(0.5)) * texture2D(b, vec2(0.5)); }",
+        ShaderObject::kFragment);
+    ASSERT_EQ(shader->LinkShader(), 1);
+    shader->ShaderTexture("a", 0, slots == kSphereMapped ? sphere : slots == kCubeMapped ? cube_map : corners, 0);
+    if (slots == kTwoSlots) shader->ShaderTexture("b", 1, scaled, 0);
+
+    // The opaque meshes of a pass draw newest first: the later one is made first.
+    Mesh* later = quad_at(1.5f, 0, 3);
+    later->EntityFX(1, 0);
+    later->EntityColor(200, 100, 50, 0);
+    later->EntityTexture(corners, 0, 0, 0);
+    Mesh* first = quad_at(-1.5f, 0, 3);
+    first->ShadeMesh(shader);
+    cam->Render();
+    const std::string what = "slots " + std::to_string(slots);
+    ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, later})) << what;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+    EXPECT_TRUE(gltest::ColorNear(at(-1.5f, 0, 3), 0, 0, 255, kTolerance)) << what;
+
+    const Surface* s = later->GetSurface(1);
+    for (int v = 0; v < 4; ++v) {
+      const int col = s->VertexU(v, 0) < 0.5f ? 0 : 1, row = s->VertexV(v, 0) < 0.5f ? 0 : 1;
+      const unsigned char* texel = kTexels[row * 2 + col];
+      EXPECT_TRUE(gltest::ColorNear(at(1.5f + s->VertexX(v) / 2, s->VertexY(v) / 2, 3), 200 * texel[0] / 255,
+                                    100 * texel[1] / 255, 50 * texel[2] / 255, kTolerance))
+          << what << ", vertex " << v;
+    }
+    for (int u = 0; u < 2; ++u) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << what << ", unit " << u;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    first->FreeEntity();
+    later->FreeEntity();
+    shader->FreeShader();
+    for (Texture* t : {corners, sphere, scaled, cube_map}) free_texture(t);
+  }
+}
+
+}  // namespace
