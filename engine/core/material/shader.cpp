@@ -44,28 +44,14 @@ bool drawn_from_buffers(const Surface* surf) {
   return surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris && surf->vbo_id[0] != 0;
 }
 
-// True when the array holds comps floats for every vertex the surface draws.
-bool holds(const std::vector<float>& array, const Surface* surf, int comps) {
-  return array.size() >= static_cast<std::size_t>(std::max(surf->no_verts, 0)) * static_cast<std::size_t>(comps);
+// True when the array holds comps floats for each of vertices vertices.
+bool holds(const std::vector<float>& array, std::size_t vertices, int comps) {
+  return array.size() >= vertices * static_cast<std::size_t>(comps);
 }
 
-// Texture units past the fixed-function ones can still be bound for samplers, but GL refuses
-// their enables, coordinate arrays, environments and texture matrices.
-struct UnitLimits {
-  int image_units = 0;
-  int fixed_units = 0;
-};
-// Asked once; a query made before any context existed is asked again.
-UnitLimits unit_limits() {
-  static UnitLimits limits;
-  if (limits.image_units > 0) return limits;
-  GLint image = 0, units = 0, coords = 0;
-  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &image);
-  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-  glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
-  limits.image_units = std::min<int>(image, Shader::kSlots);
-  limits.fixed_units = std::min<int>(units, coords);
-  return limits;
+// True when the array holds comps floats for every vertex the surface has.
+bool holds(const std::vector<float>& array, const Surface* surf, int comps) {
+  return holds(array, static_cast<std::size_t>(std::max(surf->no_verts, 0)), comps);
 }
 
 // The texture values a slot reads; an empty texture reads as these defaults.
@@ -99,72 +85,29 @@ GLenum slot_target(const SamplerSlot& slot, const SlotTexture& t) {
   return GL_TEXTURE_2D;
 }
 
-void set_filters(GLenum target, const SlotTexture& t) {
-  const bool mipmapped = t.flags & Texture::kMipmapped;
-  if (target == GL_TEXTURE_3D) {
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  } else {
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-  }
-}
-
-void set_anisotropy(GLenum target, const SlotTexture& t) {
-  if (!Texture::AnIsoSupport) return;
-  GLfloat level = 1;
-  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
-  if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
-  glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (t.flags & Texture::kAnisotropic) ? level : 1.0f);
-}
-
-void enable_generation(bool r) {
-  glEnable(GL_TEXTURE_GEN_S);
-  glEnable(GL_TEXTURE_GEN_T);
-  if (r) glEnable(GL_TEXTURE_GEN_R);
-}
-
-void disable_cube_and_generation() {
-  glDisable(GL_TEXTURE_CUBE_MAP);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_GEN_R);
-}
-
-// The texture-coordinate array of a slot. A 3D slot takes three floats a vertex only where set 1
-// holds three a vertex (the buffer object always holds two). Without an array to point at, the
-// unit's array is switched off rather than left reading whatever it pointed at before.
-void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface* surf, Terrain* terr) {
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  bool pointed = true;
+// The texture-coordinate array of a slot, for the vertices the draw reads. A 3D slot takes three
+// floats a vertex only where set 1 holds three a vertex (the buffer object always holds two).
+void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface* surf, Terrain* terr,
+                          std::size_t reads) {
   if (surf) {
     const bool set1 = slot.is3D || t.coords != 0;
     const std::vector<float>& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
-    if (slot.is3D && holds(array, surf, 3)) {
-      glTexCoordPointer(3, GL_FLOAT, 0, array.data());
-    } else if (drawn_from_buffers(surf)) {
-      glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[set1 ? 2 : 1]);
-      glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    } else if (holds(array, surf, 2)) {
-      glTexCoordPointer(2, GL_FLOAT, 0, array.data());
-    } else {
-      pointed = false;
-    }
-  } else {
-    const float* coords = (t.coords != 0 || slot.is3D) ? terrain_shader_tex_coords1(terr) : nullptr;
-    const float* interleaved = terrain_shader_vertices(terr);
-    if (coords)
-      glTexCoordPointer(2, GL_FLOAT, 0, coords);
-    else if (interleaved && t.coords == 0 && !slot.is3D)
-      glTexCoordPointer(2, GL_FLOAT, 32, interleaved + 6);
+    if (slot.is3D && holds(array, reads, 3))
+      gl_state::set_coordinate_array(3, 0, array.data(), 0);
+    else if (drawn_from_buffers(surf))
+      gl_state::set_coordinate_array(2, surf->vbo_id[set1 ? 2 : 1], nullptr, 0);
     else
-      pointed = false;
+      gl_state::set_coordinate_array(2, 0, holds(array, reads, 2) ? array.data() : nullptr, 0);
+    return;
   }
-  if (pointed)
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  const float* coords = (t.coords != 0 || slot.is3D) ? terrain_shader_tex_coords1(terr) : nullptr;
+  const float* interleaved = terrain_shader_vertices(terr);
+  if (coords)
+    gl_state::set_coordinate_array(2, 0, coords, 0);
+  else if (interleaved && t.coords == 0 && !slot.is3D)
+    gl_state::set_coordinate_array(2, 0, interleaved + 6, 32);
   else
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl_state::set_coordinate_array(2, 0, nullptr, 0);
 }
 
 void upload_matrix(int location, const Matrix& m) { glUniformMatrix4fv(location, 1, GL_FALSE, &m.grid[0][0]); }
@@ -387,7 +330,9 @@ void Shader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
   AddBinding(b);
 }
 
-void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
+void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int vertices_read) {
+  if (vertices_read < 0) vertices_read = surf ? std::max(surf->no_verts, 0) : 0;
+  const auto reads = static_cast<std::size_t>(vertices_read);
   const bool working = HasWorkingProgram();
   if (working) BindProgram();
   const Matrix identity;
@@ -451,7 +396,7 @@ void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
         // Without a surface of its own or one being drawn (a post-processing pass) there is
         // no array to point at.
         if (Surface* source = b.surface ? b.surface : surf)
-          program->BindSurfaceArray(b.location, source, b.array_kind);
+          program->BindSurfaceArray(b.location, source, b.array_kind, reads);
         else if (terr)
           program->BindTerrainArray(b.location, terr, b.array_kind);
         break;
@@ -480,91 +425,40 @@ void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr) {
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-  if (surf || terr) BindSlots(surf, terr);
+  if (surf || terr) BindSlots(surf, terr, reads);
 }
 
-void Shader::BindSlots(Surface* surf, Terrain* terr) {
-  const UnitLimits limits = unit_limits();
+void Shader::BindSlots(Surface* surf, Terrain* terr, std::size_t reads) {
+  const gl_state::UnitLimits& limits = gl_state::unit_limits();
+  const int image_units = std::min(limits.image_units, kSlots);
   bool generation_used = false;
-  for (int u = 0; u < kSlots && slots[u]; ++u) {
-    if (u >= limits.image_units) break;
+  for (int u = 0; u < image_units && slots[u]; ++u) {
     const SamplerSlot& slot = *slots[u];
     const SlotTexture t = read_slot(slot);
     const bool fixed = u < limits.fixed_units;
     const GLenum target = slot_target(slot, t);
 
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-    if (fixed) {
-      glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-      glEnable(target);
-    }
-    glBindTexture(target, t.name);
-    set_anisotropy(target, t);
-    set_filters(target, t);
+    gl_state::select_unit(u);
+    gl_state::set_texture(u, target, t.name, fixed);
+    gl_state::set_texture_parameters(target, t.flags);
     if (t.flags & Texture::kMasked)
       glEnable(GL_ALPHA_TEST);
     else
       glDisable(GL_ALPHA_TEST);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, (t.flags & Texture::kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, (t.flags & Texture::kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-
-    if (t.flags & Texture::kSphereMap) {
-      if (fixed) {
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-        enable_generation(false);
-        if (!(t.flags & Texture::kCubeMap)) {
-          glDisable(GL_TEXTURE_CUBE_MAP);
-          glDisable(GL_TEXTURE_GEN_R);
-        }
-      }
-      generation_used = true;
-    }
-    if (t.flags & Texture::kCubeMap) {
-      glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-      glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      if (fixed) {
-        enable_generation(true);
-        const GLint mode = t.cube_mode == 1 ? GL_REFLECTION_MAP : t.cube_mode == 2 ? GL_NORMAL_MAP : 0;
-        if (mode) {
-          glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-          glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-          glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-        }
-      }
-      generation_used = true;
-    } else if (!(t.flags & Texture::kSphereMap) && generation_used && fixed) {
-      disable_cube_and_generation();
-    }
-
     if (!fixed) continue;
+    gl_state::set_generation(t.flags, t.cube_mode, generation_used);
     gl_state::set_texture_environment(t.blend);
-    set_coordinate_array(slot, t, surf, terr);
+    set_coordinate_array(slot, t, surf, terr, reads);
     gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
   glMatrixMode(GL_MODELVIEW);
-  glActiveTexture(GL_TEXTURE0);
-  glClientActiveTexture(GL_TEXTURE0);
+  gl_state::select_unit(0);
 }
 
 void Shader::Deactivate() {
   RestoreProgram();
-  const UnitLimits limits = unit_limits();
-  for (int u = 0; u < kSlots && slots[u] && u < limits.fixed_units; ++u) {
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-    glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(slots[u]->is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D);
-    disable_cube_and_generation();
-  }
-  glMatrixMode(GL_MODELVIEW);
-  glActiveTexture(GL_TEXTURE0);
-  glClientActiveTexture(GL_TEXTURE0);
+  const int fixed_units = gl_state::unit_limits().fixed_units;
+  for (int u = 0; u < kSlots && slots[u] && u < fixed_units; ++u) gl_state::release_unit(u, true, slots[u]->is3D);
 
   const bool working = HasWorkingProgram();
   for (const UniformBinding& b : bindings) {
@@ -628,7 +522,7 @@ void Shader::ReleaseTexture(const Texture* tex) {
       if (slot && slot->texture == tex) slot->texture = nullptr;
 }
 
-bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind) {
+bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind, std::size_t vertices_read) {
   struct Layout {
     int comps, stride, buffer;
     const std::vector<float>* array;
@@ -657,14 +551,24 @@ bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind
       return false;  // no array to point at, so the attribute stays off
   }
   if (location < 0) return false;
+  // GL reads the attribute for every vertex the draw reaches, whichever surface it comes from:
+  // the bound surface must hold that many, in its array and so in the buffer filled from it. The
+  // colour array holds four floats a vertex, also when three are read.
+  const std::size_t held = static_cast<std::size_t>(std::max(surf->no_verts, 0));
+  if (!holds(*l.array, surf, l.stride ? 4 : l.comps) || held < vertices_read) return false;
+  const void* pointer = l.array->data();
+  // A buffer filled before the surface grew holds fewer vertices than it has now (adding a vertex
+  // marks no buffer for refilling): the array itself is read then.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  const void* pointer = nullptr;
   if (drawn_from_buffers(surf)) {
     glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[l.buffer]);
-  } else {
-    // The colour array holds four floats a vertex, also when three are read.
-    if (!holds(*l.array, surf, l.stride ? 4 : l.comps)) return false;
-    pointer = l.array->data();
+    GLint bytes = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    const std::size_t vertex_bytes = static_cast<std::size_t>(l.stride ? l.stride : l.comps) * sizeof(float);
+    if (static_cast<std::size_t>(std::max(bytes, 0)) >= vertices_read * vertex_bytes)
+      pointer = nullptr;
+    else
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   glVertexAttribPointer(static_cast<GLuint>(location), l.comps, GL_FLOAT, GL_FALSE, l.stride, pointer);
   glEnableVertexAttribArray(static_cast<GLuint>(location));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +100,9 @@ class Shader {
   void RestoreProgram();
   // Before a draw: binds the program, uploads every binding and, with a surface or a terrain,
   // binds the texture slots. matrix is the drawn entity's world matrix (null: identity).
-  void Activate(const Matrix* matrix, Surface* surf, Terrain* terr);
+  // vertices_read is how many vertices the draw reads its arrays for; below 0, as many as surf
+  // holds (none without a surface). No array shorter than that is enabled.
+  void Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int vertices_read = -1);
   void Deactivate();
   // Frees the material, its program and every shader object attached to it, and takes it out
   // of every surface, terrain and world slot that holds it.
@@ -119,5 +122,5 @@ class Shader {
   void SetValue(Upload upload);
   template <typename UniformCall, typename AttribCall>
   void SetFloatValue(const std::string& var, UniformCall to_uniform, AttribCall to_attribute);
-  void BindSlots(Surface* surf, Terrain* terr);
+  void BindSlots(Surface* surf, Terrain* terr, std::size_t reads);
 };

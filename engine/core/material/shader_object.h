@@ -2,6 +2,7 @@
 // programs they are attached to, the active variables of a linked program, and thin GL wrappers.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,8 +102,9 @@ class ProgramObject {
   void UniformMatrix3(int location, const float* m);
   void UniformMatrix4(int location, const float* m);
   // Points the attribute at one of the surface's or terrain's vertex arrays and enables it;
-  // false (nothing enabled) for an unknown array kind or location -1.
-  bool BindSurfaceArray(int location, Surface* surf, int array_kind);
+  // false (nothing enabled) for an unknown array kind, location -1, or a surface that holds fewer
+  // than the vertices_read the draw reads the attribute for.
+  bool BindSurfaceArray(int location, Surface* surf, int array_kind, std::size_t vertices_read);
   bool BindTerrainArray(int location, Terrain* terr, int array_kind);
 
  private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/material/shader.h"
 
@@ -49,7 +50,7 @@ Light* Light::CreateLight(int type, Entity* parent_ent) {
   light->light_type = static_cast<char>(type);
 
   if (has_gl_light(no_lights)) {
-    glEnable(gl_light[no_lights]);
+    gl_state::switch_light(gl_light[no_lights], true);
     load_kind_settings(gl_light[no_lights], type);
   }
   ++no_lights;
@@ -112,10 +113,10 @@ void Light::Update() {
   const GLenum gl = gl_light[index];
 
   if (hide == 1) {
-    glDisable(gl);
+    gl_state::switch_light(static_cast<int>(gl), false);
     return;
   }
-  glEnable(gl);
+  gl_state::switch_light(static_cast<int>(gl), true);
 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

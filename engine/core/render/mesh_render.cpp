@@ -45,16 +45,8 @@ SurfaceLook combine_brushes(const Brush& ent, const Brush& surf) {
   return look;
 }
 
-// Fixed-function texture units GL offers, at most one per brush slot; asked once per process
-// (a query made before any context existed is asked again).
-int fixed_units() {
-  static int units = 0;
-  if (units > 0) return units;
-  GLint n = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &n);
-  units = std::min<int>(n, Brush::kSlots);
-  return units;
-}
+// Fixed-function texture units a brush can use: one per slot, as far as GL offers them.
+int fixed_units() { return std::min(gl_state::unit_limits().fixed_units, Brush::kSlots); }
 
 bool uses_buffers(const Surface& s) { return s.vbo_enabled == 1 && s.no_tris >= Global::vbo_min_tris; }
 
@@ -134,66 +126,6 @@ struct UnitsUsed {
   unsigned set_up = 0;  // bit i: unit i was given a texture
 };
 
-// The driver's largest anisotropy, asked once per process (a query made before any context
-// existed is asked again).
-GLfloat max_anisotropy() {
-  static GLfloat level = 0;
-  if (level > 0) return level;
-  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
-  return level > 0 ? level : 1;
-}
-
-void set_anisotropy(GLenum target, const Texture& t) {
-  if (!Texture::AnIsoSupport) return;
-  GLfloat level = max_anisotropy();
-  if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
-  glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (t.flags & Texture::kAnisotropic) ? level : 1.0f);
-}
-
-void set_filters_and_wrap(GLenum target, const Texture& t) {
-  const bool mipmapped = t.flags & Texture::kMipmapped;
-  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-  glTexParameteri(target, GL_TEXTURE_WRAP_S, (t.flags & Texture::kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(target, GL_TEXTURE_WRAP_T, (t.flags & Texture::kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-}
-
-void set_generation(const Texture& t, GLuint name, bool& generation) {
-  const bool sphere = t.flags & Texture::kSphereMap;
-  const bool cube = t.flags & Texture::kCubeMap;
-  if (sphere) {
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (!cube) {
-      glDisable(GL_TEXTURE_CUBE_MAP);
-      glDisable(GL_TEXTURE_GEN_R);
-      generation = true;
-    }
-  }
-  if (cube) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    const GLint mode = t.cube_mode == 1 ? GL_REFLECTION_MAP : t.cube_mode == 2 ? GL_NORMAL_MAP : 0;
-    if (mode) {
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-    }
-    generation = true;
-  }
-  if (!sphere && !cube && generation) gl_state::disable_cube_and_generation();
-}
-
 void set_environment(const Texture& t) {
   // Modes 6 to 9 are fixed-function only; the combine modes reset the scale mode 5 may have left.
   const float env_colour[4] = {1, 1, 1, t.multitex_factor};
@@ -243,31 +175,12 @@ void set_environment(const Texture& t) {
 void set_coordinate_array(const Texture& t, Surface& surf, bool buffers, std::size_t reach) {
   const bool set1 = t.coords != 0;
   const std::vector<float>& array = set1 ? surf.vert_tex_coords1 : surf.vert_tex_coords0;
-  if (!holds(array, reach, 2)) {
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    return;
-  }
-  if (buffers) {
-    glBindBuffer(GL_ARRAY_BUFFER, surf.vbo_id[set1 ? 2 : 1]);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-  } else {
-    glTexCoordPointer(2, GL_FLOAT, 0, array.data());
-  }
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
-void select_unit(int unit) {
-  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-  glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-}
-
-// A unit an earlier draw of the batch left set up starts from what a release would leave, apart
-// from what the set-up below sets anyway (texture matrix, coordinate array, 2D texturing on).
-void take_over_unit(int unit, bool cube) {
-  if (!gl_state::unit_left_set_up(unit)) return;
-  if (gl_state::unit_left_with_generation(unit)) gl_state::disable_cube_and_generation();
-  if (cube) glDisable(GL_TEXTURE_2D);
+  if (!holds(array, reach, 2))
+    gl_state::set_coordinate_array(2, 0, nullptr, 0);
+  else if (buffers)
+    gl_state::set_coordinate_array(2, surf.vbo_id[set1 ? 2 : 1], nullptr, 0);
+  else
+    gl_state::set_coordinate_array(2, 0, array.data(), 0);
 }
 
 UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface& surf, bool buffers,
@@ -287,28 +200,22 @@ UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface&
     const bool cube = t.flags & Texture::kCubeMap;
     const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
 
-    select_unit(i);
-    take_over_unit(i, cube);
+    gl_state::select_unit(i);
+    gl_state::take_over_unit(i, cube);
     used.set_up |= 1u << i;
-    if (!cube) {
-      glEnable(GL_TEXTURE_2D);
-      gl_state::bind_texture_2d(i, name);
-    } else {
-      glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    }
+    gl_state::set_texture(i, target, name, true);
     if (t.flags & Texture::kMasked)
       glEnable(GL_ALPHA_TEST);
     else
       glDisable(GL_ALPHA_TEST);
-    set_anisotropy(target, t);
-    set_filters_and_wrap(target, t);
-    set_generation(t, name, used.generation);
+    gl_state::set_texture_parameters(target, t.flags);
+    gl_state::set_generation(t.flags, t.cube_mode, used.generation);
     set_environment(t);
     set_coordinate_array(t, surf, buffers, reach);
     gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
   glMatrixMode(GL_MODELVIEW);
-  select_unit(0);
+  gl_state::select_unit(0);
   return used;
 }
 
@@ -388,7 +295,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   UnitsUsed units;
   if (shader) {
     gl_state::release_left_units(0);
-    shader->Activate(&mesh.mat, &surf, nullptr);
+    shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
   } else
     units = set_fixed_textures(mesh.brush, *surf.brush, surf, buffers, range.reach);
 

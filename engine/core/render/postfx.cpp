@@ -29,16 +29,8 @@ int max_colour_targets() {
   return std::clamp<int>(std::min(draw, attach), 0, 9);
 }
 
-struct UnitLimits {
-  int image_units = 0;  // bindable
-  int fixed_units = 0;  // that also take the 2D texturing switch
-};
-UnitLimits unit_limits() {
-  GLint image = 0, fixed = 0;
-  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &image);
-  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixed);
-  return {image, fixed};
-}
+// The viewport quad is one fan of four vertices: what a pass's material reads its arrays for.
+constexpr int kQuadVertices = 4;
 
 GLint colour_format(int bits) {
   if (bits == 16) return GL_RGBA16F;
@@ -234,7 +226,7 @@ void PostFX::Render() {
   gl_state::set_vertex_colours(false);
   gl_state::set_blending(false);
 
-  const UnitLimits limits = unit_limits();
+  const gl_state::UnitLimits& limits = gl_state::unit_limits();
   for (int i = 0; i < no_passes; ++i) {
     const PostFXPass& p = passes[static_cast<std::size_t>(i)];
     if (i == no_passes - 1) {
@@ -249,18 +241,18 @@ void PostFX::Render() {
       glScissor(0, 0, next.width, next.height);
     }
 
+    // A fixed-function pass shows its inputs modulated (blend mode 2); a material's samplers
+    // read them.
     for (const auto& [unit, name] : p.inputs) {
       if (unit >= limits.image_units) continue;
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      if (unit < limits.fixed_units) {
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      }
-      glBindTexture(GL_TEXTURE_2D, name);
+      const bool fixed = unit < limits.fixed_units;
+      gl_state::select_unit(unit);
+      if (fixed) gl_state::set_texture_environment(2);
+      gl_state::set_texture(unit, GL_TEXTURE_2D, name, fixed);
     }
-    glActiveTexture(GL_TEXTURE0);
+    gl_state::select_unit(0);
     if (p.shader) {
-      p.shader->Activate(&camera->mat, nullptr, nullptr);
+      p.shader->Activate(&camera->mat, nullptr, nullptr, kQuadVertices);
       if (p.uniform_location != -1) glUniform1i(p.uniform_location, p.uniform_value);
     } else {
       // Not the ambient shader's program: a pass without a material draws fixed-function.
@@ -269,13 +261,8 @@ void PostFX::Render() {
     if (!p.inputs.empty()) screen_quad::draw(true);
     if (p.callback) p.callback();
     if (p.shader) p.shader->Deactivate();
-    for (const auto& input : p.inputs) {
-      const int unit = input.first;
-      if (unit >= limits.fixed_units) continue;
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      glDisable(GL_TEXTURE_2D);
-    }
-    glActiveTexture(GL_TEXTURE0);
+    for (const auto& input : p.inputs)
+      if (input.first < limits.fixed_units) gl_state::release_unit(input.first, false);
   }
 
   glEnable(GL_DEPTH_TEST);

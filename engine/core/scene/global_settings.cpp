@@ -98,6 +98,7 @@ void Global::GraphicsInit() {
   ambient_red = ambient_green = ambient_blue = 0.5f;
   Shadows_enabled = 0;
   gl_state::reset();
+  gl_state::forget_unit_limits();
 }
 
 void Global::AmbientLight(float r, float g, float b) {

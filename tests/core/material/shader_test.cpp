@@ -522,6 +522,64 @@ TEST_F(Materials, SurfaceArraysFollowTheSurfaceAtEveryActivation) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A binding is enabled only when its surface holds every vertex the draw reads the attribute for.
+struct CoverCase {
+  int bound_vertices;
+  int read;  // -1: as many as the drawn surface of 3 vertices holds
+  bool buffers;
+  bool enabled;
+};
+const CoverCase kCovers[] = {
+    {1, -1, false, false}, {1, -1, true, false},  // one vertex under a drawn triangle
+    {3, -1, false, true},  {3, -1, true, true},   // exactly the drawn surface's count
+    {3, 4, false, false},  {3, 4, true, false},   // the draw reaches past the drawn surface's own vertices
+    {4, 4, true, true},    {40, 3, false, true},
+};
+
+TEST_F(Materials, ArrayBindingMustCoverTheVerticesTheDrawReads) {
+  for (const CoverCase& c : kCovers) {
+    Shader* s = build("cover", kVertex, kFragment);
+    Surface* bound = Surface::NewSurface();
+    surfaces_.push_back(bound);
+    for (int i = 0; i < c.bound_vertices; ++i) bound->AddVertex(static_cast<float>(i), 0, 0);
+    if (c.buffers) bound->UpdateVBO();
+    s->UseSurface("tangent", bound, 1);
+    const std::string what = std::to_string(c.bound_vertices) + " held, " + std::to_string(c.read) + " read" +
+                             (c.buffers ? ", buffers" : ", client arrays");
+    s->Activate(nullptr, NewTriangle(), nullptr, c.read);
+    EXPECT_EQ(attrib_state(s, "tangent", GL_VERTEX_ATTRIB_ARRAY_ENABLED), c.enabled ? 1 : 0) << what;
+    if (c.enabled) {
+      EXPECT_EQ(attrib_state(s, "tangent", GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+                c.buffers ? static_cast<GLint>(bound->vbo_id[0]) : 0)
+          << what;
+    }
+    s->Deactivate();
+    s->FreeShader();
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A buffer filled before the surface grew holds fewer vertices than the surface has: the array
+// itself is read until the buffer is filled again.
+TEST_F(Materials, ArrayBindingReadsTheArrayWhileItsBufferIsStale) {
+  Shader* s = build("stale", kVertex, kFragment);
+  Surface* bound = NewTriangle();
+  bound->UpdateVBO();
+  s->UseSurface("tangent", bound, 1);
+  for (int i = 0; i < 40; ++i) bound->AddVertex(static_cast<float>(i), 0, 0);
+  s->Activate(nullptr, nullptr, nullptr, 40);
+  EXPECT_EQ(attrib_state(s, "tangent", GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1);
+  EXPECT_EQ(attrib_state(s, "tangent", GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), 0);
+  EXPECT_EQ(attrib_pointer(s, "tangent"), bound->vert_coords.data());
+  s->Deactivate();
+  bound->reset_vbo = Surface::kAll;
+  bound->UpdateVBO();
+  s->Activate(nullptr, nullptr, nullptr, 40);
+  EXPECT_EQ(attrib_state(s, "tangent", GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(bound->vbo_id[0]));
+  s->Deactivate();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(Materials, ArrayBindingWithoutAnArrayStaysOff) {
   Shader* s = build("no array", kVertex, kFragment);
   Surface* surf = NewTriangle();

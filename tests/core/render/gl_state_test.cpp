@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "tests/support/gl_context.h"
@@ -128,6 +130,40 @@ TEST_F(GLState, VertexColoursSwitchTheArrayAndColourMaterialTogether) {
     EXPECT_EQ(on(GL_COLOR_ARRAY), want);
     EXPECT_EQ(on(GL_COLOR_MATERIAL), want);
     EXPECT_EQ(Global::fx2, want ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The limits are GL's own: fixed units need both a conventional unit and a coordinate set.
+TEST_F(GLState, UnitLimitsAreWhatGLReports) {
+  Global::GraphicsInit();  // a context set up afresh asks again
+  const gl_state::UnitLimits& limits = gl_state::unit_limits();
+  const int fixed = std::min(get_int(GL_MAX_TEXTURE_UNITS), get_int(GL_MAX_TEXTURE_COORDS));
+  EXPECT_EQ(limits.fixed_units, std::min(fixed, gl_state::kUnits));
+  EXPECT_EQ(limits.image_units, std::max(get_int(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), limits.fixed_units));
+  EXPECT_GE(limits.max_anisotropy, 1.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A light made or updated while full-bright is cached switches its GL light on behind it; the
+// next full-bright draw must switch it off again.
+TEST_F(GLState, LightSwitchedOnBehindFullBrightIsSwitchedOffAgain) {
+  for (bool update : {false, true}) {
+    gl_state::set_full_bright(true);
+    Light* light = Light::CreateLight(1, nullptr);
+    ASSERT_NE(light, nullptr);
+    if (update) {
+      gl_state::set_full_bright(true);
+      light->Update();
+    }
+    EXPECT_TRUE(on(GL_LIGHT0)) << update;
+    gl_state::set_full_bright(true);
+    EXPECT_FALSE(on(GL_LIGHT0)) << (update ? "after an update" : "after the light was made");
+    light->FreeEntity();
+    gl_state::reset();
   }
 }
 

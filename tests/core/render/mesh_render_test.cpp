@@ -633,3 +633,116 @@ TEST(MeshAlpha, ForcingFlagAndReplacingTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A surface-array binding reads one vertex of its surface for every vertex the draw reaches: a
+// bound surface of one vertex under a drawn surface of 60000 must not be read past its end (the
+// attribute stays off for that draw and reads its current value), from client arrays or buffers.
+TEST_F(MeshRender, SurfaceBindingShorterThanTheDrawnSurfaceIsNotRead) {
+  for (bool buffers : {false, true}) {
+    Shader* shader = Shader::CreateShaderMaterial("tangent");
+    shader->AddShaderFromString(
+        "attribute vec3 tangent;\n"
+        "void main() { gl_FrontColor = vec4(vec3(0.0, 1.0, 0.0) + tangent, 1.0); gl_Position = ftransform(); }\n",
+        ShaderObject::kVertex);
+    shader->AddShaderFromString("void main() { gl_FragColor = gl_Color; }\n", ShaderObject::kFragment);
+    ASSERT_EQ(shader->LinkShader(), 1);
+
+    Mesh* holder = Mesh::CreateMesh(nullptr);
+    holder->HideEntity();
+    Surface* bound = holder->CreateSurface();
+    bound->AddVertex(1, 0, 0);
+    bound->vbo_enabled = buffers ? 1 : 0;
+    if (buffers) bound->UpdateVBO();
+    shader->UseSurface("tangent", bound, 1);
+
+    // The quad and, far from its corners, 59996 more vertices whose last three make a triangle of
+    // no area: the draw reaches vertex 59999.
+    Mesh* quad = quad_at(0, 0, 3);
+    Surface* drawn = quad->GetSurface(1);
+    while (drawn->no_verts < 60000) drawn->AddVertex(0, 0, 0);
+    drawn->AddTriangle(59997, 59998, 59999);
+    drawn->vbo_enabled = buffers ? 1 : 0;
+    quad->EntityFX(1 | 16, 0);
+    quad->ShadeMesh(shader);
+
+    const GLint location = glGetAttribLocation(shader->program->program, "tangent");
+    ASSERT_GE(location, 0);
+    glVertexAttrib3f(static_cast<GLuint>(location), 0, 0, 0);
+    cam->Render();
+    const std::string what = buffers ? "buffers" : "client arrays";
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 3), 0, 255, 0, kTolerance)) << what << ": " << at(0, 0, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+
+    quad->FreeEntity();
+    holder->FreeEntity();
+    shader->FreeShader();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A shader material that set units up its own way (sphere mapping on unit 0, a scaled texture on
+// unit 1, or a cube map) leaves nothing for the fixed-function mesh drawn after it in the pass: that
+// mesh shows its texels where a mesh drawn alone would, and the pass ends with every unit at rest.
+TEST_F(MeshRender, FixedFunctionMeshAfterAShaderMaterialDrawsAsIfAlone) {
+  enum Slots { kSphereMapped, kTwoSlots, kCubeMapped };
+  for (Slots slots : {kSphereMapped, kTwoSlots, kCubeMapped}) {
+    Texture* corners = four_colour_texture();
+    Texture* sphere = four_colour_texture();
+    sphere->flags = Texture::kSphereMap;
+    Texture* scaled = four_colour_texture();
+    scaled->u_scale = 4;
+    Texture* cube_map = white_cube_map();
+    Shader* shader = Shader::CreateShaderMaterial("slots");
+    shader->AddShaderFromString("void main() { gl_Position = ftransform(); }", ShaderObject::kVertex);
+    shader->AddShaderFromString(
+        "uniform sampler2D a; uniform sampler2D b;\n"
+        "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0) + 0.0 * texture2D(a, vec2(0.5)) * texture2D(b, vec2(0.5)); }",
+        ShaderObject::kFragment);
+    ASSERT_EQ(shader->LinkShader(), 1);
+    shader->ShaderTexture("a", 0, slots == kSphereMapped ? sphere : slots == kCubeMapped ? cube_map : corners, 0);
+    if (slots == kTwoSlots) shader->ShaderTexture("b", 1, scaled, 0);
+
+    // The opaque meshes of a pass draw newest first: the later one is made first.
+    Mesh* later = quad_at(1.5f, 0, 3);
+    later->EntityFX(1, 0);
+    later->EntityColor(200, 100, 50, 0);
+    later->EntityTexture(corners, 0, 0, 0);
+    Mesh* first = quad_at(-1.5f, 0, 3);
+    first->ShadeMesh(shader);
+    cam->Render();
+    const std::string what = "slots " + std::to_string(slots);
+    ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, later})) << what;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+    EXPECT_TRUE(gltest::ColorNear(at(-1.5f, 0, 3), 0, 0, 255, kTolerance)) << what;
+
+    const Surface* s = later->GetSurface(1);
+    for (int v = 0; v < 4; ++v) {
+      const int col = s->VertexU(v, 0) < 0.5f ? 0 : 1, row = s->VertexV(v, 0) < 0.5f ? 0 : 1;
+      const unsigned char* texel = kTexels[row * 2 + col];
+      EXPECT_TRUE(gltest::ColorNear(at(1.5f + s->VertexX(v) / 2, s->VertexY(v) / 2, 3), 200 * texel[0] / 255,
+                                    100 * texel[1] / 255, 50 * texel[2] / 255, kTolerance))
+          << what << ", vertex " << v;
+    }
+    for (int u = 0; u < 2; ++u) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S)) << what << ", unit " << u;
+      EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << what << ", unit " << u;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    first->FreeEntity();
+    later->FreeEntity();
+    shader->FreeShader();
+    for (Texture* t : {corners, sphere, scaled, cube_map}) free_texture(t);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/render/camera.h"
+#include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "engine/core/mesh/mesh.h"
@@ -351,6 +352,51 @@ TEST_F(PostEffects, FreedCamerasAndShadersDropTheirEffects) {
   EXPECT_EQ(heard.back(), kept);
   Global::RenderWorld();
   EXPECT_EQ(events.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// After a scene whose meshes left texture units set up, a pass reads an input on the first unit
+// past the fixed-function ones (GL takes no texturing switch there) as well as on unit 0.
+TEST_F(PostEffects, APassAfterATexturedSceneReadsInputsOnEveryUnitGLOffers) {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = 0;
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glBindTexture(GL_TEXTURE_2D, tex->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  Mesh* textured = Mesh::CreateCube(nullptr);
+  textured->PositionEntity(3, 0, 5, 0);
+  textured->EntityTexture(tex, 0, 0, 0);
+
+  const gl_state::UnitLimits& limits = gl_state::unit_limits();
+  const int unit = limits.fixed_units;
+  ASSERT_LT(unit, limits.image_units) << "GL offers no unit past the fixed-function ones";
+  PostFX* fx = PostFX::CreatePostFX(cam, 1);
+  fx->AddRenderTarget(0, 1, 0, 8, 1);
+  fx->PostFXBuffer(0, 0, 1, 0);
+  fx->PostFXBuffer(0, 0, 1, unit);
+  Shader* mix = material(kMix);
+  glUseProgram(mix->program->program);
+  glUniform1i(glGetUniformLocation(mix->program->program, "first"), 0);
+  glUniform1i(glGetUniformLocation(mix->program->program, "second"), unit);
+  glUseProgram(0);
+  fx->PostFXShader(0, mix);
+  clear_window();
+  Global::RenderWorld();
+  EXPECT_TRUE(gltest::ColorNear(centre(), 255, 255, 0, kTolerance)) << "red from both units: " << centre();
+  EXPECT_TRUE(gltest::ColorNear(corner(), 0, 0, 0, kTolerance)) << "green has no red: " << corner();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  for (int u = 0; u < limits.fixed_units; ++u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit " << u << " left on";
+  }
+  glActiveTexture(GL_TEXTURE0);
+  textured->FreeEntity();
+  glDeleteTextures(1, &tex->texture);
+  delete tex;
 }
 
 }  // namespace
