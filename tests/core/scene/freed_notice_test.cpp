@@ -167,8 +167,7 @@ TEST_F(FreedNotice, ChildrenAreRaisedOnceEachAfterTheirParent) {
 
   freed_record::Listener listener;
   parent->FreeEntity();
-  EXPECT_EQ(freed_record::heard<Entity>(),
-            (std::vector<Entity*>{parent, child, grandchild, unlisted, second_child}));
+  EXPECT_EQ(freed_record::heard<Entity>(), (std::vector<Entity*>{parent, child, grandchild, unlisted, second_child}));
   // Each one whole when heard: its children and surfaces still there.
   EXPECT_EQ(entities_read, (std::vector<std::string>{"parent children 2 surfaces 1", "child children 2",
                                                      "grandchild children 0 surfaces 1",
@@ -223,10 +222,10 @@ TEST_F(FreedNotice, MaterialsTexturesBrushesAndShaderObjectsRaiseOnce) {
   Texture* tex = Texture::LoadTexture(image, 1);
   ASSERT_NE(tex, nullptr);
   std::filesystem::remove(image);
-  ShaderObject* vert = ShaderObject::CreateFromString("void main() { gl_Position = ftransform(); }\n",
-                                                      ShaderObject::kVertex);
-  ShaderObject* loose = ShaderObject::CreateFromString("void main() { gl_Position = ftransform(); }\n",
-                                                       ShaderObject::kVertex);
+  ShaderObject* vert =
+      ShaderObject::CreateFromString("void main() { gl_Position = ftransform(); }\n", ShaderObject::kVertex);
+  ShaderObject* loose =
+      ShaderObject::CreateFromString("void main() { gl_Position = ftransform(); }\n", ShaderObject::kVertex);
   ASSERT_NE(vert, nullptr);
   ASSERT_NE(loose, nullptr);
   Shader* material = Shader::CreateShaderMaterial("lit");
