@@ -1,6 +1,12 @@
-// The pick results and the pick operations, which report a miss until the sweep is built.
-// (Pick::pick_list is defined with the entity registries.)
+// The pick registry, the pick results and the pick operations, which report a miss until the sweep
+// is built.
 #include "engine/core/collision/pick.h"
+
+#include <vector>
+
+#include "engine/core/scene/entity.h"
+
+std::vector<Entity*> Pick::pick_list;
 
 float Pick::picked_x = 0, Pick::picked_y = 0, Pick::picked_z = 0;
 float Pick::picked_nx = 0, Pick::picked_ny = 0, Pick::picked_nz = 0;
@@ -19,10 +25,11 @@ Entity* Pick::CameraPick(Camera*, float, float) { return nullptr; }
 
 int Pick::EntityVisible(Entity*, Entity*) { return 0; }
 
-void Pick::EntityFreed(const Entity* ent) {
-  if (ent && picked_ent == ent) picked_ent = nullptr;
+void Pick::EntityFreed(Entity* ent) {
+  if (ent->pick_mode != 0) std::erase(pick_list, ent);
+  if (picked_ent == ent) picked_ent = nullptr;
 }
 
-void Pick::SurfaceFreed(const Surface* surf) {
+void Pick::SurfaceFreed(Surface* surf) {
   if (surf && picked_surface == surf) picked_surface = nullptr;
 }

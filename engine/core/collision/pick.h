@@ -42,7 +42,8 @@ class Pick {
   static Surface* PickedSurface() { return picked_surface; }
   static int PickedTriangle() { return picked_triangle; }
 
-  // Freed objects must not stay reachable through the pick results.
-  static void EntityFreed(const Entity* ent);
-  static void SurfaceFreed(const Surface* surf);
+  // Subscribed to the freed-object notice: a freed entity leaves the registry, and no freed object
+  // stays reachable through the pick results.
+  static void EntityFreed(Entity* ent);
+  static void SurfaceFreed(Surface* surf);
 };

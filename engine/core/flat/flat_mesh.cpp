@@ -211,7 +211,6 @@ void RemoveTri_(Surface* surf, int tri) {
 Surface* CopySurface_(Surface* surf) { return surf ? surf->Copy() : nullptr; }
 void FreeSurface_(Surface* surf) {
   if (!surf || belongs_to_a_mesh(surf)) return;
-  Shader::ReleaseSurface(surf);
   delete surf;
 }
 void ShadeSurface_(Surface* surf, Shader* material) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/material/texture.h"
+#include "engine/core/scene/freed_notice.h"
 
 constinit std::vector<Brush*> Brush::brush_list;
 
@@ -51,6 +52,7 @@ Brush* Brush::Copy() const {
 
 void Brush::FreeBrush() {
   if (std::find(brush_list.begin(), brush_list.end(), this) == brush_list.end()) return;
+  freed_notice::brush_freed(this);
   std::erase(brush_list, this);
   delete this;
 }

@@ -9,9 +9,11 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
+#include "engine/core/material/material_slot.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/material/shader_object.h"
 #include "engine/core/mesh/surface.h"
@@ -21,7 +23,13 @@
 std::vector<Shader*> Shader::shader_list;
 int Shader::next_id = 0;
 unsigned int Shader::current_program = 0;
-std::vector<void (*)(Shader*)> Shader::free_hooks;
+
+void MaterialSlot::Set(Shader* shader) {
+  if (shader == shader_) return;
+  if (shader_) shader_->holders.erase(this);
+  shader_ = shader;
+  if (shader_) shader_->holders.insert(this);
+}
 
 namespace {
 
@@ -469,6 +477,7 @@ void Shader::Deactivate() {
 }
 
 void Shader::FreeShader() {
+  freed_notice::shader_freed(this);
   if (program) {
     glUseProgram(current_program);
     if (program->program != 0 && current_program == program->program) {
@@ -490,33 +499,25 @@ void Shader::FreeShader() {
 
   std::erase(shader_list, this);
   if (Global::ambient_shader == this) Global::ambient_shader = nullptr;
-  auto forget = [this](Shader*& held) {
-    if (held == this) held = nullptr;
-  };
-  for (Entity* ent : Entity::entity_list) {
-    if (auto* mesh = dynamic_cast<Mesh*>(ent)) {
-      for (Surface* s : mesh->surf_list) forget(s->ShaderMat);
-      for (Surface* s : mesh->anim_surf_list) forget(s->ShaderMat);
-    }
-  }
-  for (Terrain* terrain : Terrain::terrain_list) forget(terrain->ShaderMat);
-  for (auto hook : free_hooks) hook(this);
+  // Every surface and terrain naming the material, in the scene, in a registry or in neither.
+  for (MaterialSlot* slot : holders) slot->shader_ = nullptr;
+  holders.clear();
   delete this;
 }
 
-void Shader::ReleaseEntity(const Entity* ent) {
+void Shader::ReleaseEntity(Entity* ent) {
   for (Shader* shader : shader_list)
     for (UniformBinding& b : shader->bindings)
       if (b.entity == ent) b.released = true;
 }
 
-void Shader::ReleaseSurface(const Surface* surf) {
+void Shader::ReleaseSurface(Surface* surf) {
   for (Shader* shader : shader_list)
     for (UniformBinding& b : shader->bindings)
       if (b.surface == surf) b.released = true;
 }
 
-void Shader::ReleaseTexture(const Texture* tex) {
+void Shader::ReleaseTexture(Texture* tex) {
   for (Shader* shader : shader_list)
     for (auto& slot : shader->slots)
       if (slot && slot->texture == tex) slot->texture = nullptr;

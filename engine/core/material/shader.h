@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class Entity;
+class MaterialSlot;
 class Matrix;
 class ProgramObject;
 class Surface;
@@ -52,10 +54,6 @@ class Shader {
   static int next_id;
   // The GL program last bound for the ambient shader; what every material rebinds afterwards.
   static unsigned int current_program;
-
-  // Called with every material being freed, before it goes; modules that keep material pointers
-  // of their own (post effects, sprite batches) add one so that none is left pointing at it.
-  static std::vector<void (*)(Shader*)> free_hooks;
 
   static Shader* CreateShaderMaterial(const std::string& material_name);
   // The GL shader name of the object compiled and attached; 0 when nothing was.
@@ -108,13 +106,17 @@ class Shader {
   // of every surface, terrain and world slot that holds it.
   void FreeShader();
 
-  // Forget an entity, surface or texture that is being freed, in every material.
-  static void ReleaseEntity(const Entity* ent);
-  static void ReleaseSurface(const Surface* surf);
-  static void ReleaseTexture(const Texture* tex);
+  // Subscribed to the freed-object notice: an entity, surface or texture being freed is forgotten
+  // in every material.
+  static void ReleaseEntity(Entity* ent);
+  static void ReleaseSurface(Surface* surf);
+  static void ReleaseTexture(Texture* tex);
 
  private:
+  friend class MaterialSlot;
   Shader() = default;
+  // Every slot naming this material; FreeShader empties them all.
+  std::unordered_set<MaterialSlot*> holders;
   bool HasWorkingProgram() const;
   void AddBinding(UniformBinding binding);
   // The set-function frame: bind, upload, restore.

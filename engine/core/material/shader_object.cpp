@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/core/material/shader.h"
+#include "engine/core/scene/freed_notice.h"
 
 std::vector<ShaderObject*> ShaderObject::shader_obj_list;
 std::vector<ProgramObject*> ProgramObject::program_list;
@@ -80,6 +81,7 @@ ShaderObject* ShaderObject::CreateFromString(const std::string& source, int kind
 
 // Searches every kind's list, not only the given one, so no program keeps the freed object.
 void ShaderObject::DeleteShader(int) {
+  freed_notice::shader_object_freed(this);
   unlink(shader_obj_list, this);
   for (ProgramObject* prog : ProgramObject::program_list) {
     bool held = false;

@@ -10,7 +10,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/pivot.h"
-#include "engine/core/material/shader.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/mesh/surface.h"
 
 constinit std::vector<Texture*> Texture::tex_list;
@@ -102,6 +102,7 @@ void Texture::FreeTexture() {
   }
   if (!listed(tex_list, this)) return;
 
+  freed_notice::texture_freed(this);
   DeleteGLNames();
   unlist(tex_list, this);
   // Every brush that draws with the record (registry brushes, each entity's own brush, the brushes of
@@ -117,7 +118,6 @@ void Texture::FreeTexture() {
         if (surf->brush) forget_texture(*surf->brush, this);
     }
   }
-  Shader::ReleaseTexture(this);
   delete this;
 }
 

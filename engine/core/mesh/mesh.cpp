@@ -105,9 +105,10 @@ void Mesh::ReleaseMeshStorage() {
 }
 
 void Mesh::FreeEntity() {
-  ReleaseMeshStorage();
   bones.clear();  // the bones themselves are children and are freed with them
+  // The surfaces go after the entity's notice, so that its subscribers find the mesh whole.
   Entity::FreeEntity();
+  ReleaseMeshStorage();
   ReleaseEntityStorage();
   delete this;
 }

@@ -9,10 +9,9 @@
 #include <map>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
-#include "engine/core/material/shader.h"
-#include "engine/core/collision/pick.h"
 
 namespace {
 
@@ -47,9 +46,8 @@ size_t clamp_count(int n) { return n > 0 ? size_t(n) : 0; }
 Surface::Surface() : brush(new Brush), ShaderMat(Global::ambient_shader), vbo_enabled(Global::vbo_enabled) {}
 
 Surface::~Surface() {
+  freed_notice::surface_freed(this);
   if (vbo_id[0] != 0) glDeleteBuffers(6, vbo_id);
-  Pick::SurfaceFreed(this);
-  Shader::ReleaseSurface(this);
   delete brush;
 }
 

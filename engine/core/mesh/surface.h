@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/material/material_slot.h"
+
 class Brush;
-class Shader;
 
 class Surface {
  public:
@@ -31,7 +32,7 @@ class Surface {
   std::vector<int> vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
   std::vector<float> vert_weight1, vert_weight2, vert_weight3, vert_weight4;
   Brush* brush;                 // owned; never in the brush registry
-  Shader* ShaderMat;            // not owned
+  MaterialSlot ShaderMat;       // not owned; emptied when the material is freed
   unsigned int vbo_id[6] = {};  // coordinates, texture set 0, texture set 1, normals, colours, indices
   int vert_array_size = 1;
   int tri_array_size = 1;

@@ -8,9 +8,7 @@
 
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
-#include "engine/core/render/postfx.h"
 #include "engine/core/scene/projection.h"
-#include "engine/core/material/shader.h"
 
 float Camera::projected_x = 0;
 float Camera::projected_y = 0;
@@ -282,9 +280,10 @@ Entity* Camera::CopyEntity(Entity* parent_ent) {
 void Camera::FreeEntity() {
   Entity::FreeEntity();
   std::erase(cam_list, this);
-  if (Global::camera_in_use == this) Global::camera_in_use = nullptr;
-  PostFX::EntityFreed(this);  // an effect rendering this camera is dropped with it
-  Shader::ReleaseEntity(this);
   ReleaseEntityStorage();
   delete this;
+}
+
+void Camera::EntityFreed(Entity* ent) {
+  if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
 }

@@ -103,6 +103,8 @@ class Camera : public Entity {
 
   Entity* CopyEntity(Entity* parent_ent) override;
   void FreeEntity() override;
+  // Subscribed to the freed-object notice: the camera in use is let go when it is freed.
+  static void EntityFreed(Entity* ent);
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
   // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.

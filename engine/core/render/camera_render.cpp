@@ -24,18 +24,7 @@ Mesh* Camera::batch_mesh = nullptr;
 
 namespace {
 
-// The batch mesh is in no registry, so a freed material is taken out of it here.
-void forget_material(Shader* shader) {
-  if (Camera::batch_mesh)
-    for (Surface* s : Camera::batch_mesh->surf_list)
-      if (s->ShaderMat == shader) s->ShaderMat = nullptr;
-  for (auto& entry : Camera::sprite_batch)
-    if (entry->surf->ShaderMat == shader) entry->surf->ShaderMat = nullptr;
-}
-
 Mesh* make_batch_mesh() {
-  static const bool hooked = (Shader::free_hooks.push_back(&forget_material), true);
-  (void)hooked;
   Mesh* mesh = Mesh::NewMesh();
   mesh->class_name = "Mesh";
   mesh->CreateSurface();

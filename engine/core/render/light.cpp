@@ -7,7 +7,6 @@
 
 #include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
-#include "engine/core/material/shader.h"
 
 int Light::light_no = 0;
 int Light::no_lights = 0;
@@ -97,7 +96,6 @@ void Light::FreeEntity() {
   for (int i = 0; i < std::min(no_lights, kGLLights); ++i) glDisable(gl_light[i]);
   std::erase(light_list, this);
   no_lights = static_cast<int>(light_list.size());
-  Shader::ReleaseEntity(this);
   ReleaseEntityStorage();
   delete this;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/material/shader_object.h"
@@ -17,7 +18,6 @@
 #include "engine/core/material/texture.h"
 
 std::vector<PostFX*> PostFX::postfx_list;
-std::vector<void (*)(PostFX*)> PostFX::free_hooks;
 
 namespace {
 
@@ -69,16 +69,10 @@ class TargetViewport {
   int vx_, vy_, vwidth_, vheight_;
 };
 
-void register_shader_hook() {
-  static const bool hooked = (Shader::free_hooks.push_back(&PostFX::ShaderFreed), true);
-  (void)hooked;
-}
-
 }  // namespace
 
 PostFX* PostFX::CreatePostFX(Camera* cam, int pass_count) {
   if (!cam || pass_count < 1) return nullptr;
-  register_shader_hook();
   auto* fx = new PostFX;
   fx->viewport[0] = cam->vx;
   fx->viewport[1] = cam->vy;
@@ -276,13 +270,12 @@ void PostFX::Render() {
 }
 
 void PostFX::Drop() {
-  for (auto hook : free_hooks) hook(this);
+  freed_notice::postfx_freed(this);
   std::erase(postfx_list, this);
   delete this;
 }
 
-void PostFX::EntityFreed(const Entity* ent) {
-  if (!ent) return;
+void PostFX::EntityFreed(Entity* ent) {
   std::vector<PostFX*> dropped;
   for (PostFX* fx : postfx_list)
     if (fx->camera == ent) dropped.push_back(fx);

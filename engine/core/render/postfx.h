@@ -35,9 +35,6 @@ class PostFX {
 
   // Every effect in creation order, each rendered after the cameras of every frame.
   static std::vector<PostFX*> postfx_list;
-  // Called with every effect being dropped (its camera or one of its shaders freed, or the world
-  // cleared), before it goes; handles over it use this to forget it.
-  static std::vector<void (*)(PostFX*)> free_hooks;
 
   // Null for no camera or fewer than one pass. Needs a GL context.
   static PostFX* CreatePostFX(Camera* cam, int pass_count);
@@ -56,9 +53,10 @@ class PostFX {
   void PostFXFunction(int pass, void (*callback)());
   void Render();
 
-  // Freeing a camera drops the effects that render it; freeing a material drops the effects with a
-  // pass drawn by it. Dropped effects leave the registry and are deleted.
-  static void EntityFreed(const Entity* ent);
+  // Subscribed to the freed-object notice: freeing a camera drops the effects that render it;
+  // freeing a material drops the effects with a pass drawn by it. Dropped effects leave the
+  // registry, raise their own notice and are deleted.
+  static void EntityFreed(Entity* ent);
   static void ShaderFreed(Shader* shader);
   // ClearWorld: every effect is dropped.
   static void DropAll();

@@ -12,6 +12,7 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "engine/core/mesh/mesh.h"
@@ -28,7 +29,6 @@ float ShadowObject::light_x = 0, ShadowObject::light_y = 0, ShadowObject::light_
 int ShadowObject::midStencilVal = 0;
 float ShadowObject::ShadowRed = 0, ShadowObject::ShadowGreen = 0, ShadowObject::ShadowBlue = 0;
 float ShadowObject::ShadowAlpha = 0.5f;
-std::vector<void (*)(ShadowObject*)> ShadowObject::free_hooks;
 std::vector<ShadowObject*> ShadowObject::live;
 
 namespace {
@@ -143,7 +143,7 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int is_static) {
 // Out of every list first, so that freeing the volume mesh (which reports its own freeing) finds
 // nothing of this object left to drop.
 void ShadowObject::FreeShadow() {
-  for (auto hook : free_hooks) hook(this);
+  freed_notice::shadow_freed(this);
   std::erase(live, this);
   std::erase(shadow_list, this);
   Mesh* volume = ShadowMesh;
@@ -405,8 +405,7 @@ void ShadowObject::RenderVolume() {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void ShadowObject::EntityFreed(const Entity* ent) {
-  if (!ent) return;
+void ShadowObject::EntityFreed(Entity* ent) {
   std::vector<ShadowObject*> dropped;
   for (ShadowObject* so : live) {
     const bool volume = so->ShadowMesh == ent;

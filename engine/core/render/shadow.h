@@ -42,10 +42,6 @@ class ShadowObject {
   static int midStencilVal;
   static float ShadowRed, ShadowGreen, ShadowBlue, ShadowAlpha;
 
-  // Called with every shadow object being freed (by FreeShadow, by ClearWorld, or because its
-  // caster or volume mesh was freed), before it goes; handles over it use this to forget it.
-  static std::vector<void (*)(ShadowObject*)> free_hooks;
-
   // A shadow object for the caster, listed, its triangles linked; turns shadows on. Needs a GL
   // context (the stencil bits are read when shadows turn on).
   static ShadowObject* CreateShadow(Mesh* caster, int is_static);
@@ -69,9 +65,9 @@ class ShadowObject {
   static void ShadowRenderWorldZFail();
   static void RenderVolume();
 
-  // Freeing an entity drops every shadow object cast by it or whose volume mesh it is, so that
-  // none is left pointing at it.
-  static void EntityFreed(const Entity* ent);
+  // Subscribed to the freed-object notice: freeing an entity drops every shadow object cast by it
+  // or whose volume mesh it is, so that none is left pointing at it.
+  static void EntityFreed(Entity* ent);
   // ClearWorld: every shadow object, listed or not, is freed.
   static void FreeAll();
 

@@ -13,14 +13,7 @@ Surface* Sprite::quad_surface = nullptr;
 
 namespace {
 
-// The quad outlives every sprite, so a freed material must also be taken out of it.
-void forget_material(Shader* shader) {
-  if (Sprite::quad_surface && Sprite::quad_surface->ShaderMat == shader) Sprite::quad_surface->ShaderMat = nullptr;
-}
-
 Surface* make_quad() {
-  static const bool hooked = (Shader::free_hooks.push_back(&forget_material), true);
-  (void)hooked;
   auto* quad = Surface::NewSurface();
   quad->AddVertex(-1, -1, 0, 0, 1);
   quad->AddVertex(-1, 1, 0, 0, 0);

@@ -181,8 +181,7 @@ void Stencil::UseStencil() {
   glUseProgram(Shader::current_program);
 }
 
-void Stencil::EntityFreed(const Entity* ent) {
-  if (!ent) return;
+void Stencil::EntityFreed(Entity* ent) {
   for (Stencil* s : live) {
     for (std::size_t i = 0; i < s->meshes.size();) {
       Mesh* mesh = s->meshes[i];

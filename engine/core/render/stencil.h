@@ -41,7 +41,7 @@ class Stencil {
 
   // Freeing an entity takes it out of every stencil, and a stencilled mesh whose parent it was
   // keeps no pointer to it (it is in no child list, so its parent's freeing does not reach it).
-  static void EntityFreed(const Entity* ent);
+  static void EntityFreed(Entity* ent);
 
   Stencil(const Stencil&) = delete;
   Stencil& operator=(const Stencil&) = delete;

@@ -3,17 +3,12 @@
 
 #include <algorithm>
 
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
-#include "engine/core/collision/pick.h"
 #include "engine/core/scene/pivot.h"
-#include "engine/core/render/postfx.h"
-#include "engine/core/material/shader.h"
-#include "engine/core/render/shadow.h"
-#include "engine/core/render/stencil.h"
 
 std::vector<Entity*> Entity::entity_list;
 std::vector<Entity*> Entity::animate_list;
-std::vector<Entity*> Pick::pick_list;
 
 std::vector<Entity*>& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
@@ -141,12 +136,9 @@ void Entity::FreeEntity() {
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
     std::erase(Global::collision_lists[collision_type], this);
-  if (pick_mode != 0) std::erase(Pick::pick_list, this);
-  Pick::EntityFreed(this);
-  Shader::ReleaseEntity(this);
-  ShadowObject::EntityFreed(this);
-  Stencil::EntityFreed(this);
-  PostFX::EntityFreed(this);
+  // The pick registry, the pick results, shader bindings, shadows, stencils, post effects and the
+  // camera in use hear of the free here and let go of this entity.
+  freed_notice::entity_freed(this);
   std::erase(SiblingList(), this);
   // A child that was linked into this list without having this entity as its parent does not
   // take itself out, so the loop takes it out after freeing it (by address only).
@@ -168,7 +160,7 @@ void Entity::CopyEntityPart(Entity* copy, Entity* parent_ent) {
   entity_list.push_back(copy);
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
     Global::collision_lists[collision_type].push_back(copy);
-  if (pick_mode != 0) Pick::pick_list.push_back(copy);
+  copy->EntityPickMode(pick_mode, obscurer);  // joins the pick registry when pickable
 
   copy->px = px;
   copy->py = py;
@@ -197,8 +189,6 @@ void Entity::CopyEntityPart(Entity* copy, Entity* parent_ent) {
   copy->box_w = box_w;
   copy->box_h = box_h;
   copy->box_d = box_d;
-  copy->pick_mode = pick_mode;
-  copy->obscurer = obscurer;
   copy->hide = 0;
   // The world matrices follow from the copied locals under the new parent, children included.
   copy->UpdateMat(0);

@@ -1,6 +1,13 @@
 // The world statics and the core's start-up.
 #include "engine/core/scene/global.h"
 
+#include "engine/core/collision/pick.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/postfx.h"
+#include "engine/core/render/shadow.h"
+#include "engine/core/render/stencil.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/pivot.h"
 
 int Global::width = 640;
@@ -29,9 +36,30 @@ int Global::cube_frames[6] = {};
 int Global::cube_faces[6] = {};
 int Global::cube_flip = 1;
 
-// The registries are constant-initialised empty vectors, so they exist before any dynamic
-// initialiser runs; the root pivot is the one thing start-up has to build.
+namespace {
+
+// The core's own cross-references, each told of the frees it cares about. Subscribing again
+// changes nothing, so start-up may run twice.
+void subscribe_to_frees() {
+  freed_notice::on_entity_freed(&Pick::EntityFreed);
+  freed_notice::on_entity_freed(&Shader::ReleaseEntity);
+  freed_notice::on_entity_freed(&ShadowObject::EntityFreed);
+  freed_notice::on_entity_freed(&Stencil::EntityFreed);
+  freed_notice::on_entity_freed(&PostFX::EntityFreed);
+  freed_notice::on_entity_freed(&Camera::EntityFreed);
+  freed_notice::on_surface_freed(&Pick::SurfaceFreed);
+  freed_notice::on_surface_freed(&Shader::ReleaseSurface);
+  freed_notice::on_texture_freed(&Shader::ReleaseTexture);
+  freed_notice::on_shader_freed(&PostFX::ShaderFreed);
+}
+
+}  // namespace
+
+// The registries are constant-initialised empty vectors and the notice's lists are built on first
+// use, so both exist before any dynamic initialiser runs; start-up builds the root pivot and
+// subscribes the core to the notice.
 void core_startup() {
+  subscribe_to_frees();
   if (!Global::root_ent) Global::root_ent = Pivot::NewRoot();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/material/material_slot.h"
 #include "engine/core/scene/entity.h"
 
 class Camera;
@@ -24,7 +25,7 @@ class Terrain : public Entity {
   std::vector<float> HeightMap;
   ColTree* col_tree = nullptr;  // owned
   Camera* eyepoint = nullptr;   // the camera of the current draw
-  Shader* ShaderMat = nullptr;  // not owned
+  MaterialSlot ShaderMat;       // not owned; emptied when the material is freed
   std::vector<float> vertices;
   std::vector<float> tex_coords1;
   int triangleindex = 0;  // triangles of the last level-of-detail pass

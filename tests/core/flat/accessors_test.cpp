@@ -28,7 +28,9 @@
 #include "engine/core/render/sprite.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/special/terrain.h"
+#include "engine/core/material/shader.h"
 #include "engine/core/material/texture.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -246,11 +248,14 @@ TEST(Accessors, MeshSurfaceAndSpriteMembers) {
                                 "Surface tris");
   check_single<Brush*>([&](int id) { return SurfaceFieldBrushPtr(surf.get(), id); }, {{17, surf->brush}},
                        "Surface brush");
-  Shader* material = reinterpret_cast<Shader*>(surf.get());  // only compared, never used
+  // A material keeps the set of surfaces naming it, so it must be a real one (and GL for it).
+  ASSERT_NE(gltest::Window(), nullptr);
+  Shader* material = Shader::CreateShaderMaterial("read");
   surf->ShaderMat = material;
   check_single<Shader*>([&](int id) { return SurfaceFieldShaderPtr(surf.get(), id); }, {{18, material}},
                         "Surface shader");
   surf->ShaderMat = nullptr;
+  material->FreeShader();
   check_single<unsigned int*>([&](int id) { return SurfaceFieldUIntPtr(surf.get(), id); }, {{19, surf->vbo_id}},
                               "Surface buffers");
 
@@ -388,11 +393,13 @@ TEST(Accessors, BoneKeysTerrainActionAndMathsMembers) {
   terrain->eyepoint = eye;
   check_single<Camera*>([&](int id) { return TerrainFieldCameraPtr(terrain, id); }, {{10, eye}}, "Terrain eye");
   terrain->eyepoint = nullptr;
-  Shader* material = reinterpret_cast<Shader*>(terrain);
+  ASSERT_NE(gltest::Window(), nullptr);
+  Shader* material = Shader::CreateShaderMaterial("read");
   terrain->ShaderMat = material;
   check_single<Shader*>([&](int id) { return TerrainFieldShaderPtr(terrain, id); }, {{11, material}},
                         "Terrain material");
   terrain->ShaderMat = nullptr;
+  material->FreeShader();
   terrain->FreeEntity();
 
   Action action;

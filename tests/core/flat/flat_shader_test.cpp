@@ -191,4 +191,48 @@ TEST_F(FlatShaders, ShadeEntityGivesMeshesAndTerrainsTheMaterialAndNoChildren) {
   for (Entity* e : std::initializer_list<Entity*>{pivot, cam, cube, sprite}) FreeEntity_(e);
 }
 
+// A mesh can be in the scene without being in the entity registry; freeing its material must still
+// empty its surfaces, and the next frame draws them without one.
+TEST_F(FlatShaders, FreeingAMaterialEmptiesTheSurfacesOfAnUnlistedMesh) {
+  const int saved_width = Global::width, saved_height = Global::height;
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  Camera* cam = CreateCamera_(nullptr);
+  Mesh* mesh = NewMesh_();
+  AddParent_(mesh, nullptr);
+  Surface* quad = CreateSurface_(mesh, nullptr);
+  AddVertex_(quad, -1, -1, 0, 0, 1, 0);
+  AddVertex_(quad, -1, 1, 0, 0, 0, 0);
+  AddVertex_(quad, 1, 1, 0, 1, 0, 0);
+  AddVertex_(quad, 1, -1, 0, 1, 1, 0);
+  AddTriangle_(quad, 0, 1, 2);
+  AddTriangle_(quad, 0, 2, 3);
+  PositionEntity_(mesh, 0, 0, 2, 0);
+  EntityFX_(mesh, 1);  // full-bright: drawn white without a material
+
+  const std::string vert = temp_file("red.vert", "void main() { gl_Position = ftransform(); }\n");
+  const std::string frag = temp_file("red.frag", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  Shader* red = LoadShader_("red", vert.c_str(), frag.c_str());
+  std::filesystem::remove(vert);
+  std::filesystem::remove(frag);
+  ShadeMesh_(mesh, red);
+  RenderWorld_();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2), 255, 0, 0, 8));
+
+  FreeShader_(red);
+  EXPECT_EQ(quad->ShaderMat, nullptr);
+  RenderWorld_();
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2), 255, 255, 255, 8));
+
+  FreeEntity_(mesh);
+  FreeEntity_(cam);
+  Global::width = saved_width;
+  Global::height = saved_height;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 }  // namespace

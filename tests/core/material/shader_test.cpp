@@ -19,6 +19,7 @@
 #include "engine/core/material/shader_object.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/material/texture.h"
+#include "tests/support/freed_record.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -191,9 +192,6 @@ GLuint GLAPIENTRY no_program() { return 0; }
 int activations = 0, deactivations = 0;
 void count_activation() { ++activations; }
 void count_deactivation() { ++deactivations; }
-
-std::vector<Shader*> hooked;
-void record_free(Shader* s) { hooked.push_back(s); }
 
 // Every test frees its materials, surfaces and textures, and leaves fixed function bound.
 class Materials : public gltest::GLTest {
@@ -858,10 +856,12 @@ TEST_F(Materials, FreeingLeavesNothingPointingAtTheMaterial) {
   Surface* b = mesh->CreateSurface();
   EXPECT_EQ(a->ShaderMat, s) << "new surfaces take the ambient shader";
   b->ShaderMat = kept;
-  Shader::free_hooks.push_back(record_free);
-  hooked.clear();
-  s->FreeShader();
-  std::erase(Shader::free_hooks, record_free);
+  std::vector<Shader*> hooked;
+  {
+    freed_record::Listener listener;
+    s->FreeShader();
+    hooked = freed_record::heard<Shader>();
+  }
   EXPECT_EQ(a->ShaderMat, nullptr);
   EXPECT_EQ(b->ShaderMat, kept);
   EXPECT_EQ(Global::ambient_shader, nullptr);

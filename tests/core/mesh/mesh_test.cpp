@@ -16,6 +16,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/collision/pick.h"
+#include "engine/core/material/shader.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/mesh/surface.h"
 #include "tests/support/gl_context.h"
@@ -288,8 +289,9 @@ TEST(Mesh, SurfacesAndShading) {
   EXPECT_EQ(m->GetSurface(-5), nullptr);
 
   Mesh* child = Mesh::CreateCube(m);
-  int stand_in = 0;
-  auto* shader = reinterpret_cast<Shader*>(&stand_in);
+  // A material keeps the set of surfaces naming it, so it must be a real one (and GL for it).
+  ASSERT_NE(gltest::Window(), nullptr);
+  Shader* shader = Shader::CreateShaderMaterial("shade");
   m->ShadeMesh(shader);
   EXPECT_EQ(a->ShaderMat, shader);
   EXPECT_EQ(b->ShaderMat, shader);
@@ -297,6 +299,7 @@ TEST(Mesh, SurfacesAndShading) {
   m->ShadeMesh(nullptr);
   EXPECT_EQ(a->ShaderMat, nullptr);
   m->FreeEntity();
+  shader->FreeShader();
 }
 
 TEST(Mesh, BoundsAreLazyAndTheCullRadiusFollowsThem) {

@@ -14,6 +14,7 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/material/shader.h"
 #include "engine/core/collision/pick.h"
 #include "tests/support/gl_context.h"
 
@@ -408,8 +409,10 @@ TEST(Surface, PaintCopyAndBrushes) {
   EXPECT_EQ(got->blend, 6);
   got->FreeBrush();
 
-  int shader_stand_in = 0;
-  s.ShaderMat = reinterpret_cast<Shader*>(&shader_stand_in);
+  // A material keeps the set of surfaces naming it, so the copy needs a real one (and GL for it).
+  ASSERT_NE(gltest::Window(), nullptr);
+  Shader* material = Shader::CreateShaderMaterial("copied");
+  s.ShaderMat = material;
   for (int i = 0; i < 3; ++i) s.AddVertex(float(i), float(i * i), 1, 0.5f, 0.25f, 0);
   s.AddTriangle(0, 1, 2);
   s.vert_bone1_no = {1, 2, 3};
@@ -437,6 +440,7 @@ TEST(Surface, PaintCopyAndBrushes) {
   EXPECT_FLOAT_EQ(s.VertexX(0), 0);  // the copy's arrays and brush are its own
   EXPECT_FLOAT_EQ(s.brush->red, 1);
   delete c;
+  material->FreeShader();
 }
 
 TEST(Surface, FreeingASurfaceClearsItFromThePickResults) {

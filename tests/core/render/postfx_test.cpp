@@ -18,6 +18,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/material/shader_object.h"
 #include "engine/core/material/texture.h"
+#include "tests/support/freed_record.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -92,7 +93,6 @@ class PostEffects : public gltest::GLTest {
   }
   void TearDown() override {
     Global::ClearWorld(1, 1, 0);
-    PostFX::free_hooks.clear();
     Global::width = saved_width;
     Global::height = saved_height;
   }
@@ -318,12 +318,11 @@ TEST_F(PostEffects, APassWithNowhereToDrawIsPassedOver) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// An effect whose camera or one of whose materials is freed is dropped (its free hook hears of it)
-// and never rendered again; clearing the world drops them all.
+// An effect whose camera or one of whose materials is freed is dropped (the freed-object notice
+// hears of it) and never rendered again; clearing the world drops them all.
 TEST_F(PostEffects, FreedCamerasAndShadersDropTheirEffects) {
-  static std::vector<PostFX*> heard;
-  heard.clear();
-  PostFX::free_hooks.push_back([](PostFX* fx) { heard.push_back(fx); });
+  freed_record::Listener listener;
+  const std::vector<PostFX*>& heard = freed_record::heard<PostFX>();
   Light::CreateLight(2, nullptr);
 
   Camera* other = Camera::CreateCamera(nullptr);

@@ -19,6 +19,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/mesh/surface.h"
+#include "tests/support/freed_record.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -96,7 +97,6 @@ class Shadows : public gltest::GLTest {
     ShadowObject::top_caps = 1;
     ShadowObject::parallel = 0;
     ShadowObject::ShadowColor(0, 0, 0, 127.5f);
-    ShadowObject::free_hooks.clear();
     Global::width = saved_width;
     Global::height = saved_height;
   }
@@ -473,12 +473,11 @@ TEST_F(ShadowScene, RemovingFromTheMeshKeepsTheObjectAndTheSwitch) {
   shadow->FreeShadow();
 }
 
-// Freeing the caster or the volume mesh, or clearing the world, frees the shadow object (the free
-// hooks hear of it); the next frame renders and touches nothing freed.
+// Freeing the caster or the volume mesh, or clearing the world, frees the shadow object (the
+// freed-object notice hears of it); the next frame renders and touches nothing freed.
 TEST_F(ShadowScene, FreeingLeavesNothingDangling) {
-  static std::vector<ShadowObject*> heard;
-  heard.clear();
-  ShadowObject::free_hooks.push_back([](ShadowObject* so) { heard.push_back(so); });
+  freed_record::Listener listener;
+  const std::vector<ShadowObject*>& heard = freed_record::heard<ShadowObject>();
 
   ShadowObject::EntityFreed(caster);
   caster->FreeEntity();
