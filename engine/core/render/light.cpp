@@ -93,7 +93,7 @@ Entity* Light::CopyEntity(Entity* parent_ent) {
 
 void Light::FreeEntity() {
   Entity::FreeEntity();
-  for (int i = 0; i < std::min(no_lights, kGLLights); ++i) glDisable(gl_light[i]);
+  for (int i = 0; i < std::min(no_lights, kGLLights); ++i) gl_state::switch_light(gl_light[i], false);
   std::erase(light_list, this);
   no_lights = static_cast<int>(light_list.size());
   ReleaseEntityStorage();
