@@ -11,11 +11,11 @@
 #include "engine/core/render/shadow.h"
 #include "engine/core/render/stencil.h"
 
-std::vector<Entity*> Entity::entity_list;
+EntityRegistry Entity::entity_list{&Entity::registry_place};
 std::vector<Entity*> Entity::animate_list;
 std::vector<Entity*> Pick::pick_list;
 
-std::vector<Entity*>& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
+EntityRegistry& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
 void Entity::AddParent(Entity* parent_ent) {
   parent = parent_ent;
@@ -49,7 +49,7 @@ void Entity::EntityParent(Entity* new_parent, int keep) {
     MQ_GetScaleXYZ(wsx, wsy, wsz);
   }
 
-  std::erase(SiblingList(), this);
+  SiblingList().remove(this);
   parent = nullptr;
 
   if (keep) {
@@ -129,7 +129,7 @@ int Entity::Hidden() const {
 }
 
 void Entity::FreeEntity() {
-  std::erase(entity_list, this);
+  entity_list.remove(this);
   std::erase(animate_list, this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
@@ -140,13 +140,14 @@ void Entity::FreeEntity() {
   ShadowObject::EntityFreed(this);
   Stencil::EntityFreed(this);
   PostFX::EntityFreed(this);
-  std::erase(SiblingList(), this);
+  SiblingList().remove(this);
   // A child that was linked into this list without having this entity as its parent does not
-  // take itself out, so the loop takes it out after freeing it (by address only).
+  // take itself out, so the loop takes it out after freeing it (by address only: it is still
+  // the first entry then).
   while (!child_list.empty()) {
     Entity* child = child_list.front();
     child->FreeEntity();
-    std::erase(child_list, child);
+    child_list.drop_front_if(child);
   }
 }
 
