@@ -55,7 +55,9 @@ class EntityRegistry {
  private:
   void drop_at(std::size_t i);
   void close_up() const;
-  void close_interior_holes() const { if (holes_ > head_) close_up(); }
+  void close_interior_holes() const {
+    if (holes_ > head_) close_up();
+  }
   void skip_front_holes() const;
 
   RegistryPlace Entity::*place_;

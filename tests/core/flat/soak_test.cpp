@@ -54,7 +54,8 @@ std::string write_tga() {
     const std::uint8_t v = (i + i / 4) % 2 ? 255 : 40;
     bytes.insert(bytes.end(), {v, 128, std::uint8_t(255 - v), 255});  // B, G, R, A
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path.string();
 }
 
@@ -134,13 +135,15 @@ TEST_F(Soak, HeapStaysFlatOverThousandsOfFrames) {
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   EXPECT_TRUE(Entity::entity_list.size() <= 1u) << "only the camera made after the last clear";
-  if (!kHeapCheck) GTEST_SKIP() << "allocator figures mean nothing under the address sanitizer";
+  // Under the sanitizer the frames are the check: no use after free, and no leak at exit.
+  if (!kHeapCheck) return;
   ASSERT_GE(samples.size(), 3u);
   // A leak of one small object per frame over these frames would be tens of kilobytes; the
   // allowance takes the allocator's and the driver's own wobble.
   const std::size_t first = samples.front();
   for (std::size_t i = 1; i < samples.size(); ++i)
-    EXPECT_LT(samples[i], first + 64 * 1024) << "heap grew from " << first << " to " << samples[i] << " by sample " << i;
+    EXPECT_LT(samples[i], first + 64 * 1024)
+        << "heap grew from " << first << " to " << samples[i] << " by sample " << i;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const st
   EXPECT_EQ(StaticListSize(kClassEntity, 1), int(entities.size())) << what;
   std::vector<Entity*> cursor_walk;
   int cursor = 0;
-  for (std::size_t i = 0; i < entities.size(); ++i) cursor_walk.push_back(StaticListNextEntity(kClassEntity, 1, &cursor));
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    cursor_walk.push_back(StaticListNextEntity(kClassEntity, 1, &cursor));
   EXPECT_EQ(cursor_walk, entities) << what;
 
   EXPECT_EQ(walked(parent->child_list), children) << what;
@@ -70,8 +71,11 @@ TEST_F(Registry, OrderAfterFreesMatchesAHandKeptList) {
     }
     std::vector<Entity*> doomed = children;
     if (pattern == 1) std::reverse(doomed.begin(), doomed.end());
-    if (pattern == 2) std::sort(doomed.begin(), doomed.end(), [&](Entity* a, Entity* b) {
-        auto at = [&](Entity* e) { return std::abs(int(std::find(children.begin(), children.end(), e) - children.begin()) - kChildren / 2); };
+    if (pattern == 2)
+      std::sort(doomed.begin(), doomed.end(), [&](Entity* a, Entity* b) {
+        auto at = [&](Entity* e) {
+          return std::abs(int(std::find(children.begin(), children.end(), e) - children.begin()) - kChildren / 2);
+        };
         return at(a) < at(b);
       });
     if (pattern == 3) {
@@ -109,8 +113,8 @@ TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
   made[1]->EntityParent(b, 0);
   made[3]->EntityParent(b, 0);
   made[1]->EntityParent(a, 0);
-  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]}, {made[0], made[2], made[4], made[5], made[1]},
-               "after moves");
+  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]},
+               {made[0], made[2], made[4], made[5], made[1]}, "after moves");
   EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3]}));
 
   EntityFieldListAdd(b, 2, made[4]);  // linked into b's children too, its parent still a
