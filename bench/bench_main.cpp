@@ -75,6 +75,11 @@ void print_table(const std::map<std::string, double>& times) {
   for (const auto& [what, label] : scene_rows)
     print_row(label, get(SceneBenchName(what, "ours")), get(SceneBenchName(what, "peer")),
               get(SceneBenchName(what, "raw")));
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "making and freeing (ms)", "ours", "peer", "raw",
+              "ours/peer", "ours/raw");
+  const double plain = get(SceneBenchName("free_plain_objects", "raw"));
+  print_row("100000 pivots, freed one by one", get(SceneBenchName("free_one_by_one", "ours")), 0, plain);
+  print_row("100000 pivots, ClearWorld", get(SceneBenchName("clear_world", "ours")), 0, plain);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ std::vector<Surface*>* surface_list(Mesh* mesh, int id) {
 
 std::vector<Bone*>* bone_list(Mesh* mesh, int id) { return mesh && id == 4 ? &mesh->bones : nullptr; }
 
-std::vector<Entity*>* child_list(Entity* ent, int id) { return ent && id == 2 ? &ent->child_list : nullptr; }
+EntityRegistry* child_list(Entity* ent, int id) { return ent && id == 2 ? &ent->child_list : nullptr; }
 
 }  // namespace
 
@@ -228,18 +228,18 @@ Entity* EntityFieldEntityPtr(Entity* ent, int id) { return ent && id == 3 ? ent-
 const char* EntityFieldStringPtr(Entity* ent, int id) { return string_at(ent, id, kEntityStrings); }
 void EntityFieldStringSet(Entity* ent, int id, const char* text) { set_string(ent, id, text, kEntityStrings); }
 int EntityFieldListSize(Entity* ent, int id) {
-  std::vector<Entity*>* list = child_list(ent, id);
+  EntityRegistry* list = child_list(ent, id);
   return list ? accessors::size_of(list->size()) : 0;
 }
 Entity* EntityFieldListNext(Entity* ent, int id, int* cursor) {
-  std::vector<Entity*>* list = child_list(ent, id);
+  EntityRegistry* list = child_list(ent, id);
   return list ? accessors::next_at(*list, cursor) : nullptr;
 }
 void EntityFieldListAdd(Entity* ent, int id, Entity* child) {
-  if (std::vector<Entity*>* list = child_list(ent, id)) accessors::append(*list, child);
+  if (EntityRegistry* list = child_list(ent, id)) accessors::append(*list, child);
 }
 void EntityFieldListRemove(Entity* ent, int id, Entity* child) {
-  if (std::vector<Entity*>* list = child_list(ent, id)) accessors::remove_all(*list, child);
+  if (EntityRegistry* list = child_list(ent, id)) accessors::remove_all(*list, child);
 }
 
 int* CameraFieldIntPtr(Camera* cam, int id) {

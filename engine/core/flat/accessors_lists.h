@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/core/scene/entity_registry.h"
+
 namespace accessors {
 
 // A static of a class: its (class code, var id) and its address.
@@ -46,8 +48,8 @@ E* array_at(C* object, int id, const Member<C, std::vector<E>> (&table)[N]) {
 
 // The element at the caller's cursor, which then moves on by one. At or past the end the last
 // element comes back (null for an empty list); a negative cursor reads nothing but still moves on.
-template <typename T>
-T* next_at(const std::vector<T*>& list, int* cursor) {
+template <typename List>
+auto next_at(const List& list, int* cursor) -> typename List::value_type {
   if (!cursor) return nullptr;
   const int index = (*cursor)++;
   if (list.empty() || index < 0) return nullptr;
@@ -55,14 +57,18 @@ T* next_at(const std::vector<T*>& list, int* cursor) {
   return list[static_cast<std::size_t>(index)];
 }
 
-template <typename T, typename U>
-void append(std::vector<T*>& list, U* object) {
+template <typename List, typename U>
+void append(List& list, U* object) {
   if (object) list.push_back(object);
 }
 
 template <typename T, typename U>
 void remove_all(std::vector<T*>& list, U* object) {
   if (object) std::erase(list, object);
+}
+
+inline void remove_all(EntityRegistry& list, Entity* object) {
+  if (object) list.remove(object);
 }
 
 inline int size_of(std::size_t n) { return static_cast<int>(n); }

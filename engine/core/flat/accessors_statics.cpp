@@ -24,11 +24,19 @@ using accessors::size_of;
 
 namespace {
 
-std::vector<Entity*>* entity_registry(int code, int list) {
-  if (code == kClassEntity && list == 1) return &Entity::entity_list;
-  if (code == kClassEntity && list == 26) return &Entity::animate_list;
-  if (code == kClassPick && list == 1) return &Pick::pick_list;
-  return nullptr;
+// The entity lists by (class code, list id), the entity registry itself or a plain list, handed
+// to use; false when there is no such list.
+template <typename F>
+bool with_entity_list(int code, int list, F&& use) {
+  if (code == kClassEntity && list == 1)
+    use(Entity::entity_list);
+  else if (code == kClassEntity && list == 26)
+    use(Entity::animate_list);
+  else if (code == kClassPick && list == 1)
+    use(Pick::pick_list);
+  else
+    return false;
+  return true;
 }
 
 std::vector<Texture*>* texture_registry(int list) {
@@ -128,7 +136,8 @@ Camera* StaticCameraPtr(int code, int var) {
 }
 
 int StaticListSize(int code, int list) {
-  if (std::vector<Entity*>* entities = entity_registry(code, list)) return size_of(entities->size());
+  int entities = 0;
+  if (with_entity_list(code, list, [&](auto& l) { entities = size_of(l.size()); })) return entities;
   if (code == kClassAction && list == 1) return size_of(Action::action_list.size());
   if (code == kClassBrush && list == 12) return size_of(Brush::brush_list.size());
   if (code == kClassCamera && list == 1) return size_of(Camera::cam_list.size());
@@ -150,8 +159,9 @@ Camera* StaticListNextCamera(int code, int list, int* cursor) {
   return code == kClassCamera && list == 1 ? next_at(Camera::cam_list, cursor) : nullptr;
 }
 Entity* StaticListNextEntity(int code, int list, int* cursor) {
-  std::vector<Entity*>* entities = entity_registry(code, list);
-  return entities ? next_at(*entities, cursor) : nullptr;
+  Entity* next = nullptr;
+  with_entity_list(code, list, [&](auto& entities) { next = next_at(entities, cursor); });
+  return next;
 }
 Light* StaticListNextLight(int code, int list, int* cursor) {
   return code == kClassLight && list == 5 ? next_at(Light::light_list, cursor) : nullptr;
@@ -171,7 +181,7 @@ void StaticListAddCamera(int list, Camera* cam) {
   if (list == 1) append(Camera::cam_list, cam);
 }
 void StaticListAddEntity(int list, Entity* ent) {
-  if (std::vector<Entity*>* entities = entity_registry(kClassEntity, list)) append(*entities, ent);
+  with_entity_list(kClassEntity, list, [&](auto& entities) { append(entities, ent); });
 }
 void StaticListAddTexture(int list, Texture* tex) {
   if (std::vector<Texture*>* textures = texture_registry(list)) append(*textures, tex);
@@ -180,7 +190,7 @@ void StaticListRemoveCamera(int list, Camera* cam) {
   if (list == 1) remove_all(Camera::cam_list, cam);
 }
 void StaticListRemoveEntity(int list, Entity* ent) {
-  if (std::vector<Entity*>* entities = entity_registry(kClassEntity, list)) remove_all(*entities, ent);
+  with_entity_list(kClassEntity, list, [&](auto& entities) { remove_all(entities, ent); });
 }
 void StaticListRemoveTexture(int list, Texture* tex) {
   if (std::vector<Texture*>* textures = texture_registry(list)) remove_all(*textures, tex);

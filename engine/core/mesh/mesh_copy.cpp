@@ -63,10 +63,14 @@ void Mesh::copy_mesh_state(const Mesh& src) {
 void Mesh::copy_entity_part_without_children(Mesh* copy, Entity* parent_ent) {
   // The entity part copies children through their own CopyEntity; a deep copy has already made
   // its own copies of them, so the children are set aside meanwhile.
-  std::vector<Entity*> children;
+  EntityRegistry children{&Entity::child_place};
   children.swap(child_list);
   CopyEntityPart(copy, parent_ent);
-  children.insert(children.end(), child_list.begin(), child_list.end());  // the copy, when put under this
+  const std::vector<Entity*> added = child_list;  // the copy, when put under this
+  for (Entity* e : added) {
+    child_list.remove(e);
+    children.push_back(e);
+  }
   child_list.swap(children);
 }
 

@@ -124,7 +124,7 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int is_static) {
   live.push_back(so);
   Mesh* volume = Mesh::CreateMesh(nullptr);
   // In the entity registry, but never walked by a camera pass.
-  std::erase(Global::root_ent->child_list, static_cast<Entity*>(volume));
+  Global::root_ent->child_list.remove(volume);
   volume->EntityBlend(0, 0);
   volume->EntityAlpha(0.2f, 0);
   volume->EntityColor(255, 0, 0, 0);

@@ -79,8 +79,8 @@ void Stencil::UseStencil(Stencil* stencil) {
 
 void Stencil::StencilMesh(Mesh* mesh, int mode) {
   if (!mesh) return;
-  std::vector<Entity*>& siblings = mesh->parent ? mesh->parent->child_list : Global::root_ent->child_list;
-  std::erase(siblings, static_cast<Entity*>(mesh));
+  EntityRegistry& siblings = mesh->parent ? mesh->parent->child_list : Global::root_ent->child_list;
+  siblings.remove(mesh);
   meshes.push_back(mesh);
   modes.push_back(mode);
 }

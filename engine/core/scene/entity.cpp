@@ -7,10 +7,10 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 
-std::vector<Entity*> Entity::entity_list;
+EntityRegistry Entity::entity_list{&Entity::registry_place};
 std::vector<Entity*> Entity::animate_list;
 
-std::vector<Entity*>& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
+EntityRegistry& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
 void Entity::AddParent(Entity* parent_ent) {
   parent = parent_ent;
@@ -51,7 +51,7 @@ void Entity::EntityParent(Entity* new_parent, int keep) {
     MQ_GetScaleXYZ(wsx, wsy, wsz);
   }
 
-  std::erase(SiblingList(), this);
+  SiblingList().remove(this);
   parent = nullptr;
 
   if (keep) {
@@ -131,7 +131,7 @@ int Entity::Hidden() const {
 }
 
 void Entity::FreeEntity() {
-  std::erase(entity_list, this);
+  entity_list.remove(this);
   std::erase(animate_list, this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
@@ -139,13 +139,14 @@ void Entity::FreeEntity() {
   // The pick registry, the pick results, shader bindings, shadows, stencils, post effects and the
   // camera in use hear of the free here and let go of this entity.
   freed_notice::entity_freed(this);
-  std::erase(SiblingList(), this);
+  SiblingList().remove(this);
   // A child that was linked into this list without having this entity as its parent does not
-  // take itself out, so the loop takes it out after freeing it (by address only).
+  // take itself out, so the loop takes it out after freeing it (by address only: it is still
+  // the first entry then).
   while (!child_list.empty()) {
     Entity* child = child_list.front();
     child->FreeEntity();
-    std::erase(child_list, child);
+    child_list.drop_front_if(child);
   }
 }
 

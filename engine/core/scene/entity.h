@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/scene/entity_registry.h"
 #include "engine/core/scene/maths.h"
 
 class Surface;
@@ -34,7 +35,7 @@ class AnimationKeys {
 class Entity {
  public:
   // Members in accessor order.
-  std::vector<Entity*> child_list;
+  EntityRegistry child_list{&Entity::child_place};
   Entity* parent = nullptr;
   Matrix mat;
   Matrix rotmat;
@@ -78,8 +79,10 @@ class Entity {
   float dynamic_yaw = 0, dynamic_pitch = 0, dynamic_roll = 0;
   int pick_mode = 0;
   int obscurer = 0;
+  // Where this entity stands in the entity registry and in its parent's child list.
+  RegistryPlace registry_place, child_place;
 
-  static std::vector<Entity*> entity_list;
+  static EntityRegistry entity_list;
   static std::vector<Entity*> animate_list;
   // Result of the last TFormPoint, TFormVector or TFormNormal, engine z.
   static float tformed_x, tformed_y, tformed_z;
@@ -217,5 +220,5 @@ class Entity {
   const CollisionImpact* Impact(int i) const;
   // Refreshes mat and then every descendant: every command that changes a local value ends so.
   void Refresh();
-  std::vector<Entity*>& SiblingList();
+  EntityRegistry& SiblingList();
 };

@@ -118,29 +118,40 @@ void Entity::AlignToVector(float x, float y, float z, int axis, float rate) {
   float len = Length3(x, y, z);
   if (len < 0.000001f) return;
 
-  const float unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  TFormNormal(unit[axis - 1][0], unit[axis - 1][1], unit[axis - 1][2], this, nullptr);
-  float cx = tformed_x, cy = tformed_y, cz = tformed_z;
-  if (cx == 0 && cy == 0 && cz == 0) return;  // a zero scale leaves no axis to turn
+  // The turn is made in the parent's space, where rotmat lives: the axis there is its row of
+  // rotmat times the entity's own scale, and the target is carried in through the parent's
+  // inverse. Turning rotmat by a pure rotation keeps it one, whatever the parent's scale. The
+  // interface's z axis is GL's -z, hence the sign on the third.
+  const float own_scale[3] = {sx, sy, -sz};
+  const float* row = rotmat.grid[axis - 1];
+  const float s = own_scale[axis - 1];
+  float c[3] = {row[0] * s, row[1] * s, row[2] * s};
+  float t[3] = {x / len, y / len, -z / len};
+  if (parent) {
+    const auto& m = parent->mat.grid;
+    float det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) + m[0][1] * (m[1][2] * m[2][0] - m[2][2] * m[1][0]) +
+                m[0][2] * (m[2][1] * m[1][0] - m[1][1] * m[2][0]);
+    // A parent with a zero axis flattens the entity: no turn of it shows in the world as the one
+    // asked for, so it stays as it is.
+    if (det == 0 || !std::isfinite(det)) return;
+    Matrix p_inv;
+    parent->mat.GetInverse2(p_inv);
+    float d[3];
+    for (int j = 0; j < 3; ++j) d[j] = t[0] * p_inv.grid[0][j] + t[1] * p_inv.grid[1][j] + t[2] * p_inv.grid[2][j];
+    for (int j = 0; j < 3; ++j) t[j] = d[j];
+  }
+  float c_len = Length3(c[0], c[1], c[2]), t_len = Length3(t[0], t[1], t[2]);
+  if (!(c_len > 0) || !(t_len > 0) || !std::isfinite(c_len) || !std::isfinite(t_len))
+    return;  // a zero scale leaves no axis to turn
 
   Matrix f;
-  f.FromToRotation(cx, cy, -cz, x / len, y / len, -z / len);
+  f.FromToRotation(c[0] / c_len, c[1] / c_len, c[2] / c_len, t[0] / t_len, t[1] / t_len, t[2] / t_len);
   if (rate < 1) {
     Matrix part;
     InterpolateMatrix(part, f, rate);
     f = part;
   }
-  // f turns the axis in world terms, while rotmat is local: with P the parent's world 3x3, the
-  // new rotmat is rotmat x P x f x P^-1, so that the world matrix becomes the old one times f.
-  Matrix p, p_inv;
-  if (parent) {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) p.grid[i][j] = parent->mat.grid[i][j];
-    p.GetInverse2(p_inv);
-  }
-  rotmat.Multiply2(p);
   rotmat.Multiply2(f);
-  rotmat.Multiply2(p_inv);
   Refresh();
 }
 

@@ -58,6 +58,21 @@ float loop_frame(float t, float first, float last) {
   return t;
 }
 
+// ClearWorld frees every listed entity with its descendants. Each free takes itself out of the
+// animated, pickable and collision lists by a scan, so those entries go here in one pass first,
+// keeping only entities that will outlive the clear; otherwise clearing n of them costs n^2.
+bool freed_by_clear(const Entity* e) {
+  for (; e; e = e->parent)
+    if (Entity::entity_list.holds(e)) return true;
+  return false;
+}
+
+void drop_entries_of_listed_trees() {
+  std::erase_if(Entity::animate_list, freed_by_clear);
+  std::erase_if(Pick::pick_list, freed_by_clear);
+  for (auto& list : Global::collision_lists) std::erase_if(list, freed_by_clear);
+}
+
 }  // namespace
 
 void Global::UpdateWorld(float speed) {
@@ -172,10 +187,11 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     ShadowObject::FreeAll();
     PostFX::DropAll();
     FreeCollisionPivots();
+    drop_entries_of_listed_trees();
     while (!Entity::entity_list.empty()) {
       Entity* first = Entity::entity_list.front();
       first->FreeEntity();
-      std::erase(Entity::entity_list, first);  // by address: a free that kept it must not loop
+      Entity::entity_list.drop_front_if(first);  // by address: a free that kept it must not loop
     }
     Entity::animate_list.clear();
     Camera::cam_list.clear();

@@ -352,3 +352,31 @@ TEST_F(CameraPass, SortAndOneByOneAgreeOnAMixedSceneWithNaNDistances) {
 }
 
 }  // namespace
+
+namespace {
+
+// A blended mesh of a positive order drawn before a blended order-0 mesh made after it, though
+// the order-0 one is farther: positive orders come first, whatever their distance (adding the
+// order-0 mesh by distance alone would have put it ahead). Half-alpha, full-bright colours on
+// the grey clear make each order a different pixel: red then blue over grey 128 is
+// (96, 32, 159); blue then red would be (159, 32, 96).
+TEST_F(CameraPass, BlendedPositiveOrderDrawsBeforeAFartherBlendedOrderZero) {
+  auto blended = [](float z, int order, int r, int g, int b) {
+    Mesh* m = cube_at(0, 0, z);
+    if (order != 0) m->EntityOrder(order, 0);
+    m->EntityColor(float(r), float(g), float(b), 0);
+    m->EntityAlpha(0.5f, 0);
+    m->EntityFX(1, 0);
+    return m;
+  };
+  Mesh* near_ordered = blended(5, 5, 255, 0, 0);
+  Mesh* far_plain = blended(20, 0, 0, 0, 255);
+  cam->Update();
+  cam->BuildRenderList();
+  EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{near_ordered, far_plain}));
+  cam->Render();
+  EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{near_ordered, far_plain}));
+  EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2), 96, 32, 159, kTolerance));
+}
+
+}  // namespace

@@ -293,6 +293,59 @@ TEST_F(Placement, AlignIgnoresZeroVectorsBadAxesAndZeroScale) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(c->rotmat.grid[i][j], before.grid[i][j]);
 }
 
+// Under any parent scale the turn stays a pure rotation: rows of unit length at right angles, no
+// NaN, TFormPoint round trips. A parent with a zero axis flattens its children, so no turn of
+// the child can be told from the world; the child is then left as it was.
+TEST_F(Placement, AlignUnderScaledParentsKeepsRotmatARotation) {
+  struct Case {
+    Frame parent;
+    bool reachable;
+  };
+  const Case parents[] = {
+      {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, true},
+      {{{0, 0, 0}, {0, 0, 0}, {2, 1, 1}}, true},
+      {{{0, 0, 0}, {0, 0, 0}, {0, 1, 1}}, false},
+      {{{0, 0, 0}, {0, 0, 0}, {-1, 1, 1}}, true},
+      {{{3, -1, 2}, {30, -60, 20}, {2, 1, 1}}, true},
+      {kUneven, true},
+  };
+  const struct {
+    int axis;
+    V3 local_axis, target;
+  } aligns[] = {{3, kForward, {1, 1, 0}}, {2, kUp, {0, -1, 1}}, {1, kRight, {-2, 0.5, 3}}};
+  for (const Case& pc : parents) {
+    for (const auto& k : aligns) {
+      std::string what = "parent scale " + std::to_string(pc.parent.scale.x) + " axis " + std::to_string(k.axis);
+      Pivot* c = Pivot::CreatePivot(parent(pc.parent));
+      c->RotateEntity(15, 25, 35, 0);
+      c->PositionEntity(1, 2, 3, 0);
+      Matrix before = c->rotmat;
+      c->AlignToVector(float(k.target.x), float(k.target.y), float(k.target.z), k.axis, 1);
+      const auto& r = c->rotmat.grid;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) ASSERT_TRUE(std::isfinite(r[i][j])) << what;
+        for (int j = i; j < 3; ++j) {
+          double d = double(r[i][0]) * r[j][0] + double(r[i][1]) * r[j][1] + double(r[i][2]) * r[j][2];
+          EXPECT_NEAR(d, i == j ? 1 : 0, 1e-4) << what << " rows " << i << "," << j;
+        }
+      }
+      if (!pc.reachable) {
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j) EXPECT_EQ(r[i][j], before.grid[i][j]) << what;
+        c->FreeEntity();
+        continue;
+      }
+      expect_parallel(world_axis(c, k.local_axis), k.target, what + " aligned");
+      const V3 p{0.5, -2, 4};
+      Entity::TFormPoint(float(p.x), float(p.y), float(p.z), c, nullptr);
+      V3 w{Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+      Entity::TFormPoint(float(w.x), float(w.y), float(w.z), nullptr, c);
+      expect_near({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, p, 1e-4, what + " round trip");
+      c->FreeEntity();
+    }
+  }
+}
+
 TEST_F(Placement, WorldAnglesFollowTwoRotatedAncestors) {
   Pivot* a = parent({{0, 0, 0}, {0, 30, 0}, {1, 1, 1}});
   Pivot* b = Pivot::CreatePivot(a);

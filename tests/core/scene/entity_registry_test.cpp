@@ -1,0 +1,152 @@
+// The entity registry and child lists after frees in many orders: the same entries in the same
+// order as a list kept by hand, read by walking, by index and through the accessors' cursors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/scene/pivot.h"
+
+namespace {
+
+std::vector<Entity*> walked(const EntityRegistry& list) {
+  std::vector<Entity*> out;
+  for (Entity* e : list) out.push_back(e);
+  return out;
+}
+
+// Every road a reader takes through the registry and through the parent's children.
+void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const std::vector<Entity*>& children,
+                  const std::string& what) {
+  EXPECT_EQ(walked(Entity::entity_list), entities) << what;
+  ASSERT_EQ(Entity::entity_list.size(), entities.size()) << what;
+  for (std::size_t i = 0; i < entities.size(); ++i) EXPECT_EQ(Entity::entity_list[i], entities[i]) << what;
+  if (!entities.empty()) {
+    EXPECT_EQ(Entity::entity_list.front(), entities.front()) << what;
+    EXPECT_EQ(Entity::entity_list.back(), entities.back()) << what;
+  }
+  EXPECT_EQ(StaticListSize(kClassEntity, 1), int(entities.size())) << what;
+  std::vector<Entity*> cursor_walk;
+  int cursor = 0;
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    cursor_walk.push_back(StaticListNextEntity(kClassEntity, 1, &cursor));
+  EXPECT_EQ(cursor_walk, entities) << what;
+
+  EXPECT_EQ(walked(parent->child_list), children) << what;
+  ASSERT_EQ(parent->CountChildren(), int(children.size())) << what;
+  for (std::size_t i = 0; i < children.size(); ++i) EXPECT_EQ(parent->GetChild(int(i) + 1), children[i]) << what;
+  EXPECT_EQ(EntityFieldListSize(parent, 2), int(children.size())) << what;
+  std::vector<Entity*> child_walk;
+  cursor = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) child_walk.push_back(EntityFieldListNext(parent, 2, &cursor));
+  EXPECT_EQ(child_walk, children) << what;
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Entity::entity_list.empty()) << "the registry tests start from an empty world"; }
+  void TearDown() override {
+    while (!Entity::entity_list.empty()) Entity::entity_list.front()->FreeEntity();
+  }
+};
+
+// Frees in order, in reverse, from the middle out, every other one and shuffled, with new
+// children made between frees so that holes and appends meet.
+TEST_F(Registry, OrderAfterFreesMatchesAHandKeptList) {
+  constexpr int kChildren = 80;
+  std::mt19937 random(16);
+  for (int pattern = 0; pattern < 6; ++pattern) {
+    Pivot* parent = Pivot::CreatePivot(nullptr);
+    std::vector<Entity*> entities = {parent}, children;
+    for (int i = 0; i < kChildren; ++i) {
+      Pivot* c = Pivot::CreatePivot(parent);
+      entities.push_back(c);
+      children.push_back(c);
+    }
+    std::vector<Entity*> doomed = children;
+    if (pattern == 1) std::reverse(doomed.begin(), doomed.end());
+    if (pattern == 2)
+      std::sort(doomed.begin(), doomed.end(), [&](Entity* a, Entity* b) {
+        auto at = [&](Entity* e) {
+          return std::abs(int(std::find(children.begin(), children.end(), e) - children.begin()) - kChildren / 2);
+        };
+        return at(a) < at(b);
+      });
+    if (pattern == 3) {
+      std::vector<Entity*> odd;
+      for (std::size_t i = 0; i < doomed.size(); i += 2) odd.push_back(doomed[i]);
+      doomed = odd;
+    }
+    if (pattern >= 4) std::shuffle(doomed.begin(), doomed.end(), random);
+    const std::string what = "pattern " + std::to_string(pattern);
+    int step = 0;
+    for (Entity* e : doomed) {
+      e->FreeEntity();
+      std::erase(entities, e);
+      std::erase(children, e);
+      if (++step % 7 == 0) {
+        Pivot* late = Pivot::CreatePivot(parent);
+        entities.push_back(late);
+        children.push_back(late);
+      }
+      if (step % 5 == 0 || step < 4) expect_lists(parent, entities, children, what + " step " + std::to_string(step));
+    }
+    expect_lists(parent, entities, children, what + " end");
+    parent->FreeEntity();
+    EXPECT_TRUE(Entity::entity_list.empty()) << what;
+  }
+}
+
+// Moving entities between parents and taking meshes out of the child lists keeps both lists'
+// order; an entity linked into a second child list by hand still leaves both when freed.
+TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
+  Pivot* a = Pivot::CreatePivot(nullptr);
+  Pivot* b = Pivot::CreatePivot(nullptr);
+  std::vector<Entity*> made;
+  for (int i = 0; i < 6; ++i) made.push_back(Pivot::CreatePivot(a));
+  made[1]->EntityParent(b, 0);
+  made[3]->EntityParent(b, 0);
+  made[1]->EntityParent(a, 0);
+  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]},
+               {made[0], made[2], made[4], made[5], made[1]}, "after moves");
+  EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3]}));
+
+  EntityFieldListAdd(b, 2, made[4]);  // linked into b's children too, its parent still a
+  EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3], made[4]}));
+  b->FreeEntity();  // frees its children, the linked one too, which leaves a's list as well
+  expect_lists(a, {a, made[0], made[1], made[2], made[5]}, {made[0], made[2], made[5], made[1]}, "stray freed");
+
+  Mesh* copied = Mesh::CreateCube(a);
+  Entity* copy = copied->CopyEntity(a);
+  expect_lists(a, {a, made[0], made[1], made[2], made[5], copied, copy},
+               {made[0], made[2], made[5], made[1], copied, copy}, "copy");
+  made[0]->FreeEntity();
+  copied->FreeEntity();
+  expect_lists(a, {a, made[1], made[2], made[5], copy}, {made[2], made[5], made[1], copy}, "after copy");
+}
+
+// A wide and deep tree of many entities is cleared, and the world is usable after it.
+TEST_F(Registry, ClearWorldOfABigTreeEnds) {
+  Pivot* chain = Pivot::CreatePivot(nullptr);
+  Entity* tip = chain;
+  for (int i = 0; i < 2000; ++i) tip = Pivot::CreatePivot(tip);
+  for (int i = 0; i < 200; ++i) {
+    Pivot* fan = Pivot::CreatePivot(nullptr);
+    for (int j = 0; j < 250; ++j) Pivot::CreatePivot(j % 2 ? fan : nullptr);
+  }
+  EXPECT_EQ(Entity::entity_list.size(), 1u + 2000 + 200 * 251);
+  Global::ClearWorld(1, 0, 0);
+  EXPECT_TRUE(Entity::entity_list.empty());
+  EXPECT_TRUE(Global::root_ent->child_list.empty());
+  Pivot* after = Pivot::CreatePivot(nullptr);
+  EXPECT_EQ(Global::root_ent->child_list, std::vector<Entity*>{after});
+  after->FreeEntity();
+}
+
+}  // namespace
