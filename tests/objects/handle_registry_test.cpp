@@ -80,8 +80,8 @@ TEST_F(HandleModel, CreationAndDeletionLinesFollowTheSwitches) {
     EXPECT_EQ(log.lines[0], " New TEntity");
     EXPECT_EQ(log.lines[1], " New TPivot");
     // Its two matrices and its brush get handles as its fields are bound.
-    EXPECT_EQ(log.lines, (std::vector<std::string>{" New TEntity", " New TPivot", " New TMatPtr", " New TMatPtr",
-                                                   " New TBrush"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{" New TEntity", " New TPivot", " New TMatPtr", " New TMatPtr", " New TBrush"}));
     FreeEntity(p);
     log.lines.clear();
     p.reset();

@@ -59,8 +59,8 @@ std::string describe(const std::vector<const void*>& v) {
   return out.str();
 }
 
-bool compare(const char* what, const std::vector<const void*>& mirror, const std::vector<const void*>& core,
-             int cursor, int size, std::string& failure) {
+bool compare(const char* what, const std::vector<const void*>& mirror, const std::vector<const void*>& core, int cursor,
+             int size, std::string& failure) {
   if (mirror == core && cursor == size) return true;
   failure += std::string(what) + ": mirror " + describe(mirror) + " cursor " + std::to_string(cursor) + ", core " +
              describe(core) + " size " + std::to_string(size) + "\n";
@@ -72,8 +72,8 @@ bool compare(const char* what, const std::vector<const void*>& mirror, const std
 ::testing::AssertionResult MirrorsMatch() {
   using R = HandleRegistry;
   std::string failure;
-  compare("entity_list", instances(R::entity_list), registry(kClassEntity, 1, StaticListNextEntity),
-          R::entity_list_id, StaticListSize(kClassEntity, 1), failure);
+  compare("entity_list", instances(R::entity_list), registry(kClassEntity, 1, StaticListNextEntity), R::entity_list_id,
+          StaticListSize(kClassEntity, 1), failure);
   compare("animate_list", instances(R::animate_list), registry(kClassEntity, 26, StaticListNextEntity),
           R::animate_list_id, StaticListSize(kClassEntity, 26), failure);
   compare("pick_list", instances(R::pick_list), registry(kClassPick, 1, StaticListNextEntity), R::pick_list_id,
