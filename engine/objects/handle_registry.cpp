@@ -2,6 +2,7 @@
 #include "engine/objects/handle_registry.h"
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/motion/bone.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
@@ -147,6 +148,12 @@ void handle_entity_freed(Entity* ent) {
   if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
+  }
+  // A bone's key record and matrices go with the bone, and no notice of their own says so.
+  if (auto* bone = dynamic_cast<Bone*>(ent)) {
+    Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
+    for (int id = 15; id <= 17; ++id)
+      if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
   }
 
   Registry::entity_list_id = cursor_without(kClassEntity, 1, entity_occurrences(kClassEntity, 1, ent));

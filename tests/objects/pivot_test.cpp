@@ -7,6 +7,7 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/motion/bone.h"
 #include "tests/objects/objects_fixture.h"
 
 namespace {
@@ -87,7 +88,10 @@ TEST_F(PivotHandle, KeysMadeForABoneAreItsKeys) {
   auto fresh = NewBoneKeys(bone);
   EXPECT_EQ(bone->keys, fresh);
   EXPECT_EQ(TAnimationKeys::GetObject(old), nullptr);
-  FreeEntity_(bone->instance);
+  Bone* core = static_cast<Bone*>(bone->instance);
+  entity_subtree_freeing(core);
+  EXPECT_EQ(TAnimationKeys::GetObject(fresh->instance), nullptr) << "the keys go with their bone";
+  FreeEntity_(core);
   resync_registry_cursors();
   TAnimationKeys::FreeObject(copy->instance);
 }
