@@ -5,6 +5,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/bone.h"
+#include "engine/core/scene/entity.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/handle_log.h"
 #include "engine/objects/maths_handles.h"
@@ -43,7 +44,10 @@ std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& pare
 }
 
 TAnimationKeys::TAnimationKeys() { log_handle_new(" New TAnimationKeys"); }
-TAnimationKeys::~TAnimationKeys() { log_handle_del(" Del TAnimationKeys"); }
+TAnimationKeys::~TAnimationKeys() {
+  log_handle_del(" Del TAnimationKeys");
+  if (owns_instance_) delete instance;
+}
 
 int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(instance, 2); }
 float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(instance, 3); }
@@ -79,11 +83,18 @@ void TAnimationKeys::InitFields() { frames = AnimationKeysFieldIntPtr(instance, 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const std::shared_ptr<TEntity>& bone) {
   auto* core_bone = dynamic_cast<Bone*>(core_of(bone));
   if (bone && !core_bone) return nullptr;
-  // The record a bone held before is the bone's no more: its handle goes with it.
-  if (core_bone) {
-    if (AnimationKeys* old = BoneFieldAnimationKeysPtr(core_bone, 14)) FreeObject(old);
+  // The record a bone held before is the bone's no more and the core keeps it nowhere else: it
+  // leaves the map and goes with its last handle, or at once when it has none.
+  if (AnimationKeys* old = core_bone ? BoneFieldAnimationKeysPtr(core_bone, 14) : nullptr) {
+    if (auto h = GetObject(old)) {
+      h->owns_instance_ = true;
+      FreeObject(old);
+    } else {
+      delete old;
+    }
   }
   auto h = CreateObject(::NewAnimationKeys(core_bone));
+  if (h && !core_bone) h->owns_instance_ = true;
   if (auto b = std::dynamic_pointer_cast<TBone>(bone)) b->keys = GetObject(BoneFieldAnimationKeysPtr(core_bone, 14));
   return h;
 }
@@ -100,7 +111,11 @@ float* TAnimationKeys::AnimationKeysFloatArrayResize(int id, int n) {
   return id >= 3 && id <= 12 ? AnimationKeysFieldFloatArrayResize(instance, id, n) : nullptr;
 }
 
-std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() { return CreateObject(CopyAnimationKeys_(instance)); }
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() {
+  auto h = CreateObject(CopyAnimationKeys_(instance));
+  if (h) h->owns_instance_ = true;
+  return h;
+}
 
 TBone::TBone() { log_handle_new(" New TBone"); }
 TBone::~TBone() { log_handle_del(" Del TBone"); }

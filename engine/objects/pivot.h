@@ -55,6 +55,11 @@ class TAnimationKeys {
   int* AnimationKeysIntArrayResize(int id, int n);
   float* AnimationKeysFloatArrayResize(int id, int n);
   std::shared_ptr<TAnimationKeys> Copy();
+
+ private:
+  // Set for a record nothing in the core holds (a copy, or keys a bone was given new ones in
+  // place of): the handle deletes it when it goes.
+  bool owns_instance_ = false;
 };
 
 class TBone : public TEntity {
