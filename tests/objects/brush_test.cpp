@@ -73,6 +73,18 @@ TEST_F(BrushHandle, AnEntitysOwnBrushIsNotFreedOnItsOwn) {
   FreeBrush(again);
 }
 
+TEST_F(BrushHandle, PaintingAnEntityShowsThroughItsBrushHandle) {
+  auto p = CreatePivot();
+  auto b = CreateBrush(0, 51, 255);
+  BrushFX(b, 4);
+  PaintEntity(p, b);
+  EXPECT_NEAR(*p->brush->green, 0.2f, 1e-6);
+  EXPECT_EQ(*p->brush->fx, 4);
+  EXPECT_NE(p->brush->instance, b->instance) << "the entity keeps its own brush, painted like b";
+  FreeBrush(b);
+  FreeEntity(p);
+}
+
 TEST_F(BrushHandle, NamesAndOutOfRangeSlots) {
   auto b = CreateBrush();
   b->SetString(b->name(), "a brush name that is long enough to be stored elsewhere");

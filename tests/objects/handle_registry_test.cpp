@@ -187,6 +187,26 @@ TEST_F(HandleModel, FreeingTwiceDoesTheWorkOnceAndTheHandleStaysReadable) {
   EXPECT_TRUE(MirrorsMatch());
 }
 
+// The handle side of a free may run more than once for one object (the object layer's own free
+// and the core's notice); the second run changes nothing.
+TEST_F(HandleModel, TheHandleSideOfAFreeCanRunAgainWithoutHarm) {
+  auto keep = CreatePivot();
+  auto p = CreatePivot(keep);
+  auto child = CreatePivot(p);
+  CoreTree unwrapped_below;
+  EntityParent_(unwrapped_below.root, p->instance, 0);
+  entity_subtree_freeing(p->instance);
+  entity_subtree_freeing(p->instance);
+  EXPECT_EQ(p->exists, 0);
+  EXPECT_EQ(child->exists, 0);
+  EXPECT_TRUE(keep->child_list.empty());
+  EXPECT_EQ(keep->child_list_id, 0) << "the freed child no longer counts";
+  FreeEntity_(p->instance);
+  resync_registry_cursors();
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(keep);
+}
+
 // A new core object that lands where a freed one was must never meet the old handle.
 void expect_reuse_gives_no_old_handle(const std::shared_ptr<TEntity>& old, Entity* address) {
   std::vector<Pivot*> made;
