@@ -1,0 +1,62 @@
+// TBrush: the handle over a core brush (colour, alpha, shininess, blend, effects, eight texture
+// slots), the brush commands and the copies of entities' and surfaces' brushes.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+class Brush;
+class TEntity;
+class TSurface;
+class TTexture;
+
+class TBrush : public std::enable_shared_from_this<TBrush> {
+ public:
+  static constexpr int kSlots = 8;
+
+  int* no_texs = nullptr;
+  float *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
+  float* shine = nullptr;
+  int* blend = nullptr;
+  int* fx = nullptr;
+  unsigned int* cache_frame = nullptr;  // the eight cached texture names
+  std::array<std::shared_ptr<TTexture>, kSlots> tex;
+  Brush* instance = nullptr;
+  int exists = 0;
+
+  // The name's characters move when it changes, so it is read through the core on every use.
+  const char* name() const;
+
+  TBrush();
+  TBrush(const TBrush&) = delete;
+  TBrush& operator=(const TBrush&) = delete;
+  ~TBrush();
+
+  static std::shared_ptr<TBrush> CreateObject(Brush* instance);
+  static void FreeObject(Brush* instance);
+  static std::shared_ptr<TBrush> GetObject(Brush* instance);
+  static Brush* GetInstance(const std::shared_ptr<TBrush>& h);
+  static std::shared_ptr<TBrush> LookupOrCreate(Brush* instance);
+  void InitFields();
+
+  std::string GetString(const char* field) const;
+  int SetString(const char* field, const std::string& text);
+  int BrushGLColor(float r, float g, float b, float a);
+  int BrushGLBlendFunc(int src, int dest);
+  std::shared_ptr<TTexture> GetBrushTexture(int index = 0);
+  int FreeBrush();
+  static std::shared_ptr<TBrush> CreateBrush(float r = 255, float g = 255, float b = 255);
+  static std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags = 1, float u_scale = 1,
+                                           float v_scale = 1);
+  int BrushColor(float r, float g, float b);
+  int BrushAlpha(float a);
+  int BrushShininess(float s);
+  int BrushTexture(const std::shared_ptr<TTexture>& texture, int frame = 0, int index = 0);
+  int BrushBlend(int mode);
+  int BrushFX(int flags);
+  static std::shared_ptr<TBrush> GetEntityBrush(const std::shared_ptr<TEntity>& ent);
+  static std::shared_ptr<TBrush> GetSurfaceBrush(const std::shared_ptr<TSurface>& surf);
+  std::shared_ptr<TBrush> Copy();
+  static int CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b);
+};

@@ -1,0 +1,257 @@
+// The program-facing commands: each hands its work to the method of its first handle, to a type
+// function of a handle type, or to one flat function of the core.
+#include <utility>
+
+#include "engine/core/flat/flat.h"
+#include "engine/core/render/camera.h"
+#include "engine/objects/tarnel.h"
+
+namespace {
+
+// The receiver's method, or the empty result for a Null receiver.
+template <typename H, typename M, typename... Args>
+auto call(const std::shared_ptr<H>& h, M method, Args&&... args)
+    -> decltype(((*h).*method)(std::forward<Args>(args)...)) {
+  using R = decltype(((*h).*method)(std::forward<Args>(args)...));
+  if (!h) return R{};
+  return ((*h).*method)(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+int CopyList(HandleList<TEntity>& list) {
+  if (&list == &HandleRegistry::pick_list)
+    TPick::CopyList_(list);
+  else if (&list == &HandleRegistry::entity_list || &list == &HandleRegistry::animate_list)
+    TEntity::CopyList_(list);
+  return 0;
+}
+int CopyList(HandleList<TCamera>& list) {
+  if (&list == &HandleRegistry::cam_list) TCamera::CopyList_(list);
+  return 0;
+}
+int CopyList(HandleList<TLight>& list) {
+  if (&list == &HandleRegistry::light_list) TLight::CopyList_(list);
+  return 0;
+}
+
+std::shared_ptr<TPivot> CreatePivot(const Ent& parent) { return TPivot::CreatePivot(parent); }
+std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent) { return TBone::CreateBone(mesh, parent); }
+std::shared_ptr<TBone> NewBone() { return TBone::NewBone(); }
+std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone) { return TAnimationKeys::NewAnimationKeys(bone); }
+int FreeEntity(const Ent& ent) {
+  if (ent) ent->FreeEntity();
+  return 0;
+}
+float* EntityMatrix(const Ent& ent) { return EntityMatrix_(TEntity::GetInstance(ent)); }
+int TFormPoint(float x, float y, float z, const Ent& src, const Ent& dest) {
+  return TEntity::TFormPoint(x, y, z, src, dest);
+}
+int TFormVector(float x, float y, float z, const Ent& src, const Ent& dest) {
+  return TEntity::TFormVector(x, y, z, src, dest);
+}
+int TFormNormal(float x, float y, float z, const Ent& src, const Ent& dest) {
+  return TEntity::TFormNormal(x, y, z, src, dest);
+}
+float TFormedX() { return TFormedX_(); }
+float TFormedY() { return TFormedY_(); }
+float TFormedZ() { return TFormedZ_(); }
+Ent CopyEntity(const Ent& ent, const Ent& parent) { return call(ent, &TEntity::CopyEntity, parent); }
+int PositionEntity(const Ent& ent, float x, float y, float z, int global) {
+  return call(ent, &TEntity::PositionEntity, x, y, z, global);
+}
+int MoveEntity(const Ent& ent, float x, float y, float z) { return call(ent, &TEntity::MoveEntity, x, y, z); }
+int TranslateEntity(const Ent& ent, float x, float y, float z, int global) {
+  return call(ent, &TEntity::TranslateEntity, x, y, z, global);
+}
+int RotateEntity(const Ent& ent, float pitch, float yaw, float roll, int global) {
+  return call(ent, &TEntity::RotateEntity, pitch, yaw, roll, global);
+}
+int TurnEntity(const Ent& ent, float pitch, float yaw, float roll, int global) {
+  return call(ent, &TEntity::TurnEntity, pitch, yaw, roll, global);
+}
+int ScaleEntity(const Ent& ent, float x, float y, float z, int global) {
+  return call(ent, &TEntity::ScaleEntity, x, y, z, global);
+}
+int PointEntity(const Ent& ent, const Ent& target, float roll) {
+  return call(ent, &TEntity::PointEntity, target, roll);
+}
+int AlignToVector(const Ent& ent, float x, float y, float z, int axis, float rate) {
+  return call(ent, &TEntity::AlignToVector, x, y, z, axis, rate);
+}
+int EntityParent(const Ent& ent, const Ent& parent, int global) {
+  return call(ent, &TEntity::EntityParent, parent, global);
+}
+Ent GetParent(const Ent& ent) { return call(ent, &TEntity::GetParent); }
+int CountChildren(const Ent& ent) { return call(ent, &TEntity::CountChildren); }
+Ent GetChild(const Ent& ent, int index) { return call(ent, &TEntity::GetChild, index); }
+Ent FindChild(const Ent& ent, const std::string& name) { return call(ent, &TEntity::FindChild, name); }
+float EntityX(const Ent& ent, int global) { return call(ent, &TEntity::EntityX, global); }
+float EntityY(const Ent& ent, int global) { return call(ent, &TEntity::EntityY, global); }
+float EntityZ(const Ent& ent, int global) { return call(ent, &TEntity::EntityZ, global); }
+float EntityPitch(const Ent& ent, int global) { return call(ent, &TEntity::EntityPitch, global); }
+float EntityYaw(const Ent& ent, int global) { return call(ent, &TEntity::EntityYaw, global); }
+float EntityRoll(const Ent& ent, int global) { return call(ent, &TEntity::EntityRoll, global); }
+float EntityScaleX(const Ent& ent, int global) { return call(ent, &TEntity::EntityScaleX, global); }
+float EntityScaleY(const Ent& ent, int global) { return call(ent, &TEntity::EntityScaleY, global); }
+float EntityScaleZ(const Ent& ent, int global) { return call(ent, &TEntity::EntityScaleZ, global); }
+float EntityDistance(const Ent& ent, const Ent& other) { return call(ent, &TEntity::EntityDistance, other); }
+float DeltaPitch(const Ent& ent, const Ent& other) { return call(ent, &TEntity::DeltaPitch, other); }
+float DeltaYaw(const Ent& ent, const Ent& other) { return call(ent, &TEntity::DeltaYaw, other); }
+float GetMatElement(const Ent& ent, int row, int column) { return call(ent, &TEntity::GetMatElement, row, column); }
+std::string EntityName(const Ent& ent) { return call(ent, &TEntity::EntityName); }
+std::string EntityClass(const Ent& ent) { return call(ent, &TEntity::EntityClass); }
+int NameEntity(const Ent& ent, const std::string& name) { return call(ent, &TEntity::NameEntity, name); }
+int ShowEntity(const Ent& ent) { return call(ent, &TEntity::ShowEntity); }
+int HideEntity(const Ent& ent) { return call(ent, &TEntity::HideEntity); }
+int EntityColor(const Ent& ent, float red, float green, float blue, int recursive) {
+  return call(ent, &TEntity::EntityColor, red, green, blue, recursive);
+}
+int EntityAlpha(const Ent& ent, float alpha) { return call(ent, &TEntity::EntityAlpha, alpha); }
+int EntityShininess(const Ent& ent, float shine) { return call(ent, &TEntity::EntityShininess, shine); }
+int EntityBlend(const Ent& ent, int blend) { return call(ent, &TEntity::EntityBlend, blend); }
+int EntityFX(const Ent& ent, int fx) { return call(ent, &TEntity::EntityFX, fx); }
+int EntityOrder(const Ent& ent, int order) { return call(ent, &TEntity::EntityOrder, order); }
+int EntityTexture(const Ent& ent, const std::shared_ptr<TTexture>& tex, int frame, int index) {
+  return call(ent, &TEntity::EntityTexture, tex, frame, index);
+}
+int PaintEntity(const Ent& ent, const std::shared_ptr<TBrush>& brush) {
+  return call(ent, &TEntity::PaintEntity, brush);
+}
+std::shared_ptr<TBrush> GetEntityBrush(const Ent& ent) { return call(ent, &TEntity::GetEntityBrush); }
+int MeshCullRadius(const Ent& ent, float radius) { return call(ent, &TEntity::MeshCullRadius, radius); }
+int Animate(const Ent& ent, int mode, float speed, int seq, int trans) {
+  return call(ent, &TEntity::Animate, mode, speed, seq, trans);
+}
+int SetAnimTime(const Ent& ent, float time, int seq) { return call(ent, &TEntity::SetAnimTime, time, seq); }
+int SetAnimKey(const Ent& ent, float frame, int pos_key, int rot_key, int scale_key) {
+  return call(ent, &TEntity::SetAnimKey, frame, pos_key, rot_key, scale_key);
+}
+int AddAnimSeq(const Ent& ent, int frames) { return call(ent, &TEntity::AddAnimSeq, frames); }
+int ExtractAnimSeq(const Ent& ent, int first, int last, int seq) {
+  return call(ent, &TEntity::ExtractAnimSeq, first, last, seq);
+}
+int LoadAnimSeq(const Ent& ent, const std::string& file) { return call(ent, &TEntity::LoadAnimSeq, file); }
+int Animating(const Ent& ent) { return call(ent, &TEntity::Animating); }
+int AnimSeq(const Ent& ent) { return call(ent, &TEntity::AnimSeq); }
+int AnimLength(const Ent& ent) { return call(ent, &TEntity::AnimLength); }
+float AnimTime(const Ent& ent) { return call(ent, &TEntity::AnimTime); }
+int EntityType(const Ent& ent, int type, int recursive) { return call(ent, &TEntity::EntityType, type, recursive); }
+int GetEntityType(const Ent& ent) { return call(ent, &TEntity::GetEntityType); }
+int EntityRadius(const Ent& ent, float radius_x, float radius_y) {
+  return call(ent, &TEntity::EntityRadius, radius_x, radius_y);
+}
+int EntityBox(const Ent& ent, float x, float y, float z, float w, float h, float d) {
+  return call(ent, &TEntity::EntityBox, x, y, z, w, h, d);
+}
+int ResetEntity(const Ent& ent) { return call(ent, &TEntity::ResetEntity); }
+Ent EntityCollided(const Ent& ent, int type) { return call(ent, &TEntity::EntityCollided, type); }
+int CountCollisions(const Ent& ent) { return call(ent, &TEntity::CountCollisions); }
+float CollisionX(const Ent& ent, int index) { return call(ent, &TEntity::CollisionX, index); }
+float CollisionY(const Ent& ent, int index) { return call(ent, &TEntity::CollisionY, index); }
+float CollisionZ(const Ent& ent, int index) { return call(ent, &TEntity::CollisionZ, index); }
+float CollisionNX(const Ent& ent, int index) { return call(ent, &TEntity::CollisionNX, index); }
+float CollisionNY(const Ent& ent, int index) { return call(ent, &TEntity::CollisionNY, index); }
+float CollisionNZ(const Ent& ent, int index) { return call(ent, &TEntity::CollisionNZ, index); }
+float CollisionTime(const Ent& ent, int index) { return call(ent, &TEntity::CollisionTime, index); }
+Ent CollisionEntity(const Ent& ent, int index) { return call(ent, &TEntity::CollisionEntity, index); }
+std::shared_ptr<TSurface> CollisionSurface(const Ent& ent, int index) {
+  return call(ent, &TEntity::CollisionSurface, index);
+}
+int CollisionTriangle(const Ent& ent, int index) { return call(ent, &TEntity::CollisionTriangle, index); }
+int EntityPickMode(const Ent& ent, int mode, int obscurer) {
+  return call(ent, &TEntity::EntityPickMode, mode, obscurer);
+}
+Ent EntityPick(const Ent& ent, float range) { return call(ent, &TEntity::EntityPick, range); }
+
+Ent LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+  return TPick::LinePick(x, y, z, dx, dy, dz, radius);
+}
+int EntityVisible(const Ent& src, const Ent& dest) { return TPick::EntityVisible(src, dest); }
+float PickedX() { return PickedX_(); }
+float PickedY() { return PickedY_(); }
+float PickedZ() { return PickedZ_(); }
+float PickedNX() { return PickedNX_(); }
+float PickedNY() { return PickedNY_(); }
+float PickedNZ() { return PickedNZ_(); }
+float PickedTime() { return PickedTime_(); }
+Ent PickedEntity() { return TPick::PickedEntity(); }
+std::shared_ptr<TSurface> PickedSurface() { return TPick::PickedSurface(); }
+int PickedTriangle() { return PickedTriangle_(); }
+
+std::shared_ptr<TBrush> CreateBrush(float red, float green, float blue) {
+  return TBrush::CreateBrush(red, green, blue);
+}
+std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags, float u_scale, float v_scale) {
+  return TBrush::LoadBrush(file, flags, u_scale, v_scale);
+}
+int FreeBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::FreeBrush); }
+std::shared_ptr<TBrush> CopyBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::Copy); }
+int BrushColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue) {
+  return call(brush, &TBrush::BrushColor, red, green, blue);
+}
+int BrushAlpha(const std::shared_ptr<TBrush>& brush, float alpha) { return call(brush, &TBrush::BrushAlpha, alpha); }
+int BrushShininess(const std::shared_ptr<TBrush>& brush, float shine) {
+  return call(brush, &TBrush::BrushShininess, shine);
+}
+int BrushBlend(const std::shared_ptr<TBrush>& brush, int blend) { return call(brush, &TBrush::BrushBlend, blend); }
+int BrushFX(const std::shared_ptr<TBrush>& brush, int fx) { return call(brush, &TBrush::BrushFX, fx); }
+int BrushTexture(const std::shared_ptr<TBrush>& brush, const std::shared_ptr<TTexture>& tex, int frame, int index) {
+  return call(brush, &TBrush::BrushTexture, tex, frame, index);
+}
+std::shared_ptr<TTexture> GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
+  return call(brush, &TBrush::GetBrushTexture, index);
+}
+int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue, float alpha) {
+  return call(brush, &TBrush::BrushGLColor, red, green, blue, alpha);
+}
+int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest) {
+  return call(brush, &TBrush::BrushGLBlendFunc, src, dest);
+}
+
+std::shared_ptr<TCamera> CreateCamera(const Ent& parent) { return TCamera::CreateCamera(parent); }
+float ProjectedX() { return ProjectedX_(); }
+float ProjectedY() { return ProjectedY_(); }
+float ProjectedZ() { return ProjectedZ_(); }
+int EntityInView(const Ent& ent, const std::shared_ptr<TCamera>& cam) { return call(cam, &TCamera::EntityInView, ent); }
+float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam) {
+  return CameraProjMatrix_(cam ? static_cast<Camera*>(cam->instance) : nullptr);
+}
+std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) { return TLight::CreateLight(type, parent); }
+int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height) {
+  return call(cam, &TCamera::CameraViewport, x, y, width, height);
+}
+int CameraClsColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue) {
+  return call(cam, &TCamera::CameraClsColor, red, green, blue);
+}
+int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer) {
+  return call(cam, &TCamera::CameraClsMode, cls_color, cls_zbuffer);
+}
+int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range) {
+  return call(cam, &TCamera::CameraRange, near_range, far_range);
+}
+int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom) { return call(cam, &TCamera::CameraZoom, zoom); }
+int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode) { return call(cam, &TCamera::CameraProjMode, mode); }
+int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode) { return call(cam, &TCamera::CameraFogMode, mode); }
+int CameraFogColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue) {
+  return call(cam, &TCamera::CameraFogColor, red, green, blue);
+}
+int CameraFogRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range) {
+  return call(cam, &TCamera::CameraFogRange, near_range, far_range);
+}
+int CameraProject(const std::shared_ptr<TCamera>& cam, float x, float y, float z) {
+  return call(cam, &TCamera::CameraProject, x, y, z);
+}
+Ent CameraPick(const std::shared_ptr<TCamera>& cam, float x, float y) { return call(cam, &TCamera::CameraPick, x, y); }
+int LightColor(const std::shared_ptr<TLight>& light, float red, float green, float blue) {
+  return call(light, &TLight::LightColor, red, green, blue);
+}
+int LightRange(const std::shared_ptr<TLight>& light, float range) { return call(light, &TLight::LightRange, range); }
+int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float outer) {
+  return call(light, &TLight::LightConeAngles, inner, outer);
+}
+
+std::shared_ptr<TMatPtr> NewMatPtr() { return TMatPtr::NewMatPtr(); }
+float VectorYaw(float x, float y, float z) { return VectorYaw_(x, y, z); }
+// The program's pitch is the core's negated, as for entities.
+float VectorPitch(float x, float y, float z) { return -VectorPitch_(x, y, z); }

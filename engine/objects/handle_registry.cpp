@@ -1,0 +1,263 @@
+// The handle registry's maps, mirrors and queue, and the handle side of core frees.
+#include "engine/objects/handle_registry.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/motion/bone.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/brush.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/entity.h"
+#include "engine/objects/global3d.h"
+#include "engine/objects/maths_handles.h"
+#include "engine/objects/pick.h"
+#include "engine/objects/pivot.h"
+#include "engine/objects/shader.h"
+#include "engine/objects/surface.h"
+#include "engine/objects/texture.h"
+
+using Registry = HandleRegistry;
+
+HandleMap<TEntity> HandleRegistry::ent_map;
+HandleMap<TBrush> HandleRegistry::brush_map;
+HandleMap<TTexture> HandleRegistry::tex_map;
+HandleMap<TSurface> HandleRegistry::surf_map;
+HandleMap<TShader> HandleRegistry::shader_map;
+HandleMap<TAnimationKeys> HandleRegistry::animkeys_map;
+HandleMap<TMatPtr> HandleRegistry::matptr_map;
+HandleMap<TVecPtr> HandleRegistry::vecptr_map;
+HandleMap<TQuatPtr> HandleRegistry::quatptr_map;
+HandleList<TEntity> HandleRegistry::entity_list;
+int HandleRegistry::entity_list_id = 0;
+HandleList<TEntity> HandleRegistry::animate_list;
+int HandleRegistry::animate_list_id = 0;
+HandleList<TEntity> HandleRegistry::child_list_queue;
+HandleList<TCamera> HandleRegistry::cam_list;
+int HandleRegistry::cam_list_id = 0;
+HandleList<TLight> HandleRegistry::light_list;
+int HandleRegistry::light_list_id = 0;
+HandleList<TEntity> HandleRegistry::pick_list;
+int HandleRegistry::pick_list_id = 0;
+HandleList<TBrush> HandleRegistry::brush_list;
+int HandleRegistry::brush_list_id = 0;
+HandleList<TTexture> HandleRegistry::tex_list;
+int HandleRegistry::tex_list_id = 0;
+HandleList<TTexture> HandleRegistry::tex_list_all;
+int HandleRegistry::tex_list_all_id = 0;
+
+void HandleRegistry::Reset() {
+  ent_map.clear();
+  brush_map.clear();
+  tex_map.clear();
+  surf_map.clear();
+  shader_map.clear();
+  animkeys_map.clear();
+  matptr_map.clear();
+  vecptr_map.clear();
+  quatptr_map.clear();
+  entity_list.clear();
+  animate_list.clear();
+  child_list_queue.clear();
+  cam_list.clear();
+  light_list.clear();
+  pick_list.clear();
+  brush_list.clear();
+  tex_list.clear();
+  tex_list_all.clear();
+  entity_list_id = animate_list_id = cam_list_id = light_list_id = pick_list_id = 0;
+  brush_list_id = tex_list_id = tex_list_all_id = 0;
+}
+
+namespace {
+
+Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
+
+// How many elements of a registry are the object, read through the registry's next-accessor.
+template <typename Next, typename Same>
+int occurrences(int code, int list, Next next, Same same) {
+  int cursor = 0, count = 0;
+  const int n = StaticListSize(code, list);
+  for (int i = 0; i < n; ++i)
+    if (same(next(code, list, &cursor))) ++count;
+  return count;
+}
+
+int entity_occurrences(int code, int list, const Entity* ent) {
+  return occurrences(code, list, StaticListNextEntity, [&](Entity* e) { return e == ent; });
+}
+
+// The cursor a mirror has once the freed object no longer counts: whether the core has already
+// taken the object out of its registry or is about to, the rest of the registry is consumed.
+int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
+
+int children_without(Entity* owner, const Entity* ent) {
+  int cursor = 0, count = 0;
+  const int n = EntityFieldListSize(owner, 2);
+  for (int i = 0; i < n; ++i)
+    if (EntityFieldListNext(owner, 2, &cursor) == ent) ++count;
+  return n - count;
+}
+
+void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+  if (m) erase_handle(Registry::matptr_map, m->instance, m.get());
+  m = nullptr;
+}
+
+bool live_owner(const std::shared_ptr<TEntity>& owner) {
+  return owner && (owner->exists || owner == TGlobal3D::root_ent);
+}
+
+bool connected = false;
+
+}  // namespace
+
+void detach_entity_handle(TEntity& h) {
+  h.exists = 0;
+  erase_handle(Registry::ent_map, h.instance, &h);
+  drop_matrix(h.mat);
+  drop_matrix(h.rotmat);
+  if (h.brush) {
+    erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
+    h.brush->exists = 0;
+    h.brush = nullptr;
+  }
+  list_remove(Registry::entity_list, &h);
+  list_remove(Registry::animate_list, &h);
+  list_remove(Registry::pick_list, &h);
+  list_remove(Registry::child_list_queue, &h);
+  if (h.parent) list_remove(h.parent->child_list, &h);
+  if (TGlobal3D::root_ent) list_remove(TGlobal3D::root_ent->child_list, &h);
+  h.child_list.clear();
+  h.child_list_id = 0;
+  if (TPick::picked_ent.get() == &h) TPick::picked_ent = nullptr;
+  h.detach_own();
+}
+
+void handle_entity_freed(Entity* ent) {
+  if (!ent || ent == core_root()) return;
+  auto h = TEntity::GetObject(ent);
+  std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
+  std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+  if (h) detach_entity_handle(*h);
+
+  // Members of an entity that may have handles of their own without the entity having one.
+  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 4))) drop_matrix(m);
+  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 5))) drop_matrix(m);
+  if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
+    b->exists = 0;
+    Registry::brush_map.erase(b->instance);
+  }
+  // A bone's key record and matrices go with the bone, and no notice of their own says so.
+  if (auto* bone = dynamic_cast<Bone*>(ent)) {
+    Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
+    for (int id = 15; id <= 17; ++id)
+      if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
+  }
+
+  Registry::entity_list_id = cursor_without(kClassEntity, 1, entity_occurrences(kClassEntity, 1, ent));
+  Registry::animate_list_id = cursor_without(kClassEntity, 26, entity_occurrences(kClassEntity, 26, ent));
+  Registry::pick_list_id = cursor_without(kClassPick, 1, entity_occurrences(kClassPick, 1, ent));
+  Registry::cam_list_id = cursor_without(
+      kClassCamera, 1,
+      occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+  Registry::light_list_id = cursor_without(
+      kClassLight, 5,
+      occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+
+  // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
+  // and the handle's own parent should the core tree have moved without the handle knowing.
+  Entity* core_parent = EntityFieldEntityPtr(ent, 3);
+  std::shared_ptr<TEntity> owner =
+      core_parent && core_parent != core_root() ? TEntity::GetObject(core_parent) : TGlobal3D::root_ent;
+  for (const auto& o : {owner, old_parent})
+    if (live_owner(o)) o->child_list_id = children_without(o->instance, ent);
+}
+
+void handle_brush_freed(Brush* brush) {
+  if (!brush) return;
+  if (auto h = TBrush::GetObject(brush)) {
+    h->exists = 0;
+    Registry::brush_map.erase(brush);
+    list_remove(Registry::brush_list, h.get());
+  }
+  Registry::brush_list_id = cursor_without(
+      kClassBrush, 12, occurrences(kClassBrush, 12, StaticListNextBrush, [&](Brush* b) { return b == brush; }));
+}
+
+void handle_texture_freed(Texture* tex) {
+  if (!tex) return;
+  if (auto h = TTexture::GetObject(tex)) {
+    h->exists = 0;
+    Registry::tex_map.erase(tex);
+    list_remove(Registry::tex_list, h.get());
+    list_remove(Registry::tex_list_all, h.get());
+    for (auto& [address, b] : Registry::brush_map)
+      for (auto& slot : b->tex)
+        if (slot == h) slot = nullptr;
+  }
+  auto count = [&](int list) {
+    return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });
+  };
+  Registry::tex_list_id = cursor_without(kClassTexture, 2, count(2));
+  Registry::tex_list_all_id = cursor_without(kClassTexture, 20, count(20));
+}
+
+void handle_surface_freed(Surface* surf) {
+  if (!surf) return;
+  if (auto h = TSurface::GetObject(surf)) {
+    h->exists = 0;
+    Registry::surf_map.erase(surf);
+    if (TPick::picked_surface == h) TPick::picked_surface = nullptr;
+  }
+  // A surface's brush is part of the surface.
+  if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
+    b->exists = 0;
+    Registry::brush_map.erase(b->instance);
+  }
+}
+
+void handle_shader_freed(Shader* shader) {
+  if (!shader) return;
+  if (auto h = TShader::GetObject(shader)) {
+    h->exists = 0;
+    Registry::shader_map.erase(shader);
+    if (TGlobal3D::ambient_shader == h) TGlobal3D::ambient_shader = nullptr;
+  }
+}
+
+// Shader objects have no handles yet; nothing refers to one on the handle side.
+void handle_shader_object_freed(ShaderObject*) {}
+
+// The core's freed-object notice is not part of this build yet: until it is, nothing is
+// subscribed and the object layer's own free commands run the handle side themselves.
+bool subscribe_to_core_frees() {
+  connected = false;
+  return connected;
+}
+
+bool core_frees_connected() { return connected; }
+
+void entity_subtree_freeing(Entity* ent) {
+  if (!ent) return;
+  std::vector<Entity*> subtree{ent};
+  for (std::size_t i = 0; i < subtree.size(); ++i) {
+    int cursor = 0;
+    const int n = EntityFieldListSize(subtree[i], 2);
+    for (int k = 0; k < n; ++k)
+      if (Entity* child = EntityFieldListNext(subtree[i], 2, &cursor)) subtree.push_back(child);
+  }
+  for (Entity* e : subtree) handle_entity_freed(e);
+}
+
+void resync_registry_cursors() {
+  Registry::entity_list_id = StaticListSize(kClassEntity, 1);
+  Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::cam_list_id = StaticListSize(kClassCamera, 1);
+  Registry::light_list_id = StaticListSize(kClassLight, 5);
+  Registry::brush_list_id = StaticListSize(kClassBrush, 12);
+  Registry::tex_list_id = StaticListSize(kClassTexture, 2);
+  Registry::tex_list_all_id = StaticListSize(kClassTexture, 20);
+}

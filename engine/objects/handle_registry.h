@@ -1,0 +1,119 @@
+// The handle registry: every map from core address to handle, every mirror of a core registry with
+// its cursor and the queue of incomplete child-list mirrors; and the handle side's reaction to the
+// core freeing an object, by whatever road.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class Brush;
+class Entity;
+class Shader;
+class ShaderObject;
+class Surface;
+class Texture;
+
+class TAnimationKeys;
+class TBrush;
+class TCamera;
+class TEntity;
+class TLight;
+class TMatPtr;
+class TQuatPtr;
+class TShader;
+class TSurface;
+class TTexture;
+class TVecPtr;
+
+template <typename H>
+using HandleMap = std::unordered_map<const void*, std::shared_ptr<H>>;
+template <typename H>
+using HandleList = std::vector<std::shared_ptr<H>>;
+
+// Process-wide; made empty by the module initialiser. A cursor counts the elements of its core
+// registry that the mirror has consumed, so at rest it equals the registry's size.
+struct HandleRegistry {
+  static HandleMap<TEntity> ent_map;  // every entity subtype
+  static HandleMap<TBrush> brush_map;
+  static HandleMap<TTexture> tex_map;
+  static HandleMap<TSurface> surf_map;
+  static HandleMap<TShader> shader_map;
+  static HandleMap<TAnimationKeys> animkeys_map;
+  static HandleMap<TMatPtr> matptr_map;
+  static HandleMap<TVecPtr> vecptr_map;
+  static HandleMap<TQuatPtr> quatptr_map;
+
+  static HandleList<TEntity> entity_list;  // registry (12, 1)
+  static int entity_list_id;
+  static HandleList<TEntity> animate_list;  // registry (12, 26)
+  static int animate_list_id;
+  static HandleList<TEntity> child_list_queue;  // entities with children that have no handle yet
+  static HandleList<TCamera> cam_list;          // registry (6, 1)
+  static int cam_list_id;
+  static HandleList<TLight> light_list;  // registry (25, 5)
+  static int light_list_id;
+  static HandleList<TEntity> pick_list;  // the pickable registry (35, 1)
+  static int pick_list_id;
+  static HandleList<TBrush> brush_list;  // registry (5, 12)
+  static int brush_list_id;
+  static HandleList<TTexture> tex_list;  // registry (52, 2)
+  static int tex_list_id;
+  static HandleList<TTexture> tex_list_all;  // registry (52, 20)
+  static int tex_list_all_id;
+
+  // Empties every map, list and queue and sets every cursor to 0.
+  static void Reset();
+};
+
+// The map's handle for an address, as type T; null when there is none or it is of another type.
+template <typename T, typename H>
+std::shared_ptr<T> find_handle(const HandleMap<H>& map, const void* address) {
+  if (!address) return nullptr;
+  auto entry = map.find(address);
+  if (entry == map.end()) return nullptr;
+  return std::dynamic_pointer_cast<T>(entry->second);
+}
+
+// Takes the address out of the map only while the map holds this very handle there.
+template <typename H, typename T>
+void erase_handle(HandleMap<H>& map, const void* address, const T* handle) {
+  auto entry = map.find(address);
+  if (entry != map.end() && entry->second.get() == handle) map.erase(entry);
+}
+
+template <typename H, typename T>
+bool list_contains(const HandleList<H>& list, const T* handle) {
+  return std::any_of(list.begin(), list.end(), [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
+}
+
+// Removes every occurrence; returns how many there were.
+template <typename H, typename T>
+int list_remove(HandleList<H>& list, const T* handle) {
+  return static_cast<int>(std::erase_if(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; }));
+}
+
+// The handle side of a core free: the object's handle (if any) leaves every map, mirror and the
+// queue, its exists flag drops to 0, and the mirrors' cursors stop counting the object. Safe to
+// run more than once for one free, and for objects that never had a handle; run while the core
+// object's memory is still there.
+void handle_entity_freed(Entity* ent);
+void handle_brush_freed(Brush* brush);
+void handle_texture_freed(Texture* tex);
+void handle_surface_freed(Surface* surf);
+void handle_shader_freed(Shader* shader);
+void handle_shader_object_freed(ShaderObject* object);
+
+// Connects the handle side to the core's freed-object notice (the module initialiser runs it);
+// returns whether the notice is connected.
+bool subscribe_to_core_frees();
+// Whether every core free reaches the handle side by itself. While it does not, the object layer's
+// own free commands run the handle side for what they free.
+bool core_frees_connected();
+
+// Runs the handle side for an entity and every core descendant of it, ahead of a core free made by
+// the object layer itself while the notice is not connected.
+void entity_subtree_freeing(Entity* ent);
+// Sets the cursor of every core-registry mirror to its registry's size, after such a free.
+void resync_registry_cursors();

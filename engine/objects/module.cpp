@@ -1,0 +1,40 @@
+// The object layer's start-up: empty maps and mirrors, the settings' defaults, null static
+// pointers, and the connection to the core's freed-object notice.
+#include "engine/objects/module.h"
+
+#include "engine/core/scene/global.h"
+#include "engine/objects/camera.h"
+#include "engine/objects/entity.h"
+#include "engine/objects/global3d.h"
+#include "engine/objects/handle_registry.h"
+#include "engine/objects/pick.h"
+
+namespace {
+
+bool started = false;
+
+void clear_static_pointers() {
+  TEntity::tformed_x = TEntity::tformed_y = TEntity::tformed_z = nullptr;
+  TCamera::projected_x = TCamera::projected_y = TCamera::projected_z = nullptr;
+  TLight::light_no = TLight::no_lights = TLight::max_lights = TLight::gl_light = nullptr;
+  float** picked[] = {&TPick::picked_x,  &TPick::picked_y,  &TPick::picked_z,   &TPick::picked_nx,
+                      &TPick::picked_ny, &TPick::picked_nz, &TPick::picked_time};
+  for (float** p : picked) *p = nullptr;
+  TPick::picked_triangle = nullptr;
+  TPick::picked_ent = nullptr;
+  TPick::picked_surface = nullptr;
+}
+
+}  // namespace
+
+int InitEngineModule() {
+  if (started) return 0;
+  started = true;
+  core_startup();
+  clear_static_pointers();
+  TGlobal3D::SetDefaults();
+  HandleRegistry::Reset();
+  TLight::ClearTables();
+  subscribe_to_core_frees();
+  return 0;
+}

@@ -1,0 +1,100 @@
+// Brush handles: colours through the bound fields, the brush mirror, freeing only what a command
+// made, copies of entities' brushes, and names.
+#include <gtest/gtest.h>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using R = HandleRegistry;
+
+class BrushHandle : public objtest::ObjectsTest {};
+
+TEST_F(BrushHandle, ColoursReadBackThroughTheBoundFields) {
+  auto b = CreateBrush(255, 128, 0);
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(*b->red, 1.0f);
+  EXPECT_NEAR(*b->green, 128 * 0.003921569f, 1e-6);
+  EXPECT_FLOAT_EQ(*b->blue, 0.0f);
+  BrushGLColor(b, 1, 0.5f, 0, 1);
+  EXPECT_FLOAT_EQ(*b->green, 0.5f);
+  BrushGLBlendFunc(b, 0x0302, 0x0303);
+  EXPECT_EQ(*b->blend, 6);
+  BrushAlpha(b, 0.25f);
+  EXPECT_FLOAT_EQ(*b->alpha, 0.25f);
+  *b->shine = 0.75f;
+  auto copy = CopyBrush(b);
+  EXPECT_FLOAT_EQ(*copy->shine, 0.75f) << "written through the handle, seen by the core's copy";
+  EXPECT_EQ(TBrush::CompareBrushes(b, copy), 1);
+  FreeBrush(b);
+  FreeBrush(copy);
+}
+
+TEST_F(BrushHandle, TheMirrorHoldsBothHandlesInRegistryOrderAndAFreeTakesOneOut) {
+  auto first = CreateBrush();
+  auto second = CreateBrush(1, 2, 3);
+  ASSERT_EQ(R::brush_list.size(), 2u);
+  EXPECT_EQ(R::brush_list[0], first);
+  EXPECT_EQ(R::brush_list[1], second);
+  EXPECT_EQ(R::brush_list_id, StaticListSize(kClassBrush, 12));
+  Brush* address = first->instance;
+  FreeBrush(first);
+  EXPECT_EQ(first->exists, 0);
+  EXPECT_EQ(TBrush::GetObject(address), nullptr);
+  ASSERT_EQ(R::brush_list.size(), 1u);
+  EXPECT_EQ(R::brush_list[0], second);
+  EXPECT_EQ(R::brush_list_id, 1);
+  FreeBrush(first);
+  EXPECT_EQ(R::brush_list_id, 1) << "a second free does nothing";
+  FreeBrush(second);
+  EXPECT_TRUE(R::brush_list.empty());
+}
+
+TEST_F(BrushHandle, AnEntitysOwnBrushIsNotFreedOnItsOwn) {
+  auto p = CreatePivot();
+  ASSERT_TRUE(p->brush);
+  FreeBrush(p->brush);
+  EXPECT_EQ(p->brush->exists, 1);
+  EXPECT_EQ(TBrush::GetObject(p->brush->instance), p->brush);
+  EntityColor(p, 0, 255, 0);
+  EXPECT_FLOAT_EQ(*p->brush->green, 1.0f) << "the brush is still the entity's";
+  auto copy = GetEntityBrush(p);
+  auto again = GetEntityBrush(p);
+  ASSERT_TRUE(copy && again);
+  EXPECT_NE(copy, again);
+  EXPECT_NE(copy->instance, p->brush->instance);
+  EXPECT_FLOAT_EQ(*copy->green, 1.0f);
+  auto own = p->brush;
+  FreeEntity(p);
+  EXPECT_EQ(own->exists, 0) << "the entity's brush went with it";
+  FreeBrush(copy);
+  FreeBrush(again);
+}
+
+TEST_F(BrushHandle, PaintingAnEntityShowsThroughItsBrushHandle) {
+  auto p = CreatePivot();
+  auto b = CreateBrush(0, 51, 255);
+  BrushFX(b, 4);
+  PaintEntity(p, b);
+  EXPECT_NEAR(*p->brush->green, 0.2f, 1e-6);
+  EXPECT_EQ(*p->brush->fx, 4);
+  EXPECT_NE(p->brush->instance, b->instance) << "the entity keeps its own brush, painted like b";
+  FreeBrush(b);
+  FreeEntity(p);
+}
+
+TEST_F(BrushHandle, NamesAndOutOfRangeSlots) {
+  auto b = CreateBrush();
+  b->SetString(b->name(), "a brush name that is long enough to be stored elsewhere");
+  EXPECT_EQ(b->GetString(b->name()), "a brush name that is long enough to be stored elsewhere");
+  EXPECT_EQ(b->GetString("other"), "");
+  for (int index : {-1, 8, 100}) {
+    EXPECT_EQ(BrushTexture(b, nullptr, 0, index), 0);
+    EXPECT_EQ(GetBrushTexture(b, index), nullptr);
+  }
+  FreeBrush(b);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Camera and light handles: the camera in use, the camera and light mirrors through creation and
+// frees, the light limit, fog set from the camera, and the light tables against what GL holds.
+#include "engine/core/render/camera.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/render/light.h"
+#include "tests/objects/objects_fixture.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+using objtest::MirrorsMatch;
+using R = HandleRegistry;
+
+class CameraLight : public objtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gltest::Window(), nullptr) << "no GL context";
+    ObjectsTest::SetUp();
+  }
+};
+
+TEST_F(CameraLight, CreatingCamerasSetsTheCameraInUseAndTheMirror) {
+  auto first = CreateCamera();
+  EXPECT_EQ(TGlobal3D::camera_in_use, first);
+  auto second = CreateCamera();
+  EXPECT_EQ(TGlobal3D::camera_in_use, second);
+  ASSERT_EQ(R::cam_list.size(), 2u);
+  EXPECT_EQ(R::cam_list[0], first);
+  EXPECT_EQ(R::cam_list[1], second);
+  EXPECT_EQ(R::cam_list_id, 2);
+  ShowEntity(first);
+  EXPECT_EQ(TGlobal3D::camera_in_use, first);
+
+  FreeEntity(first);
+  EXPECT_EQ(TGlobal3D::camera_in_use, nullptr) << "a freed camera is not the one in use";
+  EXPECT_EQ(StaticListSize(kClassCamera, 1), 1);
+  ASSERT_EQ(R::cam_list.size(), 1u);
+  EXPECT_EQ(R::cam_list_id, 1);
+  FreeEntity(first);
+  EXPECT_EQ(R::cam_list_id, 1);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(second);
+}
+
+TEST_F(CameraLight, CameraListAddAndRemoveKeepTheMirrorOnTheRegistry) {
+  auto cam = CreateCamera();
+  HandleList<TCamera> other;
+  cam->CameraListAdd(other);
+  EXPECT_TRUE(other.empty());
+  EXPECT_EQ(StaticListSize(kClassCamera, 1), 1);
+  cam->CameraListAdd(R::cam_list);  // now twice in the core's registry
+  EXPECT_EQ(R::cam_list.size(), 2u);
+  cam->CameraListRemove(R::cam_list);  // every entry goes
+  EXPECT_TRUE(R::cam_list.empty());
+  EXPECT_EQ(R::cam_list_id, 0);
+  FreeEntity(cam);
+  EXPECT_EQ(R::cam_list_id, StaticListSize(kClassCamera, 1));
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+TEST_F(CameraLight, CameraFieldsAreTheCoreMembers) {
+  auto cam = CreateCamera();
+  CameraRange(cam, 1, 500);
+  EXPECT_FLOAT_EQ(*cam->range_far, 500);
+  *cam->zoom = 2;
+  EXPECT_FLOAT_EQ(static_cast<Camera*>(cam->instance)->zoom, 2);
+  CameraViewport(cam, 0, 0, 128, 64);
+  EXPECT_EQ(*cam->vwidth, 128);
+  EXPECT_EQ(*cam->vheight, 64);
+  FreeEntity(cam);
+}
+
+TEST_F(CameraLight, UpdateFogHandsGLTheCamerasFog) {
+  auto cam = CreateCamera();
+  ASSERT_TRUE(TGlobal3D::fog_enabled);
+  const int saved = *TGlobal3D::fog_enabled;
+  *TGlobal3D::fog_enabled = 1;
+  CameraFogRange(cam, 2, 50);
+  CameraFogColor(cam, 255, 0, 51);
+  cam->UpdateFog();
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  float start = 0, end = 0, colour[4] = {};
+  GLint mode = 0;
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  glGetFloatv(GL_FOG_COLOR, colour);
+  glGetIntegerv(GL_FOG_MODE, &mode);
+  EXPECT_FLOAT_EQ(start, 2);
+  EXPECT_FLOAT_EQ(end, 50);
+  EXPECT_EQ(mode, GL_LINEAR);
+  EXPECT_NEAR(colour[0], 1, 1e-6);
+  EXPECT_NEAR(colour[1], 0, 1e-6);
+  EXPECT_NEAR(colour[2], 0.2, 1e-6);
+  EXPECT_NEAR(colour[3], 1, 1e-6);
+  *TGlobal3D::fog_enabled = 0;
+  cam->UpdateFog();
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  *TGlobal3D::fog_enabled = saved;
+  FreeEntity(cam);
+}
+
+TEST_F(CameraLight, TheNinthLightIsNullAndChangesNoList) {
+  std::vector<std::shared_ptr<TLight>> lights;
+  for (int i = 0; i < 8; ++i) {
+    lights.push_back(CreateLight());
+    ASSERT_TRUE(lights.back()) << i;
+  }
+  ASSERT_EQ(R::light_list.size(), 8u);
+  EXPECT_EQ(CreateLight(), nullptr);
+  EXPECT_EQ(R::light_list.size(), 8u);
+  EXPECT_EQ(R::light_list_id, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(R::light_list[i], lights[i]);
+  EXPECT_TRUE(MirrorsMatch());
+  for (auto& l : lights) FreeEntity(l);
+  EXPECT_TRUE(R::light_list.empty());
+}
+
+TEST_F(CameraLight, TheTablesReadBackWhatGLHoldsAndWriteItBack) {
+  auto a = CreateLight();
+  auto b = CreateLight(2);
+  const float diffuse[4] = {0.25f, 0.5f, 0.75f, 1};
+  const float directional[4] = {0, 1, 0, 0};
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT1, GL_POSITION, directional);  // eye space: the identity modelview keeps it
+  glLightf(GL_LIGHT1, GL_SPOT_EXPONENT, 12);
+  TLight::GetLightValues();
+  for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(TLight::diffuse[1][k], diffuse[k]) << k;
+  EXPECT_FLOAT_EQ(TLight::position[1][3], 0) << "a directional light's w";
+  EXPECT_FLOAT_EQ(TLight::spotExponent[1][0], 12);
+
+  TLight::diffuse[0][1] = 0.125f;
+  TLight::position[0][0] = 3;
+  TLight::position[0][3] = 1;
+  TLight::SetLightValues();
+  float read[4] = {};
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, read);
+  EXPECT_FLOAT_EQ(read[1], 0.125f);
+  glGetLightfv(GL_LIGHT1, GL_POSITION, read);
+  EXPECT_FLOAT_EQ(read[3], 0) << "the round trip keeps the other light directional";
+  EXPECT_FLOAT_EQ(read[1], 1);
+  glGetLightfv(GL_LIGHT0, GL_POSITION, read);
+  EXPECT_FLOAT_EQ(read[0], 3);
+  TLight::ClearTables();
+  FreeEntity(a);
+  FreeEntity(b);
+}
+
+TEST_F(CameraLight, FreeingAParentTakesItsCameraAndLightOutOfTheirMirrors) {
+  auto p = CreatePivot();
+  auto cam = CreateCamera(p);
+  auto light = CreateLight(1, p);
+  ASSERT_TRUE(cam && light);
+  EXPECT_EQ(cam->parent, p);
+  FreeEntity(p);
+  EXPECT_EQ(cam->exists, 0);
+  EXPECT_EQ(light->exists, 0);
+  EXPECT_TRUE(R::cam_list.empty());
+  EXPECT_TRUE(R::light_list.empty());
+  EXPECT_EQ(R::cam_list_id, 0);
+  EXPECT_EQ(R::light_list_id, 0);
+  EXPECT_EQ(TGlobal3D::camera_in_use, nullptr);
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+TEST_F(CameraLight, ACopiedCameraIsACameraHandle) {
+  auto cam = CreateCamera();
+  auto copy = CopyEntity(cam);
+  auto as_camera = std::dynamic_pointer_cast<TCamera>(copy);
+  ASSERT_TRUE(as_camera);
+  EXPECT_TRUE(list_contains(R::cam_list, as_camera.get()));
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(copy);
+  FreeEntity(cam);
+}
+
+}  // namespace

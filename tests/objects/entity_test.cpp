@@ -1,0 +1,235 @@
+// Entity handles: pitch as the program sees it, freeing subtrees, re-parenting, the pickable and
+// animated mirrors, names, matrix cells, parents, and mirrors that follow their registries through
+// creations, copies, re-parenting and frees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/scene/pivot.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using objtest::MirrorsMatch;
+using R = HandleRegistry;
+
+class EntityHandle : public objtest::ObjectsTest {};
+
+struct PitchCase {
+  float pitch, yaw, roll;
+};
+const PitchCase kPitches[] = {{30, 0, 0}, {-45, 20, 10}, {0, -90, 33}};
+
+TEST_F(EntityHandle, PitchCrossesNegatedYawAndRollDoNot) {
+  for (const auto& c : kPitches) {
+    auto p = CreatePivot();
+    RotateEntity(p, c.pitch, c.yaw, c.roll);
+    EXPECT_NEAR(EntityPitch_(p->instance, 0), -c.pitch, 1e-3) << c.pitch;
+    EXPECT_NEAR(EntityPitch(p), c.pitch, 1e-3) << c.pitch;
+    EXPECT_NEAR(EntityYaw(p), EntityYaw_(p->instance, 0), 1e-5);
+    EXPECT_NEAR(EntityYaw(p), c.yaw, 1e-3);
+    EXPECT_NEAR(EntityRoll(p), c.roll, 1e-3);
+    RotateEntity(p, 0, 0, 0);
+    TurnEntity(p, c.pitch, 0, 0);
+    EXPECT_NEAR(EntityPitch(p), c.pitch, 1e-3) << "turn";
+    FreeEntity(p);
+  }
+  auto a = CreatePivot();
+  auto b = CreatePivot();
+  PositionEntity(b, 0, 10, 10);
+  EXPECT_NEAR(DeltaPitch(a, b), -DeltaPitch_(a->instance, b->instance), 1e-5);
+  EXPECT_NE(DeltaPitch(a, b), 0.0f);
+  EXPECT_NEAR(DeltaYaw(a, b), DeltaYaw_(a->instance, b->instance), 1e-5);
+  FreeEntity(a);
+  FreeEntity(b);
+}
+
+TEST_F(EntityHandle, FreeingAPivotTakesItsWholeSubtreeOutOfTheHandleSide) {
+  const std::size_t matrices = R::matptr_map.size();
+  auto p = CreatePivot();
+  auto c1 = CreatePivot(p);
+  auto c2 = CreatePivot(p);
+  const int before = R::entity_list_id;
+  Entity* addresses[] = {p->instance, c1->instance, c2->instance};
+  FreeEntity(p);
+  EXPECT_EQ(R::entity_list_id, before - 3);
+  for (Entity* a : addresses) EXPECT_EQ(TEntity::GetObject(a), nullptr);
+  for (const auto& h : {p, c1, c2}) {
+    EXPECT_EQ(h->exists, 0);
+    EXPECT_FALSE(list_contains(R::entity_list, h.get()));
+    EXPECT_EQ(h->mat, nullptr);
+    EXPECT_EQ(h->brush, nullptr);
+  }
+  EXPECT_TRUE(p->child_list.empty());
+  EXPECT_FALSE(list_contains(TGlobal3D::root_ent->child_list, p.get()));
+  EXPECT_EQ(R::matptr_map.size(), matrices) << "the matrices' handles went with their entities";
+}
+
+TEST_F(EntityHandle, SetParentNullMovesAChildToTheRootAndKeepsItsLocalPlace) {
+  auto parent = CreatePivot();
+  PositionEntity(parent, 10, 0, 0);
+  auto child = CreatePivot(parent);
+  PositionEntity(child, 1, 2, 3);
+  child->SetParent(nullptr);
+  EXPECT_FALSE(list_contains(parent->child_list, child.get()));
+  EXPECT_TRUE(list_contains(TGlobal3D::root_ent->child_list, child.get()));
+  EXPECT_EQ(child->parent, nullptr);
+  EXPECT_FLOAT_EQ(EntityX(child, 1), 1) << "the world matrix follows the new parent at once";
+  EXPECT_TRUE(MirrorsMatch());
+  child->SetParent(parent);
+  EXPECT_EQ(child->parent, parent);
+  EXPECT_FLOAT_EQ(EntityX(child, 1), 11);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(parent);
+}
+
+TEST_F(EntityHandle, EntityParentKeepsTheMirrorsRightSoThatFreeingTheOldParentSparesTheChild) {
+  auto a = CreatePivot();
+  auto b = CreatePivot();
+  PositionEntity(a, 5, 0, 0);
+  auto child = CreatePivot(a);
+  EntityParent(child, b);
+  EXPECT_EQ(child->parent, b);
+  EXPECT_FLOAT_EQ(EntityX(child, 1), 5) << "global place kept";
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(a);
+  EXPECT_EQ(child->exists, 1);
+  EXPECT_EQ(TEntity::GetObject(child->instance), child);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(child);
+  EXPECT_TRUE(b->child_list.empty());
+  EXPECT_EQ(b->child_list_id, 0);
+  FreeEntity(b);
+}
+
+TEST_F(EntityHandle, PickModeKeepsOnePickableHandleAndTheCursorAtTheRegistrySize) {
+  auto p = CreatePivot();
+  auto never = CreatePivot();
+  EntityPickMode(p, 2, 0);
+  EntityPickMode(p, 2, 0);
+  EXPECT_EQ(std::count(R::pick_list.begin(), R::pick_list.end(), p), 1);
+  EXPECT_EQ(R::pick_list_id, StaticListSize(kClassPick, 1));
+  EntityPickMode(never, 0, 0);
+  EXPECT_EQ(R::pick_list.size(), 1u);
+  EXPECT_EQ(R::pick_list_id, 1);
+  EntityPickMode(p, 0, 0);
+  EXPECT_TRUE(R::pick_list.empty());
+  EXPECT_EQ(R::pick_list_id, 0);
+  FreeEntity(p);
+  FreeEntity(never);
+}
+
+TEST_F(EntityHandle, AnimatingTwiceMirrorsTheEntityOnce) {
+  auto p = CreatePivot();
+  const int seq = AddAnimSeq(p, 10);
+  Animate(p, 1, 1, seq);
+  ASSERT_EQ(*p->anim_list, 1) << "the core took it into its animated registry";
+  Animate(p, 1, 1, seq);
+  EXPECT_EQ(std::count(R::animate_list.begin(), R::animate_list.end(), p), 1);
+  EXPECT_EQ(R::animate_list_id, StaticListSize(kClassEntity, 26));
+  FreeEntity(p);
+  EXPECT_TRUE(R::animate_list.empty());
+  EXPECT_EQ(R::animate_list_id, 0);
+}
+
+TEST_F(EntityHandle, NamesAreReadAndSetThroughTheCore) {
+  auto p = CreatePivot();
+  p->SetString(p->name(), "a name long enough to move the characters somewhere else");
+  EXPECT_EQ(EntityName(p), "a name long enough to move the characters somewhere else");
+  EXPECT_STREQ(p->name(), "a name long enough to move the characters somewhere else");
+  EXPECT_EQ(p->GetString(p->name()), "a name long enough to move the characters somewhere else");
+  EXPECT_EQ(p->GetString(p->class_name()), "Pivot");
+  const char other[] = "not a field";
+  EXPECT_EQ(p->GetString(other), "");
+  p->SetString(other, "ignored");
+  EXPECT_EQ(EntityClass(p), "Pivot");
+  FreeEntity(p);
+}
+
+struct CellCase {
+  int row, column;
+  float expected;
+};
+
+TEST_F(EntityHandle, MatrixCellsInRangeAndZeroOutside) {
+  auto p = CreatePivot();
+  PositionEntity(p, 7, -3, 2);
+  const CellCase cells[] = {{3, 0, 7}, {3, 1, -3}, {3, 2, -2}, {0, 0, 1}, {3, 3, 1},
+                            {4, 0, 0}, {-1, 2, 0}, {0, 4, 0},  {2, -1, 0}};
+  for (const auto& c : cells)
+    EXPECT_FLOAT_EQ(GetMatElement(p, c.row, c.column), c.expected) << c.row << "," << c.column;
+  FreeEntity(p);
+}
+
+TEST_F(EntityHandle, ListParentsStopsAtTheTopLevel) {
+  auto top = CreatePivot();
+  auto middle = CreatePivot(top);
+  auto low = CreatePivot(middle);
+  HandleList<TEntity> parents;
+  low->ListParents(parents);
+  ASSERT_EQ(parents.size(), 2u);
+  EXPECT_EQ(parents[0], middle);
+  EXPECT_EQ(parents[1], top);
+  EXPECT_EQ(GetParent(low), middle);
+  EXPECT_EQ(CountChildren(top), 1);
+  EXPECT_EQ(GetChild(top, 1), middle);
+  NameEntity(low, "low");
+  EXPECT_EQ(FindChild(top, "low"), low);
+  FreeEntity(top);
+}
+
+TEST_F(EntityHandle, ANullReceiverDoesNothing) {
+  EXPECT_EQ(PositionEntity(nullptr, 1, 2, 3), 0);
+  EXPECT_EQ(EntityX(nullptr), 0.0f);
+  EXPECT_EQ(GetParent(nullptr), nullptr);
+  EXPECT_EQ(EntityName(nullptr), "");
+  EXPECT_EQ(FreeEntity(nullptr), 0);
+}
+
+// One step of a scene's life and what it leaves; the mirrors are checked after every step.
+TEST_F(EntityHandle, MirrorsFollowTheirRegistriesThroughCreationsCopiesReparentingAndFrees) {
+  std::vector<std::shared_ptr<TEntity>> keep;
+  auto a = CreatePivot();
+  auto b = CreatePivot(a);
+  auto c = CreatePivot(b);
+  EntityPickMode(a, 2);
+  EntityPickMode(b, 2);
+  EntityPickMode(c, 2);
+  ASSERT_TRUE(MirrorsMatch()) << "after creation";
+
+  // A copy of a pickable hierarchy: the copies of the descendants join the registries first and
+  // have no handles.
+  auto copy = CopyEntity(a);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(list_contains(R::pick_list, copy.get()));
+  EXPECT_TRUE(list_contains(R::child_list_queue, copy.get()));
+  ASSERT_TRUE(MirrorsMatch()) << "after copying a hierarchy";
+
+  auto d = CreatePivot();
+  EntityParent(d, copy);
+  ASSERT_TRUE(MirrorsMatch()) << "after re-parenting under the copy";
+  c->SetParent(d);
+  ASSERT_TRUE(MirrorsMatch()) << "after moving a wrapped child across trees";
+
+  // The copy's subtree holds unwrapped copies, the wrapped d and, under d, c.
+  FreeEntity(copy);
+  EXPECT_EQ(d->exists, 0);
+  EXPECT_EQ(c->exists, 0);
+  EXPECT_TRUE(R::child_list_queue.empty());
+  ASSERT_TRUE(MirrorsMatch()) << "after freeing a subtree with unwrapped descendants";
+
+  auto e = CreatePivot(b);
+  ASSERT_TRUE(MirrorsMatch()) << "after creating under a survivor";
+  FreeEntity(b);
+  EXPECT_EQ(e->exists, 0);
+  ASSERT_TRUE(MirrorsMatch()) << "after freeing a child subtree";
+  FreeEntity(a);
+  ASSERT_TRUE(MirrorsMatch()) << "after freeing the rest";
+  EXPECT_TRUE(R::pick_list.empty());
+}
+
+}  // namespace

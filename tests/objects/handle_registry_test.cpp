@@ -1,0 +1,269 @@
+// The handle contract: bound fields are the core's members, one handle per core address, lookups
+// that never make handles, the creation and deletion lines, the queue of incomplete child-list
+// mirrors, mirrors that follow their registries, and the handle side of frees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/pivot.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using objtest::LogCapture;
+using objtest::LogSwitches;
+using objtest::MirrorsMatch;
+using objtest::ObjectsTest;
+using R = HandleRegistry;
+
+class HandleModel : public ObjectsTest {};
+
+TEST_F(HandleModel, BoundFieldsAreTheCoreMembersBothWays) {
+  auto p = CreatePivot();
+  ASSERT_TRUE(p);
+  *p->px = 4;
+  *p->py = -2;
+  *p->sx = 5;
+  EXPECT_FLOAT_EQ(EntityX_(p->instance, 0), 4);
+  EXPECT_FLOAT_EQ(EntityY_(p->instance, 0), -2);
+  EXPECT_FLOAT_EQ(EntityScaleX_(p->instance, 0), 5);
+  PositionEntity_(p->instance, 1, 2, 3, 0);
+  EXPECT_FLOAT_EQ(*p->px, 1);
+  EXPECT_FLOAT_EQ(*p->py, 2);
+  EXPECT_FLOAT_EQ(*p->pz, 3);
+  EXPECT_FLOAT_EQ(p->mat->grid[12], 1) << "the world matrix handle reads the core matrix";
+  NameEntity_(p->instance, "a rather longer name than fits in place");
+  EXPECT_STREQ(p->name(), "a rather longer name than fits in place");
+  FreeEntity(p);
+}
+
+TEST_F(HandleModel, GetObjectGivesTheSameHandleAndNullForUnwrappedOrOtherTypes) {
+  auto p = CreatePivot();
+  EXPECT_EQ(TEntity::GetObject(p->instance), p);
+  EXPECT_EQ(TEntity::GetObject(p->instance), p);
+  EXPECT_EQ(find_handle<TPivot>(R::ent_map, p->instance), p);
+  EXPECT_EQ(find_handle<TCamera>(R::ent_map, p->instance), nullptr);
+
+  Pivot* bare = CreatePivot_(nullptr);
+  EXPECT_EQ(TEntity::GetObject(bare), nullptr);
+  EXPECT_EQ(TEntity::GetObject(bare), nullptr) << "a lookup never makes a handle";
+  EXPECT_EQ(TEntity::GetObject(nullptr), nullptr);
+  EXPECT_EQ(TEntity::GetInstance(nullptr), nullptr);
+  FreeEntity_(bare);
+  resync_registry_cursors();
+  FreeEntity(p);
+}
+
+TEST_F(HandleModel, CreateObjectOnAWrappedAddressKeepsTheExistingHandle) {
+  auto p = CreatePivot();
+  EXPECT_EQ(TPivot::CreateObject(static_cast<Pivot*>(p->instance)), p);
+  // Another type never replaces it: the map still names the pivot's handle.
+  EXPECT_EQ(TCamera::CreateObject(reinterpret_cast<Camera*>(p->instance)), nullptr);
+  EXPECT_EQ(TEntity::GetObject(p->instance), p);
+  EXPECT_EQ(std::count(R::entity_list.begin(), R::entity_list.end(), p), 1);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(p);
+}
+
+TEST_F(HandleModel, CreationAndDeletionLinesFollowTheSwitches) {
+  LogCapture log;
+  {
+    LogSwitches on(1, 1);
+    auto p = CreatePivot();
+    ASSERT_GE(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], " New TEntity");
+    EXPECT_EQ(log.lines[1], " New TPivot");
+    // Its two matrices and its brush get handles as its fields are bound.
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{" New TEntity", " New TPivot", " New TMatPtr", " New TMatPtr", " New TBrush"}));
+    FreeEntity(p);
+    log.lines.clear();
+    p.reset();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{" Del TPivot", " Del TEntity"}));
+  }
+  log.lines.clear();
+  auto quiet = CreatePivot();
+  FreeEntity(quiet);
+  quiet.reset();
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(HandleModel, DroppingTheProgramsReferenceFreesNothing) {
+  LogCapture log;
+  LogSwitches on(0, 1);
+  Entity* core = CreatePivot()->instance;  // the program keeps no reference
+  EXPECT_TRUE(log.lines.empty()) << "the map still holds the handle";
+  auto again = TEntity::GetObject(core);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->exists, 1);
+  FreeEntity(again);
+}
+
+// A core hierarchy built in one piece, then wrapped top-down.
+struct CoreTree {
+  Pivot* root = CreatePivot_(nullptr);
+  Pivot* kids[3] = {CreatePivot_(root), CreatePivot_(root), CreatePivot_(root)};
+  Pivot* grandchild = CreatePivot_(kids[1]);
+};
+
+TEST_F(HandleModel, AHierarchyWrappedTopDownEndsWithCompleteMirrorsAndAnEmptyQueue) {
+  CoreTree tree;
+  auto top = TPivot::CreateObject(tree.root);
+  EXPECT_TRUE(list_contains(R::child_list_queue, top.get()));
+  std::vector<std::shared_ptr<TPivot>> kids;
+  for (Pivot* k : tree.kids) kids.push_back(TPivot::CreateObject(k));
+  EXPECT_FALSE(list_contains(R::child_list_queue, top.get()));
+  EXPECT_TRUE(list_contains(R::child_list_queue, kids[1].get())) << "its own child has no handle yet";
+  auto grandchild = TPivot::CreateObject(tree.grandchild);
+
+  EXPECT_TRUE(R::child_list_queue.empty());
+  ASSERT_EQ(top->child_list.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(top->child_list[i], kids[i]) << i;
+  EXPECT_EQ(top->child_list_id, 3);
+  ASSERT_EQ(kids[1]->child_list.size(), 1u);
+  EXPECT_EQ(kids[1]->child_list[0], grandchild);
+  EXPECT_EQ(grandchild->parent, kids[1]);
+  EXPECT_EQ(top->parent, TGlobal3D::root_ent);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(top);
+  for (const auto& k : kids) EXPECT_EQ(k->exists, 0);
+  EXPECT_EQ(grandchild->exists, 0);
+}
+
+TEST_F(HandleModel, AQueuedEntityThatIsFreedLeavesTheQueue) {
+  CoreTree tree;
+  auto top = TPivot::CreateObject(tree.root);
+  ASSERT_TRUE(list_contains(R::child_list_queue, top.get()));
+  FreeEntity(top);
+  EXPECT_TRUE(R::child_list_queue.empty());
+  // The next rebuild walks the queue; under the sanitizers a freed entity there would show.
+  auto next = CreatePivot();
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(next);
+}
+
+TEST_F(HandleModel, CopyListOfTheEntityMirrorSkipsUnwrappedEntitiesButCountsThem) {
+  std::vector<std::shared_ptr<TPivot>> wrapped;
+  Pivot* bare = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    if (i == 2)
+      bare = CreatePivot_(nullptr);
+    else
+      wrapped.push_back(CreatePivot());
+  }
+  CopyList(R::entity_list);
+  EXPECT_EQ(R::entity_list.size(), 4u);
+  EXPECT_EQ(R::entity_list_id, 5);
+  EXPECT_TRUE(MirrorsMatch());
+
+  // A list that is no registry mirror is left as it is.
+  HandleList<TEntity> other{wrapped[0]};
+  CopyList(other);
+  EXPECT_EQ(other.size(), 1u);
+
+  FreeEntity_(bare);
+  resync_registry_cursors();
+  for (auto& p : wrapped) FreeEntity(p);
+}
+
+TEST_F(HandleModel, FreeingTwiceDoesTheWorkOnceAndTheHandleStaysReadable) {
+  auto p = CreatePivot();
+  auto child = CreatePivot(p);
+  Entity* address = p->instance;
+  FreeEntity(p);
+  EXPECT_EQ(p->exists, 0);
+  EXPECT_EQ(child->exists, 0);
+  EXPECT_EQ(TEntity::GetObject(address), nullptr);
+  EXPECT_FALSE(list_contains(R::entity_list, p.get()));
+  EXPECT_FALSE(list_contains(TGlobal3D::root_ent->child_list, p.get()));
+  FreeEntity(p);
+  FreeEntity(child);
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+// The handle side of a free may run more than once for one object (the object layer's own free
+// and the core's notice); the second run changes nothing.
+TEST_F(HandleModel, TheHandleSideOfAFreeCanRunAgainWithoutHarm) {
+  auto keep = CreatePivot();
+  auto p = CreatePivot(keep);
+  auto child = CreatePivot(p);
+  CoreTree unwrapped_below;
+  EntityParent_(unwrapped_below.root, p->instance, 0);
+  entity_subtree_freeing(p->instance);
+  entity_subtree_freeing(p->instance);
+  EXPECT_EQ(p->exists, 0);
+  EXPECT_EQ(child->exists, 0);
+  EXPECT_TRUE(keep->child_list.empty());
+  EXPECT_EQ(keep->child_list_id, 0) << "the freed child no longer counts";
+  FreeEntity_(p->instance);
+  resync_registry_cursors();
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(keep);
+}
+
+// A new core object that lands where a freed one was must never meet the old handle.
+void expect_reuse_gives_no_old_handle(const std::shared_ptr<TEntity>& old, Entity* address) {
+  std::vector<Pivot*> made;
+  bool reused = false;
+  for (int i = 0; i < 64 && !reused; ++i) {
+    Pivot* p = CreatePivot_(nullptr);
+    made.push_back(p);
+    if (p == address) {
+      reused = true;
+      EXPECT_EQ(TEntity::GetObject(p), nullptr);
+      auto fresh = TPivot::CreateObject(p);
+      ASSERT_TRUE(fresh);
+      EXPECT_NE(fresh, old);
+      EXPECT_EQ(fresh->px, EntityFieldFloatPtr(p, 6));
+      EXPECT_EQ(old->exists, 0);
+      FreeEntity(fresh);
+      made.pop_back();
+    }
+  }
+  for (Pivot* p : made) FreeEntity_(p);
+  resync_registry_cursors();
+  if (!reused) GTEST_SKIP() << "the allocator did not hand the address out again";
+}
+
+TEST_F(HandleModel, AFreedAddressReusedByTheCoreGivesNoOldHandle) {
+  auto p = CreatePivot();
+  Entity* address = p->instance;
+  FreeEntity(p);
+  expect_reuse_gives_no_old_handle(p, address);
+}
+
+// These free by the core's own roads and rely on the core's freed-object notice reaching the
+// handle side.
+TEST_F(HandleModel, AnEntityFreedByTheCoreAloneLeavesTheHandleSide) {
+  if (!core_frees_connected()) GTEST_SKIP() << "needs the core's freed-object notice";
+  auto p = CreatePivot();
+  auto child = CreatePivot(p);
+  Entity* address = p->instance;
+  FreeEntity_(address);
+  EXPECT_EQ(p->exists, 0);
+  EXPECT_EQ(child->exists, 0);
+  EXPECT_TRUE(MirrorsMatch());
+  expect_reuse_gives_no_old_handle(p, address);
+}
+
+TEST_F(HandleModel, ClearWorldByTheCoreLeavesNoLiveHandle) {
+  if (!core_frees_connected()) GTEST_SKIP() << "needs the core's freed-object notice";
+  auto a = CreatePivot();
+  auto b = CreatePivot(a);
+  auto brush = CreateBrush(10, 20, 30);
+  ClearWorld_(1, 1, 0);
+  EXPECT_EQ(a->exists, 0);
+  EXPECT_EQ(b->exists, 0);
+  EXPECT_EQ(brush->exists, 0);
+  EXPECT_TRUE(R::entity_list.empty());
+  EXPECT_TRUE(R::brush_list.empty());
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+}  // namespace

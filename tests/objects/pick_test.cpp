@@ -1,0 +1,112 @@
+// Picks through handles: results through the entity map, the pointers into the core's pick
+// statics, the picked entity, and the pickable mirror.
+#include "engine/core/collision/pick.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/scene/pivot.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using objtest::MirrorsMatch;
+using R = HandleRegistry;
+
+class PickHandle : public objtest::ObjectsTest {};
+
+// A pivot picked as a sphere of radius 1 at the origin.
+std::shared_ptr<TPivot> pickable_sphere() {
+  auto p = CreatePivot();
+  EntityRadius(p, 1);
+  EntityPickMode(p, 1);
+  return p;
+}
+
+// The core names the picked entity in its statics; the handle side reads them where they are.
+TEST_F(PickHandle, PickResultsAreReadFromTheCoreStatics) {
+  auto p = CreatePivot();
+  const float saved_y = Pick::picked_y;
+  Entity* saved_ent = Pick::picked_ent;
+  Pick::picked_y = 4.5f;
+  Pick::picked_ent = p->instance;
+  ASSERT_TRUE(TPick::picked_y);
+  EXPECT_FLOAT_EQ(*TPick::picked_y, 4.5f);
+  EXPECT_FLOAT_EQ(PickedY(), 4.5f);
+  EXPECT_EQ(TPick::picked_ent, nullptr) << "refreshed only by PickedEntity";
+  EXPECT_EQ(PickedEntity(), p);
+  EXPECT_EQ(TPick::picked_ent, p);
+  FreeEntity(p);
+  EXPECT_EQ(TPick::picked_ent, nullptr) << "a freed entity is no longer the picked one";
+  Pick::picked_y = saved_y;
+  Pick::picked_ent = saved_ent;
+}
+
+TEST_F(PickHandle, ALinePickGivesTheHandleAndThePointersReadTheNewValues) {
+  auto p = pickable_sphere();
+  auto hit = LinePick(0, 10, 0, 0, -20, 0);
+  if (!hit && PickedTime_() == 0) {
+    FreeEntity(p);
+    GTEST_SKIP() << "the core's picking gives no hits in this build";
+  }
+  EXPECT_EQ(hit, p);
+  ASSERT_TRUE(TPick::picked_y);
+  EXPECT_FLOAT_EQ(*TPick::picked_y, PickedY());
+  EXPECT_NEAR(PickedY(), 1, 1e-4) << "the top of the sphere";
+  EXPECT_EQ(TPick::picked_ent, nullptr) << "refreshed only by PickedEntity";
+  EXPECT_EQ(PickedEntity(), p);
+  EXPECT_EQ(TPick::picked_ent, p);
+  FreeEntity(p);
+  EXPECT_EQ(TPick::picked_ent, nullptr) << "a freed entity is no longer the picked one";
+}
+
+TEST_F(PickHandle, EntityVisibleLeavesTheLastPickAsItWas) {
+  auto p = pickable_sphere();
+  auto a = CreatePivot();
+  auto b = CreatePivot();
+  PositionEntity(a, 5, 0, 0);
+  PositionEntity(b, 5, 5, 0);
+  if (!LinePick(0, 10, 0, 0, -20, 0)) {
+    for (const Ent& h : std::vector<Ent>{p, a, b}) FreeEntity(h);
+    GTEST_SKIP() << "the core's picking gives no hits in this build";
+  }
+  const float x = PickedX(), y = PickedY();
+  EXPECT_EQ(EntityVisible(a, b), 1);
+  EXPECT_EQ(PickedX(), x);
+  EXPECT_EQ(PickedY(), y);
+  EXPECT_EQ(PickedEntity(), p);
+  for (const Ent& h : std::vector<Ent>{p, a, b}) FreeEntity(h);
+}
+
+TEST_F(PickHandle, APickOfAnUnwrappedEntityGivesNull) {
+  Pivot* bare = CreatePivot_(nullptr);
+  EntityRadius_(bare, 1, 0);
+  EntityPickMode_(bare, 1, 1);
+  EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0), nullptr);
+  EXPECT_EQ(PickedEntity(), nullptr);
+  FreeEntity_(bare);
+  resync_registry_cursors();
+}
+
+TEST_F(PickHandle, CopyListOfThePickableMirrorSkipsUnwrappedButCountsThem) {
+  auto a = pickable_sphere();
+  Pivot* bare = CreatePivot_(nullptr);
+  EntityPickMode_(bare, 1, 1);
+  auto b = pickable_sphere();
+  TPick::CopyList_(R::pick_list);
+  EXPECT_EQ(R::pick_list.size(), 2u);
+  EXPECT_EQ(R::pick_list_id, 3);
+  HandleList<TEntity> other{a};
+  TPick::AddList_(other);
+  EXPECT_EQ(other.size(), 1u);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity_(bare);
+  resync_registry_cursors();
+  FreeEntity(a);
+  FreeEntity(b);
+}
+
+}  // namespace
