@@ -96,11 +96,7 @@ std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
 int TBrush::FreeBrush() {
   if (!exists || !is_registered(instance)) return 0;
   auto keep = shared_from_this();
-  Brush* core = instance;
-  const bool notice = core_frees_connected();
-  if (!notice) handle_brush_freed(core);
-  FreeBrush_(core);
-  if (!notice) resync_registry_cursors();
+  FreeBrush_(instance);
   return 0;
 }
 

@@ -223,12 +223,9 @@ void TEntity::detach_own() {}
 
 void TEntity::FreeEntity() {
   if (!exists || instance == core_root()) return;
+  // The core's freed-object notice takes every handle of the subtree off the handle side.
   auto keep = shared_from_this();
-  Entity* core = instance;
-  const bool notice = core_frees_connected();
-  if (!notice) entity_subtree_freeing(core);
-  FreeEntity_(core);
-  if (!notice) resync_registry_cursors();
+  FreeEntity_(instance);
 }
 
 void TEntity::FreeEntityList() {

@@ -6,6 +6,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/brush.h"
 #include "engine/objects/camera.h"
@@ -108,8 +109,6 @@ void drop_matrix(std::shared_ptr<TMatPtr>& m) {
 bool live_owner(const std::shared_ptr<TEntity>& owner) {
   return owner && (owner->exists || owner == TGlobal3D::root_ent);
 }
-
-bool connected = false;
 
 }  // namespace
 
@@ -230,14 +229,14 @@ void handle_shader_freed(Shader* shader) {
 // Shader objects have no handles yet; nothing refers to one on the handle side.
 void handle_shader_object_freed(ShaderObject*) {}
 
-// The core's freed-object notice is not part of this build yet: until it is, nothing is
-// subscribed and the object layer's own free commands run the handle side themselves.
-bool subscribe_to_core_frees() {
-  connected = false;
-  return connected;
+void subscribe_to_core_frees() {
+  freed_notice::on_entity_freed(&handle_entity_freed);
+  freed_notice::on_surface_freed(&handle_surface_freed);
+  freed_notice::on_brush_freed(&handle_brush_freed);
+  freed_notice::on_texture_freed(&handle_texture_freed);
+  freed_notice::on_shader_freed(&handle_shader_freed);
+  freed_notice::on_shader_object_freed(&handle_shader_object_freed);
 }
-
-bool core_frees_connected() { return connected; }
 
 void entity_subtree_freeing(Entity* ent) {
   if (!ent) return;

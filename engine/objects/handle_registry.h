@@ -105,15 +105,11 @@ void handle_surface_freed(Surface* surf);
 void handle_shader_freed(Shader* shader);
 void handle_shader_object_freed(ShaderObject* object);
 
-// Connects the handle side to the core's freed-object notice (the module initialiser runs it);
-// returns whether the notice is connected.
-bool subscribe_to_core_frees();
-// Whether every core free reaches the handle side by itself. While it does not, the object layer's
-// own free commands run the handle side for what they free.
-bool core_frees_connected();
+// Connects the handle side to the core's freed-object notice (the module initialiser runs it), so
+// that every core free, by any road, reaches the handles.
+void subscribe_to_core_frees();
 
-// Runs the handle side for an entity and every core descendant of it, ahead of a core free made by
-// the object layer itself while the notice is not connected.
+// Runs the handle side for an entity and every core descendant of it.
 void entity_subtree_freeing(Entity* ent);
 // Sets the cursor of every core-registry mirror to its registry's size, after such a free.
 void resync_registry_cursors();

@@ -241,7 +241,6 @@ TEST_F(HandleModel, AFreedAddressReusedByTheCoreGivesNoOldHandle) {
 // These free by the core's own roads and rely on the core's freed-object notice reaching the
 // handle side.
 TEST_F(HandleModel, AnEntityFreedByTheCoreAloneLeavesTheHandleSide) {
-  if (!core_frees_connected()) GTEST_SKIP() << "needs the core's freed-object notice";
   auto p = CreatePivot();
   auto child = CreatePivot(p);
   Entity* address = p->instance;
@@ -253,7 +252,6 @@ TEST_F(HandleModel, AnEntityFreedByTheCoreAloneLeavesTheHandleSide) {
 }
 
 TEST_F(HandleModel, ClearWorldByTheCoreLeavesNoLiveHandle) {
-  if (!core_frees_connected()) GTEST_SKIP() << "needs the core's freed-object notice";
   auto a = CreatePivot();
   auto b = CreatePivot(a);
   auto brush = CreateBrush(10, 20, 30);
