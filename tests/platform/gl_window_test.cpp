@@ -59,16 +59,10 @@ TEST_F(WindowTest, SharedWindowHasTheAskedSizeAndBuffers) {
   EXPECT_EQ(w->Width(), gltest::kWidth);
   EXPECT_EQ(w->Height(), gltest::kHeight);
   EXPECT_NE(glGetString(GL_VERSION), nullptr);
-  GLint depth = 0, stencil = 0, accum = 0;
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  EXPECT_GE(depth, 24);
-  EXPECT_GE(stencil, 8);
-  EXPECT_GE(accum, 16);
   EXPECT_FALSE(w->KeyDown(27));
   EXPECT_FALSE(w->KeyDown(-1));
   EXPECT_FALSE(w->KeyDown(1000));
+  GLTEST_EXPECT_BUFFERS(gltest::CurrentBufferBits());
 }
 
 TEST_F(WindowTest, ContextsShareTheirTexturesAndTheGroupOutlivesAWindow) {

@@ -358,9 +358,7 @@ TEST_F(ShadowScene, TheFloorIsDarkenedWhereTheShadowFallsAndNowhereElse) {
 
 // With anti-aliasing every jittered pass draws its shadows before it is accumulated.
 TEST_F(ShadowScene, ShadowsInEveryAccumulationPass) {
-  GLint accum = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  if (accum == 0) GTEST_SKIP() << "no accumulation buffer";
+  GLTEST_NEEDS_ACCUMULATION();
   Global::AntiAlias(4);
   Global::RenderWorld();
   Global::AntiAlias(0);
