@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "tests/platform/swap_interval_spy.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(WindowTest, ContextsShareTheirTexturesAndTheGroupOutlivesAWindow) {
   glDeleteTextures(1, &texture);
 }
 
-TEST_F(WindowTest, FlipRecordsTheSwapIntervalAskedFor) {
+TEST_F(WindowTest, FlipAsksGLFWForTheSwapIntervalOfItsSync) {
   platform::GLWindow* w = gltest::Window();
   struct Case {
     int sync, interval;
@@ -98,7 +99,7 @@ TEST_F(WindowTest, FlipRecordsTheSwapIntervalAskedFor) {
   const Case cases[] = {{0, 0}, {1, 1}, {-1, 1}, {0, 0}, {2, 1}};
   for (const Case& c : cases) {
     w->Flip(c.sync);
-    EXPECT_EQ(w->SwapInterval(), c.interval) << c.sync;
+    EXPECT_EQ(swapspy::LastInterval(w->handle()), c.interval) << c.sync;
   }
 }
 

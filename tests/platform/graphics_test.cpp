@@ -9,6 +9,7 @@
 
 #include "platform/gadgets.h"
 #include "platform/gl_window.h"
+#include "tests/platform/swap_interval_spy.h"
 #include "tests/platform/xserver.h"
 #include "tests/support/gl_context.h"
 
@@ -57,15 +58,15 @@ TEST_F(PresentTest, FlipShowsTheBackBufferWithAndWithoutVerticalSync) {
   Clear(1, 0, 0);
   platform::Flip(0);
   EXPECT_TRUE(Shows(255, 0, 0));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 0);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 0);
   Clear(0, 1, 0);
   platform::Flip(1);
   EXPECT_TRUE(Shows(0, 255, 0));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 1);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 1);
   Clear(0, 0, 1);
   platform::Flip(-1);
   EXPECT_TRUE(Shows(0, 0, 255));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 1);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 1);
 }
 
 TEST_F(PresentTest, SetGraphicsMakesTheCanvasCurrentAndTheDriverSelectionKeepsTheContext) {
