@@ -56,8 +56,11 @@ TEST_F(GadgetTest, TheCanvasIsTheWindowsGlAreaAndFollowsItsShape) {
   EXPECT_EQ(platform::CreateCanvas(0, 0, 10, 10, window.get(), 0), nullptr);  // the GL area is taken
   EXPECT_EQ(platform::CreateCanvas(0, 0, 10, 10, canvas, 0), nullptr);        // not a window
   EXPECT_EQ(window->canvas(), canvas);
-  platform::SetGadgetLayout(canvas, 1, 1, 1, 1);
-  EXPECT_EQ(canvas->layout_left + canvas->layout_right + canvas->layout_top + canvas->layout_bottom, 4);
+  platform::SetGadgetLayout(canvas, 1, 2, 3, 4);  // each edge its own value, so a swap shows
+  EXPECT_EQ(canvas->layout_left, 1);
+  EXPECT_EQ(canvas->layout_right, 2);
+  EXPECT_EQ(canvas->layout_top, 3);
+  EXPECT_EQ(canvas->layout_bottom, 4);
 
   platform::SetGadgetShape(window.get(), 340, 410, 240, 90);
   EXPECT_TRUE(HasGeometry(xid, 340, 410, 240, 90));
@@ -81,7 +84,10 @@ TEST_F(GadgetTest, ActivatingTheCanvasGivesItsWindowTheInputFocus) {
   platform::Canvas* canvas_a = platform::CreateCanvas(0, 0, 64, 64, a.get(), 0);
   platform::Canvas* canvas_b = platform::CreateCanvas(0, 0, 64, 64, b.get(), 0);
   unsigned long xa = xtest::FindWindow(first), xb = xtest::FindWindow(second);
-  // Appearing does not take the focus.
+  // Appearing does not take the focus. The server handles one client's requests in order, so once
+  // a move asked after the second window's creation shows, any focus it asked for has arrived too.
+  platform::SetGadgetShape(b.get(), 410, 610, 64, 64);
+  ASSERT_TRUE(HasGeometry(xb, 410, 610, 64, 64));
   EXPECT_NE(xtest::FocusedWindow(), xb);
   platform::ActivateGadget(canvas_a);
   EXPECT_TRUE(xtest::WaitFor([&] { return xtest::FocusedWindow() == xa; }));

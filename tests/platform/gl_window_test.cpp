@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "tests/platform/swap_interval_spy.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -59,16 +60,10 @@ TEST_F(WindowTest, SharedWindowHasTheAskedSizeAndBuffers) {
   EXPECT_EQ(w->Width(), gltest::kWidth);
   EXPECT_EQ(w->Height(), gltest::kHeight);
   EXPECT_NE(glGetString(GL_VERSION), nullptr);
-  GLint depth = 0, stencil = 0, accum = 0;
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  EXPECT_GE(depth, 24);
-  EXPECT_GE(stencil, 8);
-  EXPECT_GE(accum, 16);
   EXPECT_FALSE(w->KeyDown(27));
   EXPECT_FALSE(w->KeyDown(-1));
   EXPECT_FALSE(w->KeyDown(1000));
+  GLTEST_EXPECT_BUFFERS(gltest::CurrentBufferBits());
 }
 
 TEST_F(WindowTest, ContextsShareTheirTexturesAndTheGroupOutlivesAWindow) {
@@ -96,7 +91,7 @@ TEST_F(WindowTest, ContextsShareTheirTexturesAndTheGroupOutlivesAWindow) {
   glDeleteTextures(1, &texture);
 }
 
-TEST_F(WindowTest, FlipRecordsTheSwapIntervalAskedFor) {
+TEST_F(WindowTest, FlipAsksGLFWForTheSwapIntervalOfItsSync) {
   platform::GLWindow* w = gltest::Window();
   struct Case {
     int sync, interval;
@@ -104,7 +99,7 @@ TEST_F(WindowTest, FlipRecordsTheSwapIntervalAskedFor) {
   const Case cases[] = {{0, 0}, {1, 1}, {-1, 1}, {0, 0}, {2, 1}};
   for (const Case& c : cases) {
     w->Flip(c.sync);
-    EXPECT_EQ(w->SwapInterval(), c.interval) << c.sync;
+    EXPECT_EQ(swapspy::LastInterval(w->handle()), c.interval) << c.sync;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/gadgets.h"
 #include "platform/gl_window.h"
+#include "tests/platform/swap_interval_spy.h"
 #include "tests/platform/xserver.h"
 #include "tests/support/gl_context.h"
 
@@ -57,15 +58,15 @@ TEST_F(PresentTest, FlipShowsTheBackBufferWithAndWithoutVerticalSync) {
   Clear(1, 0, 0);
   platform::Flip(0);
   EXPECT_TRUE(Shows(255, 0, 0));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 0);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 0);
   Clear(0, 1, 0);
   platform::Flip(1);
   EXPECT_TRUE(Shows(0, 255, 0));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 1);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 1);
   Clear(0, 0, 1);
   platform::Flip(-1);
   EXPECT_TRUE(Shows(0, 0, 255));
-  EXPECT_EQ(canvas_->gl_window()->SwapInterval(), 1);
+  EXPECT_EQ(swapspy::LastInterval(canvas_->gl_window()->handle()), 1);
 }
 
 TEST_F(PresentTest, SetGraphicsMakesTheCanvasCurrentAndTheDriverSelectionKeepsTheContext) {
@@ -113,18 +114,16 @@ TEST(OwnGraphics, AWindowOfDepthZeroIsCentredWhenNoPositionIsGiven) {
   EXPECT_EQ(graphics->Height(), 100);
   EXPECT_EQ(graphics->window()->X(), (platform::DesktopClientWidth() - 200) / 2);
   EXPECT_EQ(graphics->window()->Y(), (platform::DesktopClientHeight() - 100) / 2);
-  GLint stencil = 0, accum = 0;
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  EXPECT_GE(stencil, 8);
-  EXPECT_GE(accum, 16);
+  const gltest::BufferBits full = gltest::CurrentBufferBits();
 
   auto placed = platform::CreateGraphics(64, 32, 0, 60, 2, 1500, 700);
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->window()->X(), 1500);
   EXPECT_EQ(placed->window()->Y(), 700);
+  GLint stencil = -1;
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
   EXPECT_EQ(stencil, 0);  // flags 2 ask for the back buffer only
+  GLTEST_EXPECT_BUFFERS(full);  // flags 62 ask for all of them
 }
 
 TEST(OwnGraphics, ADepthOtherThanZeroOpensFullScreen) {

@@ -8,15 +8,21 @@ namespace {
 using gltest::ColorNear;
 using gltest::GLTest;
 
-TEST_F(GLTest, ContextHasTheBuffersTheEngineNeeds) {
-  GLint depth = 0, stencil = 0, accum = 0;
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  EXPECT_GE(depth, 24);
-  EXPECT_GE(stencil, 8);
-  if (accum == 0) GTEST_SKIP() << "the driver offers no accumulation buffer";
-  EXPECT_GT(accum, 0);
+TEST_F(GLTest, ContextHasTheBuffersTheEngineNeeds) { GLTEST_EXPECT_BUFFERS(gltest::CurrentBufferBits()); }
+
+TEST(BufferRule, DepthAndStencilAreRequiredAndTheAccumulationBufferMayBeMissing) {
+  struct Case {
+    gltest::BufferBits bits;
+    bool depth_or_stencil_missing, accumulation_missing;
+  };
+  const Case cases[] = {
+      {{24, 8, 16}, false, false}, {{32, 8, 32}, false, false}, {{16, 8, 16}, true, false},
+      {{24, 0, 16}, true, false},  {{24, 8, 0}, false, true},   {{24, 8, 8}, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!gltest::MissingDepthOrStencil(c.bits).empty(), c.depth_or_stencil_missing) << c.bits.depth;
+    EXPECT_EQ(!gltest::MissingAccumulation(c.bits).empty(), c.accumulation_missing) << c.bits.accum_red;
+  }
 }
 
 TEST_F(GLTest, FixedFunctionAndShadersAreBothThere) {

@@ -72,9 +72,25 @@ TEST(FlatMaths, SlerpAndQuaternionForwarders) {
   EXPECT_NEAR(x, 0, 1e-6);
   Quaternion_FromAngleAxis_(180, 0, 0, 1, &x, &y, &z, &w);
   EXPECT_NEAR(z, 1, 1e-6);
-  float p, yaw, r;
-  QuatToEuler_(1, 0, 0, 0, &p, &yaw, &r);
-  EXPECT_EQ(p + yaw + r, 0);
+  // One turn about each axis, each angle different, so that every output lands in its own slot:
+  // 30 degrees about x is a pitch of 30, 40 about y a yaw of -40, 50 about z a roll of -50.
+  struct Turn {
+    float w, x, y, z;
+    float pitch, yaw, roll;
+  };
+  const auto half = [](double degrees) { return degrees * std::acos(-1.0) / 360; };
+  const Turn turns[] = {
+      {float(std::cos(half(30))), float(std::sin(half(30))), 0, 0, 30, 0, 0},
+      {float(std::cos(half(40))), 0, float(std::sin(half(40))), 0, 0, -40, 0},
+      {float(std::cos(half(50))), 0, 0, float(std::sin(half(50))), 0, 0, -50},
+  };
+  for (const Turn& t : turns) {
+    float p = 99, yaw = 99, r = 99;
+    QuatToEuler_(t.w, t.x, t.y, t.z, &p, &yaw, &r);
+    EXPECT_NEAR(p, t.pitch, 1e-3) << t.pitch;
+    EXPECT_NEAR(yaw, t.yaw, 1e-3) << t.yaw;
+    EXPECT_NEAR(r, t.roll, 1e-3) << t.roll;
+  }
 }
 
 TEST(FlatMaths, NullMatricesAreIgnored) {

@@ -3,7 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "engine/core/collision/pick.h"
+#include "engine/core/material/shader_object.h"
+#include "engine/core/motion/action.h"
+#include "engine/core/motion/particles.h"
+#include "engine/core/motion/physics.h"
+#include "engine/core/render/light.h"
+#include "engine/core/special/terrain.h"
 
 #include "engine/core/material/brush.h"
 #include "engine/core/render/camera.h"
@@ -34,6 +44,61 @@ struct Case {
       return true;         \
     }   \
   }
+
+void put(std::ostringstream& out, const Matrix& m) {
+  for (const auto& row : m.grid)
+    for (float v : row) out << v << ' ';
+}
+
+void put(std::ostringstream& out, const Entity& e) {
+  out << e.name << '|' << e.class_name << '|' << e.parent << '|' << e.child_list.size() << '|';
+  put(out, e.mat);
+  out << e.px << ' ' << e.py << ' ' << e.pz << ' ' << e.sx << ' ' << e.sy << ' ' << e.sz << ' ' << e.rx << ' '
+      << e.ry << ' ' << e.rz << ' ' << e.qw << ' ' << e.qx << ' ' << e.qy << ' ' << e.qz << ' ' << e.hide << ' '
+      << e.order << ' ' << e.cull_radius << ' ' << e.collision_type << ' ' << e.anim << ' ' << e.no_seqs << ' '
+      << e.brush.red << ' ' << e.brush.green << ' ' << e.brush.blue << ' ' << e.brush.alpha << ' ' << e.brush.fx
+      << '\n';
+}
+
+template <class List>
+void put_list(std::ostringstream& out, const char* name, const List& list) {
+  out << name << ':';
+  for (const auto* item : list) out << ' ' << item;
+  out << '\n';
+}
+
+// Everything a call given null objects could reach: the root's and a bystander's fields, every
+// registry and the world statics the calls write.
+std::string world(const Entity& bystander) {
+  std::ostringstream out;
+  put(out, *Global::root_ent);
+  put(out, bystander);
+  put_list(out, "entities", Entity::entity_list);
+  put_list(out, "animated", Entity::animate_list);
+  put_list(out, "brushes", Brush::brush_list);
+  put_list(out, "textures", Texture::tex_list);
+  put_list(out, "loads", Texture::tex_list_all);
+  put_list(out, "materials", Shader::shader_list);
+  put_list(out, "cameras", Camera::cam_list);
+  put_list(out, "render list", Camera::render_list);
+  put_list(out, "lights", Light::light_list);
+  put_list(out, "collision rules", Global::collision_pairs);
+  put_list(out, "constraints", Constraint::constraint_list);
+  put_list(out, "bodies", RigidBody::rigid_body_list);
+  put_list(out, "actions", Action::action_list);
+  put_list(out, "emitters", ParticleEmitter::emitter_list);
+  put_list(out, "terrains", Terrain::terrain_list);
+  put_list(out, "programs", ProgramObject::program_list);
+  put_list(out, "shader objects", ShaderObject::shader_obj_list);
+  out << Global::camera_in_use << ' ' << Global::ambient_shader << ' ' << Global::ambient_red << ' '
+      << Global::fog_enabled << ' ' << Global::alpha_enable << ' ' << Global::blend_mode << ' ' << Global::fx1
+      << ' ' << Global::fx2 << ' ' << Light::no_lights << ' ' << Light::light_no << '\n';
+  out << Camera::projected_x << ' ' << Camera::projected_y << ' ' << Camera::projected_z << ' ' << Entity::tformed_x
+      << ' ' << Entity::tformed_y << ' ' << Entity::tformed_z << ' ' << Pick::picked_ent << ' '
+      << Pick::picked_surface << ' ' << Pick::picked_time << '\n';
+  for (const Texture::Filter& f : Texture::texture_filters) out << f.text << '=' << f.flags << ' ';
+  return out.str();
+}
 
 const Case kNullObjects[] = {
     DOES_NOTHING(PositionEntity_(nullptr, 1, 2, 3, 1)),
@@ -170,7 +235,20 @@ const Case kNullObjects[] = {
 };
 
 TEST(FlatNull, ANullObjectDoesNothingAndGivesTheNullValue) {
-  for (const Case& c : kNullObjects) EXPECT_TRUE(c.run()) << c.call;
+  // A bystander with fields of its own, which a call that took null for "any" or "the first"
+  // entity would change.
+  Pivot* bystander = Pivot::CreatePivot(nullptr);
+  bystander->name = "bystander";
+  bystander->PositionEntity(1, 2, 3, 0);
+  bystander->RotateEntity(10, 20, 30, 0);
+  Camera::projected_x = Camera::projected_y = Camera::projected_z = 7;
+  Entity::tformed_x = Entity::tformed_y = Entity::tformed_z = 7;
+  for (const Case& c : kNullObjects) {
+    const std::string before = world(*bystander);
+    EXPECT_TRUE(c.run()) << c.call;
+    EXPECT_EQ(world(*bystander), before) << c.call << " changed the world";
+  }
+  bystander->FreeEntity();
 }
 
 TEST(FlatNull, ANullTextDoesNothing) {

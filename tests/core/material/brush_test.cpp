@@ -48,7 +48,7 @@ TEST(Brush, CreateBrushScalesColourAndRegisters) {
     float er, eg, eb;
   };
   const Case cases[] = {
-      {255, 128, 0, 1.0f, static_cast<float>(128 * 0.003921569), 0.0f},
+      {255, 128, 0, 1.0f, 128 / 255.0f, 0.0f},
       {0, 0, 0, 0, 0, 0},
       {51, 102, 204, 0.2f, 0.4f, 0.8f},
       {510, -255, 25.5f, 2.0f, -1.0f, 0.1f},  // no clamping

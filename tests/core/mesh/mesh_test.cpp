@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,22 +143,38 @@ TEST(MeshPrimitives, FlatShapesCarryTheirStatedNormals) {
   quad->FreeEntity();
   plane->FreeEntity();
 
-  // The cube's faces are flat: each vertex normal is its triangles' unit normal, in both sets'
-  // coordinates the same.
+  // The cube's faces are flat and face outwards: each vertex normal is the axis along which its
+  // triangle's three corners share one coordinate, signed as that coordinate (+1 or -1); the six
+  // faces have two triangles each. Both coordinate sets are the same.
   Mesh* cube = Mesh::CreateCube(nullptr);
   const Surface* s = cube->GetSurface(1);
+  ASSERT_EQ(s->no_tris, 12);
+  std::map<std::array<int, 3>, int> faces;
   for (int t = 0; t < s->no_tris; ++t) {
-    const float tn[3] = {s->TriangleNX(t), s->TriangleNY(t), s->TriangleNZ(t)};
-    const float len = std::sqrt(dot3(tn, tn));
+    float corner[3][3];
     for (int k = 0; k < 3; ++k) {
       const int v = s->TriangleVertex(t, k);
-      EXPECT_FLOAT_EQ(s->VertexNX(v), tn[0] / len) << t;
-      EXPECT_FLOAT_EQ(s->VertexNY(v), tn[1] / len) << t;
-      EXPECT_FLOAT_EQ(s->VertexNZ(v), tn[2] / len) << t;
+      corner[k][0] = s->VertexX(v);
+      corner[k][1] = s->VertexY(v);
+      corner[k][2] = s->VertexZ(v);
+    }
+    std::array<int, 3> outward = {0, 0, 0};
+    for (int axis = 0; axis < 3; ++axis)
+      if (corner[0][axis] == corner[1][axis] && corner[1][axis] == corner[2][axis])
+        outward[static_cast<std::size_t>(axis)] = corner[0][axis] > 0 ? 1 : -1;
+    ++faces[outward];
+    for (int k = 0; k < 3; ++k) {
+      const int v = s->TriangleVertex(t, k);
+      EXPECT_FLOAT_EQ(s->VertexNX(v), static_cast<float>(outward[0])) << t;
+      EXPECT_FLOAT_EQ(s->VertexNY(v), static_cast<float>(outward[1])) << t;
+      EXPECT_FLOAT_EQ(s->VertexNZ(v), static_cast<float>(outward[2])) << t;
       EXPECT_FLOAT_EQ(s->VertexU(v, 0), s->VertexU(v, 1));
       EXPECT_FLOAT_EQ(s->VertexV(v, 0), s->VertexV(v, 1));
     }
   }
+  const std::map<std::array<int, 3>, int> six_faces = {{{1, 0, 0}, 2}, {{-1, 0, 0}, 2}, {{0, 1, 0}, 2},
+                                                       {{0, -1, 0}, 2}, {{0, 0, 1}, 2}, {{0, 0, -1}, 2}};
+  EXPECT_EQ(faces, six_faces);
   cube->FreeEntity();
 }
 

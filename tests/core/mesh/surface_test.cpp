@@ -169,17 +169,18 @@ TEST(SurfaceNormals, CubeCornersSmoothToTheirDiagonals) {
     expect_v3(normal_of(cube.s, v), cube.corner_expected[v], 1e-5f, "vertex", v);
 }
 
-TEST(SurfaceNormals, FlatTriangleNormalMatchesItsTriangleNormal) {
-  // Through the mirrored storage the smoothed normal of a lone triangle is its engine-frame normal.
+TEST(SurfaceNormals, LoneTriangleNormalIsItsFacesUnitNormal) {
+  // Worked by hand: A (0.3, -1, 2), B (2, 0.5, -1), C (-1, 2, 0.25); (B - A) x (C - A) is
+  // (1.7, 1.5, -3) x (-1.3, 3, -1.75) = (6.375, 6.875, 7.05), of length sqrt(137.60875): the
+  // same handedness that turns the fan cube's normals outwards above.
   Surface s;
   s.AddVertex(0.3f, -1, 2, 0, 0, 0);
   s.AddVertex(2, 0.5f, -1, 0, 0, 0);
   s.AddVertex(-1, 2, 0.25f, 0, 0, 0);
   s.AddTriangle(0, 1, 2);
   s.UpdateNormals();
-  V3 n = {s.TriangleNX(0), s.TriangleNY(0), s.TriangleNZ(0)};
-  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (float& x : n) x /= len;
+  const float len = std::sqrt(137.60875f);
+  const V3 n = {6.375f / len, 6.875f / len, 7.05f / len};
   for (int v = 0; v < 3; ++v) expect_v3(normal_of(s, v), n, 1e-5f, "vertex", v);
 }
 

@@ -42,14 +42,11 @@ TEST(RenderOrder, FiveMeshSceneDrawsInOneOrderWhateverTheInsertionOrder) {
   Mesh* last = mesh_with(-1, 0);
   const std::vector<Mesh*> expected = {ordered, opaque, far_blend, near_blend, last};
   std::array<int, 5> index = {0, 1, 2, 3, 4};
-  int permutations = 0;
   do {
     std::vector<Mesh*> insertion;
     for (int i : index) insertion.push_back(expected[size_t(i)]);
     EXPECT_EQ(list_after_adding(insertion), expected) << index[0] << index[1] << index[2] << index[3] << index[4];
-    ++permutations;
   } while (std::next_permutation(index.begin(), index.end()));
-  EXPECT_EQ(permutations, 120);
   free_world();
 }
 
@@ -322,33 +319,56 @@ TEST_F(CameraPass, PassListsTiesAsAddingThemOneByOneWould) {
 
 namespace {
 
-// Many meshes of every kind, some blended ones at a position that is not a number: the pass's
-// sort and adding one by one agree, and a sort distance that is not a number counts as the
-// farthest.
-TEST_F(CameraPass, SortAndOneByOneAgreeOnAMixedSceneWithNaNDistances) {
+// Many meshes of every kind, some blended ones at a position that is not a number: the pass's list
+// follows the drawing rules, worked from how each mesh was made: positive orders (highest first),
+// opaque meshes, blended ones (farthest first, a distance that is not a number the farthest),
+// negative orders (highest first); ties newest first among positive orders and opaque meshes,
+// oldest first among blended meshes and negative orders. Adding them one by one gives the same.
+TEST_F(CameraPass, SortAndOneByOneFollowTheRulesOnAMixedSceneWithNaNDistances) {
+  struct Made {
+    Mesh* mesh;
+    int group, order, walk;
+    float distance;  // squared, from the camera at the origin
+  };
+  std::vector<Made> made;
   std::vector<Mesh*> walk_order;
-  std::vector<Mesh*> not_a_number;
   for (int i = 0; i < 60; ++i) {
     const int kind = (i * 7) % 5;  // 0 opaque, 1 blended, 2 positive, 3 negative, 4 blended at NaN
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Mesh* m = cube_at(kind == 4 ? nan : static_cast<float>(i % 9) - 4, 0, 6 + static_cast<float>(i % 4));
-    if (kind == 1 || kind == 4) m->EntityAlpha(0.5f, 0);
-    if (kind == 2) m->EntityOrder(1 + i % 3, 0);
-    if (kind == 3) m->EntityOrder(-1 - i % 3, 0);
-    if (kind == 4) not_a_number.push_back(m);
+    const float x = kind == 4 ? nan : static_cast<float>(i % 9) - 4, z = 6 + static_cast<float>(i % 4);
+    Mesh* m = cube_at(x, 0, z);
+    Made entry{m, 1, 0, i, 0};
+    if (kind == 1 || kind == 4) {
+      m->EntityAlpha(0.5f, 0);
+      entry.group = 2;
+      entry.distance = kind == 4 ? std::numeric_limits<float>::infinity() : x * x + z * z;
+    }
+    if (kind == 2) {
+      m->EntityOrder(1 + i % 3, 0);
+      entry.group = 0;
+      entry.order = 1 + i % 3;
+    }
+    if (kind == 3) {
+      m->EntityOrder(-1 - i % 3, 0);
+      entry.group = 3;
+      entry.order = -1 - i % 3;
+    }
+    made.push_back(entry);
     walk_order.push_back(m);
   }
+  std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.order != b.order) return a.order > b.order;
+    if (a.distance != b.distance) return a.distance > b.distance;
+    return a.group <= 1 ? a.walk > b.walk : a.walk < b.walk;
+  });
+  std::vector<Mesh*> expected;
+  for (const Made& m : made) expected.push_back(m.mesh);
+
   cam->Update();
   cam->BuildRenderList();
-  const std::vector<Mesh*> sorted = Camera::render_list;
-  ASSERT_EQ(sorted.size(), walk_order.size());
-  EXPECT_EQ(list_after_adding(walk_order), sorted);
-  // The NaN ones open the blended group, in walk order.
-  const auto first_blended = std::find_if(sorted.begin(), sorted.end(),
-                                          [](const Mesh* m) { return m->order == 0 && m->alpha_order != 0; });
-  ASSERT_NE(first_blended, sorted.end());
-  EXPECT_EQ(std::vector<Mesh*>(first_blended, first_blended + static_cast<std::ptrdiff_t>(not_a_number.size())),
-            not_a_number);
+  EXPECT_EQ(Camera::render_list, expected);
+  EXPECT_EQ(list_after_adding(walk_order), expected);
 }
 
 }  // namespace

@@ -35,27 +35,6 @@ Mesh* mesh_of(const std::vector<std::array<float, 3>>& points, const std::vector
   return m;
 }
 
-// The linking of every record against every later one, written out in full: what the table of
-// edges in ShadowObject::Init must reproduce, link for link.
-std::vector<std::array<int, 3>> reference_links(const ShadowObject& so) {
-  const std::size_t n = so.tris.size();
-  std::vector<std::array<int, 3>> ids(n, {-1, -1, -1});
-  auto point = [&](std::size_t r, int c) { return so.tris[r]->corner[c % 3]; };
-  auto same = [](const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j)
-      for (int eb = 0; eb < 3; ++eb) {
-        if (ids[j][eb] != -1) continue;
-        for (int ea = 0; ea < 3; ++ea)
-          if (ids[i][ea] == -1 && same(point(i, ea), point(j, eb + 1)) && same(point(i, ea + 1), point(j, eb))) {
-            ids[i][ea] = static_cast<int>(j);
-            ids[j][eb] = static_cast<int>(i);
-            break;
-          }
-      }
-  return ids;
-}
-
 std::vector<std::array<int, 3>> links(const ShadowObject& so) {
   std::vector<std::array<int, 3>> ids;
   for (const auto& t : so.tris) ids.push_back({t->neighbour_id[0], t->neighbour_id[1], t->neighbour_id[2]});
@@ -192,22 +171,61 @@ TEST_F(Shadows, NeighboursShareAnEdgeInOppositeDirections) {
   }
 }
 
-// Shared edges across surfaces, duplicated and non-manifold edges (three triangles on one edge),
-// and -0 against 0: the linking order of the full search, link for link.
-TEST_F(Shadows, LinkingMatchesTheFullSearch) {
-  Mesh* m = Mesh::CreateSphere(12, nullptr);
-  Surface* extra = m->CreateSurface();
-  const float fan[5][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0f, -1, 0}, {0, 0, 1}};
-  for (const auto& p : fan) extra->AddVertex(p[0], p[1], p[2], 0, 0);
-  const int tris[6][3] = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}, {0, 1, 4}, {2, 1, 0}, {3, 2, 1}};
-  for (const auto& t : tris) extra->AddTriangle(t[0], t[1], t[2]);
+// Duplicated and non-manifold edges (three triangles on 0-1), and -0 against 0, worked by hand:
+// each record in turn against every later one, each of the later one's free edges linked to the
+// first free edge of the earlier one that runs the other way.
+TEST_F(Shadows, NonManifoldAndDuplicatedEdgesLinkInSearchOrder) {
+  const std::vector<std::array<float, 3>> fan = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                                 {-0.0f, -1, 0}, {0, 0, 1}, {0, -1, 0}};
+  const std::vector<std::array<int, 3>> tris = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}, {0, 1, 4}, {2, 1, 0}, {5, 2, 1}};
+  // 0: 0-1 with 1's 1-0, 1-2 and 2-0 with 4's 2-1 and 0-2. 1: 3-1 with 5's 1-5 (-0 is 0).
+  // 2 and 3: all three edges with each other. 4: its 1-0 finds no free 0-1 left.
+  const std::vector<std::array<int, 3>> want = {{1, 4, 4}, {0, -1, 5}, {3, 3, 3}, {2, 2, 2}, {0, -1, 0}, {-1, -1, 1}};
+  ShadowObject* so = ShadowObject::CreateShadow(mesh_of(fan, tris), 0);
+  EXPECT_EQ(links(*so), want);
+  so->FreeShadow();
+}
+
+TEST_F(Shadows, EdgesLinkAcrossSurfaces) {
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* first = m->CreateSurface();
+  Surface* second = m->CreateSurface();
+  for (Surface* s : {first, second}) {
+    s->AddVertex(0, 0, 0, 0, 0);
+    s->AddVertex(1, 0, 0, 0, 0);
+    s->AddVertex(1, 1, 0, 0, 0);
+    s->AddVertex(0, 1, 0, 0, 0);
+  }
+  first->AddTriangle(0, 1, 2);
+  second->AddTriangle(0, 2, 3);  // its 0-2 runs against the first's 2-0
   ShadowObject* so = ShadowObject::CreateShadow(m, 0);
-  ASSERT_EQ(so->cnt_tris + 1, static_cast<int>(so->tris.size()));
-  EXPECT_EQ(links(*so), reference_links(*so));
+  EXPECT_EQ(links(*so), (std::vector<std::array<int, 3>>{{-1, -1, 1}, {0, -1, -1}}));
+  so->FreeShadow();
+}
+
+// On a sphere every link is mutual and joins two edges that run between the same two points in
+// opposite directions.
+TEST_F(Shadows, SphereLinksAreMutualAndReversed) {
+  ShadowObject* so = ShadowObject::CreateShadow(Mesh::CreateSphere(12, nullptr), 0);
+  auto same = [](const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
   int linked = 0;
-  for (const auto& l : links(*so))
-    linked += static_cast<int>(std::count_if(l.begin(), l.end(), [](int i) { return i >= 0; }));
-  EXPECT_GT(linked, 0);
+  for (std::size_t i = 0; i < so->tris.size(); ++i)
+    for (int e = 0; e < 3; ++e) {
+      const int j = so->tris[i]->neighbour_id[e];
+      if (j < 0) continue;
+      ++linked;
+      ASSERT_LT(static_cast<std::size_t>(j), so->tris.size());
+      const ShadowTriangle& a = *so->tris[i];
+      const ShadowTriangle& b = *so->tris[static_cast<std::size_t>(j)];
+      int back = 0;
+      for (int f = 0; f < 3; ++f)
+        if (b.neighbour_id[f] == static_cast<int>(i) && same(a.corner[e], b.corner[(f + 1) % 3]) &&
+            same(a.corner[(e + 1) % 3], b.corner[f]))
+          ++back;
+      EXPECT_GE(back, 1) << i << " edge " << e;
+    }
+  EXPECT_GT(linked, static_cast<int>(so->tris.size()));  // most edges of a closed sphere are linked
+  so->FreeShadow();
 }
 
 struct VolumeCase {
@@ -358,9 +376,7 @@ TEST_F(ShadowScene, TheFloorIsDarkenedWhereTheShadowFallsAndNowhereElse) {
 
 // With anti-aliasing every jittered pass draws its shadows before it is accumulated.
 TEST_F(ShadowScene, ShadowsInEveryAccumulationPass) {
-  GLint accum = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  if (accum == 0) GTEST_SKIP() << "no accumulation buffer";
+  GLTEST_NEEDS_ACCUMULATION();
   Global::AntiAlias(4);
   Global::RenderWorld();
   Global::AntiAlias(0);

@@ -33,7 +33,7 @@ TEST(EntityAppearance, ColourIsScaledFrom255AndRecursesOnlyForOne) {
   Tree t;
   t.top->EntityColor(255, 128, 0, 0);
   EXPECT_FLOAT_EQ(t.top->brush.red, 1.0f);
-  EXPECT_FLOAT_EQ(t.top->brush.green, 128 * 0.003921569f);
+  EXPECT_FLOAT_EQ(t.top->brush.green, 128 / 255.0f);
   EXPECT_EQ(t.top->brush.blue, 0);
   EXPECT_EQ(t.child->brush.red, 1);  // untouched default
 

@@ -46,8 +46,8 @@ TEST(WorldState, StartUpMadeTheRootBeforeAnyEntity) {
 
 TEST(WorldState, AmbientLightScalesFrom255) {
   Global::AmbientLight(255, 128, 0);
-  EXPECT_FLOAT_EQ(Global::ambient_red, 255 * 0.003921569f);
-  EXPECT_FLOAT_EQ(Global::ambient_green, 128 * 0.003921569f);
+  EXPECT_FLOAT_EQ(Global::ambient_red, 255 / 255.0f);
+  EXPECT_FLOAT_EQ(Global::ambient_green, 128 / 255.0f);
   EXPECT_EQ(Global::ambient_blue, 0);
 }
 

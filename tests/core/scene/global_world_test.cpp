@@ -189,9 +189,7 @@ TEST_F(WorldRender, CamerasAreDrawnByDescendingOrderStably) {
 
 // Four jittered passes through the accumulation buffer soften an edge into intermediate values.
 TEST_F(WorldRender, AntiAliasingBlendsThePassesOfAnEdge) {
-  GLint accum = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum);
-  if (accum == 0) GTEST_SKIP() << "the driver offers no accumulation buffer";
+  GLTEST_NEEDS_ACCUMULATION();
   Global::width = gltest::kWidth;
   Global::height = gltest::kHeight;
   Global::GraphicsInit();
