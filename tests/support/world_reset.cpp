@@ -46,8 +46,6 @@ struct Statics {
   int copy_in_progress;
 
   int shader_next_id;
-  std::vector<void (*)(PostFX*)> postfx_free_hooks;
-  std::vector<void (*)(ShadowObject*)> shadow_free_hooks;
 
   float volume_length;
   char top_caps;
@@ -102,8 +100,6 @@ Statics read_statics() {
   s.copy_in_progress = Texture::copy_in_progress;
 
   s.shader_next_id = Shader::next_id;
-  s.postfx_free_hooks = PostFX::free_hooks;
-  s.shadow_free_hooks = ShadowObject::free_hooks;
 
   s.volume_length = ShadowObject::VolumeLength;
   s.top_caps = ShadowObject::top_caps;
@@ -172,9 +168,6 @@ void write_statics(const Statics& s) {
 
   Shader::next_id = s.shader_next_id;
   Shader::current_program = 0;
-  // Shader::free_hooks is left: the renderers add their own hooks there on first use.
-  PostFX::free_hooks = s.postfx_free_hooks;
-  ShadowObject::free_hooks = s.shadow_free_hooks;
 
   ShadowObject::VolumeLength = s.volume_length;
   ShadowObject::top_caps = s.top_caps;
