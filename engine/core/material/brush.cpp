@@ -8,6 +8,22 @@
 #include "engine/core/scene/freed_notice.h"
 
 constinit std::vector<Brush*> Brush::brush_list;
+constinit LiveBrushLink* LiveBrushLink::first = nullptr;
+
+// Newest first; a brush leaves in constant time, so surfaces and entities pay nothing that grows.
+void LiveBrushLink::Join() {
+  next = first;
+  if (first) first->prev = this;
+  first = this;
+}
+
+void LiveBrushLink::Leave() {
+  if (prev)
+    prev->next = next;
+  else
+    first = next;
+  if (next) next->prev = prev;
+}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Brush: the material record (colour, alpha, shine, blend, effects, eight texture slots) and the
-// brush commands, the member-wise copy and the comparison that entities and surfaces use.
+// Brush: the material record (colour, alpha, shine, blend, effects, eight texture slots), the list
+// of every brush alive, the brush commands, and the member-wise copy and comparison entities use.
 #pragma once
 
 #include <string>
@@ -7,7 +7,27 @@
 
 class Texture;
 
-class Brush {
+// The link of every Brush object alive, however it was made: free-standing, an entity's own, a
+// surface's, or a copy on the stack. Freeing a texture walks them all, so that no brush is left
+// naming a freed record. A copy joins as a brush of its own; assigning one brush to another leaves
+// both where they are.
+class LiveBrushLink {
+ protected:
+  LiveBrushLink() { Join(); }
+  LiveBrushLink(const LiveBrushLink&) { Join(); }
+  LiveBrushLink& operator=(const LiveBrushLink&) { return *this; }
+  ~LiveBrushLink() { Leave(); }
+
+ private:
+  friend class Brush;
+  void Join();
+  void Leave();
+  static LiveBrushLink* first;
+  LiveBrushLink* prev = nullptr;
+  LiveBrushLink* next = nullptr;
+};
+
+class Brush : private LiveBrushLink {
  public:
   static constexpr int kSlots = 8;
   // Colours given 0-255 are stored times this.
@@ -29,6 +49,12 @@ class Brush {
 
   // Free-standing brushes made by the brush commands; embedded and surface brushes are never here.
   static std::vector<Brush*> brush_list;
+
+  // Calls visit on every Brush object alive; visit must not make or destroy brushes.
+  template <typename Visit>
+  static void ForEachLiveBrush(Visit visit) {
+    for (LiveBrushLink* link = LiveBrushLink::first; link; link = link->next) visit(*static_cast<Brush*>(link));
+  }
 
   // Creators; each result is appended to brush_list.
   static Brush* CreateBrush(float red, float green, float blue);

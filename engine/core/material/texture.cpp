@@ -7,11 +7,7 @@
 #include <algorithm>
 
 #include "engine/core/material/brush.h"
-#include "engine/core/scene/global.h"
-#include "engine/core/mesh/mesh.h"
-#include "engine/core/scene/pivot.h"
 #include "engine/core/scene/freed_notice.h"
-#include "engine/core/mesh/surface.h"
 
 constinit std::vector<Texture*> Texture::tex_list;
 constinit std::vector<Texture*> Texture::tex_list_all;
@@ -105,19 +101,10 @@ void Texture::FreeTexture() {
   freed_notice::texture_freed(this);
   DeleteGLNames();
   unlist(tex_list, this);
-  // Every brush that draws with the record (registry brushes, each entity's own brush, the brushes of
-  // every mesh's surfaces) and the sampler slots of shader materials would otherwise keep pointing at it.
-  for (Brush* b : Brush::brush_list) forget_texture(*b, this);
-  forget_texture(Global::root_ent->brush, this);
-  for (Entity* e : Entity::entity_list) {
-    forget_texture(e->brush, this);
-    if (auto* mesh = dynamic_cast<Mesh*>(e)) {
-      for (Surface* surf : mesh->surf_list)
-        if (surf->brush) forget_texture(*surf->brush, this);
-      for (Surface* surf : mesh->anim_surf_list)
-        if (surf->brush) forget_texture(*surf->brush, this);
-    }
-  }
+  // Every brush that draws with the record, wherever it lives (the registry's, each entity's own,
+  // every surface's, meshes outside the entity registry included), would otherwise keep pointing at
+  // it; the sampler slots of shader materials hear of it through the notice.
+  Brush::ForEachLiveBrush([this](Brush& b) { forget_texture(b, this); });
   delete this;
 }
 

@@ -110,7 +110,8 @@ class Texture {
   // True when a and b are interchangeable for a load: same file, flags and blend.
   static bool SameCacheKey(const Texture& a, const Texture& b);
   Texture* TexInList();
-  // Unlists a loaded texture and frees it with its GL names; records that no load made are left.
+  // Unlists a loaded texture and frees it with its GL names, emptying every brush slot naming it;
+  // records that no load made are left.
   void FreeTexture();
 
   // Transfers; the buffers are 8-bit RGBA of width x height pixels, and a cube map's transfers

@@ -1,12 +1,23 @@
 // The flat texture functions with logic of their own: direct members, mip level counts, the
-// texture-environment list and the pixel copy.
+// texture-environment list, the pixel copy, and freeing a texture that drawn brushes still name.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/core/flat/flat.h"
+#include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/sprite.h"
+#include "engine/core/scene/global.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -132,6 +143,153 @@ TEST(FlatTexture, FiltersMatchNamesThroughTheFlatCalls) {
   EXPECT_EQ(tex.flags, 3);
   ClearTextureFilters_();
   EXPECT_TRUE(Texture::texture_filters.empty());
+}
+
+// A 2 x 2 texture of plain red, loaded from a file the test writes and removes.
+Texture* load_red_texture() {
+  const auto path = std::filesystem::temp_directory_path() / "tarnel_flat_texture_test_red.tga";
+  {
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (int i = 0; i < 4; ++i) out.write("\x00\x00\xff\xff", 4);  // blue, green, red, alpha
+  }
+  Texture* tex = LoadTexture_(path.string().c_str(), 1, nullptr);
+  std::filesystem::remove(path);
+  return tex;
+}
+
+Surface* add_quad(Mesh* mesh) {
+  Surface* quad = CreateSurface_(mesh, nullptr);
+  AddVertex_(quad, -1, -1, 0, 0, 1, 0);
+  AddVertex_(quad, -1, 1, 0, 0, 0, 0);
+  AddVertex_(quad, 1, 1, 0, 1, 0, 0);
+  AddVertex_(quad, 1, -1, 0, 1, 1, 0);
+  AddTriangle_(quad, 0, 1, 2);
+  AddTriangle_(quad, 0, 2, 3);
+  return quad;
+}
+
+void paint_surface_with(Surface* surf, Texture* tex) {
+  Brush* brush = CreateBrush_(255, 255, 255);
+  BrushTexture_(brush, tex, 0, 0);
+  PaintSurface_(surf, brush);
+  FreeBrush_(brush);
+}
+
+// A quad in the scene but outside the entity registry, textured one way, and the brush slot that
+// ends up naming the texture.
+struct UnlistedQuad {
+  Mesh* mesh;
+  const Texture* const* slot;
+};
+
+struct UnlistedCase {
+  const char* name;
+  UnlistedQuad (*make)(Texture* tex);
+};
+
+const UnlistedCase kUnlisted[] = {
+    {"surface brush of a bare mesh",
+     [](Texture* tex) {
+       Mesh* mesh = NewMesh_();
+       AddParent_(mesh, nullptr);
+       Surface* quad = add_quad(mesh);
+       paint_surface_with(quad, tex);
+       return UnlistedQuad{mesh, &quad->brush->tex[0]};
+     }},
+    {"entity brush of a bare mesh",
+     [](Texture* tex) {
+       Mesh* mesh = NewMesh_();
+       AddParent_(mesh, nullptr);
+       add_quad(mesh);
+       EntityTexture_(mesh, tex, 0, 0);
+       return UnlistedQuad{mesh, &mesh->brush.tex[0]};
+     }},
+    {"surface brush of a collapsed copy",
+     [](Texture* tex) {
+       Mesh* source = NewMesh_();
+       paint_surface_with(add_quad(source), tex);
+       Mesh* mesh = CollapseToNewMesh_(source, nullptr);
+       FreeEntity_(source);
+       AddParent_(mesh, nullptr);
+       return UnlistedQuad{mesh, &GetSurface_(mesh, 1)->brush->tex[0]};
+     }},
+};
+
+// Draws the world with one camera looking at a quad two units ahead, restoring what it changes.
+class FreedTextureScene : public gltest::GLTest {
+ protected:
+  void SetUp() override {
+    gltest::GLTest::SetUp();
+    saved_width_ = Global::width;
+    saved_height_ = Global::height;
+    Global::width = gltest::kWidth;
+    Global::height = gltest::kHeight;
+    Global::GraphicsInit();
+    cam_ = CreateCamera_(nullptr);
+  }
+  void TearDown() override {
+    FreeEntity_(cam_);
+    Global::width = saved_width_;
+    Global::height = saved_height_;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+  static gltest::Rgba centre() {
+    RenderWorld_();
+    return gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2);
+  }
+
+ private:
+  Camera* cam_ = nullptr;
+  int saved_width_ = 0, saved_height_ = 0;
+};
+
+// A freed texture leaves no brush naming it, wherever the brush lives: the next frame draws the
+// quad full-bright white instead of reading the freed record.
+TEST_F(FreedTextureScene, FreeingEmptiesTheBrushesOfAnUnlistedMesh) {
+  for (const UnlistedCase& c : kUnlisted) {
+    SCOPED_TRACE(c.name);
+    Texture* red = load_red_texture();
+    ASSERT_NE(red, nullptr);
+    const UnlistedQuad q = c.make(red);
+    PositionEntity_(q.mesh, 0, 0, 2, 0);
+    EntityFX_(q.mesh, 1);
+    ASSERT_EQ(*q.slot, red);
+    EXPECT_TRUE(gltest::ColorNear(centre(), 255, 0, 0, 8));
+
+    FreeTexture_(red);
+    EXPECT_EQ(*q.slot, nullptr);
+    EXPECT_TRUE(gltest::ColorNear(centre(), 255, 255, 255, 8));
+    FreeEntity_(q.mesh);
+  }
+}
+
+// The quad every sprite shares outlives the sprites: painted while one was alive, it must not
+// name the texture once the texture is freed, or the next sprite draws the freed record.
+TEST_F(FreedTextureScene, FreeingEmptiesTheSharedSpriteQuad) {
+  Sprite* first = CreateSprite_(nullptr);
+  Surface* quad = GetSurface_(first, 1);
+  ASSERT_EQ(quad, Sprite::quad_surface);
+  Brush saved;
+  saved.CopyMembers(*quad->brush);
+  Texture* red = load_red_texture();
+  ASSERT_NE(red, nullptr);
+  paint_surface_with(quad, red);
+  PositionEntity_(first, 0, 0, 2, 0);
+  EXPECT_TRUE(gltest::ColorNear(centre(), 255, 0, 0, 8));
+  FreeEntity_(first);
+
+  FreeTexture_(red);
+  EXPECT_EQ(quad->brush->tex[0], nullptr);
+  Sprite* next = CreateSprite_(nullptr);
+  PositionEntity_(next, 0, 0, 2, 0);
+  EXPECT_TRUE(gltest::ColorNear(centre(), 255, 255, 255, 8));
+  FreeEntity_(next);
+  quad->brush->CopyMembers(saved);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -416,6 +419,37 @@ TEST_F(TextureGL, FreeingEmptiesTheSlotsOfRegisteredBrushes) {
   EXPECT_EQ(b->cache_frame[2], keep->texture);
   EXPECT_EQ(b->no_texs, 4);
   b->FreeBrush();
+  keep->FreeTexture();
+}
+
+// Brushes that no list holds: one on the stack, copies made and assigned from it, the brush of a
+// surface made alone (as the sprite batch makes them) and the own brush of a mesh never registered.
+TEST_F(TextureGL, FreeingEmptiesTheSlotsOfBrushesNoListHolds) {
+  Texture* t = loaded_texture("unlisted.png", 9, 1, make_gl_texture());
+  Texture* keep = loaded_texture("kept.png", 9, 1, make_gl_texture());
+  Brush alone;
+  alone.BrushTexture(t, 0, 0);
+  alone.BrushTexture(keep, 0, 1);
+  Brush copied(alone);
+  Brush assigned;
+  assigned = alone;
+  auto surf = std::make_unique<Surface>();
+  surf->brush->CopyMembers(alone);
+  Mesh* mesh = Mesh::NewMesh();
+  mesh->brush.CopyMembers(alone);
+  {
+    Brush gone(alone);  // made and gone before the free: a destroyed brush leaves the walk
+  }
+
+  t->FreeTexture();
+  const Brush* const holders[] = {&alone, &copied, &assigned, surf->brush, &mesh->brush};
+  for (const Brush* b : holders) {
+    EXPECT_EQ(b->tex[0], nullptr);
+    EXPECT_EQ(b->cache_frame[0], 0u);
+    EXPECT_EQ(b->tex[1], keep);
+    EXPECT_EQ(b->cache_frame[1], keep->texture);
+  }
+  mesh->FreeEntity();
   keep->FreeTexture();
 }
 
