@@ -92,6 +92,16 @@ void RestoreDefaultState() {
   }
 }
 
+FogState CurrentFog() {
+  FogState fog;
+  fog.enabled = glIsEnabled(GL_FOG) == GL_TRUE;
+  glGetFloatv(GL_FOG_START, &fog.start);
+  glGetFloatv(GL_FOG_END, &fog.end);
+  glGetFloatv(GL_FOG_COLOR, fog.colour);
+  glGetIntegerv(GL_FOG_MODE, &fog.mode);
+  return fog;
+}
+
 BufferBits CurrentBufferBits() {
   BufferBits bits;
   glGetIntegerv(GL_DEPTH_BITS, &bits.depth);

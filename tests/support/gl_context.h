@@ -35,6 +35,14 @@ Rgba ReadPixel(int x, int y);
 // window exists.
 void RestoreDefaultState();
 
+// The fixed-function fog as GL holds it.
+struct FogState {
+  bool enabled = false;
+  float start = 0, end = 0, colour[4] = {};
+  int mode = 0;
+};
+FogState CurrentFog();
+
 // The buffers of the current framebuffer, as GL reports them.
 struct BufferBits {
   int depth = 0, stencil = 0, accum_red = 0;

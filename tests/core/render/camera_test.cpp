@@ -262,19 +262,14 @@ TEST_F(Cameras, FogFollowsTheCameraOfEachPass) {
   for (int pass = 0; pass < 2; ++pass) {
     fogged->Update();
     EXPECT_EQ(Global::fog_enabled, 1) << pass;
-    EXPECT_TRUE(glIsEnabled(GL_FOG));
-    float start = 0, end = 0, colour[4] = {};
-    GLint mode = 0;
-    glGetFloatv(GL_FOG_START, &start);
-    glGetFloatv(GL_FOG_END, &end);
-    glGetFloatv(GL_FOG_COLOR, colour);
-    glGetIntegerv(GL_FOG_MODE, &mode);
-    EXPECT_FLOAT_EQ(start, 5);
-    EXPECT_FLOAT_EQ(end, 50);
-    EXPECT_EQ(mode, GL_LINEAR);
-    EXPECT_NEAR(colour[0], 1, 1e-5);
-    EXPECT_NEAR(colour[1], 0, 1e-5);
-    EXPECT_NEAR(colour[2], 0.2f, 1e-5);
+    const gltest::FogState fog = gltest::CurrentFog();
+    EXPECT_TRUE(fog.enabled);
+    EXPECT_FLOAT_EQ(fog.start, 5);
+    EXPECT_FLOAT_EQ(fog.end, 50);
+    EXPECT_EQ(fog.mode, GL_LINEAR);
+    EXPECT_NEAR(fog.colour[0], 1, 1e-5);
+    EXPECT_NEAR(fog.colour[1], 0, 1e-5);
+    EXPECT_NEAR(fog.colour[2], 0.2f, 1e-5);
     clear->Update();
     EXPECT_EQ(Global::fog_enabled, 0) << pass;
     EXPECT_FALSE(glIsEnabled(GL_FOG));
