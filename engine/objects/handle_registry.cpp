@@ -2,6 +2,7 @@
 #include "engine/objects/handle_registry.h"
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/bone.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
@@ -13,9 +14,13 @@
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/maths_handles.h"
+#include "engine/objects/mesh.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
+#include "engine/objects/postfx.h"
 #include "engine/objects/shader.h"
+#include "engine/objects/shadow.h"
+#include "engine/objects/stencil.h"
 #include "engine/objects/surface.h"
 #include "engine/objects/texture.h"
 
@@ -30,6 +35,9 @@ HandleMap<TAnimationKeys> HandleRegistry::animkeys_map;
 HandleMap<TMatPtr> HandleRegistry::matptr_map;
 HandleMap<TVecPtr> HandleRegistry::vecptr_map;
 HandleMap<TQuatPtr> HandleRegistry::quatptr_map;
+HandleMap<TShadowObject> HandleRegistry::shad_map;
+HandleMap<TStencil> HandleRegistry::stencil_map;
+HandleMap<TPostFX> HandleRegistry::postfx_map;
 HandleList<TEntity> HandleRegistry::entity_list;
 int HandleRegistry::entity_list_id = 0;
 HandleList<TEntity> HandleRegistry::animate_list;
@@ -47,6 +55,9 @@ HandleList<TTexture> HandleRegistry::tex_list;
 int HandleRegistry::tex_list_id = 0;
 HandleList<TTexture> HandleRegistry::tex_list_all;
 int HandleRegistry::tex_list_all_id = 0;
+HandleList<TShadowObject> HandleRegistry::shadow_list;
+int HandleRegistry::shadow_list_id = 0;
+HandleList<TMesh> HandleRegistry::plane_list;
 
 void HandleRegistry::Reset() {
   ent_map.clear();
@@ -58,6 +69,9 @@ void HandleRegistry::Reset() {
   matptr_map.clear();
   vecptr_map.clear();
   quatptr_map.clear();
+  shad_map.clear();
+  stencil_map.clear();
+  postfx_map.clear();
   entity_list.clear();
   animate_list.clear();
   child_list_queue.clear();
@@ -67,8 +81,10 @@ void HandleRegistry::Reset() {
   brush_list.clear();
   tex_list.clear();
   tex_list_all.clear();
+  shadow_list.clear();
+  plane_list.clear();
   entity_list_id = animate_list_id = cam_list_id = light_list_id = pick_list_id = 0;
-  brush_list_id = tex_list_id = tex_list_all_id = 0;
+  brush_list_id = tex_list_id = tex_list_all_id = shadow_list_id = 0;
 }
 
 namespace {
@@ -148,6 +164,8 @@ void handle_entity_freed(Entity* ent) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
   }
+  if (auto* mesh = dynamic_cast<Mesh*>(ent))
+    if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
   if (auto* bone = dynamic_cast<Bone*>(ent)) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
@@ -209,6 +227,8 @@ void handle_surface_freed(Surface* surf) {
     h->exists = 0;
     Registry::surf_map.erase(surf);
     if (TPick::picked_surface == h) TPick::picked_surface = nullptr;
+    // A dead handle's commands reach the core as null, which every surface command ignores.
+    h->instance = nullptr;
   }
   // A surface's brush is part of the surface.
   if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
@@ -229,6 +249,28 @@ void handle_shader_freed(Shader* shader) {
 // Shader objects have no handles yet; nothing refers to one on the handle side.
 void handle_shader_object_freed(ShaderObject*) {}
 
+void handle_shadow_freed(ShadowObject* shadow) {
+  if (!shadow) return;
+  if (auto h = TShadowObject::GetObject(shadow)) {
+    h->exists = 0;
+    Registry::shad_map.erase(shadow);
+    list_remove(Registry::shadow_list, h.get());
+    h->Parent = nullptr;
+    h->ShadowMesh = nullptr;
+  }
+  Registry::shadow_list_id = cursor_without(
+      kClassShadowObject, 1,
+      occurrences(kClassShadowObject, 1, StaticListNextShadowObject, [&](ShadowObject* s) { return s == shadow; }));
+}
+
+void handle_postfx_freed(PostFX* fx) {
+  if (!fx) return;
+  if (auto h = TPostFX::GetObject(fx)) {
+    h->exists = 0;
+    Registry::postfx_map.erase(fx);
+  }
+}
+
 void subscribe_to_core_frees() {
   freed_notice::on_entity_freed(&handle_entity_freed);
   freed_notice::on_surface_freed(&handle_surface_freed);
@@ -236,6 +278,8 @@ void subscribe_to_core_frees() {
   freed_notice::on_texture_freed(&handle_texture_freed);
   freed_notice::on_shader_freed(&handle_shader_freed);
   freed_notice::on_shader_object_freed(&handle_shader_object_freed);
+  freed_notice::on_shadow_freed(&handle_shadow_freed);
+  freed_notice::on_postfx_freed(&handle_postfx_freed);
 }
 
 void entity_subtree_freeing(Entity* ent) {
@@ -259,4 +303,5 @@ void resync_registry_cursors() {
   Registry::brush_list_id = StaticListSize(kClassBrush, 12);
   Registry::tex_list_id = StaticListSize(kClassTexture, 2);
   Registry::tex_list_all_id = StaticListSize(kClassTexture, 20);
+  Registry::shadow_list_id = StaticListSize(kClassShadowObject, 1);
 }

@@ -10,6 +10,9 @@
 
 class Brush;
 class Entity;
+class PostFX;
+class ShadowObject;
+class Stencil;
 class Shader;
 class ShaderObject;
 class Surface;
@@ -21,8 +24,12 @@ class TCamera;
 class TEntity;
 class TLight;
 class TMatPtr;
+class TMesh;
+class TPostFX;
 class TQuatPtr;
 class TShader;
+class TShadowObject;
+class TStencil;
 class TSurface;
 class TTexture;
 class TVecPtr;
@@ -44,6 +51,9 @@ struct HandleRegistry {
   static HandleMap<TMatPtr> matptr_map;
   static HandleMap<TVecPtr> vecptr_map;
   static HandleMap<TQuatPtr> quatptr_map;
+  static HandleMap<TShadowObject> shad_map;
+  static HandleMap<TStencil> stencil_map;
+  static HandleMap<TPostFX> postfx_map;
 
   static HandleList<TEntity> entity_list;  // registry (12, 1)
   static int entity_list_id;
@@ -62,6 +72,9 @@ struct HandleRegistry {
   static int tex_list_id;
   static HandleList<TTexture> tex_list_all;  // registry (52, 20)
   static int tex_list_all_id;
+  static HandleList<TShadowObject> shadow_list;  // registry (46, 1)
+  static int shadow_list_id;
+  static HandleList<TMesh> plane_list;  // every ground plane, in creation order
 
   // Empties every map, list and queue and sets every cursor to 0.
   static void Reset();
@@ -104,6 +117,8 @@ void handle_texture_freed(Texture* tex);
 void handle_surface_freed(Surface* surf);
 void handle_shader_freed(Shader* shader);
 void handle_shader_object_freed(ShaderObject* object);
+void handle_shadow_freed(ShadowObject* shadow);
+void handle_postfx_freed(PostFX* fx);
 
 // Connects the handle side to the core's freed-object notice (the module initialiser runs it), so
 // that every core free, by any road, reaches the handles.

@@ -8,6 +8,7 @@
 #include "engine/objects/global3d.h"
 #include "engine/objects/handle_registry.h"
 #include "engine/objects/pick.h"
+#include "engine/objects/shadow.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ void clear_static_pointers() {
   TPick::picked_triangle = nullptr;
   TPick::picked_ent = nullptr;
   TPick::picked_surface = nullptr;
+  float** shadow_floats[] = {&TShadowObject::VolumeLength, &TShadowObject::light_x,     &TShadowObject::light_y,
+                             &TShadowObject::light_z,      &TShadowObject::ShadowRed,   &TShadowObject::ShadowGreen,
+                             &TShadowObject::ShadowBlue,   &TShadowObject::ShadowAlpha};
+  for (float** p : shadow_floats) *p = nullptr;
+  TShadowObject::top_caps = nullptr;
+  TShadowObject::parallel = TShadowObject::midStencilVal = nullptr;
 }
 
 }  // namespace
