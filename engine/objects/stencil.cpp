@@ -2,8 +2,10 @@
 #include "engine/objects/stencil.h"
 
 #include "engine/core/flat/flat.h"
+#include "engine/objects/global3d.h"
 #include "engine/objects/handle_registry.h"
 #include "engine/objects/mesh.h"
+#include "engine/objects/pivot.h"
 
 std::shared_ptr<TStencil> TStencil::CreateObject(Stencil* address) {
   if (!address) return nullptr;
@@ -37,8 +39,13 @@ int TStencil::StencilClsMode(int cls_color, int cls_zbuffer) {
   if (exists) StencilClsMode_(instance, cls_color, cls_zbuffer);
   return 0;
 }
+// The core takes the mesh out of the scene tree, so the child mirror that held it follows.
 int TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
-  if (exists && mesh) StencilMesh_(instance, mesh->mesh(), mode);
+  if (!exists || !mesh) return 0;
+  std::shared_ptr<TEntity> owner = mesh->parent ? mesh->parent : TGlobal3D::root_ent;
+  StencilMesh_(instance, mesh->mesh(), mode);
+  mesh->parent = nullptr;
+  if (owner) owner->CopyList(owner->child_list);
   return 0;
 }
 int TStencil::StencilMode(int value, int mode) {
