@@ -82,6 +82,7 @@ const PrimitiveCase kPrimitives[] = {
 };
 
 TEST_F(MeshHandles, PrimitivesCountAndBoundThroughTheirHandles) {
+  const size_t surfaces_before = R::surf_map.size();  // the shared sprite quad may have one
   for (const PrimitiveCase& c : kPrimitives) {
     SCOPED_TRACE(c.name);
     MeshH m = c.make();
@@ -105,7 +106,7 @@ TEST_F(MeshHandles, PrimitivesCountAndBoundThroughTheirHandles) {
     EXPECT_EQ(m->exists, 0);
     EXPECT_EQ(TEntity::GetObject(m->instance), nullptr);
   }
-  EXPECT_TRUE(R::surf_map.empty());
+  EXPECT_EQ(R::surf_map.size(), surfaces_before);
 }
 
 TEST_F(MeshHandles, VertexDataWrittenThroughTheSurfaceHandleIsTheCores) {
@@ -170,6 +171,7 @@ TEST_F(MeshHandles, ArrayCopyAppendsTheWholeArrayOfTheOther) {
 // The surface lists of a source, a mesh it was added to, a copy with own surfaces, a repeat and
 // an entity copy (both borrowing), freed in every order.
 TEST_F(MeshHandles, MirrorsFollowAddCopyRepeatAndFreesInEveryOrder) {
+  const size_t surfaces_before = R::surf_map.size();
   std::vector<int> order = {0, 1, 2, 3, 4};
   do {
     SCOPED_TRACE(::testing::PrintToString(order));
@@ -199,7 +201,7 @@ TEST_F(MeshHandles, MirrorsFollowAddCopyRepeatAndFreesInEveryOrder) {
       EXPECT_TRUE(objtest::MirrorsMatch());
     }
     for (const auto& h : handles) EXPECT_EQ(h->exists, 0);
-    EXPECT_TRUE(R::surf_map.empty());
+    EXPECT_EQ(R::surf_map.size(), surfaces_before);
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
