@@ -7,7 +7,9 @@
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/handle_registry.h"
+#include "engine/objects/image_loader.h"
 #include "engine/objects/pick.h"
+#include "engine/objects/texture.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ void clear_static_pointers() {
   TPick::picked_triangle = nullptr;
   TPick::picked_ent = nullptr;
   TPick::picked_surface = nullptr;
+  TTexture::AnIsoSupport = nullptr;
+  TTexture::global_aniso = nullptr;
 }
 
 }  // namespace
@@ -36,5 +40,6 @@ int InitEngineModule() {
   HandleRegistry::Reset();
   TLight::ClearTables();
   subscribe_to_core_frees();
+  InitTextureLoaderChain();
   return 0;
 }
