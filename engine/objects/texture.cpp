@@ -144,19 +144,18 @@ int TTexture::TextureListRemove(HandleList<TTexture>& list) {
   return 0;
 }
 
-// The core keeps a record that no load made, or that another load of the same file still holds;
-// the handle then lets go of it and of the mirrors, and the record stays the core's.
+// A record that no load listed is the program's, and goes; the core keeps a loaded record while a
+// twin of it (same file, flags and blend) is still held by a load, and the handle then stays with it.
 int TTexture::FreeTexture() {
   if (!exists) return 0;
   auto keep = shared_from_this();
-  Texture* record = instance;
-  FreeTexture_(record);
+  const bool listed = list_contains(Registry::tex_list, this) || list_contains(Registry::tex_list_all, this) ||
+                      TexInList_(instance) == instance;
+  if (!listed) StaticListAddTexture(kCacheList, instance);
+  FreeTexture_(instance);
   if (exists) {
-    erase_handle(Registry::tex_map, record, this);
-    list_remove(Registry::tex_list, this);
-    list_remove(Registry::tex_list_all, this);
-    resync_registry_cursors();
-    DropFields();
+    rebuild(kCacheList);
+    rebuild(kLoadList);
   }
   return 0;
 }

@@ -154,6 +154,16 @@ std::shared_ptr<TTexture> core_result(Texture* loaded, const std::shared_ptr<TTe
   return h;
 }
 
+// The cached texture this load may reuse. A given texture that is itself cached matches its own new
+// file and flags, which it does not hold the image of unless they are the ones it had.
+std::shared_ptr<TTexture> cached_twin(TTexture& t, const KeyFields& before) {
+  const bool own_key = before.file == t.file() && before.flags == *t.flags;
+  for (Texture* record : Texture::tex_list)
+    if (Texture::SameCacheKey(*record, *t.instance) && (record != t.instance || own_key))
+      return TTexture::CreateObject(record);
+  return nullptr;
+}
+
 // is_unique goes back to what it was on every way out of a copy.
 struct UniqueLoads {
   int saved = TTexture::is_unique;
@@ -230,7 +240,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   const bool cube = (*t->flags & Texture::kCubeMap) != 0;
 
   if (is_unique == 0) {
-    if (auto cached = t->TexInList()) {
+    if (auto cached = cached_twin(*t, before)) {
       // A single frame of a given size is cut as a texture of its own.
       const bool own_frame = !cube && fw >= 1 && fh >= 1 && count == 1 && cached != texture;
       if (!own_frame) {
