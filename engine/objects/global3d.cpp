@@ -12,6 +12,7 @@
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
 #include "engine/objects/shader.h"
+#include "engine/objects/texture.h"
 
 int* TGlobal3D::width = nullptr;
 int* TGlobal3D::height = nullptr;
@@ -125,6 +126,7 @@ void TGlobal3D::InitGlobals() {
   TEntity::InitGlobals();
   TLight::InitGlobals();
   TPick::InitGlobals();
+  TTexture::InitGlobals();
 
   // The earlier reader matrices are replaced; their handles leave the map and take their core
   // matrices with them once nothing holds them.

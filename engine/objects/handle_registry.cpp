@@ -206,7 +206,7 @@ void handle_brush_freed(Brush* brush) {
 void handle_texture_freed(Texture* tex) {
   if (!tex) return;
   if (auto h = TTexture::GetObject(tex)) {
-    h->exists = 0;
+    h->DropFields();
     Registry::tex_map.erase(tex);
     list_remove(Registry::tex_list, h.get());
     list_remove(Registry::tex_list_all, h.get());

@@ -7,8 +7,10 @@
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/handle_registry.h"
+#include "engine/objects/image_loader.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/shadow.h"
+#include "engine/objects/texture.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ void clear_static_pointers() {
   for (float** p : shadow_floats) *p = nullptr;
   TShadowObject::top_caps = nullptr;
   TShadowObject::parallel = TShadowObject::midStencilVal = nullptr;
+  TTexture::AnIsoSupport = nullptr;
+  TTexture::global_aniso = nullptr;
 }
 
 }  // namespace
@@ -43,5 +47,6 @@ int InitEngineModule() {
   HandleRegistry::Reset();
   TLight::ClearTables();
   subscribe_to_core_frees();
+  InitTextureLoaderChain();
   return 0;
 }

@@ -158,6 +158,13 @@ std::shared_ptr<TTexture> GetBrushTexture(const std::shared_ptr<TBrush>& brush, 
 int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue, float alpha);  // 0-1
 int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  // own GL blend factors
 
+// Textures.
+using Tex = std::shared_ptr<TTexture>;
+Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
+Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
+                    int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
+int FreeTexture(const Tex& tex);                                 // free it with its GL names
+
 // Cameras.
 std::shared_ptr<TCamera> CreateCamera(const Ent& parent = nullptr);  // new camera, the one in use
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height);  // y from the top
