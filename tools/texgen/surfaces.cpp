@@ -45,7 +45,7 @@ SurfacePoint panel_surface(float u, float v) {
   // Rivets near the corners of each plate.
   for (float rx : {0.08f, 0.92f})
     for (float ry : {0.08f, 0.92f}) {
-      const float d = std::hypot(lx - rx, ly - ry) * kCells * 512.0f;
+      const float d = std::hypot(lx - rx, ly - ry) * (512.0f / kCells);
       if (d < 5.0f) p.height = std::max(p.height, 1.0f - 0.3f * (d / 5.0f) * (d / 5.0f));
     }
 
@@ -59,7 +59,7 @@ SurfacePoint panel_surface(float u, float v) {
 
   // Every other plate has a recessed light strip across its middle.
   if ((cx + cy) % 2 == 0) {
-    const float across = std::abs(ly - 0.5f) * kCells * 512.0f;
+    const float across = std::abs(ly - 0.5f) * (512.0f / kCells);
     const float along = std::min(lx, 1.0f - lx);
     if (across < 5.0f && along > 0.15f && (!split || std::abs(lx - 0.5f) > 0.06f)) {
       const Rgb glow = lattice(cx, cy, 13) > 0.5f ? Rgb{0.15f, 0.85f, 1.0f} : Rgb{1.0f, 0.55f, 0.12f};
@@ -80,7 +80,7 @@ SurfacePoint gold_surface(float u, float v) {
   SurfacePoint p;
   const float k = 0.88f + 0.12f * streak + 0.05f * (wander - 0.5f);
   p.albedo = scale({1.0f, 0.766f, 0.336f}, k);
-  p.height = 0.5f + 0.06f * (streak - 0.5f);
+  p.height = 0.5f + 0.2f * (streak - 0.5f);
   p.roughness = 0.18f + 0.14f * streak;
   p.occlusion = 1.0f;
   p.metal = 1.0f;
