@@ -144,6 +144,15 @@ class DemoMaterial : public RenderScene {
     sphere = Mesh::CreateSphere(24, nullptr);
     sphere->PositionEntity(0, 0, 2.6f, 0);
   }
+  void TearDown() override {
+    // Blank textures are in no registry, so nothing else frees them.
+    for (Texture* t : blanks) {
+      Shader::ReleaseTexture(t);
+      glDeleteTextures(1, &t->texture);
+      delete t;
+    }
+    RenderScene::TearDown();
+  }
 
   // What the demos' set-up does with one family; isMetal and setENV are given, not probed.
   Shader* Material(const std::string& family, int metal) {
@@ -165,7 +174,7 @@ class DemoMaterial : public RenderScene {
       if (tex)
         shader->SetInteger(kMaps[unit].present, 1);
       else
-        tex = Texture::CreateTexture(32, 32, 9);
+        blanks.push_back(tex = Texture::CreateTexture(32, 32, 9));
       shader->ShaderTexture(kMaps[unit].sampler, unit, tex, 0);
     }
     Texture* env = Texture::LoadAnimTexture(data_path("fx/env.tga"), 129, 256, 256, 0, 0);
@@ -221,6 +230,7 @@ class DemoMaterial : public RenderScene {
   }
 
   Mesh* sphere = nullptr;
+  std::vector<Texture*> blanks;
   int flags[5] = {1, 1, 1, 1, 1};  // PBR, parallax, environment, emission, tone-map index
   int timer = 0;
 };
