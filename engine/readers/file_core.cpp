@@ -48,11 +48,14 @@ bool read_exact(File* file, unsigned char* bytes, std::size_t n) {
   return std::fread(bytes, 1, n, file->stream) == n;
 }
 
-std::uint32_t read_u32(File* file) {
-  unsigned char b[4];
-  if (!read_exact(file, b, 4)) return 0;
+std::uint32_t le_u32(const unsigned char* b) {
   return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::uint32_t read_u32(File* file) {
+  unsigned char b[4];
+  return read_exact(file, b, 4) ? le_u32(b) : 0;
 }
 
 void write_u32(File* file, std::uint32_t v) {
@@ -120,9 +123,8 @@ int File::ReadShort(File* file) {
 int File::ReadInt(File* file) { return static_cast<int>(read_u32(file)); }
 
 int File::ReadLong(File* file) {
-  const int value = ReadInt(file);
-  ReadInt(file);
-  return value;
+  unsigned char b[8];
+  return read_exact(file, b, 8) ? static_cast<int>(le_u32(b)) : 0;
 }
 
 float File::ReadFloat(File* file) {
