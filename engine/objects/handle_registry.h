@@ -23,6 +23,7 @@ class TLight;
 class TMatPtr;
 class TQuatPtr;
 class TShader;
+class TShaderObject;
 class TSurface;
 class TTexture;
 class TVecPtr;
@@ -40,6 +41,7 @@ struct HandleRegistry {
   static HandleMap<TTexture> tex_map;
   static HandleMap<TSurface> surf_map;
   static HandleMap<TShader> shader_map;
+  static HandleMap<TShaderObject> shaderobject_map;
   static HandleMap<TAnimationKeys> animkeys_map;
   static HandleMap<TMatPtr> matptr_map;
   static HandleMap<TVecPtr> vecptr_map;
