@@ -31,6 +31,7 @@ HandleMap<TBrush> HandleRegistry::brush_map;
 HandleMap<TTexture> HandleRegistry::tex_map;
 HandleMap<TSurface> HandleRegistry::surf_map;
 HandleMap<TShader> HandleRegistry::shader_map;
+HandleMap<TShaderObject> HandleRegistry::shaderobject_map;
 HandleMap<TAnimationKeys> HandleRegistry::animkeys_map;
 HandleMap<TMatPtr> HandleRegistry::matptr_map;
 HandleMap<TVecPtr> HandleRegistry::vecptr_map;
@@ -65,6 +66,7 @@ void HandleRegistry::Reset() {
   tex_map.clear();
   surf_map.clear();
   shader_map.clear();
+  shaderobject_map.clear();
   animkeys_map.clear();
   matptr_map.clear();
   vecptr_map.clear();
@@ -246,8 +248,14 @@ void handle_shader_freed(Shader* shader) {
   }
 }
 
-// Shader objects have no handles yet; nothing refers to one on the handle side.
-void handle_shader_object_freed(ShaderObject*) {}
+// A kept handle of a freed object passes null to the core from then on.
+void handle_shader_object_freed(ShaderObject* object) {
+  if (!object) return;
+  if (auto h = TShaderObject::GetObject(object)) {
+    h->instance = nullptr;
+    Registry::shaderobject_map.erase(object);
+  }
+}
 
 void handle_shadow_freed(ShadowObject* shadow) {
   if (!shadow) return;

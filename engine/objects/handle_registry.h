@@ -28,6 +28,7 @@ class TMesh;
 class TPostFX;
 class TQuatPtr;
 class TShader;
+class TShaderObject;
 class TShadowObject;
 class TStencil;
 class TSurface;
@@ -47,6 +48,7 @@ struct HandleRegistry {
   static HandleMap<TTexture> tex_map;
   static HandleMap<TSurface> surf_map;
   static HandleMap<TShader> shader_map;
+  static HandleMap<TShaderObject> shaderobject_map;
   static HandleMap<TAnimationKeys> animkeys_map;
   static HandleMap<TMatPtr> matptr_map;
   static HandleMap<TVecPtr> vecptr_map;

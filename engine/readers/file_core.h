@@ -1,6 +1,5 @@
-// File: the core's file reader used by its model readers, texture loading and shader sources,
-// with the remembered resource directory that texture names in a model fall back to.
-// Reading comes with the reader code; until then no file opens.
+// File: the core's file handle for its model readers, image, texture and shader-source loading, with
+// little-endian typed reads and writes, and the remembered folder that resource names fall back to.
 #pragma once
 
 #include <cstdio>
@@ -10,18 +9,60 @@ class File {
  public:
   std::FILE* stream = nullptr;
 
-  // The directory of the last model file opened as a resource.
+  // The folder of the last model opened with ReadResourceFile; empty at start, never cleared.
   static std::string resource_dir;
 
-  // Opens path for reading bytes; null when it cannot be opened (no message).
+  // Turns "\" into "/", remembers the path's folder (before the open is tried), then opens it for
+  // reading; null with a message on standard output when it does not open.
+  static File* ReadResourceFile(std::string path);
+  // Opens path for reading bytes; null when it is no regular file or cannot be opened (no message).
   static File* ReadFile(const std::string& path);
-  // The next byte, 0 to 255.
-  static int ReadByte(File* file);
-  // Non-zero at the end of the file; the position is unchanged.
-  static int Eof(File* file);
+  // Creates or truncates path for writing bytes; null with a message when it cannot be opened.
+  static File* WriteFile(const std::string& path);
+  // The readable path for name (the name itself, else its last part in the resource folder), or ""
+  // with a message when neither is a regular file that opens.
+  static std::string ResourceFilePath(std::string name);
   // Closes the file and frees the handle.
   static void CloseFile(File* file);
-  // The readable path for name (the name itself, else its last part in the resource directory),
-  // or "" when nothing opens.
-  static std::string ResourceFilePath(std::string name);
+
+  // Typed reads, little-endian. A read that finds fewer bytes than its width returns 0 (the bytes it
+  // found are consumed), so a reader past the end sees zeros, never undefined values.
+  // The next byte, 0 to 255.
+  static int ReadByte(File* file);
+  // Two bytes, 0 to 65535.
+  static int ReadShort(File* file);
+  static int ReadInt(File* file);
+  // Eight bytes, of which the first four are the value.
+  static int ReadLong(File* file);
+  static float ReadFloat(File* file);
+  // A 32-bit length n, then n bytes, cut at the first NUL. A negative n, or one past the bytes that
+  // remain, gives "" with only the length consumed.
+  static std::string ReadString(File* file);
+  // One line up to CR or LF; a second line-end byte straight after is consumed with it; NULs are
+  // dropped. "" at the end of the file.
+  static std::string ReadLine(File* file);
+  // Reads up to count items of size bytes into buffer, which must hold size * count bytes; the
+  // number of whole items read.
+  static int ReadBlock(File* file, void* buffer, int size, int count);
+
+  // The low 8 bits.
+  static void WriteByte(File* file, int value);
+  // The low 16 bits.
+  static void WriteShort(File* file, int value);
+  static void WriteInt(File* file, int value);
+  // The value's four bytes, then four zero bytes.
+  static void WriteLong(File* file, int value);
+  static void WriteFloat(File* file, float value);
+  // The characters up to the first NUL; no length, no terminator.
+  static void WriteString(File* file, const std::string& text);
+  // Every byte of text, then CR LF.
+  static void WriteLine(File* file, const std::string& text);
+
+  // Moves to offset bytes from the start.
+  static void SeekFile(File* file, int offset);
+  static int FilePos(File* file);
+  // Non-zero when no byte lies at the position; the position is unchanged.
+  static int Eof(File* file);
+  // The size in bytes; the position is unchanged.
+  static int FileSize(File* file);
 };

@@ -319,6 +319,8 @@ Texture* CreateTexture_(int width, int height, int flags);        /* GL texture 
 Texture* LoadTexture_(const char* file, int flags, Texture* tex); /* load; tex null: a new one */
 Texture* LoadAnimTexture_(const char* file, int flags, int frame_width, int frame_height, int first, int count,
                           Texture* tex);                                             /* load a frame strip */
+Texture* LoadMaterial_(const char* file, int flags, int frame_width, int frame_height, int first,
+                       int count); /* 3D texture of a frame strip */
 Texture* CopyTexture_(Texture* tex, int flags);                                      /* reloaded copy */
 void FreeTexture_(Texture* tex);                                                     /* free a loaded texture */
 void TextureBlend_(Texture* tex, int blend);                                         /* texture blend mode */

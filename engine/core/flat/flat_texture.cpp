@@ -43,6 +43,9 @@ Texture* LoadAnimTexture_(const char* file, int flags, int frame_width, int fram
                           Texture* tex) {
   return file ? Texture::LoadAnimTexture(file, flags, frame_width, frame_height, first, count, tex) : nullptr;
 }
+Texture* LoadMaterial_(const char* file, int flags, int frame_width, int frame_height, int first, int count) {
+  return file ? Texture::LoadMaterial(file, flags, frame_width, frame_height, first, count) : nullptr;
+}
 Texture* CopyTexture_(Texture* tex, int flags) { return tex ? tex->Copy(flags) : nullptr; }
 void FreeTexture_(Texture* tex) {
   if (tex) tex->FreeTexture();

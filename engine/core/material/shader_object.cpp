@@ -5,12 +5,12 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "engine/core/material/shader.h"
 #include "engine/core/scene/freed_notice.h"
+#include "engine/readers/file_core.h"
 
 std::vector<ShaderObject*> ShaderObject::shader_obj_list;
 std::vector<ProgramObject*> ProgramObject::program_list;
@@ -22,15 +22,15 @@ constexpr std::size_t kShortestSource = 13;
 
 // The whole file, read no further than the size measured when it was opened.
 std::optional<std::string> read_source_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < static_cast<std::streamoff>(kShortestSource)) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), size);
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  File* file = File::ReadFile(path);
+  if (!file) return std::nullopt;
+  const int size = File::FileSize(file);
+  std::optional<std::string> text;
+  if (size >= static_cast<int>(kShortestSource)) {
+    text.emplace(static_cast<std::size_t>(size), '\0');
+    text->resize(static_cast<std::size_t>(File::ReadBlock(file, text->data(), 1, size)));
+  }
+  File::CloseFile(file);
   return text;
 }
 

@@ -61,7 +61,7 @@ void Texture::FilterFlags() {
 }
 
 bool Texture::SameCacheKey(const Texture& a, const Texture& b) {
-  return a.file == b.file && a.flags == b.flags && a.blend == b.blend;
+  return a.file == b.file && a.flags == b.flags && a.blend == b.blend && a.is3D == b.is3D;
 }
 
 Texture* Texture::TexInList() {

@@ -52,6 +52,8 @@ class Texture {
   float glenv_fvalue[kEnvEntries] = {};
   int glenv_count = 0;
   float multitex_factor = 0.5f;
+  // 1 for a 3D texture from LoadMaterial, which no load of a 2D texture may be handed from the cache.
+  int is3D = 0;
 
   // The cache: one entry per record made by a load; searched for reuse.
   static std::vector<Texture*> tex_list;
@@ -87,6 +89,12 @@ class Texture {
   // image's shorter side.
   static Texture* LoadCubeMapTexture(const std::string& file, int flags, int face_width, int face_height,
                                      Texture* tex = nullptr);
+  // A 3D texture whose depth slices are the frames of one image, frame i at column i mod (image width /
+  // frame width) and row i / (image width / frame width), rows from the top; the first frame is not
+  // used. The depth is frame_count, or the frames the image holds when they are fewer. Null when the
+  // file is missing or cannot be decoded, or no frame fits in the image. It joins tex_list only.
+  static Texture* LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
+                               int first_frame, int frame_count);
   // A new texture loaded again from this one's file, with a GL texture of its own; a non-zero flags
   // replaces this texture's flags too. Null when the file no longer loads.
   Texture* Copy(int new_flags);
@@ -107,7 +115,7 @@ class Texture {
   void FilterFlags();
 
   // The cache.
-  // True when a and b are interchangeable for a load: same file, flags and blend.
+  // True when a and b are interchangeable for a load: same file, flags and blend, and both 2D or 3D.
   static bool SameCacheKey(const Texture& a, const Texture& b);
   Texture* TexInList();
   // Unlists a loaded texture and frees it with its GL names, emptying every brush slot naming it;

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/core/scene/global.h"
@@ -22,33 +20,10 @@ namespace {
 
 constexpr int kRgba = 4;
 
-// A name that only opens as a directory or a device is no image to decode.
-bool opens_as_regular_file(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+void report_load_failure(const std::string& name) {
+  std::printf("Error: Can't Load File '%s'\n", name.c_str());
+  std::fflush(stdout);
 }
-
-// File::ResourceFilePath's rules, here until the core file helpers read files (theirs only gives ""
-// for now): the name as given, else its last part in the remembered resource directory. Empties the
-// name when neither opens.
-void resolve_resource_path(std::string& name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (opens_as_regular_file(name)) return;
-  std::string bare = name.substr(name.find_last_of('/') + 1);
-  if (!File::resource_dir.empty()) bare = File::resource_dir + "/" + bare;
-  if (opens_as_regular_file(bare)) {
-    name = bare;
-    return;
-  }
-  std::printf("Error: Can't Find Resource File Path '%s'\n", name.c_str());
-  name.clear();
-}
-
-void report_load_failure(const std::string& name) { std::printf("Error: Can't Load File '%s'\n", name.c_str()); }
 
 // Upper and lower case are not mixed: "x.Dds" is an stb_image file.
 bool is_dds_name(const std::string& name) {
@@ -225,7 +200,7 @@ void load_single(Texture& tex, Decoded& d) {
 enum class Shape { kByFlags, kCubeMap };
 
 Texture* load(std::string name, int flags, int fw, int fh, int first, int count, Texture* given, Shape shape) {
-  resolve_resource_path(name);
+  name = File::ResourceFilePath(name);
   if (shape == Shape::kCubeMap) flags |= Texture::kCubeMap;
 
   std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());
@@ -287,8 +262,7 @@ struct CopyInProgress {
 }  // namespace
 
 Texture* Texture::LoadTexture(const std::string& file, int flags, Texture* tex) {
-  std::string name = file;
-  resolve_resource_path(name);
+  const std::string name = File::ResourceFilePath(file);
   if (name.empty()) return nullptr;
   return LoadAnimTexture(name, flags, 0, 0, 0, 1, tex);
 }

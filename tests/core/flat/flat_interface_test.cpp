@@ -263,6 +263,7 @@ const EntryPoint kEntryPoints[] = {
     ENTRY(CreateTexture_),
     ENTRY(LoadTexture_),
     ENTRY(LoadAnimTexture_),
+    ENTRY(LoadMaterial_),
     ENTRY(CopyTexture_),
     ENTRY(FreeTexture_),
     ENTRY(TextureBlend_),

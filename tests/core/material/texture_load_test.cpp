@@ -19,6 +19,7 @@
 
 #include "engine/core/scene/global.h"
 #include "engine/core/material/texture.h"
+#include "engine/readers/file_core.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -541,6 +542,32 @@ TEST_F(TextureLoad, FilesThatCannotBeLoadedGiveNullAndAreNotCached) {
   Texture* t = Texture::LoadTexture(WriteBytes("image.Dds", png_bytes), 0);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(holds_image(read_2d(t->texture), img));
+}
+
+// A texture named as a model names it, in a folder of the author's, is found beside the model; a
+// folder of the name is no image; a name found nowhere reports where it was last looked for.
+TEST_F(TextureLoad, NamesResolveBesideTheModel) {
+  const Image img = quadrants(8);
+  Write("tex.png", img);
+  fs::create_directories(dir_ / "folder.png");
+  struct RestoreFolder {
+    std::string saved = File::resource_dir;
+    ~RestoreFolder() { File::resource_dir = saved; }
+  } restore;
+  File::resource_dir = dir_.string();
+
+  Texture* t = Texture::LoadTexture("C:\\art\\tex.png", 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->file, Path("tex.png"));
+  EXPECT_TRUE(holds_image(read_2d(t->texture), img));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Texture::LoadTexture("art/folder.png", 0), nullptr);
+  EXPECT_EQ(Texture::LoadAnimTexture("art/missing.png", 0, 4, 4, 0, 2), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error: Can't Find Resource File Path '" + Path("folder.png") + "'\n"
+            "Error: Can't Find Resource File Path '" + Path("missing.png") + "'\n"
+            "Error: Can't Load File ''\n");
 }
 
 TEST_F(TextureLoad, AFrameStripCutsItsFramesInOrder) {
