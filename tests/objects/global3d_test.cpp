@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/collision/collision.h"
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/entity.h"
@@ -207,14 +208,41 @@ TEST_F(World, ClearWorldOfEntitiesFreesTopLevelTreesAndUnwrappedEntitiesAndKeeps
   FreeBrush(brush);
 }
 
-TEST_F(World, UpdateWorldWrapsTheCollisionPivotsOnceAndFreeingThemGoesBothSides) {
+// The core's collision step keeps six helper pivots; here they are put in place by hand, so that
+// what the handle side does with them shows whatever the collision step makes.
+class CollisionPivotsInPlace {
+ public:
+  CollisionPivotsInPlace() {
+    CollisionPivots::piv1o = CreatePivot_(nullptr);
+    CollisionPivots::piv2o = CreatePivot_(nullptr);
+    CollisionPivots::piv1 = CreatePivot_(CollisionPivots::piv1o);
+    CollisionPivots::piv11 = CreatePivot_(CollisionPivots::piv1o);
+    CollisionPivots::piv111 = CreatePivot_(CollisionPivots::piv1o);
+    CollisionPivots::piv2 = CreatePivot_(CollisionPivots::piv2o);
+  }
+  ~CollisionPivotsInPlace() {
+    FreeEntity_(CollisionPivots::piv1o);
+    FreeEntity_(CollisionPivots::piv2o);
+    for (Pivot** p : pivots()) *p = nullptr;
+    resync_registry_cursors();
+  }
+  static std::vector<Pivot**> pivots() {
+    return {&CollisionPivots::piv1o, &CollisionPivots::piv1,  &CollisionPivots::piv11,
+            &CollisionPivots::piv111, &CollisionPivots::piv2o, &CollisionPivots::piv2};
+  }
+};
+
+TEST_F(World, UpdateWorldWrapsTheCollisionPivotsOnceAndFreeingThemTakesTheirHandlesOff) {
+  CollisionPivotsInPlace in_place;
   TGlobal3D::UpdateWorld(1);
   ASSERT_EQ(TGlobal3D::pivots_exist, 1);
   const std::shared_ptr<TPivot> handles[] = {G::piv1o, G::piv1, G::piv11, G::piv111, G::piv2o, G::piv2};
   for (int i = 0; i < 6; ++i) {
-    Pivot* core = StaticPivotPtr(kClassCollision, 8 + i);
-    EXPECT_EQ(handles[i] ? handles[i]->instance : nullptr, static_cast<Entity*>(core)) << i;
+    ASSERT_TRUE(handles[i]) << i;
+    EXPECT_EQ(handles[i]->instance, static_cast<Entity*>(*CollisionPivotsInPlace::pivots()[i])) << i;
+    EXPECT_EQ(TEntity::GetObject(handles[i]->instance), handles[i]) << i;
   }
+  EXPECT_EQ(G::piv1->parent, G::piv1o);
   const auto handles_before = objtest::EntityHandles();
   TGlobal3D::UpdateWorld(1);
   EXPECT_EQ(objtest::EntityHandles(), handles_before) << "a second update wraps nothing";
@@ -223,13 +251,20 @@ TEST_F(World, UpdateWorldWrapsTheCollisionPivotsOnceAndFreeingThemGoesBothSides)
   TGlobal3D::FreeCollisionPivots();
   EXPECT_EQ(TGlobal3D::pivots_exist, 0);
   for (const auto& h : handles) {
-    ASSERT_TRUE(h) << "the update made the six pivots";
     EXPECT_EQ(h->exists, 0);
+    EXPECT_EQ(TEntity::GetObject(h->instance), nullptr);
   }
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(StaticPivotPtr(kClassCollision, 8 + i), nullptr) << i;
   EXPECT_EQ(G::piv1, nullptr);
   TGlobal3D::FreeCollisionPivots();  // a second free does nothing
-  EXPECT_TRUE(MirrorsMatch());
+  EXPECT_EQ(objtest::EntityHandles(), handles_before - 6);
+}
+
+TEST_F(World, WithoutHelperPivotsTheUpdateLeavesTheirHandlesNull) {
+  TGlobal3D::UpdateWorld(1);
+  EXPECT_EQ(TGlobal3D::pivots_exist, 1);
+  for (const auto& h : {G::piv1o, G::piv1, G::piv11, G::piv111, G::piv2o, G::piv2}) EXPECT_EQ(h, nullptr);
+  TGlobal3D::FreeCollisionPivots();
+  EXPECT_EQ(TGlobal3D::pivots_exist, 0);
 }
 
 TEST_F(World, CopyListLeavesListsThatMirrorNoRegistryAlone) {
