@@ -57,9 +57,10 @@ void SelectGLDraw2DDriver(int flags) {
 
 int DefaultGraphicsFlags() { return default_flags; }
 
-std::unique_ptr<Graphics> CreateGraphics(int width, int height, int depth, int hertz, int flags, int x, int y) {
+std::unique_ptr<Graphics> CreateGraphics(int width, int height, int depth, int hertz, int flags, int x, int y,
+                                         bool borderless) {
   GLContextSettings settings = SettingsFromGraphicsFlags(flags);
-  settings.borderless = false;
+  settings.borderless = borderless;
   if (depth != 0) {
     settings.fullscreen = true;
     settings.refresh_rate = hertz;

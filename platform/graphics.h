@@ -36,9 +36,9 @@ void SelectGLDraw2DDriver(int flags);
 int DefaultGraphicsFlags();
 
 // Opens graphics of their own: a window when depth is 0 (at x, y; -1, -1 centres it on the desktop),
-// else full screen at depth and hertz. Null when none can be opened.
+// framed unless borderless, else full screen at depth and hertz. Null when none can be opened.
 std::unique_ptr<Graphics> CreateGraphics(int width, int height, int depth, int hertz, int flags, int x = -1,
-                                         int y = -1);
+                                         int y = -1, bool borderless = false);
 
 // Makes the graphics current: their context becomes the current GL context and the 2D module draws
 // into them over their whole area. The first time, the 2D module's GL state is set up in that context

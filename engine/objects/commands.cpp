@@ -19,21 +19,9 @@ auto call(const std::shared_ptr<H>& h, M method, Args&&... args)
 
 }  // namespace
 
-int CopyList(HandleList<TEntity>& list) {
-  if (&list == &HandleRegistry::pick_list)
-    TPick::CopyList_(list);
-  else if (&list == &HandleRegistry::entity_list || &list == &HandleRegistry::animate_list)
-    TEntity::CopyList_(list);
-  return 0;
-}
-int CopyList(HandleList<TCamera>& list) {
-  if (&list == &HandleRegistry::cam_list) TCamera::CopyList_(list);
-  return 0;
-}
-int CopyList(HandleList<TLight>& list) {
-  if (&list == &HandleRegistry::light_list) TLight::CopyList_(list);
-  return 0;
-}
+int CopyList(HandleList<TEntity>& list) { return TGlobal3D::CopyList(list); }
+int CopyList(HandleList<TCamera>& list) { return TGlobal3D::CopyList(list); }
+int CopyList(HandleList<TLight>& list) { return TGlobal3D::CopyList(list); }
 
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent) { return TPivot::CreatePivot(parent); }
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent) { return TBone::CreateBone(mesh, parent); }

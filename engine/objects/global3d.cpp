@@ -13,6 +13,7 @@
 #include "engine/objects/pivot.h"
 #include "engine/objects/shader.h"
 #include "engine/objects/texture.h"
+#include "platform/graphics.h"
 
 int* TGlobal3D::width = nullptr;
 int* TGlobal3D::height = nullptr;
@@ -37,6 +38,13 @@ std::shared_ptr<TShader> TGlobal3D::ambient_shader;
 std::shared_ptr<TMatPtr> TGlobal3D::Matrix_3DS;
 std::shared_ptr<TMatPtr> TGlobal3D::Matrix_MD2;
 int TGlobal3D::pivots_exist = 0;
+std::shared_ptr<TPivot> TGlobal3D::piv1o;
+std::shared_ptr<TPivot> TGlobal3D::piv1;
+std::shared_ptr<TPivot> TGlobal3D::piv11;
+std::shared_ptr<TPivot> TGlobal3D::piv111;
+std::shared_ptr<TPivot> TGlobal3D::piv2o;
+std::shared_ptr<TPivot> TGlobal3D::piv2;
+std::unique_ptr<platform::Graphics> TGlobal3D::gfx_obj;
 unsigned char TGlobal3D::txt_red = 255;
 unsigned char TGlobal3D::txt_green = 255;
 unsigned char TGlobal3D::txt_blue = 255;
@@ -70,6 +78,8 @@ void TGlobal3D::SetDefaults() {
   Matrix_3DS = nullptr;
   Matrix_MD2 = nullptr;
   pivots_exist = 0;
+  for (auto* p : {&piv1o, &piv1, &piv11, &piv111, &piv2o, &piv2}) *p = nullptr;
+  gfx_obj = nullptr;
   txt_red = txt_green = txt_blue = 255;
   Log_New = Log_Del = Log_3DS = Log_B3D = Log_MD2 = Log_Assimp = Log_OBJ = 0;
   GL_Version = 0;

@@ -7,6 +7,7 @@
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/handle_registry.h"
+#include "engine/objects/hardware_info.h"
 #include "engine/objects/image_loader.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/shadow.h"
@@ -44,6 +45,7 @@ int InitEngineModule() {
   core_startup();
   clear_static_pointers();
   TGlobal3D::SetDefaults();
+  THardwareInfo::Reset();
   HandleRegistry::Reset();
   TLight::ClearTables();
   subscribe_to_core_frees();

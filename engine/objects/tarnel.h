@@ -9,7 +9,10 @@
 #include "engine/objects/brush.h"
 #include "engine/objects/camera.h"
 #include "engine/objects/entity.h"
+#include "engine/objects/display.h"
+#include "engine/objects/draw2d_bracket.h"
 #include "engine/objects/global3d.h"
+#include "engine/objects/hardware_info.h"
 #include "engine/objects/handle_registry.h"
 #include "engine/objects/maths.h"
 #include "engine/objects/maths_handles.h"
@@ -193,3 +196,28 @@ int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float out
 std::shared_ptr<TMatPtr> NewMatPtr();          // new identity core matrix
 float VectorYaw(float x, float y, float z);    // yaw of a direction
 float VectorPitch(float x, float y, float z);  // pitch of a direction
+
+// Display, world and settings.
+int BeginDraw2D(int mode = 1);                                          // 2D phase: 1 with a pixel view
+int EndDraw2D(int mode = 1);                                            // back to the 3D phase
+int RenderWorld();                                                      // draw every camera's view
+int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
+int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name
+int AmbientLight(float red, float green, float blue);                   // ambient colour, 0-255
+int AntiAlias(int samples);                                             // accumulation passes
+int MSAntiAlias(int enable);                                            // GL multisampling
+int Wireframe(int enable);                                              // polygons as lines
+int Collisions(int src_type, int dest_type, int method, int response);  // a collision rule
+int ClearCollisions();                                                  // drop every rule
+int CheckFramebufferStatus(int target);                                 // status line to the debug log
+int LibraryMeshes(int code);                                            // 0 our readers, 1 the core's
+int AssimpStreamMeshes(int code, int flags);                            // switches every reader off
+int MeshDebugLog(int code);                                             // the readers' log lines
+int MeshTransform(int code);                                            // the 3DS readers' transform
+int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // 3DS axes
+int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
+int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
+int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
+int TextureFaces(int a, int b, int c, int d, int e, int f);             // cube-map face slots, 0-5
+int CubemapFlip(int code);                                              // flip cube-map faces
+int MeshTextureFlags(int flags);                                        // flags of the readers' textures

@@ -1,0 +1,14 @@
+// Makes a pivot through the engine's commands and prints where it stands; needs no display.
+#include <cstdio>
+
+#include "engine/objects/tarnel.h"
+
+int main() {
+  InitEngineModule();
+  TGlobal3D::InitGlobals();
+  auto pivot = CreatePivot();
+  PositionEntity(pivot, 1.5f, -2, 3);
+  std::printf("pivot at %g %g %g\n", EntityX(pivot), EntityY(pivot), EntityZ(pivot));
+  FreeEntity(pivot);
+  return 0;
+}
