@@ -32,17 +32,12 @@ constexpr int kCoordsSet1 = 0x10000;
 constexpr std::int64_t kMaxAnimFrames = 65536;
 constexpr std::int64_t kMaxKeySlots = std::int64_t(1) << 22;
 
-bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  File* file = File::ReadResourceFile(name);
-  if (!file) return false;
+// The whole file; false when it cannot be read (a folder opens, but reads nothing).
+bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
   const int size = File::FileSize(file);
-  bool ok = size >= 0;
-  if (ok) {
-    bytes.resize(std::size_t(size));
-    ok = size == 0 || File::ReadBlock(file, bytes.data(), 1, bytes.size()) == size;
-  }
-  File::CloseFile(file);
-  return ok;
+  if (size < 0) return false;
+  bytes.resize(std::size_t(size));
+  return size == 0 || File::ReadBlock(file, bytes.data(), 1, bytes.size()) == size;
 }
 
 // The vertices of the last VRTS chunk, before any surface takes them.
@@ -662,8 +657,12 @@ void B3DLoad::read_keys() {
 
 Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(file, bytes)) return nullptr;
+  File* opened = File::ReadResourceFile(file);
+  if (!opened) return nullptr;
+  const bool read = read_whole_file(opened, bytes);
+  File::CloseFile(opened);
   try {
+    if (!read) throw FormatError("file not readable");
     B3DLoad load(bytes, parent_ent);
     return load.Run();
   } catch (const FormatError&) {

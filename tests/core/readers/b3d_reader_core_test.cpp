@@ -539,7 +539,7 @@ TEST(B3DReaderCore, AFileCutAnywhereGivesNullAndLeavesNothing) {
   }
 }
 
-TEST(B3DReaderCore, AMissingFileGivesNullWithTheFileMessage) {
+TEST(B3DReaderCore, AMissingFileOrAFolderGivesNullWithItsMessage) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   const SceneCounts counts = SceneCounts::Now();
@@ -548,6 +548,14 @@ TEST(B3DReaderCore, AMissingFileGivesNullWithTheFileMessage) {
   EXPECT_EQ(LoadB3DMesh(path, nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Find Resource File: " + path + "\n");
   b3dtest::ExpectSame(counts, SceneCounts::Now(), "missing");
+
+  // A folder opens but holds no bytes to read.
+  const std::string folder = dir.File("folder.b3d");
+  std::filesystem::create_directory(folder);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LoadB3DMesh(folder, nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Load File '" + folder + "'\n");
+  b3dtest::ExpectSame(counts, SceneCounts::Now(), "folder");
 }
 
 }  // namespace
