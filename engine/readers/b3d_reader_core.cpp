@@ -30,7 +30,7 @@ constexpr int kCoordsSet1 = 0x10000;
 // Key tables are sized by the ANIM chunk's frame count, which no byte count bounds; these keep a
 // file's few bytes from asking for gigabytes.
 constexpr std::int64_t kMaxAnimFrames = 65536;
-constexpr std::int64_t kMaxKeySlots = std::int64_t(1) << 22;
+constexpr std::int64_t kMaxKeySlots = std::int64_t(1) << 21;
 
 // The whole file; false when it cannot be read (a folder opens, but reads nothing).
 bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
@@ -358,13 +358,15 @@ void B3DLoad::read_vrts() {
   verts_.flags = in_.ReadInt();
   const int sets = in_.ReadInt(), size = in_.ReadInt();
   if (sets < 0 || size < 0) throw FormatError("negative texture coordinate layout");
-  // A layout larger than the chunk cannot hold one vertex; checked first, so that no product
-  // below overflows.
-  if (std::int64_t(sets) * size > std::int64_t(in_.Remaining()) && !list_ends())
-    throw FormatError("vertex past the chunk");
-  const std::int64_t per_vertex = 12 + ((verts_.flags & 1) ? 12 : 0) + ((verts_.flags & 2) ? 16 : 0) +
-                                  std::int64_t(sets) * size * 4;
+  // A layout larger than the chunk cannot hold one vertex; an empty list may still declare one.
+  // Checked before any product of the two, which could overflow.
+  const std::int64_t layout = std::int64_t(sets) * size;
   have_vertices_ = true;
+  if (layout > std::int64_t(in_.Remaining())) {
+    if (!list_ends()) throw FormatError("vertex past the chunk");
+    return;
+  }
+  const std::int64_t per_vertex = 12 + ((verts_.flags & 1) ? 12 : 0) + ((verts_.flags & 2) ? 16 : 0) + layout * 4;
   verts_.xyz.reserve(in_.Remaining() / std::size_t(per_vertex) * 3);
   while (!list_ends()) {
     for (int k = 0; k < 3; ++k) verts_.xyz.push_back(in_.ReadFloat());

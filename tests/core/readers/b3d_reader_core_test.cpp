@@ -400,6 +400,28 @@ std::vector<std::uint8_t> nested(int depth) {
   return b3dw::Write(m);
 }
 
+std::vector<std::uint8_t> from_base64(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    return c == '+' ? 62 : 63;
+  };
+  std::vector<std::uint8_t> out;
+  int bits = 0, acc = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    acc = (acc << 6) | value(c);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(std::uint8_t(acc >> bits));
+      acc &= (1 << bits) - 1;
+    }
+  }
+  return out;
+}
+
 struct BadCase {
   std::string what;
   std::vector<std::uint8_t> bytes;
@@ -488,6 +510,11 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"texture name without its end", b});
   }
   cases.push_back({"empty file", {}});
+  // Found by the fuzz target: a vertex chunk with no vertices whose layout overflowed a product.
+  const char* found =
+      "QkJAmhgAQGEAAIA/AACAPwAAAAAAAAAAgD8AAAAAAAQAAAAAAAAFAAAAVlJUUwwAAAAAAAADAAAABAAAAAUAAAQAAAADAAAAAwAAAAQABAAF"
+      "AAAAVlJUUwwAAAAAAAAACm9vb29vb29vb29vb29vb29vb29vb29vb29vb29vAAAAAADwQVRFWFMcAQAAAAAAAAAAAIBA";
+  cases.push_back({"fuzz: empty vertex chunk of a vast layout", from_base64(found)});
   return cases;
 }
 
@@ -506,6 +533,29 @@ TEST(B3DReaderCore, BadInputGivesNullWithTheMessageAndLeavesNothing) {
     b3dtest::ExpectSame(counts, SceneCounts::Now(), c.what);
     EXPECT_EQ(holder->CountChildren(), 0) << c.what;
   }
+}
+
+TEST(B3DReaderCore, AnEmptyVertexChunkMayDeclareAnyLayout) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  b3dw::ChunkWriter w;
+  w.Begin("BB3D");
+  w.Int(1);
+  w.Begin("NODE");
+  w.String("n");
+  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
+  w.Begin("MESH");
+  w.Int(-1);
+  w.Begin("VRTS");
+  for (int i : {0, 0x7fffffff, 0x7fffffff}) w.Int(i);
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  Mesh* m = load(dir, w.Bytes());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->name, "n");
+  EXPECT_EQ(m->CountSurfaces(), 0);
 }
 
 TEST(B3DReaderCore, NodesNestedAsDeepAsTheTableAllowsLoad) {
