@@ -1,5 +1,5 @@
 // The core's B3D reader, which builds a model's entity tree straight from core objects, and the
-// vertex trimming the readers use. Reading comes with the reader code.
+// vertex trimming the readers use.
 #pragma once
 
 #include <string>

@@ -1,0 +1,89 @@
+// The B3D file's byte-level rules, shared by both B3D readers: little-endian reads bounded by the
+// bytes of the enclosing chunk, the known tags, chunk headers and the nesting of NODE chunks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace b3d {
+
+// Raised by a read that would run past its bound, and by a reader for input it cannot take.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Chunk numbers for dispatch; PHYS is known to the core's reader but numbered 0.
+enum TagNumber { kOther = 0, kTEXS, kBRUS, kNODE, kANIM, kMESH, kVRTS, kTRIS, kBONE, kKEYS };
+
+// Levels 0 to kMaxNodeLevels - 1 fit the nesting table.
+constexpr int kMaxNodeLevels = 100;
+constexpr int kHeaderSize = 12;
+
+// 1 when tag is one of the nine chunk tags, or PHYS when phys_known.
+bool IsKnownTag(const std::string& tag, bool phys_known);
+// The chunk number of tag, 0 for anything else.
+int TagNumberOf(const std::string& tag);
+
+// Reads over a byte buffer that stays alive meanwhile. Reads stop at the limit, the end of the
+// chunk being read (the end of the data when none), and raise FormatError there.
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size), limit_(size) {}
+
+  std::size_t Pos() const { return pos_; }
+  std::size_t Size() const { return size_; }
+  std::size_t Limit() const { return limit_; }
+  // The limit may only shrink below the data's end.
+  void SetLimit(std::size_t limit) { limit_ = limit < size_ ? limit : size_; }
+  std::size_t Remaining() const { return pos_ < limit_ ? limit_ - pos_ : 0; }
+  bool AtEnd() const { return pos_ >= size_; }
+
+  std::int32_t ReadInt();
+  float ReadFloat();
+  // The bytes up to a zero byte, which is consumed; no zero byte before the limit is an error.
+  std::string ReadString();
+  void Skip(std::size_t count);
+  // The next four bytes as characters, without moving; shorter near the end of the data.
+  std::string PeekTag() const;
+
+ private:
+  void need(std::size_t count) const;
+  const std::uint8_t* data_;
+  std::size_t size_, limit_, pos_ = 0;
+};
+
+// A chunk header just read: its tag and where its content starts and ends.
+struct ChunkHeader {
+  std::string tag;
+  std::size_t content = 0, end = 0;
+};
+
+// Reads a tag and a size at the reader's position. The size must not be negative and the content
+// must end within bound (the enclosing chunk's end, or the data's).
+ChunkHeader ReadChunkHeader(ByteReader& in, std::size_t bound);
+
+// The open NODE chunks: the end of the node at each level. A NODE is a child of the innermost open
+// node whose end lies beyond the new chunk's start; one that starts at or after a node's end is
+// no longer inside it.
+class NodeNesting {
+ public:
+  int Level() const { return level_; }
+  // The level a NODE chunk whose header starts at chunk_start comes to; the bound its content
+  // must end within is written to bound (data_size at level 0).
+  int LevelFor(std::size_t chunk_start, std::size_t data_size, std::size_t& bound) const;
+  // Enters a node at level (from LevelFor) whose content ends at end; more than kMaxNodeLevels
+  // levels raise FormatError.
+  void Enter(int level, std::size_t end);
+  // The end of the innermost node open at position pos (data_size when none is).
+  std::size_t BoundAt(std::size_t pos, std::size_t data_size) const;
+
+ private:
+  int level_ = -1;
+  std::size_t end_[kMaxNodeLevels] = {};
+};
+
+}  // namespace b3d
