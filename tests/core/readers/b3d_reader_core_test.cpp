@@ -599,12 +599,12 @@ TEST(B3DReaderCore, AMissingFileOrAFolderGivesNullWithItsMessage) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Find Resource File: " + path + "\n");
   b3dtest::ExpectSame(counts, SceneCounts::Now(), "missing");
 
-  // A folder opens but holds no bytes to read.
+  // A folder is no regular file: the file helpers do not open it.
   const std::string folder = dir.File("folder.b3d");
   std::filesystem::create_directory(folder);
   testing::internal::CaptureStdout();
   EXPECT_EQ(LoadB3DMesh(folder, nullptr), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Load File '" + folder + "'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Find Resource File: " + folder + "\n");
   b3dtest::ExpectSame(counts, SceneCounts::Now(), "folder");
 }
 
