@@ -26,11 +26,11 @@ if [[ -e $work/sub/tarnel/tests || -e $work/sub/tarnel/demos ]]; then
   echo "add_subdirectory built more than the engine" >&2
   exit 1
 fi
-cmake --build "$work/sub" -j3 >"$work/sub_build.log" 2>&1 || { tail -50 "$work/sub_build.log"; exit 1; }
+cmake --build "$work/sub" -j "$(nproc)" >"$work/sub_build.log" 2>&1 || { tail -50 "$work/sub_build.log"; exit 1; }
 check "$work/sub" "add_subdirectory"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 cmake -S "$source_dir/tests/consumer" -B "$work/pkg" "${common[@]}" -DCMAKE_PREFIX_PATH="$work/prefix" \
   >"$work/pkg.log" 2>&1 || { cat "$work/pkg.log"; exit 1; }
-cmake --build "$work/pkg" -j3 >"$work/pkg_build.log" 2>&1 || { tail -50 "$work/pkg_build.log"; exit 1; }
+cmake --build "$work/pkg" -j "$(nproc)" >"$work/pkg_build.log" 2>&1 || { tail -50 "$work/pkg_build.log"; exit 1; }
 check "$work/pkg" "find_package"
