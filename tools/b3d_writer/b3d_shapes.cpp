@@ -160,7 +160,7 @@ Model Skinned() {
   return m;
 }
 
-std::vector<std::string> ShapeNames() { return {"cube", "hierarchy", "skinned"}; }
+std::vector<std::string> ShapeNames() { return {"cube", "hierarchy", "skinned", "mat", "rounded"}; }
 
 bool Shape(const std::string& name, const std::string& texture_file, Model& out) {
   if (name == "cube") {
@@ -169,6 +169,10 @@ bool Shape(const std::string& name, const std::string& texture_file, Model& out)
     out = Hierarchy();
   } else if (name == "skinned") {
     out = Skinned();
+  } else if (name == "mat") {
+    out = MaterialPreview();
+  } else if (name == "rounded") {
+    out = RoundedCube();
   } else {
     return false;
   }

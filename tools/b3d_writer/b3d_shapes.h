@@ -17,6 +17,11 @@ Model Hierarchy();
 // A strip of two quads under two surfaces of different brushes, skinned by a chain of two bones
 // with weights and position, scale and rotation keys over 10 frames.
 Model Skinned();
+// A material-preview model: a smooth ball resting on a round plinth with rounded edges, one surface
+// of smooth normals and continuous texture coordinates (about 10000 triangles).
+Model MaterialPreview();
+// A cube of side 2 with rounded edges and corners: flat faces, each mapped 0..1, smooth normals.
+Model RoundedCube();
 
 // The names Shape knows, and the model of each; an empty model (no root name) for any other.
 std::vector<std::string> ShapeNames();
