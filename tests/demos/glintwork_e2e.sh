@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Drives the built Glintwork as a person would, under an X server of its own: waits for its window,
+# takes a screenshot with Enter, switches every effect with the keys 1 to 6 and Tab, takes a second
+# one, and holds Esc until the program ends.
+#   glintwork_e2e.sh GLINTWORK_DIR PNG_PROBE
+set -euo pipefail
+if [[ "${1:-}" != --inside ]]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$@"
+fi
+src_dir="$2"
+probe="$3"
+
+# A copy of the program's folder, so the screenshots land in a folder of the test's own.
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  xdotool keyup Escape 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp -r "$src_dir/Glintwork" "$src_dir/models" "$src_dir/textures" "$src_dir/shader" "$src_dir/fx" "$work/"
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Waits up to $1 seconds for a new screenshot beyond the $2 already there; prints its name.
+wait_shot() {
+  local limit=$(($1 * 10)) known="$2" i f
+  for ((i = 0; i < limit; i++)); do
+    mapfile -t shots < <(ls "$work" | grep -E '^screenshot_[0-9]+\.png$' | sort -t_ -k2 -n)
+    if ((${#shots[@]} > known)); then
+      f="$work/${shots[-1]}"
+      # Written at once after the grab; read it when it parses.
+      if "$probe" "$f" >/dev/null 2>&1; then
+        echo "$f"
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Rectangles read from each screenshot: the overlay's first value and label columns, the FPS
+# line, the three models, the background above them, and the flames at the bottom edge.
+regions=(
+  60 0 110 16   # 1: the PBR value ("on" / "off")
+  60 80 140 96  # 2: the tone-map value
+  0 0 50 16     # 3: the PBR label
+  400 400 500 500  # 4: the left model
+  910 400 1010 500  # 5: the middle model
+  1420 400 1520 500  # 6: the right model
+  800 150 1100 200  # 7: background between the overlay and the models
+  0 1040 1920 1080  # 8: the bottom edge, where the flames rise
+)
+
+start=$(date +%s)
+cd "$work"
+./Glintwork &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --name 'Glintshow' | head -1)" || fail "no Glintwork window"
+echo "window $wid after $(($(date +%s) - start)) s"
+# The fade-in ends at logic step 299 (about 4.8 s of the program's clock).
+sleep 6
+xdotool key Return
+first="$(wait_shot 60 0)" || fail "no screenshot after Enter"
+echo "first screenshot $(basename "$first") after $(($(date +%s) - start)) s"
+mapfile -t a < <("$probe" "$first" "${regions[@]}")
+echo "first: ${a[*]}"
+[[ "${a[0]}" == "1920 1080" ]] || fail "first screenshot is ${a[0]}, not 1920 1080"
+read -r _ _ _ _ _ <<<"${a[1]}"
+for i in 1 3; do
+  read -r green _ _ _ _ <<<"${a[$i]}"
+  ((green > 10)) || fail "no overlay text in region $i: ${a[$i]}"
+done
+for i in 4 5 6; do
+  read -r _ lit _ _ _ <<<"${a[$i]}"
+  ((lit > 8000)) || fail "model region $i shows the clear colour: ${a[$i]}"
+done
+read -r _ lit _ _ _ <<<"${a[7]}"
+((lit < 100)) || fail "the background is not the clear colour: ${a[7]}"
+read -r _ lit _ _ _ <<<"${a[8]}"
+((lit > 10000)) || fail "no flames at the bottom edge: ${a[8]}"
+
+for key in 1 2 3 4 5 6 Tab; do
+  xdotool key "$key"
+  sleep 0.3
+done
+sleep 1
+xdotool key Return
+second="$(wait_shot 60 1)" || fail "no second screenshot"
+mapfile -t b < <("$probe" "$second" "${regions[@]}")
+echo "second: ${b[*]}"
+[[ "${b[0]}" == "1920 1080" ]] || fail "second screenshot is ${b[0]}, not the desktop's 1920 1080"
+read -r g1 _ _ _ _ <<<"${a[1]}"
+read -r g2 _ _ _ _ <<<"${b[1]}"
+((g2 > g1)) || fail "the PBR value did not turn from on to off ($g1 -> $g2 green pixels)"
+[[ "${a[2]}" != "${b[2]}" ]] || fail "the tone-map value did not change"
+[[ "${a[3]}" == "${b[3]}" ]] || fail "the PBR label changed: ${a[3]} / ${b[3]}"
+for i in 4 5 6; do
+  read -r _ _ r1 g1 b1 <<<"${a[$i]}"
+  read -r _ _ r2 g2 b2 <<<"${b[$i]}"
+  diff=$(( ${r1} - ${r2} )); diff=${diff#-}
+  d2=$(( ${g1} - ${g2} )); d2=${d2#-}
+  d3=$(( ${b1} - ${b2} )); d3=${d3#-}
+  ((diff + d2 + d3 > 6)) || fail "model region $i did not change with the effects: ${a[$i]} / ${b[$i]}"
+done
+read -r _ lit _ _ _ <<<"${b[8]}"
+read -r _ lit1 _ _ _ <<<"${a[8]}"
+((lit < lit1 / 4)) || fail "the 2D effect still shows at the bottom edge: ${b[8]}"
+
+# Esc is read as held once a pass, so it is held until the program has gone.
+xdotool keydown Escape
+status=""
+for ((i = 0; i < 150; i++)); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" && status=0 || status=$?
+    break
+  fi
+  sleep 0.1
+done
+xdotool keyup Escape
+[[ -n "$status" ]] || fail "Glintwork did not end within 15 s of Esc"
+pid=""
+[[ "$status" == 0 ]] || fail "Glintwork ended with status $status"
+echo "ended with status 0 after $(($(date +%s) - start)) s"
