@@ -541,9 +541,7 @@ TEST_F(TextureHandle, FilesThatCannotBeLoadedGiveNullAndLeaveNothingCached) {
       EXPECT_EQ(Texture::tex_list_all.size(), loads_before_) << c.what << ", " << road_name(loader);
       EXPECT_EQ(R::tex_map.size(), handles_before_) << c.what << ", " << road_name(loader);
     }
-    // A given texture that a failed load was asked to fill keeps what it had. (The core's loader
-    // finds the given record in its own cache once it has written the new name into it.)
-    if (loader == 2) continue;
+    // A given texture that a failed load was asked to fill keeps what it had, on both roads.
     Tex given = LoadTexture(Path("good.png"), 1);
     ASSERT_TRUE(given);
     Tex filled = LoadTexture(Path("cut.png"), 1, given);

@@ -205,6 +205,9 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
 
   std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());
   Texture* tex = given ? given : made.get();
+  // A given record keeps what it had when the load fails.
+  const std::string old_file = tex->file;
+  const int old_flags = tex->flags;
   tex->file = name;
   tex->flags = flags;
   tex->FilterFlags();
@@ -212,17 +215,27 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
   // Nothing can be decoded from no file; such a load must not find a cached record without a name.
   if (name.empty()) {
     report_load_failure(name);
+    if (given) {
+      given->file = old_file;
+      given->flags = old_flags;
+    }
     return nullptr;
   }
 
   if (Texture::copy_in_progress == 0) {
-    if (Texture* found = tex->TexInList()) {
+    Texture* found = tex->TexInList();
+    // A given record that is cached itself matches its own new name: that is no hit unless it
+    // already held this file with these flags.
+    if (found == given && given && (old_file != tex->file || old_flags != tex->flags)) found = nullptr;
+    if (found) {
       Texture::tex_list_all.push_back(found);
       return found;
     }
   }
+  const bool cached_before = given && std::find(Texture::tex_list.begin(), Texture::tex_list.end(), given) !=
+                                          Texture::tex_list.end();
   Texture::tex_list_all.push_back(tex);
-  Texture::tex_list.push_back(tex);
+  if (!cached_before) Texture::tex_list.push_back(tex);
 
   const bool dds = is_dds_name(name);
   Decoded decoded;
@@ -230,7 +243,11 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
     report_load_failure(name);
     // A failed load is not cached: a later load of the file tries again and fails again.
     remove_last_entry(Texture::tex_list_all, tex);
-    remove_last_entry(Texture::tex_list, tex);
+    if (!cached_before) remove_last_entry(Texture::tex_list, tex);
+    if (given) {
+      given->file = old_file;
+      given->flags = old_flags;
+    }
     return nullptr;
   }
   tex->width = decoded.width;
