@@ -203,7 +203,7 @@ int ClearSurface(const SurfH& surf, int clear_verts = 1, int clear_tris = 1);  /
 int PaintSurface(const SurfH& surf, const std::shared_ptr<TBrush>& brush);  // copy a brush in
 std::shared_ptr<TBrush> GetSurfaceBrush(const SurfH& surf);                 // new brush like the surface's
 int AddVertex(const SurfH& surf, float x, float y, float z, float u = 0, float v = 0, float w = 0);  // its index
-int AddTriangle(const SurfH& surf, int v0, int v1, int v2);  // its index; clockwise seen from the front
+int AddTriangle(const SurfH& surf, int v0, int v1, int v2);  // the new triangle count
 int CountVertices(const SurfH& surf);                        // vertices
 int CountTriangles(const SurfH& surf);                       // triangles
 int TriangleVertex(const SurfH& surf, int tri, int corner);  // vertex of a corner 0-2
