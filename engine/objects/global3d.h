@@ -81,6 +81,8 @@ class TGlobal3D {
   static int CopyList(HandleList<TEntity>& list);
   static int CopyList(HandleList<TCamera>& list);
   static int CopyList(HandleList<TLight>& list);
+  static int CopyList(HandleList<TShadowObject>& list);
+  static int CopyList(HandleList<TTexture>& list);
 
   static int Wireframe(int enable);
   static int AmbientLight(float red, float green, float blue);
