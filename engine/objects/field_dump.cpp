@@ -16,8 +16,12 @@ std::unordered_set<const void*>* visits = nullptr;
 }  // namespace
 
 std::string float_text(float value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Plain digits for the sizes a scene has; very small and very large values in scientific form.
+  const float size = value < 0 ? -value : value;
+  const bool plain = size == 0 || (size >= 1e-4f && size < 1e7f);
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                              plain ? std::chars_format::fixed : std::chars_format::scientific);
   return std::string(buffer, result.ptr);
 }
 

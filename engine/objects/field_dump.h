@@ -7,7 +7,8 @@
 #include <string_view>
 
 // The float-to-text form of the dumps and the inspector's pages: the shortest text that reads
-// back as the same float ("1", "0.25", "-3.5e-05").
+// back as the same float, in plain digits from 0.0001 to below 10 million ("1", "0.25", "100000"),
+// in scientific form outside ("1e-05", "2.5e+07").
 std::string float_text(float value);
 // A core address as an unsigned decimal number; 0 for null.
 std::string address_text(const void* address);
