@@ -313,6 +313,9 @@ int DebugTextAt(int x, int y, const std::string& text) {
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
     glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client_unit);
   }
+  // The current colour is put back by hand: popping it is not reliable on every driver.
+  GLfloat colour[4] = {1, 1, 1, 1};
+  glGetFloatv(GL_CURRENT_COLOR, colour);
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   if (units) {
     glActiveTexture(GL_TEXTURE0);
@@ -324,6 +327,7 @@ int DebugTextAt(int x, int y, const std::string& text) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   platform::GLDrawText(text, x, y);
   glPopAttrib();
+  glColor4fv(colour);
   if (units) {
     glActiveTexture(static_cast<GLenum>(active_unit));
     glClientActiveTexture(static_cast<GLenum>(client_unit));
