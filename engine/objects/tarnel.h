@@ -221,3 +221,10 @@ int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-
 int TextureFaces(int a, int b, int c, int d, int e, int f);             // cube-map face slots, 0-5
 int CubemapFlip(int code);                                              // flip cube-map faces
 int MeshTextureFlags(int flags);                                        // flags of the readers' textures
+
+// Loading models.
+class TMeshLoader;
+TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
+std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
+std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain
