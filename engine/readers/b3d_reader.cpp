@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,12 @@ class CurrentDirScope {
  private:
   std::string saved_;
 };
+
+// The frame rate as a whole number, for the log; any value a file holds (a vast one, NaN) gives one.
+std::string fps_text(float fps) {
+  if (!(std::fabs(fps) < 2e9f)) return "0";
+  return std::to_string(long(fps));
+}
 
 void log_b3d(const std::string& line) {
   if (TGlobal3D::Log_B3D) platform::DebugLog(line);
@@ -190,8 +197,8 @@ std::string ObjectB3DLoad::indent() const {
   return s;
 }
 
-// A chunk whose header or content runs past the data is a cut file, told apart from one whose
-// chunks contradict each other.
+// A chunk that no open chunk encloses and whose header or content runs past the data is a cut
+// file, told apart from one whose chunks contradict each other (a child longer than its parent).
 void ObjectB3DLoad::check_not_cut(std::size_t start) {
   if (in_.Size() - start < 8) {
     truncated_ = true;
@@ -231,7 +238,6 @@ void ObjectB3DLoad::step() {
     return;
   }
   const std::size_t start = in_.Pos();
-  check_not_cut(start);
   std::size_t bound = in_.Size();
   int level = 0;
   const bool node = tag == "NODE";
@@ -239,6 +245,8 @@ void ObjectB3DLoad::step() {
     level = nesting_.LevelFor(start, in_.Size(), bound);
   else
     bound = nesting_.BoundAt(start, in_.Size());
+  const bool enclosed = node ? level > 0 : nesting_.BoundAt(start, SIZE_MAX) != SIZE_MAX;
+  if (!enclosed) check_not_cut(start);
   in_.SetLimit(in_.Size());
   chunk_ = b3d::ReadChunkHeader(in_, bound);
   if (node) {
@@ -558,7 +566,7 @@ void ObjectB3DLoad::read_anim() {
   const int frames = in_.ReadInt();
   const float fps = in_.ReadFloat();
   log_b3d(" " + indent() + "ANIM flags=" + std::to_string(flags) + " frames=" + std::to_string(frames) +
-          " fps=" + std::to_string(std::isfinite(fps) ? long(fps) : 0L));
+          " fps=" + fps_text(fps));
   if (frames < 0 || frames > kMaxAnimFrames) throw FormatError("animation frame count out of range");
   anim_frames_ = frames;
   if (!cur_mesh_) return;
