@@ -75,9 +75,9 @@ const std::string& model_path() {
 }
 
 void per_triangle(benchmark::State& state) {
-  // Seconds per iteration over triangles, inverted and scaled: nanoseconds per triangle.
-  state.counters["ns_per_triangle"] =
-      benchmark::Counter(kTriangles * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Triangles a second, inverted: the time per triangle.
+  state.counters["per_triangle"] =
+      benchmark::Counter(kTriangles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void load_core(benchmark::State& state) {

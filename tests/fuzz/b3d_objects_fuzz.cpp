@@ -14,6 +14,7 @@
 
 #include "engine/core/material/texture.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
 #include "engine/readers/b3d_reader.h"
 #include "platform/stream.h"
