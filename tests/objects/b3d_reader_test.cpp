@@ -294,6 +294,28 @@ TEST_F(B3DReader, AFrameRateOfAnySizeLoads) {
   }
 }
 
+// Found by the fuzz target: two KEYS chunks' flags for one frame add up, and large ones overflowed.
+TEST_F(B3DReader, KeyFlagsOfTwoChunksAddUpWhateverTheirSize) {
+  TempDir dir;
+  struct Case {
+    std::uint32_t first, second, sum;
+  };
+  const Case cases[] = {{1, 4, 5}, {0x45450001u, 0x45450004u, 0x8a8a0005u}};
+  for (const Case& c : cases) {
+    b3dw::Model model = b3dw::Skinned();
+    model.root.children[0].keys[0].flags = int(c.first);
+    model.root.children[0].keys[1].flags = int(c.second);
+    model.root.children[0].keys[1].keys[0].frame = 9;
+    std::shared_ptr<TMesh> m = LoadAnimMesh(dir.Put("keys.b3d", b3dw::Write(model)));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->bones.size(), 2u);
+    const int* flags = m->bones[0]->keys->flags();
+    EXPECT_EQ(std::uint32_t(flags[9]), c.sum) << c.first;
+    EXPECT_FLOAT_EQ(m->bones[0]->keys->py()[9], 1) << c.first;  // the position key stays
+    m->FreeEntity();
+  }
+}
+
 std::vector<std::uint8_t> tga_2x2() {
   std::vector<std::uint8_t> t(18, 0);
   t[2] = 2;
