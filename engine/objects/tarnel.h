@@ -453,3 +453,10 @@ int ParticleTrail(const Ent& ent, int frames);                                  
 // Handle lists.
 int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object);  // out of the mirror and core
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
+
+// Loading models.
+class TMeshLoader;
+TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
+std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
+std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain
