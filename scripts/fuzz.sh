@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core).
+# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core or b3d_objects).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -19,7 +19,7 @@ corpus=$build/corpus/$name
 artifacts=$build/artifacts/$name
 mkdir -p "$corpus" "$artifacts"
 case $name in
-  b3d_core)
+  b3d_core | b3d_objects)
     writer=$build/tools/b3d_writer/b3d_write
     "$writer" cube "$corpus/cube.b3d" tex.png
     "$writer" hierarchy "$corpus/hierarchy.b3d"

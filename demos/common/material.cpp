@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "demos/common/pending_commands.h"
 #include "platform/pixmap.h"
 #include "platform/random.h"
 

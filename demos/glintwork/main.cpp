@@ -6,7 +6,6 @@
 #include <string>
 
 #include "demos/common/material.h"
-#include "demos/common/pending_commands.h"
 #include "demos/common/pointer.h"
 #include "demos/common/startup.h"
 #include "demos/common/tfps.h"
@@ -75,7 +74,7 @@ bool Glintwork::Start() {
   const float L = values_.level_scale;
   pivot_ = CreatePivot();
   PositionEntity(pivot_, 0, 0, 3 * L);
-  models_[0] = LoadAnimMesh("models/mat.b3d", pivot_);
+  models_[0] = LoadAnimMesh("models/mat.b3d", pivot_, -1);
   if (!models_[0]) {
     std::fprintf(stderr, "Glintwork: models/mat.b3d could not be loaded\n");
     return false;

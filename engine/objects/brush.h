@@ -39,6 +39,7 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   static Brush* GetInstance(const std::shared_ptr<TBrush>& h);
   static std::shared_ptr<TBrush> LookupOrCreate(Brush* instance);
   void InitFields();
+  int DebugFields(int debug_subobjects, int debug_base_types);
 
   std::string GetString(const char* field) const;
   int SetString(const char* field, const std::string& text);

@@ -35,6 +35,7 @@ class TCamera : public TEntity {
   int Update() override;
   static void InitGlobals();
   void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
   static void AddList_(HandleList<TCamera>& list);
   static void CopyList_(HandleList<TCamera>& list);
   void FreeEntity() override;
@@ -99,6 +100,9 @@ class TLight : public TEntity {
   int Update() override;
   static void InitGlobals();
   void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
+  // The light statics: the GL light counters and the table's address.
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
   static void AddList_(HandleList<TLight>& list);
   static void CopyList_(HandleList<TLight>& list);
   void FreeEntity() override;

@@ -61,6 +61,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   static Entity* GetInstance(const std::shared_ptr<TEntity>& ent);
   static void InitGlobals();
   virtual void InitFields();
+  // Writes the fields to the debug log; the counters switch on and deepen the dumps of referred
+  // objects and of the base type's part.
+  virtual int DebugFields(int debug_subobjects, int debug_base_types);
 
   // Mirror operations.
   void AddList(HandleList<TEntity>& list);

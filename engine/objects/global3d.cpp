@@ -12,6 +12,7 @@
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
 #include "engine/objects/shader.h"
+#include "engine/objects/shadow.h"
 #include "engine/objects/texture.h"
 #include "platform/graphics.h"
 
@@ -136,6 +137,7 @@ void TGlobal3D::InitGlobals() {
   TEntity::InitGlobals();
   TLight::InitGlobals();
   TPick::InitGlobals();
+  TShadowObject::InitGlobals();
   TTexture::InitGlobals();
 
   // The earlier reader matrices are replaced; their handles leave the map and take their core

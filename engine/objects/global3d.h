@@ -69,6 +69,8 @@ class TGlobal3D {
   // Binds the core's world statics and the handle types' static pointers, wraps the root pivot
   // (keeping its handle when it has one), makes the reader matrices and resets the cube orders.
   static void InitGlobals();
+  // The world statics and the root, camera and material handles, one line each to the debug log.
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
 
   // The object layer's default GL state, pushed once as the saved 2D level (display opening).
   static int GraphicsInit();
@@ -81,6 +83,8 @@ class TGlobal3D {
   static int CopyList(HandleList<TEntity>& list);
   static int CopyList(HandleList<TCamera>& list);
   static int CopyList(HandleList<TLight>& list);
+  static int CopyList(HandleList<TShadowObject>& list);
+  static int CopyList(HandleList<TTexture>& list);
 
   static int Wireframe(int enable);
   static int AmbientLight(float red, float green, float blue);

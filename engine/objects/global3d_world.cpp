@@ -10,8 +10,11 @@
 #include "engine/objects/camera.h"
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
+#include "engine/objects/mesh.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
+#include "engine/objects/shadow.h"
+#include "engine/objects/texture.h"
 
 int TGlobal3D::CopyList(HandleList<TEntity>& list) {
   if (&list == &HandleRegistry::pick_list)
@@ -28,6 +31,16 @@ int TGlobal3D::CopyList(HandleList<TCamera>& list) {
 
 int TGlobal3D::CopyList(HandleList<TLight>& list) {
   if (&list == &HandleRegistry::light_list) TLight::CopyList_(list);
+  return 0;
+}
+
+int TGlobal3D::CopyList(HandleList<TShadowObject>& list) {
+  if (&list == &HandleRegistry::shadow_list) TShadowObject::CopyList_(list);
+  return 0;
+}
+
+int TGlobal3D::CopyList(HandleList<TTexture>& list) {
+  if (&list == &HandleRegistry::tex_list || &list == &HandleRegistry::tex_list_all) TTexture::CopyList_(list);
   return 0;
 }
 
@@ -61,8 +74,13 @@ int TGlobal3D::MSAntiAlias(int enable) {
   return 0;
 }
 
+// The ground planes follow the camera in use, ready for the next frame. A plane freed meanwhile
+// is skipped: its handle no longer exists.
 int TGlobal3D::RenderWorld() {
   RenderWorld_();
+  const HandleList<TMesh> planes = HandleRegistry::plane_list;
+  for (const auto& plane : planes)
+    if (plane) TMesh::UpdatePlane(plane);
   return 0;
 }
 

@@ -75,6 +75,7 @@ class TMatPtr {
   static std::shared_ptr<TMatPtr> GetObject(Matrix* instance);
   static Matrix* GetInstance(const std::shared_ptr<TMatPtr>& h);
   void InitFields();
+  int DebugFields(int debug_subobjects, int debug_base_types);
   // The map's handle for the matrix, or a new one over it.
   static std::shared_ptr<TMatPtr> LookupOrCreate(Matrix* instance);
 

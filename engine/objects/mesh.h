@@ -36,6 +36,7 @@ class TMesh : public TEntity {
   std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
   int Update() override;
   void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
 
   // Mirror operations; the entity lists go to the entity's own.
   using TEntity::AddList;

@@ -12,6 +12,7 @@
 #include "engine/objects/pick.h"
 #include "engine/objects/shadow.h"
 #include "engine/objects/texture.h"
+#include "engine/readers/mesh_loader.h"
 
 namespace {
 
@@ -50,5 +51,6 @@ int InitEngineModule() {
   TLight::ClearTables();
   subscribe_to_core_frees();
   InitTextureLoaderChain();
+  RegisterMeshLoaders();
   return 0;
 }

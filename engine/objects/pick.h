@@ -19,6 +19,8 @@ class TPick {
   static std::shared_ptr<TSurface> picked_surface;
 
   static void InitGlobals();
+  // The last pick's results, with the picked entity and surface.
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
   static void AddList_(HandleList<TEntity>& list);
   static void CopyList_(HandleList<TEntity>& list);
   static std::shared_ptr<TEntity> CameraPick(const std::shared_ptr<TEntity>& cam, float x, float y);

@@ -18,6 +18,7 @@ class TPivot : public TEntity {
 
   std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
   int Update() override { return 0; }
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
   static std::shared_ptr<TPivot> CreateObject(Pivot* instance);
   static std::shared_ptr<TPivot> CreatePivot(const std::shared_ptr<TEntity>& parent_ent = nullptr);
 };
@@ -50,6 +51,7 @@ class TAnimationKeys {
   static std::shared_ptr<TAnimationKeys> GetObject(AnimationKeys* instance);
   static AnimationKeys* GetInstance(const std::shared_ptr<TAnimationKeys>& h);
   void InitFields();
+  int DebugFields(int debug_subobjects, int debug_base_types);
   static std::shared_ptr<TAnimationKeys> NewAnimationKeys(const std::shared_ptr<TEntity>& bone = nullptr);
   static std::shared_ptr<TAnimationKeys> Create(const std::shared_ptr<TEntity>& bone = nullptr);
   int* AnimationKeysIntArrayResize(int id, int n);
@@ -79,6 +81,7 @@ class TBone : public TEntity {
   std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
   int Update() override { return 0; }
   void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
   // Handle side only: core bones go with their mesh.
   void FreeEntity() override;
   static std::shared_ptr<TBone> CreateObject(Bone* instance);

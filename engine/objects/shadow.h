@@ -39,6 +39,8 @@ class TShadowObject {
   static ShadowObject* GetInstance(const std::shared_ptr<TShadowObject>& h);
   static void InitGlobals();
   void InitFields();
+  int DebugFields(int debug_subobjects, int debug_base_types);
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
   static void AddList_(HandleList<TShadowObject>& list);
   static void CopyList_(HandleList<TShadowObject>& list);
   int ResetShadow();

@@ -21,6 +21,7 @@ class TSprite : public TMesh {
 
   std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
   void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
   static std::shared_ptr<TSprite> CreateObject(Sprite* instance);
   static std::shared_ptr<TSprite> Create();
   static std::shared_ptr<TSprite> NewSprite();

@@ -42,6 +42,7 @@ class TSurface {
   // The map's handle for the surface, or a new one over it.
   static std::shared_ptr<TSurface> LookupOrCreate(Surface* instance);
   void InitFields();
+  virtual int DebugFields(int debug_subobjects, int debug_base_types);
 
   // Array operations by field id for the readers; other ids do nothing and give null.
   float* SurfaceFloatArrayCopy(int id, const std::shared_ptr<TSurface>& other);

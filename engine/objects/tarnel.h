@@ -3,6 +3,7 @@
 // receiver does nothing and returns 0 or Null.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,13 +28,19 @@
 #include "engine/objects/stencil.h"
 #include "engine/objects/surface.h"
 #include "engine/objects/texture.h"
+// The page flip and polled input (Flip, KeyHit, KeyDown, MouseX, ...) are the platform's.
+#include "platform/graphics.h"
+#include "platform/input.h"
 
 using Ent = std::shared_ptr<TEntity>;
+using Tex = std::shared_ptr<TTexture>;
 
 // Handle mirrors.
-int CopyList(HandleList<TEntity>& list);  // rebuild a registry mirror (entities, animated, pickable)
-int CopyList(HandleList<TCamera>& list);  // rebuild the camera mirror
-int CopyList(HandleList<TLight>& list);   // rebuild the light mirror
+int CopyList(HandleList<TEntity>& list);        // rebuild a registry mirror (entities, animated, pickable)
+int CopyList(HandleList<TCamera>& list);        // rebuild the camera mirror
+int CopyList(HandleList<TLight>& list);         // rebuild the light mirror
+int CopyList(HandleList<TShadowObject>& list);  // rebuild the shadow mirror
+int CopyList(HandleList<TTexture>& list);       // rebuild a texture mirror (loaded, all)
 
 // Entities: creation, copies and freeing.
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);                 // new pivot; Null: the root
@@ -145,6 +152,80 @@ Ent PickedEntity();                                                             
 std::shared_ptr<TSurface> PickedSurface();                                                // last picked surface
 int PickedTriangle();                                                                     // last picked triangle
 
+// Meshes: creation.
+using MeshH = std::shared_ptr<TMesh>;
+using SurfH = std::shared_ptr<TSurface>;
+MeshH CreateMesh(const Ent& parent = nullptr);                                   // empty mesh
+MeshH CreateCube(const Ent& parent = nullptr);                                   // cube from -1 to 1
+MeshH CreateQuad(const Ent& parent = nullptr);                                   // square facing -z
+MeshH CreateSphere(int segments = 8, const Ent& parent = nullptr);               // sphere of radius 1
+MeshH CreateCylinder(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cylinder, solid: capped
+MeshH CreateCone(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cone, solid: with a base
+MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);               // ground plane following the camera
+MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
+MeshH NewMesh();                                                                 // bare mesh
+MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
+MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
+
+// Meshes: geometry.
+int AddMesh(const MeshH& source, const MeshH& dest);                              // source's surfaces onto dest
+int FlipMesh(const MeshH& mesh);                                                  // turn every triangle round
+int PaintMesh(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);           // brush onto every surface
+int FitMesh(const MeshH& mesh, float x, float y, float z, float width, float height, float depth,
+            int uniform = 0);                                                     // into a box, uniform: kept shape
+int ScaleMesh(const MeshH& mesh, float x, float y, float z);                      // scale the vertices
+int RotateMesh(const MeshH& mesh, float pitch, float yaw, float roll);            // turn the vertices
+int PositionMesh(const MeshH& mesh, float x, float y, float z);                   // move the vertices
+int UpdateNormals(const MeshH& mesh);                                             // smooth normals again
+int LightMesh(const MeshH& mesh, float red, float green, float blue, float range = 0, float x = 0, float y = 0,
+              float z = 0);                                                       // add light to vertex colours
+int SkinMesh(const MeshH& mesh, int surf_no, int vid, int bone1, float weight1 = 1, int bone2 = 0, float weight2 = 0,
+             int bone3 = 0, float weight3 = 0, int bone4 = 0, float weight4 = 0);  // vertex bones, from 1
+int PositionAnimMesh(const MeshH& mesh, float x, float y, float z);               // move the animated vertices
+int RotateAnimMesh(const MeshH& mesh, float pitch, float yaw, float roll);        // turn the animated vertices
+int ScaleAnimMesh(const MeshH& mesh, float x, float y, float z);                  // scale the animated vertices
+
+// Meshes: queries.
+int CountSurfaces(const MeshH& mesh);                                     // surfaces
+SurfH GetSurface(const MeshH& mesh, int index);                           // surface, from 1
+SurfH FindSurface(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);  // surface painted like the brush
+float MeshWidth(const MeshH& mesh);                                       // extent along x
+float MeshHeight(const MeshH& mesh);                                      // extent along y
+float MeshDepth(const MeshH& mesh);                                       // extent along z
+int MeshesIntersect(const MeshH& mesh, const MeshH& other);               // 1 when triangles cross
+
+// Surfaces.
+SurfH CreateSurface(const MeshH& mesh, const std::shared_ptr<TBrush>& brush = nullptr);  // new surface of the mesh
+SurfH NewSurface();                                                                      // surface of no mesh
+SurfH CopySurface(const SurfH& surf);                                                    // copy of no mesh
+int FreeSurface(const SurfH& surf);                                     // free a surface of no mesh
+int ClearSurface(const SurfH& surf, int clear_verts = 1, int clear_tris = 1);  // drop vertices, triangles
+int PaintSurface(const SurfH& surf, const std::shared_ptr<TBrush>& brush);  // copy a brush in
+std::shared_ptr<TBrush> GetSurfaceBrush(const SurfH& surf);                 // new brush like the surface's
+int AddVertex(const SurfH& surf, float x, float y, float z, float u = 0, float v = 0, float w = 0);  // its index
+int AddTriangle(const SurfH& surf, int v0, int v1, int v2);  // the new triangle count
+int CountVertices(const SurfH& surf);                        // vertices
+int CountTriangles(const SurfH& surf);                       // triangles
+int TriangleVertex(const SurfH& surf, int tri, int corner);  // vertex of a corner 0-2
+int VertexCoords(const SurfH& surf, int vid, float x, float y, float z);                   // move a vertex
+int VertexNormal(const SurfH& surf, int vid, float nx, float ny, float nz);                // its normal
+int VertexColor(const SurfH& surf, int vid, float red, float green, float blue, float alpha = 1);  // 0-255, 0-1
+int VertexTexCoords(const SurfH& surf, int vid, float u, float v, float w = 0, int coord_set = 0);  // set 0 or 1
+int UpdateTexCoords(const SurfH& surf);                       // upload the texture coordinates again
+float VertexX(const SurfH& surf, int vid);                    // position x
+float VertexY(const SurfH& surf, int vid);                    // position y
+float VertexZ(const SurfH& surf, int vid);                    // position z
+float VertexNX(const SurfH& surf, int vid);                   // normal x
+float VertexNY(const SurfH& surf, int vid);                   // normal y
+float VertexNZ(const SurfH& surf, int vid);                   // normal z
+float VertexRed(const SurfH& surf, int vid);                  // colour red, 0-255
+float VertexGreen(const SurfH& surf, int vid);                // colour green
+float VertexBlue(const SurfH& surf, int vid);                 // colour blue
+float VertexAlpha(const SurfH& surf, int vid);                // alpha, 0-1
+float VertexU(const SurfH& surf, int vid, int coord_set = 0);  // texture u
+float VertexV(const SurfH& surf, int vid, int coord_set = 0);  // texture v
+float VertexW(const SurfH& surf, int vid, int coord_set = 0);  // texture w
+
 // Brushes.
 std::shared_ptr<TBrush> CreateBrush(float red = 255, float green = 255, float blue = 255);  // new brush, 0-255
 std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags = 1, float u_scale = 1, float v_scale = 1);
@@ -162,11 +243,36 @@ int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, f
 int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  // own GL blend factors
 
 // Textures.
-using Tex = std::shared_ptr<TTexture>;
+Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);          // blank texture
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
+Tex NewTexture();                                                // bare texture record
+Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
 int FreeTexture(const Tex& tex);                                 // free it with its GL names
+int TextureFilter(const std::string& match_text, int flags);     // flags for files whose name holds the text
+int ClearTextureFilters();                                       // drop every filter
+std::string TextureName(const Tex& tex);                         // the file name
+int TextureWidth(const Tex& tex);                                // width in pixels
+int TextureHeight(const Tex& tex);                               // height in pixels
+int TextureFlags(const Tex& tex, int flags);                     // new flags
+int TextureBlend(const Tex& tex, int mode);                      // blend with what is below it
+int TextureCoords(const Tex& tex, int set);                      // texture coordinate set 0 or 1
+int ScaleTexture(const Tex& tex, float u, float v);              // repeat scale
+int PositionTexture(const Tex& tex, float u, float v);           // offset
+int RotateTexture(const Tex& tex, float angle);                  // rotation in degrees
+int TextureAnIsotropic(const Tex& tex, float level);             // anisotropic filtering
+int TextureMultitex(const Tex& tex, float factor);               // interpolation factor of blend 8
+int TextureGLTexEnvi(const Tex& tex, int target, int parameter, int value);    // own GL environment entry
+int TextureGLTexEnvf(const Tex& tex, int target, int parameter, float value);  // own GL environment entry
+int SetCubeFace(const Tex& tex, int face);                       // cube face of the transfers, 0-5
+int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinate mode
+int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
+int TexToBuffer(const Tex& tex, unsigned char* buffer, int frame = 0);  // the frame into RGBA bytes
+int BackBufferToTex(const Tex& tex, int frame = 0, int unused = 0, int copy_mode = 0);  // back buffer into it
+int CameraToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam, int frame = 0);    // a camera's view into it
+int DepthBufferToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam = nullptr);    // depth into it
+int GlobalAnIsotropic(float level);                              // anisotropy of every texture
 
 // Cameras.
 std::shared_ptr<TCamera> CreateCamera(const Ent& parent = nullptr);  // new camera, the one in use
@@ -192,12 +298,121 @@ int LightColor(const std::shared_ptr<TLight>& light, float red, float green, flo
 int LightRange(const std::shared_ptr<TLight>& light, float range);                         // range
 int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float outer);       // spot cone
 
+// Sprites.
+using SpriteH = std::shared_ptr<TSprite>;
+SpriteH CreateSprite(const Ent& parent = nullptr);                                 // quad facing the camera
+SpriteH LoadSprite(const std::string& file, int flags = 1, const Ent& parent = nullptr);  // sprite with a texture
+SpriteH NewSprite();                                                               // bare sprite
+int RotateSprite(const SpriteH& sprite, float angle);                              // turn in the view plane
+int ScaleSprite(const SpriteH& sprite, float x, float y);                          // size
+int HandleSprite(const SpriteH& sprite, float x, float y);                         // centre, -1 to 1
+int SpriteViewMode(const SpriteH& sprite, int mode);                               // how it faces the camera
+int SpriteRenderMode(const SpriteH& sprite, int mode);                             // drawn alone or batched
+
+// Shadows and stencils.
+using ShadowH = std::shared_ptr<TShadowObject>;
+using StencilH = std::shared_ptr<TStencil>;
+ShadowH CreateShadow(const MeshH& mesh, int is_static = 0);               // stencil shadow cast by the mesh
+int FreeShadow(const ShadowH& shadow);                                    // stop casting
+int ResetShadow(const ShadowH& shadow);                                   // build the volume again
+int ShadowColor(float red, float green, float blue, float alpha);         // shadow colour, 0-255
+StencilH CreateStencil();                                                 // new stencil
+int UseStencil(const StencilH& stencil);                                  // the stencil of drawing; Null: none
+int StencilAlpha(const StencilH& stencil, float alpha);                   // alpha of its clear
+int StencilClsColor(const StencilH& stencil, float red, float green, float blue);  // its clear colour
+int StencilClsMode(const StencilH& stencil, int cls_color, int cls_zbuffer);       // what it clears
+int StencilMesh(const StencilH& stencil, const MeshH& mesh, int mode = 1);         // mesh drawn into it
+int StencilMode(const StencilH& stencil, int value, int mode = 1);                 // how it is tested
+int FreeStencil(const StencilH& stencil);                                          // free it
+
+// Post-processing effects.
+using PostFXH = std::shared_ptr<TPostFX>;
+using ShaderH = std::shared_ptr<TShader>;
+PostFXH CreatePostFX(const std::shared_ptr<TCamera>& cam, int passes = 1);  // effect over a camera's view
+int AddRenderTarget(const PostFXH& fx, int pass, int count = 1, int depth = 0, int bits = 8,
+                    float scale = 1);                                        // render targets of a pass
+int PostFXShader(const PostFXH& fx, int pass, const ShaderH& shader);        // material of a pass
+int PostFXShaderPass(const PostFXH& fx, int pass, const std::string& name, int value);  // pass number uniform
+int PostFXBuffer(const PostFXH& fx, int pass, int source_pass, int buffer, int unit);  // earlier pass as input
+int PostFXTexture(const PostFXH& fx, int pass, const Tex& tex, int unit, int frame = 0);  // texture as input
+int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());                      // called before the pass
+
+// Shaders.
+using ShaderObjectH = std::shared_ptr<TShaderObject>;
+ShaderH CreateShaderMaterial(const std::string& name);   // material without a program yet
+ShaderH CreateShader(const std::string& name, const std::string& vert_source,
+                     const std::string& frag_source);    // material from sources
+ShaderH CreateShaderVGF(const std::string& name, const std::string& vert_source, const std::string& geom_source,
+                        const std::string& frag_source);  // with a geometry stage
+ShaderH LoadShader(const std::string& name, const std::string& vert_file,
+                   const std::string& frag_file);         // material from files
+ShaderH LoadShaderVGF(const std::string& name, const std::string& vert_file, const std::string& geom_file,
+                      const std::string& frag_file);      // with a geometry stage
+int FreeShader(const ShaderH& shader);                    // free the material and its program
+int LinkShader(const ShaderH& shader);                    // link; 1 on success
+int GetShaderProgram(const ShaderH& shader);              // the GL program name
+ShaderObjectH CreateVertShader(const ShaderH& shader, const std::string& file);        // vertex stage from a file
+ShaderObjectH CreateFragShader(const ShaderH& shader, const std::string& file);        // fragment stage from a file
+ShaderObjectH CreateVertShaderString(const ShaderH& shader, const std::string& source);  // vertex stage
+ShaderObjectH CreateFragShaderString(const ShaderH& shader, const std::string& source);  // fragment stage
+int AttachVertShader(const ShaderH& shader, const ShaderObjectH& object);  // attach a vertex stage
+int AttachFragShader(const ShaderH& shader, const ShaderObjectH& object);  // attach a fragment stage
+int DeleteVertShader(const ShaderObjectH& object);                          // detach and delete
+int DeleteFragShader(const ShaderObjectH& object);                          // detach and delete
+int ShadeSurface(const SurfH& surf, const ShaderH& shader);                 // the surface's material
+int ShadeMesh(const MeshH& mesh, const ShaderH& shader);                    // every surface's material
+int ShadeEntity(const Ent& ent, const ShaderH& shader);                     // a mesh's or terrain's material
+int AmbientShader(const ShaderH& shader);                                   // the world's material; Null: none
+Tex ShaderTexture(const ShaderH& shader, const Tex& tex, const std::string& name, int unit);  // sampler's texture
+int ShaderMaterial(const ShaderH& shader, const Tex& tex, const std::string& name, int unit);  // 3D sampler
+int SetFloat(const ShaderH& shader, const std::string& name, float v1);     // fixed uniform
+int SetFloat2(const ShaderH& shader, const std::string& name, float v1, float v2);
+int SetFloat3(const ShaderH& shader, const std::string& name, float v1, float v2, float v3);
+int SetFloat4(const ShaderH& shader, const std::string& name, float v1, float v2, float v3, float v4);
+int SetInteger(const ShaderH& shader, const std::string& name, int v1);
+int SetInteger2(const ShaderH& shader, const std::string& name, int v1, int v2);
+int SetInteger3(const ShaderH& shader, const std::string& name, int v1, int v2, int v3);
+int SetInteger4(const ShaderH& shader, const std::string& name, int v1, int v2, int v3, int v4);
+int UseFloat(const ShaderH& shader, const std::string& name, float& v1);  // uniform read from the variable each draw
+int UseFloat2(const ShaderH& shader, const std::string& name, float& v1, float& v2);
+int UseFloat3(const ShaderH& shader, const std::string& name, float& v1, float& v2, float& v3);
+int UseFloat4(const ShaderH& shader, const std::string& name, float& v1, float& v2, float& v3, float& v4);
+int UseInteger(const ShaderH& shader, const std::string& name, int& v1);
+int UseInteger2(const ShaderH& shader, const std::string& name, int& v1, int& v2);
+int UseInteger3(const ShaderH& shader, const std::string& name, int& v1, int& v2, int& v3);
+int UseInteger4(const ShaderH& shader, const std::string& name, int& v1, int& v2, int& v3, int& v4);
+int UseSurface(const ShaderH& shader, const std::string& name, const SurfH& surf, int array_kind);  // vertex array
+int UseMatrix(const ShaderH& shader, const std::string& name, int mode);                           // a GL matrix
+int UseEntity(const ShaderH& shader, const std::string& name, const Ent& ent, int mode);           // its matrix
+int ShaderFunction(const ShaderH& shader, void (*on_activate)(), void (*on_deactivate)());  // called around draws
+
 // Maths.
 std::shared_ptr<TMatPtr> NewMatPtr();          // new identity core matrix
 float VectorYaw(float x, float y, float z);    // yaw of a direction
-float VectorPitch(float x, float y, float z);  // pitch of a direction
+float VectorPitch(float x, float y, float z);  // pitch of a direction: up is -90
+std::shared_ptr<TVecPtr> NewVecPtr();          // new core vector (0, 0, 0)
+std::shared_ptr<TQuatPtr> NewQuatPtr();        // new core quaternion, all four 0
+std::string UnsignedString(std::uint64_t value);  // decimal text
+void PointsBounds(float x1, float y1, float z1, float x2, float y2, float z2, float& min_x, float& min_y,
+                  float& min_z, float& max_x, float& max_y, float& max_z);  // box of two points
+void TriangleBounds(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                    float& min_x, float& min_y, float& min_z, float& max_x, float& max_y,
+                    float& max_z);  // box of three points
+int BoxesOverlap(float min_x1, float min_y1, float min_z1, float max_x1, float max_y1, float max_z1, float min_x2,
+                 float min_y2, float min_z2, float max_x2, float max_y2, float max_z2);  // 1 when they meet
+int SphereBoxOverlap(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z, float x, float y,
+                     float z, float radius);  // 1 when the sphere meets the box
 
 // Display, world and settings.
+int SetDisplaySize(int width, int height);                              // the core's display size
+int DisplayWidth();                                                     // 0 before the display is open
+int DisplayHeight();                                                    // 0 before the display is open
+int CountRenderedTriangles();                                           // triangles of the last frame
+int CountRenderedVertices();                                            // vertices of the last frame
+int CountRenderedSurfaces();                                            // surfaces of the last frame
+// Copies a rectangle of pixels between the program's buffers; their sizes are the caller's to keep.
+int CopyPixels(int x, int y, int src_width, int src_height, int width, int height, unsigned char* src,
+               unsigned char* dest, int bytes_per_pixel, int flip);
 int BeginDraw2D(int mode = 1);                                          // 2D phase: 1 with a pixel view
 int EndDraw2D(int mode = 1);                                            // back to the 3D phase
 int RenderWorld();                                                      // draw every camera's view
@@ -221,3 +436,27 @@ int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-
 int TextureFaces(int a, int b, int c, int d, int e, int f);             // cube-map face slots, 0-5
 int CubemapFlip(int code);                                              // flip cube-map faces
 int MeshTextureFlags(int flags);                                        // flags of the readers' textures
+
+// String fields by their pointer (a brush's name, an entity's name or class, a texture's file names).
+std::string GetString(const std::shared_ptr<TBrush>& brush, const char* field);  // "" for another field
+std::string GetString(const Ent& ent, const char* field);
+std::string GetString(const Tex& tex, const char* field);
+std::string SetString(const std::shared_ptr<TBrush>& brush, const char* field, const std::string& value);  // ""
+std::string SetString(const Ent& ent, const char* field, const std::string& value);
+std::string SetString(const Tex& tex, const char* field, const std::string& value);
+
+// Particles of a batch.
+int ParticleColor(const Ent& ent, float red, float green, float blue, float alpha);  // colour change, 0-255
+int ParticleVector(const Ent& ent, float x, float y, float z);                       // drift per update
+int ParticleTrail(const Ent& ent, int frames);                                       // point lifetime
+
+// Handle lists.
+int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object);  // out of the mirror and core
+int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
+
+// Loading models.
+class TMeshLoader;
+TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
+std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
+std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

@@ -58,6 +58,7 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
   static std::shared_ptr<TTexture> LookupOrCreate(Texture* instance);
   static void InitGlobals();
   void InitFields();
+  virtual int DebugFields(int debug_subobjects, int debug_base_types);
   // Forgets the core record's members: the record is being freed.
   void DropFields();
   static void AddList_(HandleList<TTexture>& list);

@@ -517,6 +517,14 @@ TEST_F(TextureHandle, FilesThatCannotBeLoadedGiveNullAndLeaveNothingCached) {
     std::ifstream in(good, std::ios::binary);
     png.assign(std::istreambuf_iterator<char>(in), {});
   }
+  // An uncompressed 16 x 16 true-colour TGA with half of its rows: the decoder would hand the
+  // missing rows back unwritten.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 16;
+  tga[14] = 16;
+  tga[16] = 24;
+  tga += std::string(16 * 8 * 3, '\x40');
   struct Case {
     const char* what;
     std::string path;
@@ -527,6 +535,7 @@ TEST_F(TextureHandle, FilesThatCannotBeLoadedGiveNullAndLeaveNothingCached) {
       {"a folder", dir_.string(), " Invalid texture stream: "},
       {"empty", WriteBytes("empty.png", ""), " No pixmap texture loaded: "},
       {"truncated", WriteBytes("cut.png", png.substr(0, png.size() / 2)), " No pixmap texture loaded: "},
+      {"truncated TGA", WriteBytes("cut.tga", tga), " No pixmap texture loaded: "},
       {"corrupt", WriteBytes("noise.png", std::string(300, '\x5a')), " No pixmap texture loaded: "},
   };
   for (int loader : {1, 2}) {
@@ -541,9 +550,7 @@ TEST_F(TextureHandle, FilesThatCannotBeLoadedGiveNullAndLeaveNothingCached) {
       EXPECT_EQ(Texture::tex_list_all.size(), loads_before_) << c.what << ", " << road_name(loader);
       EXPECT_EQ(R::tex_map.size(), handles_before_) << c.what << ", " << road_name(loader);
     }
-    // A given texture that a failed load was asked to fill keeps what it had. (The core's loader
-    // finds the given record in its own cache once it has written the new name into it.)
-    if (loader == 2) continue;
+    // A given texture that a failed load was asked to fill keeps what it had, on both roads.
     Tex given = LoadTexture(Path("good.png"), 1);
     ASSERT_TRUE(given);
     Tex filled = LoadTexture(Path("cut.png"), 1, given);

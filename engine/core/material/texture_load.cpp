@@ -2,7 +2,6 @@
 // maps, through the texture cache; and copies that load a texture's file again.
 #include <GL/glew.h>
 #include <GL/glu.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/scene/global.h"
+#include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
 #include "engine/readers/dds_core.h"
 #include "engine/readers/file_core.h"
@@ -41,16 +41,13 @@ void remove_last_entry(std::vector<Texture*>& list, const Texture* tex) {
   if (it != list.rend()) list.erase(std::next(it).base());
 }
 
-struct FreeStbPixels {
-  void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
 struct FreeDdsImage {
   void operator()(DDS* image) const { DDS::FreeDDS(image, 1); }
 };
 
 // The decoded file: RGBA pixels from stb_image, or a DDS image.
 struct Decoded {
-  std::unique_ptr<unsigned char, FreeStbPixels> pixels;
+  ImageFile image;
   std::unique_ptr<DDS, FreeDdsImage> dds;
   int width = 0, height = 0;
 };
@@ -62,9 +59,9 @@ bool decode(const std::string& name, bool dds, Decoded& out) {
     out.width = out.dds->width;
     out.height = out.dds->height;
   } else {
-    int channels = 0;
-    out.pixels.reset(stbi_load(name.c_str(), &out.width, &out.height, &channels, kRgba));
-    if (!out.pixels) return false;
+    if (!out.image.Load(name)) return false;
+    out.width = out.image.width;
+    out.height = out.image.height;
   }
   return out.width > 0 && out.height > 0;
 }
@@ -72,7 +69,7 @@ bool decode(const std::string& name, bool dds, Decoded& out) {
 // The RGBA pixels the alpha and mask flags work on: every decoded image, and a DDS image only when
 // it is uncompressed, of 4 bytes a pixel, and holds them all.
 unsigned char* rgba_pixels(const Decoded& d) {
-  if (d.pixels) return d.pixels.get();
+  if (d.image.pixels) return d.image.pixels.get();
   const DDS* image = d.dds.get();
   if (!image || DDS::IsCompressed(image) || image->components != kRgba || !image->dxt) return nullptr;
   const long long needed = static_cast<long long>(d.width) * d.height * kRgba;
@@ -132,7 +129,7 @@ void load_cube_map(Texture& tex, Decoded& d, int fw, int fh) {
       DDS::UploadTextureSubImage2D(d.dds.get(), column * grid.fw, row * grid.fh, grid.fw, grid.fh, buffer.bytes.data(),
                                    mipmaps, target, flip);
     } else {
-      Texture::CopyPixels(d.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
+      Texture::CopyPixels(d.image.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
                           grid.fw, grid.fh, kRgba, flip);
       upload_mipmapped(target, grid.fw, grid.fh, buffer.bytes.data());
     }
@@ -161,7 +158,7 @@ void load_frame_strip(Texture& tex, Decoded& d, int fw, int fh, int first, int c
       DDS::UploadTextureSubImage2D(d.dds.get(), column * grid.fw, row * grid.fh, grid.fw, grid.fh, buffer.bytes.data(),
                                    mipmaps, GL_TEXTURE_2D, 0);
     } else {
-      Texture::CopyPixels(d.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
+      Texture::CopyPixels(d.image.pixels.get(), d.width, d.height, column * grid.fw, row * grid.fh, buffer.bytes.data(),
                           grid.fw, grid.fh, kRgba, 0);
       upload_mipmapped(GL_TEXTURE_2D, grid.fw, grid.fh, buffer.bytes.data());
     }
@@ -192,7 +189,7 @@ void load_single(Texture& tex, Decoded& d) {
     }
   } else {
     glBindTexture(GL_TEXTURE_2D, name);
-    upload_mipmapped(GL_TEXTURE_2D, d.width, d.height, d.pixels.get());
+    upload_mipmapped(GL_TEXTURE_2D, d.width, d.height, d.image.pixels.get());
   }
   tex.texture = name;
 }
@@ -205,6 +202,9 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
 
   std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());
   Texture* tex = given ? given : made.get();
+  // A given record keeps what it had when the load fails.
+  const std::string old_file = tex->file;
+  const int old_flags = tex->flags;
   tex->file = name;
   tex->flags = flags;
   tex->FilterFlags();
@@ -212,17 +212,27 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
   // Nothing can be decoded from no file; such a load must not find a cached record without a name.
   if (name.empty()) {
     report_load_failure(name);
+    if (given) {
+      given->file = old_file;
+      given->flags = old_flags;
+    }
     return nullptr;
   }
 
   if (Texture::copy_in_progress == 0) {
-    if (Texture* found = tex->TexInList()) {
+    Texture* found = tex->TexInList();
+    // A given record that is cached itself matches its own new name: that is no hit unless it
+    // already held this file with these flags.
+    if (found == given && given && (old_file != tex->file || old_flags != tex->flags)) found = nullptr;
+    if (found) {
       Texture::tex_list_all.push_back(found);
       return found;
     }
   }
+  const bool cached_before = given && std::find(Texture::tex_list.begin(), Texture::tex_list.end(), given) !=
+                                          Texture::tex_list.end();
   Texture::tex_list_all.push_back(tex);
-  Texture::tex_list.push_back(tex);
+  if (!cached_before) Texture::tex_list.push_back(tex);
 
   const bool dds = is_dds_name(name);
   Decoded decoded;
@@ -230,7 +240,11 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
     report_load_failure(name);
     // A failed load is not cached: a later load of the file tries again and fails again.
     remove_last_entry(Texture::tex_list_all, tex);
-    remove_last_entry(Texture::tex_list, tex);
+    if (!cached_before) remove_last_entry(Texture::tex_list, tex);
+    if (given) {
+      given->file = old_file;
+      given->flags = old_flags;
+    }
     return nullptr;
   }
   tex->width = decoded.width;

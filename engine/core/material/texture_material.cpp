@@ -1,22 +1,18 @@
 // LoadMaterial: a 3D texture whose depth slices are the frames of one image strip.
 #include <GL/glew.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
 #include "engine/readers/file_core.h"
 
 namespace {
 
 constexpr int kRgba = 4;
-
-struct FreeStbPixels {
-  void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
 
 // Frames 0 to count - 1 of the image, left to right then top to bottom, one slice after another.
 void copy_frames(const unsigned char* image, int width, int height, int fw, int fh, int count,
@@ -37,9 +33,10 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   const std::string name = File::ResourceFilePath(file);
   if (name.empty() || frame_width <= 0 || frame_height <= 0 || frame_count <= 0) return nullptr;
 
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<unsigned char, FreeStbPixels> pixels(stbi_load(name.c_str(), &width, &height, &channels, kRgba));
-  if (!pixels || frame_width > width || frame_height > height) return nullptr;
+  ImageFile image;
+  if (!image.Load(name)) return nullptr;
+  const int width = image.width, height = image.height;
+  if (frame_width > width || frame_height > height) return nullptr;
   // Only whole frames that lie inside the image become slices.
   const long long held = static_cast<long long>(width / frame_width) * (height / frame_height);
   const int depth = static_cast<int>(std::min<long long>(frame_count, held));
@@ -51,7 +48,7 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   tex->is3D = 1;
 
   std::vector<unsigned char> slices;
-  copy_frames(pixels.get(), width, height, frame_width, frame_height, depth, slices);
+  copy_frames(image.pixels.get(), width, height, frame_width, frame_height, depth, slices);
   GLuint gl_name = 0;
   glGenTextures(1, &gl_name);
   glBindTexture(GL_TEXTURE_3D, gl_name);

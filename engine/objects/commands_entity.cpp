@@ -1,27 +1,16 @@
-// The program-facing commands: each hands its work to the method of its first handle, to a type
-// function of a handle type, or to one flat function of the core.
-#include <utility>
-
+// The entity and picking commands: each hands its work to the entity's method, to a type function
+// of a handle type, or to one flat function of the core.
 #include "engine/core/flat/flat.h"
-#include "engine/core/render/camera.h"
+#include "engine/objects/commands_call.h"
 #include "engine/objects/tarnel.h"
 
-namespace {
-
-// The receiver's method, or the empty result for a Null receiver.
-template <typename H, typename M, typename... Args>
-auto call(const std::shared_ptr<H>& h, M method, Args&&... args)
-    -> decltype(((*h).*method)(std::forward<Args>(args)...)) {
-  using R = decltype(((*h).*method)(std::forward<Args>(args)...));
-  if (!h) return R{};
-  return ((*h).*method)(std::forward<Args>(args)...);
-}
-
-}  // namespace
+using commands::call;
 
 int CopyList(HandleList<TEntity>& list) { return TGlobal3D::CopyList(list); }
 int CopyList(HandleList<TCamera>& list) { return TGlobal3D::CopyList(list); }
 int CopyList(HandleList<TLight>& list) { return TGlobal3D::CopyList(list); }
+int CopyList(HandleList<TShadowObject>& list) { return TGlobal3D::CopyList(list); }
+int CopyList(HandleList<TTexture>& list) { return TGlobal3D::CopyList(list); }
 
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent) { return TPivot::CreatePivot(parent); }
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent) { return TBone::CreateBone(mesh, parent); }
@@ -31,7 +20,7 @@ int FreeEntity(const Ent& ent) {
   if (ent) ent->FreeEntity();
   return 0;
 }
-float* EntityMatrix(const Ent& ent) { return EntityMatrix_(TEntity::GetInstance(ent)); }
+float* EntityMatrix(const Ent& ent) { return EntityMatrix_(commands::live(ent)); }
 int TFormPoint(float x, float y, float z, const Ent& src, const Ent& dest) {
   return TEntity::TFormPoint(x, y, z, src, dest);
 }
@@ -167,79 +156,3 @@ Ent PickedEntity() { return TPick::PickedEntity(); }
 std::shared_ptr<TSurface> PickedSurface() { return TPick::PickedSurface(); }
 int PickedTriangle() { return PickedTriangle_(); }
 
-std::shared_ptr<TBrush> CreateBrush(float red, float green, float blue) {
-  return TBrush::CreateBrush(red, green, blue);
-}
-std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags, float u_scale, float v_scale) {
-  return TBrush::LoadBrush(file, flags, u_scale, v_scale);
-}
-int FreeBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::FreeBrush); }
-std::shared_ptr<TBrush> CopyBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::Copy); }
-int BrushColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue) {
-  return call(brush, &TBrush::BrushColor, red, green, blue);
-}
-int BrushAlpha(const std::shared_ptr<TBrush>& brush, float alpha) { return call(brush, &TBrush::BrushAlpha, alpha); }
-int BrushShininess(const std::shared_ptr<TBrush>& brush, float shine) {
-  return call(brush, &TBrush::BrushShininess, shine);
-}
-int BrushBlend(const std::shared_ptr<TBrush>& brush, int blend) { return call(brush, &TBrush::BrushBlend, blend); }
-int BrushFX(const std::shared_ptr<TBrush>& brush, int fx) { return call(brush, &TBrush::BrushFX, fx); }
-int BrushTexture(const std::shared_ptr<TBrush>& brush, const std::shared_ptr<TTexture>& tex, int frame, int index) {
-  return call(brush, &TBrush::BrushTexture, tex, frame, index);
-}
-std::shared_ptr<TTexture> GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
-  return call(brush, &TBrush::GetBrushTexture, index);
-}
-int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue, float alpha) {
-  return call(brush, &TBrush::BrushGLColor, red, green, blue, alpha);
-}
-int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest) {
-  return call(brush, &TBrush::BrushGLBlendFunc, src, dest);
-}
-
-std::shared_ptr<TCamera> CreateCamera(const Ent& parent) { return TCamera::CreateCamera(parent); }
-float ProjectedX() { return ProjectedX_(); }
-float ProjectedY() { return ProjectedY_(); }
-float ProjectedZ() { return ProjectedZ_(); }
-int EntityInView(const Ent& ent, const std::shared_ptr<TCamera>& cam) { return call(cam, &TCamera::EntityInView, ent); }
-float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam) {
-  return CameraProjMatrix_(cam ? static_cast<Camera*>(cam->instance) : nullptr);
-}
-std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) { return TLight::CreateLight(type, parent); }
-int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height) {
-  return call(cam, &TCamera::CameraViewport, x, y, width, height);
-}
-int CameraClsColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue) {
-  return call(cam, &TCamera::CameraClsColor, red, green, blue);
-}
-int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer) {
-  return call(cam, &TCamera::CameraClsMode, cls_color, cls_zbuffer);
-}
-int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range) {
-  return call(cam, &TCamera::CameraRange, near_range, far_range);
-}
-int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom) { return call(cam, &TCamera::CameraZoom, zoom); }
-int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode) { return call(cam, &TCamera::CameraProjMode, mode); }
-int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode) { return call(cam, &TCamera::CameraFogMode, mode); }
-int CameraFogColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue) {
-  return call(cam, &TCamera::CameraFogColor, red, green, blue);
-}
-int CameraFogRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range) {
-  return call(cam, &TCamera::CameraFogRange, near_range, far_range);
-}
-int CameraProject(const std::shared_ptr<TCamera>& cam, float x, float y, float z) {
-  return call(cam, &TCamera::CameraProject, x, y, z);
-}
-Ent CameraPick(const std::shared_ptr<TCamera>& cam, float x, float y) { return call(cam, &TCamera::CameraPick, x, y); }
-int LightColor(const std::shared_ptr<TLight>& light, float red, float green, float blue) {
-  return call(light, &TLight::LightColor, red, green, blue);
-}
-int LightRange(const std::shared_ptr<TLight>& light, float range) { return call(light, &TLight::LightRange, range); }
-int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float outer) {
-  return call(light, &TLight::LightConeAngles, inner, outer);
-}
-
-std::shared_ptr<TMatPtr> NewMatPtr() { return TMatPtr::NewMatPtr(); }
-float VectorYaw(float x, float y, float z) { return VectorYaw_(x, y, z); }
-// The program's pitch is the core's negated, as for entities.
-float VectorPitch(float x, float y, float z) { return -VectorPitch_(x, y, z); }

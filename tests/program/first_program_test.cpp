@@ -1,0 +1,141 @@
+// A program on the engine's commands alone: it opens its own window, builds a camera, a light, a red
+// cube and a blue sphere, renders, and reads the frame back through a texture. Also holds the
+// README's first program to the file that the build compiles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/objects/tarnel.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class FirstProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitEngineModule();
+    OpenDisplay3D(kSize, kSize, 0, 2, 60, -1, 0);
+  }
+
+  // The back buffer, row 0 at the bottom, copied out through a texture of the same size.
+  std::vector<unsigned char> Frame() {
+    std::vector<unsigned char> pixels(kSize * kSize * 4);
+    auto tex = CreateTexture(kSize, kSize, 1);
+    BackBufferToTex(tex);
+    TexToBuffer(tex, pixels.data());
+    FreeTexture(tex);
+    return pixels;
+  }
+  // A pixel by its offset from the centre, y upwards.
+  static Rgb At(const std::vector<unsigned char>& f, int dx, int dy) {
+    const unsigned char* p = &f[((kSize / 2 + dy) * kSize + kSize / 2 + dx) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+TEST_F(FirstProgram, OpensItsOwnWindow) {
+  ASSERT_NE(TGlobal3D::gfx_obj, nullptr);
+  EXPECT_EQ(DisplayWidth(), kSize);
+  EXPECT_EQ(DisplayHeight(), kSize);
+}
+
+// Camera at the origin looking along +z with a 90 degree view: a point (x, y, z) lands x / z * 128
+// pixels right of the centre. The light turned by yaw -45 shines towards +x and +z, so it reaches
+// the faces turned to -x and -z: the cube's front and the sphere's left side.
+TEST_F(FirstProgram, DrawsTheColouredShapesLitOnTheSideFacingTheLight) {
+  ASSERT_NE(TGlobal3D::gfx_obj, nullptr);
+  auto camera = CreateCamera();
+  CameraClsColor(camera, 0, 255, 0);
+  auto light = CreateLight(1);
+  RotateEntity(light, 0, -45, 0);
+  auto cube = CreateCube();
+  EntityColor(cube, 255, 0, 0);
+  PositionEntity(cube, -2, 0, 6);
+  auto sphere = CreateSphere(32);
+  EntityColor(sphere, 0, 0, 255);
+  PositionEntity(sphere, 2, 0, 6);
+  RenderWorld();
+  const auto frame = Frame();
+
+  const Rgb background = At(frame, 0, 100);
+  EXPECT_LT(background.r, 10);
+  EXPECT_GT(background.g, 245);
+
+  const Rgb cube_front = At(frame, -51, 0);  // (-2, 0, 5): 2 / 5 of 128 to the left
+  EXPECT_GT(cube_front.r, 150) << cube_front.r;
+  EXPECT_LT(cube_front.g, 20);
+  EXPECT_LT(cube_front.b, 20);
+
+  const Rgb sphere_left = At(frame, 31, 0);    // (1.3, 0, 5.3): normal towards the light
+  const Rgb sphere_right = At(frame, 65, 0);   // (2.7, 0, 5.3): normal across it
+  EXPECT_LT(sphere_left.r, 20);
+  EXPECT_LT(sphere_left.g, 20);
+  EXPECT_GT(sphere_left.b, 150) << sphere_left.b;
+  EXPECT_LT(sphere_right.r, 20);
+  EXPECT_GT(sphere_right.b, 20) << "the ambient light still shows it";
+  EXPECT_GT(sphere_left.b, sphere_right.b + 60) << sphere_left.b << " " << sphere_right.b;
+
+  // Upwards on the screen is +y: the cube lifted out of the row leaves the background there.
+  PositionEntity(cube, -2, 3, 6);
+  RenderWorld();
+  const Rgb lifted = At(Frame(), -51, 0);
+  EXPECT_GT(lifted.g, 245);
+
+  for (const Ent& e : {Ent(sphere), Ent(cube), Ent(light), Ent(camera)}) FreeEntity(e);
+}
+
+// The turns a newcomer reads about in the README, checked on a pivot: where its forward (+z) and
+// up (+y) axes end up in world space.
+TEST_F(FirstProgram, PitchYawAndRollTurnAsTheReadmeSays) {
+  struct Turn {
+    float pitch, yaw, roll;
+    float x, y, z;  // the turned axis
+    bool up_axis;
+    const char* what;
+  };
+  const Turn turns[] = {
+      {30, 0, 0, 0, -0.5f, 0.8660254f, false, "positive pitch looks down"},
+      {0, 90, 0, -1, 0, 0, false, "positive yaw turns to the left"},
+      {0, 0, 90, -1, 0, 0, true, "positive roll leans the top to the left"},
+  };
+  for (const auto& t : turns) {
+    auto p = CreatePivot();
+    RotateEntity(p, t.pitch, t.yaw, t.roll);
+    TFormVector(0, t.up_axis ? 1.0f : 0.0f, t.up_axis ? 0.0f : 1.0f, p, nullptr);
+    EXPECT_NEAR(TFormedX(), t.x, 1e-4) << t.what;
+    EXPECT_NEAR(TFormedY(), t.y, 1e-4) << t.what;
+    EXPECT_NEAR(TFormedZ(), t.z, 1e-4) << t.what;
+    FreeEntity(p);
+  }
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(FirstProgramReadme, ShowsTheProgramTheBuildCompiles) {
+  const std::string readme = Read(TARNEL_SOURCE_DIR "/README.md");
+  const std::string program = Read(TARNEL_SOURCE_DIR "/tests/program/first_program.cpp");
+  ASSERT_FALSE(program.empty());
+  const std::string open = "```cpp\n";
+  const std::size_t heading = readme.find("## A first program");
+  ASSERT_NE(heading, std::string::npos);
+  const std::size_t start = readme.find(open, heading);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```\n", start + open.size());
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start + open.size(), end - start - open.size()), program);
+}
+
+}  // namespace
