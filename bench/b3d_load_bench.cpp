@@ -1,6 +1,7 @@
 // Loading one large B3D model, about a million triangles on a grid, through each reader: the
 // core's and the object layer's. The model is written by our writer into a temporary folder at
-// start; each figure is also given per triangle. The load is timed, the free that follows not.
+// start; each figure, in wall-clock time, is also given per triangle. The load is timed, the free
+// that follows not.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -114,7 +115,7 @@ void load_objects(benchmark::State& state) {
 
 const bool registered = [] {
   auto add = [](const std::string& name, auto fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
   };
   add("load/b3d_1m_triangles/core", load_core);
   add("load/b3d_1m_triangles/objects", load_objects);
