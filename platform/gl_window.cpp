@@ -18,9 +18,11 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: a window held by a static elsewhere (a program's own display) closes after
+// this file's statics would have gone.
 std::vector<GLWindow*>& live_windows() {
-  static std::vector<GLWindow*> windows;
-  return windows;
+  static auto* windows = new std::vector<GLWindow*>;
+  return *windows;
 }
 
 int share_group = 1;

@@ -101,17 +101,16 @@ TEST_F(WorldCommands, CopyListRebuildsTheShadowAndTextureMirrors) {
   auto shadow = CreateShadow(cube);
   auto a = CreateTexture(8, 8, 1);
   auto b = CreateTexture(16, 16, 1);
-  a->TextureListAdd(R::tex_list_all);
-  b->TextureListAdd(R::tex_list_all);
+  a->TextureListAdd(R::tex_list);
+  b->TextureListAdd(R::tex_list);
   R::shadow_list.clear();
-  R::tex_list_all.clear();
-  R::tex_list_all_id = 0;
+  R::tex_list.clear();
+  R::tex_list_id = 0;
   EXPECT_EQ(CopyList(R::shadow_list), 0);
-  EXPECT_EQ(CopyList(R::tex_list_all), 0);
+  EXPECT_EQ(CopyList(R::tex_list), 0);
   ASSERT_EQ(R::shadow_list.size(), 1u);
   EXPECT_EQ(R::shadow_list[0], shadow);
-  EXPECT_NE(std::find(R::tex_list_all.begin(), R::tex_list_all.end(), a), R::tex_list_all.end());
-  EXPECT_NE(std::find(R::tex_list_all.begin(), R::tex_list_all.end(), b), R::tex_list_all.end());
+  EXPECT_EQ(R::tex_list, (HandleList<TTexture>{a, b}));
   EXPECT_TRUE(objtest::MirrorsMatch());
 
   // A list that mirrors no registry is left as it is.
