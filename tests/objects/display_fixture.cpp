@@ -58,6 +58,9 @@ void DisplayTest::SetUp() {
   ASSERT_NE(gltest::Window(), nullptr) << "no GL context: the tests need a display (run them under Xvfb)";
   objtest::StartObjects();
   gl_version_ = TGlobal3D::GL_Version;
+  // A display opened by an earlier test on this window left its 2D level saved on the stacks:
+  // these tests count from the window's own state.
+  if (TZantor2D::StateSaved()) TZantor2D::BeginDraw2D(0);
   start_ = StackDepths();
 }
 
