@@ -633,7 +633,8 @@ void B3DLoad::read_keys() {
     AnimationKeys& k = *bone_->keys;
     if (frame < 0 || frame >= int(k.flags.size())) throw FormatError("key frame past the animation");
     const std::size_t f = std::size_t(frame);
-    k.flags[f] += flags;
+    // The chunks' flags add up; flags beyond the three kinds must not overflow the sum.
+    k.flags[f] = int(unsigned(k.flags[f]) + unsigned(flags));
     if (flags & 1) {
       k.px[f] = p[0];
       k.py[f] = p[1];
