@@ -9,7 +9,7 @@
 
 #include "engine/objects/brush.h"
 #include "engine/objects/camera.h"
-#include "engine/objects/debug_inspector.h"
+#include "engine/objects/inspector.h"
 #include "engine/objects/entity.h"
 #include "engine/objects/display.h"
 #include "engine/objects/draw2d_bracket.h"

@@ -1,6 +1,6 @@
 // The scene inspector's steps and pages, the GL text around the platform's text routine, the
 // shadowed 2D text and the debug module's start-up.
-#include "engine/objects/debug_inspector.h"
+#include "engine/objects/inspector.h"
 
 #include <GL/glew.h>
 

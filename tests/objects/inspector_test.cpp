@@ -1,7 +1,7 @@
 // The scene inspector: keypad stepping through a hierarchy, the selection's sphere and surface overlay,
 // the pages' lines where they are drawn, the world counts, the markers on screen, and GL text that
 // leaves GL as it found it.
-#include "engine/objects/debug_inspector.h"
+#include "engine/objects/inspector.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
