@@ -99,4 +99,43 @@ std::size_t NodeNesting::BoundAt(std::size_t pos, std::size_t data_size) const {
   return data_size;
 }
 
+void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {
+  const auto list_ends = [&] { return in.Remaining() == 0 || IsKnownTag(in.PeekTag(), phys_known); };
+  if (sets < 0 || size < 0) throw FormatError("negative texture coordinate layout");
+  // A layout larger than the chunk cannot hold one vertex; an empty list may still declare one.
+  // Checked before any product of the two, which could overflow.
+  const std::int64_t layout = std::int64_t(sets) * size;
+  if (layout > std::int64_t(in.Remaining())) {
+    if (!list_ends()) throw FormatError("vertex past the chunk");
+    return;
+  }
+  const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
+  verts.xyz.reserve(in.Remaining() / std::size_t(per_vertex) * 3);
+  while (!list_ends()) {
+    for (int k = 0; k < 3; ++k) verts.xyz.push_back(in.ReadFloat());
+    if (verts.flags & 1)
+      for (float& n : carry.normal) n = in.ReadFloat();
+    if (verts.flags & 2)
+      for (float& c : carry.colour) c = in.ReadFloat();
+    verts.normal.insert(verts.normal.end(), carry.normal, carry.normal + 3);
+    verts.colour.insert(verts.colour.end(), carry.colour, carry.colour + 4);
+    for (int set = 0; set < sets; ++set) {
+      if (set >= 2) {
+        in.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
+        break;
+      }
+      // Components past w are read over, so the next field starts where it lies.
+      for (int c = 0; c < size; ++c) {
+        const float value = in.ReadFloat();
+        if (c < 3) carry.uvw[c] = value;
+      }
+      std::vector<float>& out = set == 0 ? verts.uvw0 : verts.uvw1;
+      out.insert(out.end(), carry.uvw, carry.uvw + 3);
+    }
+    // A set the chunk does not have keeps the values last read.
+    if (sets < 1) verts.uvw0.insert(verts.uvw0.end(), carry.uvw, carry.uvw + 3);
+    if (sets < 2) verts.uvw1.insert(verts.uvw1.end(), carry.uvw, carry.uvw + 3);
+  }
+}
+
 }  // namespace b3d

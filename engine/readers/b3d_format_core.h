@@ -86,4 +86,23 @@ class NodeNesting {
   std::size_t end_[kMaxNodeLevels] = {};
 };
 
+// The vertices of the last VRTS chunk, before any surface takes them.
+struct VertexTable {
+  int flags = 0;
+  std::vector<float> xyz, normal, colour, uvw0, uvw1;
+  int Count() const { return int(xyz.size() / 3); }
+};
+
+// The values a vertex takes for the fields its chunk does not have: the last ones read, across
+// chunks.
+struct VertexCarry {
+  float normal[3] = {0, 0, 0};
+  float colour[4] = {0, 0, 0, 0};
+  float uvw[3] = {0, 0, 0};
+};
+
+// Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
+// up to the end of the list (the chunk's end or a known tag).
+void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry);
+
 }  // namespace b3d

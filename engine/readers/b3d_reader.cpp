@@ -34,6 +34,7 @@ namespace {
 
 using b3d::ByteReader;
 using b3d::FormatError;
+using b3d::VertexTable;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kCoordsSet1 = 0x10000;
@@ -66,12 +67,6 @@ std::string fps_text(float fps) {
 void log_b3d(const std::string& line) {
   if (TGlobal3D::Log_B3D) platform::DebugLog(line);
 }
-
-struct VertexTable {
-  int flags = 0;
-  std::vector<float> xyz, normal, colour, uvw0, uvw1;
-  int Count() const { return int(xyz.size() / 3); }
-};
 
 // File vertex lo + i is surface vertex i, or, for a surface split off a larger one,
 // local[file vertex - lo] (-1 where the surface lacks it).
@@ -159,9 +154,7 @@ class ObjectB3DLoad {
 
   bool have_vertices_ = false;
   VertexTable verts_;
-  float normal_[3] = {0, 0, 0};
-  float colour_[4] = {0, 0, 0, 0};
-  float uvw_[3] = {0, 0, 0};
+  b3d::VertexCarry carry_;
 
   bool group_open_ = false;
   int group_brush_ = -1;
@@ -426,38 +419,8 @@ void ObjectB3DLoad::read_vrts() {
   const int sets = in_.ReadInt(), size = in_.ReadInt();
   log_b3d(" " + indent() + "VRTS flags=" + std::to_string(verts_.flags) + " tc_sets=" + std::to_string(sets) +
           " tc_size=" + std::to_string(size));
-  if (sets < 0 || size < 0) throw FormatError("negative texture coordinate layout");
-  const std::int64_t layout = std::int64_t(sets) * size;
   have_vertices_ = true;
-  if (layout > std::int64_t(in_.Remaining())) {
-    if (!list_ends()) throw FormatError("vertex past the chunk");
-    return;
-  }
-  const std::int64_t per_vertex = 12 + ((verts_.flags & 1) ? 12 : 0) + ((verts_.flags & 2) ? 16 : 0) + layout * 4;
-  verts_.xyz.reserve(in_.Remaining() / std::size_t(per_vertex) * 3);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) verts_.xyz.push_back(in_.ReadFloat());
-    if (verts_.flags & 1)
-      for (float& n : normal_) n = in_.ReadFloat();
-    if (verts_.flags & 2)
-      for (float& c : colour_) c = in_.ReadFloat();
-    verts_.normal.insert(verts_.normal.end(), normal_, normal_ + 3);
-    verts_.colour.insert(verts_.colour.end(), colour_, colour_ + 4);
-    for (int set = 0; set < sets; ++set) {
-      if (set >= 2) {
-        in_.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
-        break;
-      }
-      for (int c = 0; c < size; ++c) {
-        const float value = in_.ReadFloat();
-        if (c < 3) uvw_[c] = value;
-      }
-      std::vector<float>& out = set == 0 ? verts_.uvw0 : verts_.uvw1;
-      out.insert(out.end(), uvw_, uvw_ + 3);
-    }
-    if (sets < 1) verts_.uvw0.insert(verts_.uvw0.end(), uvw_, uvw_ + 3);
-    if (sets < 2) verts_.uvw1.insert(verts_.uvw1.end(), uvw_, uvw_ + 3);
-  }
+  b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
 }
 
 void ObjectB3DLoad::read_tris() {

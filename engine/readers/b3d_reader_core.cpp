@@ -23,6 +23,7 @@ namespace {
 
 using b3d::ByteReader;
 using b3d::FormatError;
+using b3d::VertexTable;
 
 // 180 / pi in single precision, as the core's reader has always scaled texture rotations.
 constexpr double kDegreesPerRadian = 57.29577791868205;
@@ -39,13 +40,6 @@ bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
   bytes.resize(std::size_t(size));
   return size == 0 || File::ReadBlock(file, bytes.data(), 1, size) == size;
 }
-
-// The vertices of the last VRTS chunk, before any surface takes them.
-struct VertexTable {
-  int flags = 0;
-  std::vector<float> xyz, normal, colour, uvw0, uvw1;
-  int Count() const { return int(xyz.size() / 3); }
-};
 
 // Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
 // surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
@@ -124,9 +118,7 @@ class B3DLoad {
 
   bool have_vertices_ = false;
   VertexTable verts_;
-  float normal_[3] = {0, 0, 0};
-  float colour_[4] = {0, 0, 0, 0};
-  float uvw_[3] = {0, 0, 0};
+  b3d::VertexCarry carry_;
 
   bool group_open_ = false;
   int group_brush_ = -1;
@@ -357,42 +349,8 @@ void B3DLoad::read_vrts() {
   verts_ = VertexTable();
   verts_.flags = in_.ReadInt();
   const int sets = in_.ReadInt(), size = in_.ReadInt();
-  if (sets < 0 || size < 0) throw FormatError("negative texture coordinate layout");
-  // A layout larger than the chunk cannot hold one vertex; an empty list may still declare one.
-  // Checked before any product of the two, which could overflow.
-  const std::int64_t layout = std::int64_t(sets) * size;
   have_vertices_ = true;
-  if (layout > std::int64_t(in_.Remaining())) {
-    if (!list_ends()) throw FormatError("vertex past the chunk");
-    return;
-  }
-  const std::int64_t per_vertex = 12 + ((verts_.flags & 1) ? 12 : 0) + ((verts_.flags & 2) ? 16 : 0) + layout * 4;
-  verts_.xyz.reserve(in_.Remaining() / std::size_t(per_vertex) * 3);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) verts_.xyz.push_back(in_.ReadFloat());
-    if (verts_.flags & 1)
-      for (float& n : normal_) n = in_.ReadFloat();
-    if (verts_.flags & 2)
-      for (float& c : colour_) c = in_.ReadFloat();
-    verts_.normal.insert(verts_.normal.end(), normal_, normal_ + 3);
-    verts_.colour.insert(verts_.colour.end(), colour_, colour_ + 4);
-    for (int set = 0; set < sets; ++set) {
-      if (set >= 2) {
-        in_.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
-        break;
-      }
-      // Components past w are read over, so the next field starts where it lies.
-      for (int c = 0; c < size; ++c) {
-        const float value = in_.ReadFloat();
-        if (c < 3) uvw_[c] = value;
-      }
-      std::vector<float>& out = set == 0 ? verts_.uvw0 : verts_.uvw1;
-      out.insert(out.end(), uvw_, uvw_ + 3);
-    }
-    // A set the chunk does not have keeps the values last read.
-    if (sets < 1) verts_.uvw0.insert(verts_.uvw0.end(), uvw_, uvw_ + 3);
-    if (sets < 2) verts_.uvw1.insert(verts_.uvw1.end(), uvw_, uvw_ + 3);
-  }
+  b3d::ReadVertexEntries(in_, true, sets, size, verts_, carry_);
 }
 
 void B3DLoad::read_tris() {
