@@ -9,12 +9,14 @@ shift 2
 tracer_crash="Tracer caught signal"
 ctest=${CTEST:-ctest}
 
-# The output of test NAME in the log ctest wrote for its last run.
+# The output of test NAME in the first run's log (a rerun writes a log of its own).
+first_log=$(mktemp)
+trap 'rm -f "$first_log"' EXIT
 test_output() {
   awk -v name="$1" '
     !on && /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, " Test: ") + 7) == name { on = 1; next }
     on && index($0, "\"" name "\" end time") == 1 { exit }
-    on { print }' "$dir/Testing/Temporary/LastTest.log"
+    on { print }' "$first_log"
 }
 
 rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
@@ -22,6 +24,7 @@ rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
 failed_list="$dir/Testing/Temporary/LastTestsFailed.log"
 [[ -s $failed_list ]] || exit 1  # ctest itself failed, not a test
 mapfile -t failed <"$failed_list"
+cp "$dir/Testing/Temporary/LastTest.log" "$first_log"
 
 status=0
 for entry in "${failed[@]}"; do

@@ -68,6 +68,16 @@ check "both: exit status" $? 1
 check "both: runs of the tracer crash" "$(runs_of tracer)" 2
 check "both: runs of the fault" "$(runs_of fault)" 1
 
+# Two tracer crashes in one suite: each is judged by its own first output, not by the log of the
+# other's rerun, and each passes on its second run.
+rm -f "$work"/*.runs
+fake tracer2 "Tracer caught signal 11: addr=0x0 pc=0x0 sp=0x0"
+suite "$work/e" tracer steady tracer2
+bash "$rerun" "$work/e" 3 >"$work/e.out" 2>&1
+check "two tracer crashes: exit status" $? 0
+check "two tracer crashes: runs of the first" "$(runs_of tracer)" 2
+check "two tracer crashes: runs of the second" "$(runs_of tracer2)" 2
+
 # A crash on every run fails after the runs allowed.
 cat >"$work/always.sh" <<SCRIPT
 #!/usr/bin/env bash
