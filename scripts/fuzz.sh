@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core or b3d_objects).
+# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects or dds_core).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -24,6 +24,20 @@ case $name in
     "$writer" cube "$corpus/cube.b3d" tex.png
     "$writer" hierarchy "$corpus/hierarchy.b3d"
     "$writer" skinned "$corpus/skinned.b3d"
+    ;;
+  dds_core)
+    # Seeds: a DXT1 file with two levels and a 24-bit cube map of one pixel a face.
+    dds_header() {  # width height mips pf_flags fourcc bits caps2
+      python3 -c 'import struct,sys
+w,h,m,f,c,b,caps=map(int,sys.argv[1:])
+hd=bytearray(128); hd[0:4]=b"DDS "
+struct.pack_into("<IIIIIII",hd,4,124,0,h,w,0,0,m)
+struct.pack_into("<IIIIIIII",hd,76,32,f,c,b,0xff0000,0xff00,0xff,0)
+struct.pack_into("<I",hd,112,caps)
+sys.stdout.buffer.write(bytes(hd))' "$@"
+    }
+    { dds_header 8 8 2 4 827611204 0 0; head -c 40 /dev/zero | tr '\0' '\125'; } >"$corpus/dxt1.dds"
+    { dds_header 1 1 0 64 0 24 512; head -c 18 /dev/zero | tr '\0' '\377'; } >"$corpus/cube.dds"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "engine/readers/dds.h"
+
 void InitImageLoaderModule() {
   static bool done = false;
   if (done) return;
@@ -12,6 +14,7 @@ void InitImageLoaderModule() {
 
 // The chain asks the newest loader first, so the one that takes every format joins first.
 void InitTextureLoaderChain() {
+  InitDDSModule();
   InitImageLoaderModule();
   platform::InitJpegLoaderModule();
   platform::InitPngLoaderModule();

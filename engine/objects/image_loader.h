@@ -8,5 +8,5 @@ class TPixmapLoaderB3D : public platform::StbPixmapLoader {};
 
 // Joins one TPixmapLoaderB3D to the chain, once.
 void InitImageLoaderModule();
-// The texture loader's chain, newest first: PNG, JPEG, then this loader.
+// The texture loader's chain, newest first: PNG, JPEG, this loader, then DDS.
 void InitTextureLoaderChain();

@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -12,6 +13,7 @@
 #include "engine/core/material/texture.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/texture.h"
+#include "engine/readers/dds.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
 #include "platform/pixmap.h"
@@ -59,18 +61,65 @@ bool is_cube_face_target(int target) {
 // than the image is cut to the image, so every frame lies inside it.
 struct Grid {
   int fw, fh, per_row, rows;
-  Grid(const Pixmap& p, int frame_width, int frame_height)
-      : fw(frame_width < 1 ? p.width() : std::min(frame_width, p.width())),
-        fh(frame_height < 1 ? p.height() : std::min(frame_height, p.height())),
-        per_row(std::max(1, p.width() / fw)),
-        rows(std::max(1, p.height() / fh)) {}
+  Grid(int width, int height, int frame_width, int frame_height)
+      : fw(frame_width < 1 ? width : std::min(frame_width, width)),
+        fh(frame_height < 1 ? height : std::min(frame_height, height)),
+        per_row(std::max(1, width / fw)),
+        rows(std::max(1, height / fh)) {}
   int Count() const { return per_row * rows; }
 };
 
-void load_cube_map(TTexture& t, const Pixmap& p, int fw, int fh) {
+// What a load uploads from: the decoded pixmap, or for a DDS file the image the chain made of it
+// (a cube-map image comes without a pixmap).
+struct Source {
+  std::shared_ptr<Pixmap> pixmap;
+  std::shared_ptr<TDDS> dds;
+  int width() const { return dds ? *dds->width : pixmap->width(); }
+  int height() const { return dds ? *dds->height : pixmap->height(); }
+};
+
+bool names_dds(const std::string& url) {
+  const auto dot = url.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = url.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "dds";
+}
+
+// The image the pixmap chain listed for this load: the entry it appended whose pixmap came back, or,
+// when no pixmap came back, a cube map it appended (the DDS pixmap loader gives cube maps none).
+// Every other entry this load appended is freed, so no refused image stays listed.
+std::shared_ptr<TDDS> take_dds_image(const std::string& url, const std::shared_ptr<Pixmap>& raw,
+                                     std::size_t listed_before) {
+  std::shared_ptr<TDDS> taken;
+  std::vector<std::shared_ptr<TDDS>> appended(TDDS::dds_list.begin() + static_cast<std::ptrdiff_t>(listed_before),
+                                              TDDS::dds_list.end());
+  if (names_dds(url))
+    for (const auto& h : appended) {
+      const bool ours = raw ? h->pixmap == raw : *h->target == GL_TEXTURE_CUBE_MAP && *h->components != 0;
+      if (ours) taken = h;
+    }
+  for (const auto& h : appended)
+    if (h != taken) h->FreeDDS();
+  return taken;
+}
+
+// The alpha and mask flags on an uncompressed DDS image of 4 bytes a pixel, which is uploaded from
+// its own data, as the core loader treats the same file.
+void apply_flags_to_dds(TTexture& t, const TDDS& dds) {
+  if (dds.IsCompressed() || *dds.components != kRgba || !dds.dxt) return;
+  Texture* record = t.instance;
+  record->width = *dds.width;
+  record->height = *dds.height;
+  if (*t.flags & Texture::kAlpha) record->AlphaFromColour(dds.dxt);
+  if (*t.flags & Texture::kMasked) record->MaskColour(dds.dxt, 0, 0, 0);
+}
+
+void load_cube_map(TTexture& t, const Source& s, int fw, int fh) {
   // Without a face size the faces are squares of the image's shorter side.
-  if (fw < 1 || fh < 1) fw = fh = std::min(p.width(), p.height());
-  const Grid grid(p, fw, fh);
+  if (fw < 1 || fh < 1) fw = fh = std::min(s.width(), s.height());
+  const Grid grid(s.width(), s.height(), fw, fh);
+  const int mipmaps = (*t.flags & Texture::kMipmapped) ? 1 : 0;
   std::vector<unsigned char> work(static_cast<std::size_t>(grid.fw) * grid.fh * kRgba);
   const int flip = TGlobal3D::Flip_Cubemap;
   GLuint name = 0;
@@ -82,6 +131,13 @@ void load_cube_map(TTexture& t, const Pixmap& p, int fw, int fh) {
     if (!is_cube_face_target(target)) continue;
     const int f = ((TGlobal3D::Cubemap_Frame[i] % grid.Count()) + grid.Count()) % grid.Count();
     const int column = f % grid.per_row, row = (f / grid.per_row) % grid.rows;
+    if (s.dds) {
+      s.dds->TextureParameters(*t.flags);
+      s.dds->UploadTextureSubImage2D(column * grid.fw, row * grid.fh, grid.fw, grid.fh, work.data(), mipmaps,
+                                     static_cast<unsigned int>(target), flip);
+      continue;
+    }
+    const Pixmap& p = *s.pixmap;
     CopyPixels_(const_cast<unsigned char*>(p.pixels()), p.width(), p.height(), column * grid.fw, row * grid.fh,
                 work.data(), grid.fw, grid.fh, kRgba, flip);
     upload(static_cast<GLenum>(target), grid.fw, grid.fh, work.data());
@@ -94,8 +150,9 @@ void load_cube_map(TTexture& t, const Pixmap& p, int fw, int fh) {
 }
 
 // A start past the last frame takes the last one; frames that would lie past it are not made.
-void load_frames(TTexture& t, const Pixmap& p, int fw, int fh, int first, int count) {
-  const Grid grid(p, fw, fh);
+void load_frames(TTexture& t, const Source& s, int fw, int fh, int first, int count) {
+  const Grid grid(s.width(), s.height(), fw, fh);
+  const int mipmaps = (*t.flags & Texture::kMipmapped) ? 1 : 0;
   const int start = first < 0 ? 0 : std::min(first, grid.Count() - 1);
   const int frames = std::clamp(count, 1, grid.Count() - start);
   int column = start % grid.per_row, row = start / grid.per_row;
@@ -106,9 +163,16 @@ void load_frames(TTexture& t, const Pixmap& p, int fw, int fh, int first, int co
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    CopyPixels_(const_cast<unsigned char*>(p.pixels()), p.width(), p.height(), column * grid.fw, row * grid.fh,
-                work.data(), grid.fw, grid.fh, kRgba, 0);
-    upload(GL_TEXTURE_2D, grid.fw, grid.fh, work.data());
+    if (s.dds) {
+      s.dds->TextureParameters(*t.flags);
+      s.dds->UploadTextureSubImage2D(column * grid.fw, row * grid.fh, grid.fw, grid.fh, work.data(), mipmaps,
+                                     GL_TEXTURE_2D, 0);
+    } else {
+      const Pixmap& p = *s.pixmap;
+      CopyPixels_(const_cast<unsigned char*>(p.pixels()), p.width(), p.height(), column * grid.fw, row * grid.fh,
+                  work.data(), grid.fw, grid.fh, kRgba, 0);
+      upload(GL_TEXTURE_2D, grid.fw, grid.fh, work.data());
+    }
     t.frames()[i] = name;
     if (++column == grid.per_row) {
       column = 0;
@@ -121,20 +185,33 @@ void load_frames(TTexture& t, const Pixmap& p, int fw, int fh, int first, int co
   *t.height = grid.fh;
 }
 
-void load_single(TTexture& t, const Pixmap& p) {
+void load_single(TTexture& t, const Source& s) {
   GLuint name = 0;
   glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  upload(GL_TEXTURE_2D, p.width(), p.height(), p.pixels());
-  glBindTexture(GL_TEXTURE_2D, 0);
+  if (s.dds) {
+    const bool cube = *s.dds->target == GL_TEXTURE_CUBE_MAP;
+    const GLenum bind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glBindTexture(bind, name);
+    s.dds->TextureParameters(*t.flags);
+    if (cube) {
+      s.dds->UploadTextureCubeMap();
+      *t.flags |= Texture::kCubeMap;
+    } else {
+      s.dds->UploadTexture2D((*t.flags & Texture::kMipmapped) ? 1 : 0);
+    }
+    glBindTexture(bind, 0);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, name);
+    upload(GL_TEXTURE_2D, s.pixmap->width(), s.pixmap->height(), s.pixmap->pixels());
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   *t.texture = name;
-  *t.width = p.width();
-  *t.height = p.height();
+  *t.width = s.width();
+  *t.height = s.height();
 }
 
 // The decoded image as packed RGBA with the alpha and mask flags applied.
-std::shared_ptr<Pixmap> decode(const std::string& url, int flags) {
-  auto decoded = platform::LoadPixmap(url);
+std::shared_ptr<Pixmap> decode(const std::shared_ptr<Pixmap>& decoded, int flags) {
   if (!decoded) return nullptr;
   auto rgba = decoded->Convert(platform::PF_RGBA8888);
   if (!rgba) return nullptr;
@@ -258,8 +335,10 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   }
 
   // Decoded before the texture is listed, so that a file that does not decode leaves nothing cached.
-  auto rgba = decode(found, *t->flags);
-  if (!rgba) {
+  const std::size_t listed_before = TDDS::dds_list.size();
+  const auto raw = platform::LoadPixmap(found);
+  Source source{decode(raw, *t->flags), take_dds_image(found, raw, listed_before)};
+  if (!source.pixmap && !source.dds) {
     platform::DebugLog(" No pixmap texture loaded: " + url);
     return give_up();
   }
@@ -267,14 +346,19 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
     t->TextureListAdd(Registry::tex_list);
     t->TextureListAdd(Registry::tex_list_all);
   }
-  t->pixmap = rgba;
+  t->pixmap = source.pixmap;
+  if (source.dds) apply_flags_to_dds(*t, *source.dds);
 
   if (cube)
-    load_cube_map(*t, *rgba, fw, fh);
+    load_cube_map(*t, source, fw, fh);
   else if (count > 1 || (fw > 0 && fh > 0))
-    load_frames(*t, *rgba, fw, fh, first, count);
+    load_frames(*t, source, fw, fh, first, count);
   else
-    load_single(*t, *rgba);
+    load_single(*t, source);
+  if (source.dds) {
+    *t->format = static_cast<int>(*source.dds->format);
+    source.dds->FreeDDS();
+  }
   t->no_mipmaps[0] = t->CountMipmaps();
   return t;
 }
