@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core or b3d_objects).
+# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, md2_core,
+# md2_objects or x_core).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -13,7 +14,7 @@ command -v clang++ >/dev/null || bash "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 --target "${name}_fuzz" b3d_write
+cmake --build "$build" -j3 --target "${name}_fuzz" b3d_write md2_write
 
 corpus=$build/corpus/$name
 artifacts=$build/artifacts/$name
@@ -24,6 +25,14 @@ case $name in
     "$writer" cube "$corpus/cube.b3d" tex.png
     "$writer" hierarchy "$corpus/hierarchy.b3d"
     "$writer" skinned "$corpus/skinned.b3d"
+    ;;
+  md2_core | md2_objects)
+    writer=$build/tools/md2_writer/md2_write
+    "$writer" sample "$corpus/sample.md2"
+    "$writer" grid "$corpus/grid.md2"
+    ;;
+  x_core)
+    cp "$root"/tests/fuzz/x_seeds/*.x "$corpus/"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2
