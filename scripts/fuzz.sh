@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects or dds_core).
+# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, dds_core,
+# md2_core, md2_objects or x_core).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -13,7 +14,7 @@ command -v clang++ >/dev/null || bash "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 --target "${name}_fuzz" b3d_write
+cmake --build "$build" -j3 --target "${name}_fuzz" b3d_write md2_write
 
 corpus=$build/corpus/$name
 artifacts=$build/artifacts/$name
@@ -38,6 +39,14 @@ sys.stdout.buffer.write(bytes(hd))' "$@"
     }
     { dds_header 8 8 2 4 827611204 0 0; head -c 40 /dev/zero | tr '\0' '\125'; } >"$corpus/dxt1.dds"
     { dds_header 1 1 0 64 0 24 512; head -c 18 /dev/zero | tr '\0' '\377'; } >"$corpus/cube.dds"
+    ;;
+  md2_core | md2_objects)
+    writer=$build/tools/md2_writer/md2_write
+    "$writer" sample "$corpus/sample.md2"
+    "$writer" grid "$corpus/grid.md2"
+    ;;
+  x_core)
+    cp "$root"/tests/fuzz/x_seeds/*.x "$corpus/"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2

@@ -245,7 +245,9 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
   };
   const Case cases[] = {
       {"bad.md2", not_md2, {" Invalid MD2 file: ", " LoadAnimMesh failed: "}},
-      {"good.md2", md2_magic, {" LoadAnimMesh failed: "}},
+      // The header ends after the version: the reader's read past the end is that loader's
+      // failure, which logs nothing.
+      {"good.md2", md2_magic, {}},
       {"cut.md2", {'I', 'D'}, {}},  // the magic itself is a read past the end
       {"model.3ds", not_md2, {" LoadAnimMesh failed: "}},
       {"model.obj", not_md2, {" LoadAnimMesh failed: "}},

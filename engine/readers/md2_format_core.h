@@ -1,0 +1,88 @@
+// The MD2 file's byte-level rules, shared by both MD2 readers: the header, the tables it points at,
+// the frames, and the format's table of 162 normals.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace md2 {
+
+constexpr std::int32_t kMagic = 0x32504449;  // "IDP2" read little-endian
+constexpr std::int32_t kVersion = 8;
+constexpr std::size_t kHeaderSize = 68;
+constexpr std::size_t kSkinSize = 64;
+constexpr std::size_t kTexCoordSize = 4;
+constexpr std::size_t kTriangleSize = 12;
+constexpr std::size_t kFrameHeadSize = 40;  // scale, translate, name; then 4 bytes a vertex
+constexpr std::size_t kFrameNameSize = 16;
+constexpr int kNormalCount = 162;
+// Triangles address vertices with 16-bit numbers, and a surface holds no more.
+constexpr int kMaxVertices = 65536;
+
+// The format's normals, three floats (x, y, z) an entry, in the published order.
+extern const float kNormals[kNormalCount * 3];
+
+// The 17 integers at the start of the file, in file order.
+struct Header {
+  std::int32_t ident = 0, version = 0, skinwidth = 0, skinheight = 0, framesize = 0;
+  std::int32_t num_skins = 0, num_vertices = 0, num_st = 0, num_tris = 0, num_glcmds = 0, num_frames = 0;
+  std::int32_t offset_skins = 0, offset_st = 0, offset_tris = 0, offset_frames = 0, offset_glcmds = 0,
+               offset_end = 0;
+};
+
+struct TexCoord {
+  std::int16_t s = 0, t = 0;
+};
+
+struct Triangle {
+  std::uint16_t vertex[3] = {0, 0, 0};
+  std::uint16_t st[3] = {0, 0, 0};  // st[k] belongs to vertex[k]
+};
+
+struct FrameVertex {
+  std::uint8_t p[3] = {0, 0, 0};
+  std::uint8_t normal = 0;
+};
+
+struct Frame {
+  float scale[3] = {0, 0, 0};
+  float translate[3] = {0, 0, 0};
+  std::string name;  // the 16 name bytes as they lie in the file, zero bytes included
+  std::vector<FrameVertex> verts;
+
+  // Vertex i's position in the file's own axes (z up).
+  std::array<float, 3> Position(std::size_t i) const {
+    const FrameVertex& v = verts[i];
+    return {v.p[0] * scale[0] + translate[0], v.p[1] * scale[1] + translate[1], v.p[2] * scale[2] + translate[2]};
+  }
+};
+
+// A whole file, read and checked.
+struct Model {
+  Header header;
+  std::vector<std::string> skins;  // each name up to its first zero byte
+  std::vector<TexCoord> st;
+  std::vector<Triangle> tris;
+  std::vector<Frame> frames;
+
+  // The texture coordinate of entry i: s and t over the skin's size, each reciprocal taken once.
+  float U(std::size_t i) const { return st[i].s * (1.0f / float(header.skinwidth)); }
+  float V(std::size_t i) const { return st[i].t * (1.0f / float(header.skinheight)); }
+};
+
+enum class Problem {
+  kNone,
+  kTruncated,  // a table or the header reaches past the end of the data
+  kInvalid,    // a count, index or size that the data cannot mean
+};
+
+// Reads the model from the whole file's bytes. The magic and version are not looked at (each reader
+// has its own rule for them); skins are read only when with_skins. Every table is checked against
+// the data's end and every index against its table before anything is kept, so a bad file reads
+// nothing outside the data and gives no index a surface cannot take.
+Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out);
+
+}  // namespace md2

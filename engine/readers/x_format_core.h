@@ -1,0 +1,57 @@
+// The DirectX text file as the core reads it: the header words, the normalisation of the template
+// text, the tree of templates and the search over it, and the small text helpers of the reader.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class File;
+
+namespace xfile {
+
+// One template: its type (lower case), its name as written, its body text and the templates read
+// below it. Frames and meshes keep as data only the numbers before their first nested template,
+// which become their children; a material list keeps its whole body and also gets what follows its
+// first letter (inline materials) as children. Other templates keep their body as data.
+struct XNode {
+  std::vector<std::unique_ptr<XNode>> children;
+  std::string data;
+  std::string type;
+  std::string name;
+};
+
+// Templates nested deeper than this are kept as text in their parent's data.
+constexpr int kMaxDepth = 200;
+
+// The next four bytes as characters.
+std::string ReadFourChars(File* file);
+// The next count bytes; empty when count is below 1.
+std::string ReadChars(File* file, int count);
+// Every byte from the position to the end of the file.
+std::string ReadRest(File* file);
+
+// text with every occurrence of find replaced, until none is left; a replacement that holds find
+// itself is applied in one pass.
+std::string ReplaceAll(std::string text, const std::string& find, const std::string& with);
+// text without the characters of code 0 to 31.
+std::string StripControlChars(std::string_view text);
+// The control characters taken out and the spaces touching a brace removed.
+std::string Normalise(std::string_view text);
+// Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
+// are not counted.
+int MatchingBrace(std::string_view text);
+// Index of the first ASCII letter that begins a word, or -1: the exponent letter of a number
+// ("1.5e-3") is part of the number.
+int FirstLetter(std::string_view text);
+
+// The root of the tree of every template in text: a node of empty type whose children are the
+// top-level templates in file order.
+std::unique_ptr<XNode> ParseXNodes(std::string_view text);
+
+// The nodes of type (lower case) from start down, in file order: start itself when it matches, then
+// its descendants; below start, the inside of a mesh is searched only for meshes.
+std::vector<XNode*> FindXNodes(XNode* start, const std::string& type, bool nested = false);
+
+}  // namespace xfile
