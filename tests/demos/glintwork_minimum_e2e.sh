@@ -45,11 +45,25 @@ gold() {
   ((r > g && g > b + 20 && r > b + 35))
 }
 
+# The window shows before the scene is built; the first frame has come when a corner shows the
+# clear colour. Waits up to 90 s.
+wait_first_frame() {
+  local i c
+  for ((i = 0; i < 90; i++)); do
+    c="$("$probe" "$(grab wait)" 0 1000 80 1080 | sed -n 2p)"
+    [[ "$c" == "0 0 32 32 32" ]] && return 0
+    sleep 1
+  done
+  fail "no frame drawn within 90 s of the window"
+}
+
 start=$(date +%s)
 "$src_dir/Glintwork_minimum" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 timeout 60 xdotool search --sync --name 'Glintshow' >/dev/null || fail "no Glintwork_minimum window"
 echo "window after $(($(date +%s) - start)) s"
+wait_first_frame
+echo "first frame after $(($(date +%s) - start)) s"
 sleep 1
 first="$(grab first)"
 mapfile -t a < <("$probe" "$first" "${regions[@]}")

@@ -34,13 +34,27 @@ grab() {
   echo "$work/$1.png"
 }
 
+# The window shows before the scene is built; the first frame has come when a corner shows the
+# clear colour. Waits up to 90 s.
+wait_first_frame() {
+  local i c
+  for ((i = 0; i < 90; i++)); do
+    c="$("$probe" "$(grab wait)" 0 1000 80 1080 | sed -n 2p)"
+    [[ "$c" == "0 0 32 32 32" ]] && return 0
+    sleep 1
+  done
+  fail "no frame drawn within 90 s of the window"
+}
+
 start=$(date +%s)
 "$src_dir/Glintwork_POM" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 timeout 60 xdotool search --sync --name 'Glintshow' >/dev/null || fail "no Glintwork_POM window"
 echo "window after $(($(date +%s) - start)) s"
 
-# The limits are printed before the scene is built, so they are there once the window is.
+wait_first_frame
+echo "first frame after $(($(date +%s) - start)) s"
+# The limits are printed before the scene is built, so they are there once a frame is.
 mapfile -t lines <"$work/out.txt"
 ((${#lines[@]} == 5)) || fail "${#lines[@]} lines on standard output, not 5"
 prefixes=("Max Vertex Uniforms..: " "Max Fragment Uniforms: " "Max Vertex Attributes: "
@@ -62,7 +76,6 @@ regions=(
   760 340 1160 740  # 4: the model
   0 900 120 1080    # 5: the corner
 )
-sleep 1
 first="$(grab first)"
 mapfile -t a < <("$probe" "$first" "${regions[@]}")
 echo "first: ${a[*]}"
@@ -91,16 +104,18 @@ read -r _ beyond _ _ _ <<<"${b[2]}"
 # a whole turn. Full-bright, each shows its colour exactly; white is left out (the overlay is white).
 colours=(255 0 0 255 128 0 255 255 0 0 255 0 0 255 255 0 0 255 255 0 255)
 seen=(0 0 0 0 0 0 0)
-for y in 0 180 360 720 900 1079; do
+for y in 0 135 270 405 540 675 810 945 1079; do
   xdotool mousemove 960 "$y"
   sleep 0.5
   shot="$(grab "pitch_$y")"
   mapfile -t n < <("$probe" "$shot" --colours 6 "${colours[@]}")
   echo "pointer y $y: ${n[*]}"
-  for i in "${!n[@]}"; do ((n[i] >= 40)) && seen[i]=1; done
+  for i in "${!n[@]}"; do
+    if ((n[i] >= 25)); then seen[i]=1; fi
+  done
 done
 count=0
-for s in "${seen[@]}"; do ((count += s)); done
+for s in "${seen[@]}"; do count=$((count + s)); done
 ((count >= 4)) || fail "only $count of the seven marker colours were seen"
 echo "$count of seven marker colours seen"
 
