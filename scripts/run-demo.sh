@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Builds the engine and starts the full shader demo Glintwork; without a display it runs under Xvfb.
+# Builds the engine and starts a demo: glintwork (the full shader demo, the default), glintwork_pom
+# (parallax occlusion) or glintwork_minimum; without a display it runs under Xvfb.
+#   run-demo.sh [PROGRAM] [ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+name="${1:-glintwork}"
+[[ $# -gt 0 ]] && shift
+case "$name" in
+  glintwork) target=Glintwork ;;
+  glintwork_pom) target=Glintwork_POM ;;
+  glintwork_minimum) target=Glintwork_minimum ;;
+  *)
+    echo "run-demo: no demo '$name' (glintwork, glintwork_pom or glintwork_minimum)" >&2
+    exit 2
+    ;;
+esac
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Glintwork
-program=build/demos/glintwork/Glintwork
+cmake --build build -j "$(nproc)" --target "$target"
+program="build/demos/$name/$target"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
 fi

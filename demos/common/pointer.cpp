@@ -28,3 +28,9 @@ bool CenterMouse(int view_width, int view_height) {
       },
       1000);
 }
+
+float PointerPitch(float y, int view_height, float offset) {
+  return (1 - 2 * y / float(view_height)) * 180 + offset;
+}
+
+float PointerYaw(float x, int view_width, float offset) { return x / float(view_width) * 360 + offset; }

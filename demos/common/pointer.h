@@ -10,3 +10,8 @@ bool CenterPointer(int view_width, int view_height, const std::function<void(int
                    const std::function<void(int&, int&)>& read, int max_tries);
 // The program's pointer, through the polled-input module.
 bool CenterMouse(int view_width, int view_height);
+
+// The turn a pointer position asks for: pitch (1 - 2 y / height) x 180 + offset, yaw x / width x 360
+// + offset, both in floating point (integer halves would lock the controls).
+float PointerPitch(float y, int view_height, float offset);
+float PointerYaw(float x, int view_width, float offset);

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Drives the built Glintwork_minimum as a person would, under an X server of its own: grabs the
+# screen (the program has no screenshot key) to see its gold model, turns it over with the pointer,
+# and holds Esc until the program ends.
+#   glintwork_minimum_e2e.sh PROGRAM_DIR PNG_PROBE
+set -euo pipefail
+if [[ "${1:-}" != --inside ]]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$@"
+fi
+src_dir="$2"
+probe="$3"
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  xdotool keyup Escape 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$work/err.txt" ]] && sed 's/^/stderr: /' "$work/err.txt"
+  exit 1
+}
+
+grab() {
+  import -window root -quality 10 "$work/$1.png" || fail "import could not grab the screen"
+  echo "$work/$1.png"
+}
+
+# Regions: the lower half of the model's ball, the front of its base, and the clear corners.
+regions=(
+  880 520 1040 620  # 1: the ball
+  640 880 900 980   # 2: the base
+  0 0 200 200       # 3: top-left corner
+  1700 0 1920 200   # 4: top-right corner
+)
+
+# Gold: red over green over blue, well away from the grey clear colour.
+gold() {
+  local r g b
+  read -r _ _ r g b <<<"$1"
+  ((r > g && g > b + 20 && r > b + 35))
+}
+
+# The window shows before the scene is built; the first frame has come when a corner shows the
+# clear colour. Waits up to 90 s.
+wait_first_frame() {
+  local i c
+  for ((i = 0; i < 90; i++)); do
+    c="$("$probe" "$(grab wait)" 0 1000 80 1080 | sed -n 2p)"
+    [[ "$c" == "0 0 32 32 32" ]] && return 0
+    sleep 1
+  done
+  fail "no frame drawn within 90 s of the window"
+}
+
+start=$(date +%s)
+"$src_dir/Glintwork_minimum" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+timeout 60 xdotool search --sync --name 'Glintshow' >/dev/null || fail "no Glintwork_minimum window"
+echo "window after $(($(date +%s) - start)) s"
+wait_first_frame
+echo "first frame after $(($(date +%s) - start)) s"
+sleep 1
+first="$(grab first)"
+mapfile -t a < <("$probe" "$first" "${regions[@]}")
+echo "first: ${a[*]}"
+[[ "${a[0]}" == "1920 1080" ]] || fail "the grab is ${a[0]}, not 1920 1080"
+for i in 1 2; do
+  read -r _ lit _ _ _ <<<"${a[$i]}"
+  ((lit > 12000)) || fail "region $i shows the clear colour: ${a[$i]}"
+  gold "${a[$i]}" || fail "region $i is not gold: ${a[$i]}"
+done
+for i in 3 4; do
+  read -r _ lit _ _ _ <<<"${a[$i]}"
+  ((lit == 0)) || fail "corner $i is not the clear colour: ${a[$i]}"
+done
+
+# At the top edge the pivot pitches half a turn: the base goes up and the ball down.
+xdotool mousemove 960 0
+sleep 1
+second="$(grab second)"
+mapfile -t b < <("$probe" "$second" "${regions[@]}")
+echo "pointer at the top: ${b[*]}"
+read -r _ lit _ _ _ <<<"${b[2]}"
+((lit < 1000)) || fail "the base did not turn away with the pointer: ${b[2]}"
+read -r _ lit _ _ _ <<<"${b[1]}"
+((lit > 12000)) || fail "the model left the centre: ${b[1]}"
+
+xdotool keydown Escape
+status=""
+for ((i = 0; i < 100; i++)); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" && status=0 || status=$?
+    break
+  fi
+  sleep 0.1
+done
+xdotool keyup Escape
+[[ -n "$status" ]] || fail "Glintwork_minimum did not end within 10 s of Esc"
+pid=""
+[[ "$status" == 0 ]] || fail "Glintwork_minimum ended with status $status"
+[[ ! -s "$work/out.txt" && ! -s "$work/err.txt" ]] || fail "it printed something"
+echo "ended with status 0 after $(($(date +%s) - start)) s"
