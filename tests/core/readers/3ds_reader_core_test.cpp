@@ -164,72 +164,12 @@ TEST(Reader3DSCore, CountsAreUnsigned) {
   m->FreeEntity();
 }
 
-struct BadCase {
-  const char* what;
-  std::vector<std::uint8_t> bytes;
-};
-
-std::vector<BadCase> bad_cases() {
-  using W = m3dsw::ChunkWriter;
-  std::vector<std::uint8_t> longer = Editor([](W&) {});
-  longer.push_back(0);
-  std::vector<std::uint8_t> wrong_id = Editor([](W&) {});
-  wrong_id[0] = 0x4C;
-  std::vector<std::uint8_t> short_main = Editor([](W&) {});
-  short_main.pop_back();
-  short_main[2] = std::uint8_t(short_main.size());
-  std::vector<std::uint8_t> length_off = Editor([](W&) {});
-  length_off[2] = std::uint8_t(length_off[2] + 1);
-  const auto raw = [](W& w, std::uint16_t id, std::uint32_t length) {
-    w.U16(id);
-    w.U32(length);
-  };
-  return {
-      {"empty file", {}},
-      {"main chunk one byte short of the file", longer},
-      {"another first identifier", wrong_id},
-      {"main chunk length past the file", length_off},
-      {"file of a main header only, cut", {0x4D, 0x4D, 6, 0}},
-      {"chunk of length 0", Editor([&](W& w) { raw(w, 0x1234, 0); })},
-      {"chunk of length 5", Editor([&](W& w) { raw(w, 0x4000, 5); })},
-      {"chunk past its container", Editor([&](W& w) { TriMeshChunk(w, [&](W& t) { raw(t, 0x4110, 100); }); })},
-      {"vertex count past the chunk", Editor([](W& w) { TriMeshChunk(w, [](W& t) { Vertices(t, 3, 2); }); })},
-      {"face naming a vertex past the list", Editor([](W& w) { TriMeshChunk(w, [](W& t) {
-         Vertices(t, 3, 3);
-         t.Begin(0x4120);
-         t.U16(1);
-         for (int v : {0, 1, 3, 0}) t.U16(std::uint16_t(v));
-         t.End();
-       }); })},
-      {"group naming a face past the list", Editor([](W& w) {
-         w.Begin(0xAFFF);
-         w.Begin(0xA000);
-         w.CString("m");
-         w.End();
-         w.End();
-         TriMeshChunk(w, [](W& t) {
-           Vertices(t, 3, 3);
-           t.Begin(0x4120);
-           t.U16(1);
-           for (int v : {0, 1, 2, 0}) t.U16(std::uint16_t(v));
-           t.Begin(0x4130);
-           t.CString("m");
-           t.U16(1);
-           t.U16(1);
-           t.End();
-           t.End();
-         });
-       })},
-      {"leftover bytes too few for a header", Editor([](W& w) { w.U16(0); })},
-  };
-}
-
 TEST(Reader3DSCore, BadInputGivesNullAndLeavesNothing) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   const SceneCounts before = SceneCounts::Now();
   EXPECT_EQ(Load3DSMesh(dir.File("missing.3ds"), nullptr), nullptr);
-  for (const BadCase& c : bad_cases()) {
+  for (const m3dstest::BadCase& c : m3dstest::BadCases()) {
     EXPECT_EQ(load(dir, c.bytes), nullptr) << c.what;
     b3dtest::ExpectSame(before, SceneCounts::Now(), c.what);
   }
