@@ -1,4 +1,5 @@
-// The core's 3DS reader, which reads a model into one mesh. Reading comes with the reader code.
+// The core's 3DS reader, which reads a model into one mesh: a surface for each triangle mesh and
+// one more for each material group.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "engine/objects/global3d.h"
 #include "engine/objects/mesh.h"
 #include "engine/objects/tarnel.h"
+#include "engine/readers/3ds_reader.h"
 #include "engine/readers/b3d_reader.h"
 #include "engine/readers/md2_reader.h"
 #include "platform/debug_log.h"
@@ -32,6 +33,13 @@ std::shared_ptr<TMesh> read_md2(platform::Stream& stream, const std::shared_ptr<
 // kinds fails here as one that its reader refused.
 std::shared_ptr<TMesh> read_3ds(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
   return nullptr;
+// The MD2 and OBJ readers of the object layer are not part of the engine yet: a model of
+// those kinds fails here as one that its reader refused.
+std::shared_ptr<TMesh> read_md2(platform::Stream&, const std::shared_ptr<TEntity>&) { return nullptr; }
+std::shared_ptr<TMesh> read_3ds(platform::Stream& stream, const std::string& url, const std::shared_ptr<TEntity>& parent,
+                                int flags) {
+  if (TGlobal3D::Loader_3DS2) return T3DS2().LoadAnim3DSFromStream(stream, url, parent, flags);
+  return T3DS().Load3DSFromStream(stream, url, parent, flags);
 }
 std::shared_ptr<TMesh> read_obj(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
   return nullptr;

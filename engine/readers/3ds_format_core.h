@@ -1,0 +1,169 @@
+// The 3DS file's byte-level rules, shared by the three 3DS readers: the chunk identifiers, bounded
+// little-endian reads, chunk headers checked against their container, the lists' layouts, and
+// the flat chunk walk that the static object-layer reader and the core reader both make.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class Surface;
+
+namespace m3ds {
+
+// Raised by a read past its bound and by a chunk or list that contradicts its container.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum ChunkId : std::uint16_t {
+  kMain = 0x4D4D,
+  kVersion = 0x0002,
+  kEditor = 0x3D3D,
+  kMasterScale = 0x0100,
+  kObjectBlock = 0x4000,
+  kTriMesh = 0x4100,
+  kVertexList = 0x4110,
+  kFaceList = 0x4120,
+  kFaceMatList = 0x4130,
+  kMapList = 0x4140,
+  kSmoothList = 0x4150,
+  kTransMatrix = 0x4160,
+  kMatBlock = 0xAFFF,
+  kMatName = 0xA000,
+  kAmbient = 0xA010,
+  kDiffuse = 0xA020,
+  kSpecular = 0xA030,
+  kShininess = 0xA040,
+  kTextureMap1 = 0xA200,
+  kTextureMap2 = 0xA33A,
+  kMapFileName = 0xA300,
+  kMapVScale = 0xA354,
+  kMapUScale = 0xA356,
+  kMapUOffset = 0xA358,
+  kMapVOffset = 0xA35A,
+  kMapRotation = 0xA35C,
+  kRGB3F = 0x0010,
+  kRGB3B = 0x0011,
+  kRGBGamma3B = 0x0012,
+  kRGBGamma3F = 0x0013,
+  kPercentI = 0x0030,
+  kPercentF = 0x0031,
+  kKeyframer = 0xB000,
+  kMeshInfo = 0xB002,
+  kHierInfo = 0xB010,
+  kInstName = 0xB011,
+  kPivot = 0xB013,
+  kPosTrack = 0xB020,
+  kRotTrack = 0xB021,
+  kScaleTrack = 0xB022,
+  kHierPos = 0xB030,
+};
+
+constexpr std::size_t kHeaderSize = 6;
+
+// Reads over a byte buffer that stays alive meanwhile; reads stop at the limit (the end of the
+// chunk being read) and raise FormatError there.
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size), limit_(size) {}
+
+  std::size_t Pos() const { return pos_; }
+  std::size_t Size() const { return size_; }
+  void SetLimit(std::size_t limit) { limit_ = limit < size_ ? limit : size_; }
+  std::size_t Remaining() const { return pos_ < limit_ ? limit_ - pos_ : 0; }
+  bool AtEnd() const { return pos_ >= size_; }
+  // Moves to pos, which must lie within the data.
+  void Seek(std::size_t pos);
+
+  std::uint8_t U8();
+  std::uint16_t U16();
+  std::uint32_t U32();
+  float Float();
+  // The bytes up to a zero byte (consumed) or the limit, one character a byte.
+  std::string CString();
+  void Skip(std::size_t count);
+
+ private:
+  void need(std::size_t count) const;
+  const std::uint8_t* data_;
+  std::size_t size_, limit_, pos_ = 0;
+};
+
+// A chunk header just read: where the chunk starts, its content starts and it ends.
+struct Chunk {
+  std::uint16_t id = 0;
+  std::size_t start = 0, content = 0, end = 0;
+};
+
+// Reads a header at the reader's position. A length below the header's own six bytes, or an end
+// past bound (the container's end), is a FormatError: such a chunk could never be stepped over.
+Chunk ReadChunk(ByteReader& in, std::size_t bound);
+
+// 1 when the data starts with a main chunk whose length is the data's size.
+bool MainChunkValid(const std::vector<std::uint8_t>& bytes, std::int64_t stream_size);
+
+// The lists, each read at the reader's position within its chunk; a count that the chunk cannot
+// hold is a FormatError.
+struct Face {
+  int a = 0, b = 0, c = 0;
+};
+struct FaceGroup {
+  std::string material;
+  std::vector<int> faces;
+};
+struct TrackKey {
+  std::uint32_t frame = 0;
+  float value[4] = {0, 0, 0, 0};
+};
+
+std::vector<float> ReadVertexList(ByteReader& in);  // x, y, z a vertex
+std::vector<Face> ReadFaceList(ByteReader& in);     // the flags word is read over
+std::vector<float> ReadMapList(ByteReader& in);     // u, v a vertex
+FaceGroup ReadFaceMatList(ByteReader& in);
+// Twelve floats, four rows of three.
+std::array<float, 12> ReadMatrix(ByteReader& in);
+// The colour of a colour sub-chunk's data; false (nothing read) for any other identifier. A float
+// colour's parts are the integer part of value x 255, kept to a byte.
+bool ReadColour(ByteReader& in, std::uint16_t id, std::uint8_t rgb[3]);
+// A key track: its header, then the keys with values_per_key floats after each key's flags.
+std::vector<TrackKey> ReadKeyTrack(ByteReader& in, int values_per_key);
+
+// What the flat walk meets, in file order. Each call may assume nothing about what came before.
+class FlatVisitor {
+ public:
+  virtual ~FlatVisitor() = default;
+  virtual void ObjectBlock(const std::string& name) = 0;
+  virtual void TriMesh() = 0;
+  virtual void VertexList(const std::vector<float>& xyz) = 0;
+  virtual void FaceList(const std::vector<Face>& faces) = 0;
+  virtual void FaceMatList(const FaceGroup& group) = 0;
+  virtual void MapList(const std::vector<float>& uv) = 0;
+  virtual void TransMatrix(const std::array<float, 12>&) {}
+  virtual void MatBlock() = 0;
+  virtual void MatName(const std::string& name) = 0;
+  virtual void Diffuse(const std::uint8_t rgb[3]) = 0;
+  virtual void MapStart(std::uint16_t layer) = 0;
+  virtual void MapFile(const std::string& file) = 0;
+  virtual void MapParam(std::uint16_t id, float value) = 0;
+};
+
+// The walk of the static readers over a file whose main chunk is valid: the main chunk's
+// sub-chunks are stepped over up to the 3D editor chunk, then every chunk from there to the end of
+// the file is met in order, containers entered and their sub-chunks met in turn, every other chunk
+// stepped over whole. A list chunk is read and the walk goes on at its end. With stop_at_zero a
+// chunk of identifier 0 ends the walk.
+void WalkFlat(ByteReader& in, FlatVisitor& visitor, bool stop_at_zero);
+
+// The integer part of value, kept to a byte as an 8-bit store keeps it; 0 for what no integer holds.
+std::uint8_t TruncToByte(float value);
+
+// Removes the given triangles (any order, repeats and numbers past the list allowed) in one pass,
+// the others keeping their order, as removing them one by one from the highest number down would.
+void RemoveTriangles(Surface* s, const std::vector<int>& moved);
+
+}  // namespace m3ds
