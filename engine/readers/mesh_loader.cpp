@@ -9,6 +9,7 @@
 #include "engine/objects/mesh.h"
 #include "engine/objects/tarnel.h"
 #include "engine/readers/b3d_reader.h"
+#include "engine/readers/obj_reader.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
 #include "platform/stream.h"
@@ -23,14 +24,15 @@ constexpr std::int32_t kMD2Magic = 0x32504449;  // "IDP2"
 bool objects_may_act() { return TGlobal3D::Mesh_Loader == 0 || (TGlobal3D::Mesh_Loader & 1); }
 bool core_may_act() { return TGlobal3D::Mesh_Loader == 0 || (TGlobal3D::Mesh_Loader & 2); }
 
-// The MD2, 3DS and OBJ readers of the object layer are not part of the engine yet: a model of
-// those kinds fails here as one that its reader refused.
+// The MD2 and 3DS readers of the object layer are not part of the engine yet: a model of those
+// kinds fails here as one that its reader refused.
 std::shared_ptr<TMesh> read_md2(platform::Stream&, const std::shared_ptr<TEntity>&) { return nullptr; }
 std::shared_ptr<TMesh> read_3ds(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
   return nullptr;
 }
-std::shared_ptr<TMesh> read_obj(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
-  return nullptr;
+std::shared_ptr<TMesh> read_obj(platform::Stream& stream, const std::string& url,
+                                const std::shared_ptr<TEntity>& parent, int flags) {
+  return TOBJ::LoadOBJFromStream(stream, url, parent, flags);
 }
 
 // The object layer's reader for the url's extension, compared as written; Null with the failed
