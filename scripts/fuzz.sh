@@ -47,6 +47,10 @@ sys.stdout.buffer.write(bytes(hd))' "$@"
     ;;
   x_core)
     cp "$root"/tests/fuzz/x_seeds/*.x "$corpus/"
+  obj_objects)
+    printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n' >"$corpus/quad.obj"
+    printf '# two\no Two\nv 0 0 0\nv 1 0 0\nv 0 1 0 1 0.5 0.25\nvt 0 0\nvt 1 1 0\nvn 0 0 1\ng a\ns off\nf 1/1/1 2/2/1 3//1\nv 0 0 1\nv 1 0 1\nv 0 1 1\nusemtl none\nf 4 5 6 -1\nf 4/1 6/2 5\n' >"$corpus/blocks.obj"
+    printf 'mtllib m.mtl\nusemtl A\nV 1 2 3\nV 4 5 6\nV 7 8 9\nF 1//1 2//1 3//1\r\nvn 0 1 0\nf 3 2 1\n' >"$corpus/upper.obj"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2

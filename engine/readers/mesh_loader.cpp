@@ -11,6 +11,7 @@
 #include "engine/readers/3ds_reader.h"
 #include "engine/readers/b3d_reader.h"
 #include "engine/readers/md2_reader.h"
+#include "engine/readers/obj_reader.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
 #include "platform/stream.h"
@@ -31,6 +32,9 @@ std::shared_ptr<TMesh> read_md2(platform::Stream& stream, const std::shared_ptr<
 
 // The 3DS and OBJ readers of the object layer are not part of the engine yet: a model of those
 // kinds fails here as one that its reader refused.
+// The MD2 and 3DS readers of the object layer are not part of the engine yet: a model of those
+// kinds fails here as one that its reader refused.
+std::shared_ptr<TMesh> read_md2(platform::Stream&, const std::shared_ptr<TEntity>&) { return nullptr; }
 std::shared_ptr<TMesh> read_3ds(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
   return nullptr;
 // The MD2 and OBJ readers of the object layer are not part of the engine yet: a model of
@@ -41,8 +45,9 @@ std::shared_ptr<TMesh> read_3ds(platform::Stream& stream, const std::string& url
   if (TGlobal3D::Loader_3DS2) return T3DS2().LoadAnim3DSFromStream(stream, url, parent, flags);
   return T3DS().Load3DSFromStream(stream, url, parent, flags);
 }
-std::shared_ptr<TMesh> read_obj(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
-  return nullptr;
+std::shared_ptr<TMesh> read_obj(platform::Stream& stream, const std::string& url,
+                                const std::shared_ptr<TEntity>& parent, int flags) {
+  return TOBJ::LoadOBJFromStream(stream, url, parent, flags);
 }
 
 // The object layer's reader for the url's extension, compared as written; Null with the failed

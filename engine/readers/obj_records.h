@@ -1,0 +1,59 @@
+// The records of one OBJ load: the lines of vertices, normals and texture coordinates, the
+// materials of the libraries, and each material's vertex cache.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TBrush;
+class TMesh;
+class TSurface;
+class TTexture;
+
+struct TObjVertex {
+  float x = 0, y = 0, z = 0, w = 0;
+  float r = 0, g = 0, b = 0;  // 0-255
+  void GetValues(std::string_view text);
+};
+
+struct TObjNormal {
+  float nx = 0, ny = 0, nz = 0;
+  void GetValues(std::string_view text);
+};
+
+struct TObjTexCoord {
+  float u = 0, v = 0, w = 0;
+  void GetValues(std::string_view text);
+};
+
+// Which surface vertex was last made for each OBJ position index, and with which texture and
+// normal indices. Only the positions from the lowest to the highest one cached are stored, so a
+// material used by one part of a large file holds entries for that part only.
+class TVertCache {
+ public:
+  explicit TVertCache(int n = 1) : size(n) {}
+
+  int size;
+
+  // 0: no vertex yet for p; -1: one made with another texture or normal index; else 1 + its index.
+  int CheckVert(int p, int t, int n) const;
+  void SetCache(int p, int real, int t, int n);
+
+ private:
+  struct Entry {
+    int real = 0, tex = 0, norm = 0;
+  };
+  int lo_ = 0;
+  std::vector<Entry> entries_;  // positions lo_ and up
+};
+
+struct TObjMtl {
+  std::string name;
+  std::shared_ptr<TBrush> brush;
+  std::shared_ptr<TTexture> texture;
+  std::shared_ptr<TSurface> meshSurface;  // where this material's faces go once it is used
+  std::shared_ptr<TMesh> surface_mesh;    // the mesh that holds meshSurface
+  TVertCache cache;
+};

@@ -1,0 +1,49 @@
+// How the OBJ and MTL reader reads text: lines, keywords, numbers, space-separated pieces and the
+// corners of a face line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace obj {
+
+// The next line from pos: the bytes up to a line feed or a zero byte (either is consumed), each
+// carriage return dropped. pos moves past the line.
+void next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& line);
+
+// The first 9 characters, lower-cased: what keywords are matched against.
+std::string key_of(std::string_view line);
+bool starts_with(std::string_view text, std::string_view prefix);
+
+// The text from character index n on; empty when the text is shorter.
+std::string_view from(std::string_view text, std::size_t n);
+// Without every character of code 32 or below at either end.
+std::string_view trim(std::string_view text);
+
+// name inside folder; a model given without a folder names its files in the current one.
+std::string in_folder(const std::string& folder, std::string_view name);
+
+// The longest prefix after leading white space that forms a decimal number; 0 when there is none.
+// Values past the float range give the largest float of their sign.
+float to_float(std::string_view text);
+
+// The text cut at every single space, empty pieces dropped, order kept.
+std::vector<std::string_view> pieces(std::string_view text);
+// Piece i as a float, 0 when there are not that many.
+float piece_float(const std::vector<std::string_view>& p, std::size_t i);
+
+// One face corner: 1-based indices into the vertex, texture-coordinate and normal tables, 0 for
+// none.
+struct TFaceData {
+  int vi = 0, ti = 0, ni = 0;
+};
+
+// The corners of a face line's text, one for every non-empty piece. A corner's fields are split at
+// "/"; a field reads as "0" followed by the field, so an empty field gives 0 and a relative index
+// such as -3 ("0-3") gives 0 too. Fields after the third are ignored.
+std::vector<TFaceData> parse_faces(std::string_view text);
+
+}  // namespace obj
