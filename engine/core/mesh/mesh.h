@@ -36,6 +36,7 @@ class Mesh : public Entity {
   float max_x = 0, max_y = 0, max_z = 0;
   int shared_surf = 0;       // 0 own, 1 borrowed, 2 own and lent to copies
   int shared_anim_surf = 0;  // the same for anim_surf_list
+  int baked_front = 0;       // baked frames: the group now at the front of anim_surf_list
 
   // A bare mesh: no parent, in no registry, empty names.
   static Mesh* NewMesh();
@@ -96,6 +97,9 @@ class Mesh : public Entity {
   Bone* CreateBone(Entity* parent_ent);
   // Appends every Bone below ent, depth first, a node before its descendants.
   static void CopyBonesList(const Entity* ent, std::vector<Bone*>& list);
+  // The bones of src's vector as copy names them, copy's tree being a copy of src's (null for a
+  // bone outside it); vertices keep their bone numbers.
+  static void CopyBonesOf(const Mesh& src, Mesh& copy);
 
   // Constructive solid geometry of this mesh and other: 0 subtraction, 1 union, 2 intersection.
   Mesh* MeshCSG(Mesh* other, int method);

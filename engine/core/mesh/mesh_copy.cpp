@@ -1,6 +1,7 @@
 // Mesh copies (sharing or deep), repeats that share surfaces, animation frames and the collision
 // tree (baking vertex animation on the way), and collapsing a hierarchy into one mesh.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/motion/animation.h"
@@ -43,7 +44,27 @@ void copy_animation(const Entity& src, Entity& dst) {
   dst.anim_list = src.anim_list;
 }
 
+// Pairs each entity below src with its copy below copy, the two trees having the same shape.
+void pair_copies(const Entity* src, const Entity* copy, std::unordered_map<const Entity*, Entity*>& pairs) {
+  auto s = src->child_list.begin();
+  auto c = copy->child_list.begin();
+  for (; s != src->child_list.end() && c != copy->child_list.end(); ++s, ++c) {
+    pairs.emplace(*s, *c);
+    pair_copies(*s, *c, pairs);
+  }
+}
+
 }  // namespace
+
+void Mesh::CopyBonesOf(const Mesh& src, Mesh& copy) {
+  std::unordered_map<const Entity*, Entity*> pairs;
+  pair_copies(&src, &copy, pairs);
+  copy.bones.clear();
+  for (const Bone* bone : src.bones) {
+    const auto it = pairs.find(bone);
+    copy.bones.push_back(it == pairs.end() ? nullptr : dynamic_cast<Bone*>(it->second));
+  }
+}
 
 void Mesh::copy_mesh_state(const Mesh& src) {
   brush = src.brush;  // the whole brush, GL blend factors included
@@ -58,6 +79,7 @@ void Mesh::copy_mesh_state(const Mesh& src) {
   max_z = src.max_z;
   reset_bounds = src.reset_bounds;
   no_surfs = src.no_surfs;
+  baked_front = src.baked_front;
 }
 
 void Mesh::copy_entity_part_without_children(Mesh* copy, Entity* parent_ent) {
@@ -106,7 +128,7 @@ Entity* Mesh::CopyEntity(Entity* parent_ent) {
   copy->copy_mesh_state(*this);
   copy->borrow_surfaces(this);
   copy->copy_anim_surfaces(*this);
-  CopyBonesList(copy, copy->bones);
+  CopyBonesOf(*this, *copy);
   return copy;
 }
 
@@ -144,7 +166,7 @@ Mesh* Mesh::CopyMesh(Mesh* src, Entity* parent_ent) {
   }
   copy->shared_surf = 0;
   copy->copy_anim_surfaces(*src);
-  CopyBonesList(copy, copy->bones);
+  CopyBonesOf(*src, *copy);
   return copy;
 }
 
@@ -194,12 +216,14 @@ Mesh* Mesh::RepeatMesh(Entity* parent_ent) {
     // The surfaces the frames were posed in are done with once the frames are baked.
     release_surfaces(anim_surf_list, shared_anim_surf != 1 || counted_anim_surfs);
     anim_surf_list = baked;
+    baked_front = 0;
     shared_anim_surf = 2;
     counted_anim_surfs = false;
     anim = 64;
     r->anim = 64;
   }
   r->anim_surf_list = anim_surf_list;
+  r->baked_front = baked_front;
   for (Surface* s : r->anim_surf_list) share_surface(s);
   r->shared_anim_surf = 1;
   r->counted_anim_surfs = true;

@@ -1,12 +1,100 @@
-// Bone creation and freeing; copying a bone comes with the animation code.
+// Bone creation, copying and freeing; a freed bone leaves no mesh naming it.
 #include "engine/core/motion/bone.h"
+
+#include <algorithm>
+
+#include "engine/core/mesh/mesh.h"
+
+namespace {
+
+// Nulls every entry naming bone in mesh's bone vector; true when there was one. The entry is
+// nulled, not erased, so that the vertices' 1-based bone numbers keep naming the same bones.
+bool forget_bone(Mesh* mesh, const Bone* bone) {
+  bool named = false;
+  for (Bone*& b : mesh->bones)
+    if (b == bone) {
+      b = nullptr;
+      named = true;
+    }
+  return named;
+}
+
+// A bone is named by the mesh it is built under (readers, copies, bones made with a parent in
+// the mesh); one made elsewhere is looked for in every listed mesh.
+void forget_bone_everywhere(const Bone* bone) {
+  bool below_mesh = false;
+  for (Entity* e = bone->parent; e; e = e->parent)
+    if (auto* mesh = dynamic_cast<Mesh*>(e)) {
+      below_mesh = true;
+      forget_bone(mesh, bone);
+    }
+  if (below_mesh) return;
+  for (Entity* e : Entity::entity_list)
+    if (auto* mesh = dynamic_cast<Mesh*>(e)) forget_bone(mesh, bone);
+}
+
+}  // namespace
 
 Bone* Bone::NewBone() { return new Bone; }
 
-// Copying comes with the animation code; until then nothing is copied.
-Entity* Bone::CopyEntity(Entity*) { return nullptr; }
+Entity* Bone::CopyEntity(Entity* parent_ent) {
+  Bone* copy = NewBone();
+  for (Entity* child : child_list) child->CopyEntity(copy);
+  copy->AddParent(parent_ent);
+  entity_list.push_back(copy);
+
+  copy->px = px;
+  copy->py = py;
+  copy->pz = pz;
+  copy->sx = sx;
+  copy->sy = sy;
+  copy->sz = sz;
+  copy->rx = rx;
+  copy->ry = ry;
+  copy->rz = rz;
+  copy->qw = qw;
+  copy->qx = qx;
+  copy->qy = qy;
+  copy->qz = qz;
+  // The rotation goes with the copy too: its world matrix is rebuilt from its locals below, and a
+  // copy left at the identity would lose its turn at its first move.
+  copy->rotmat.Overwrite(rotmat);
+  copy->name = name;
+  copy->class_name = class_name;
+  copy->order = order;
+
+  copy->n_px = n_px;
+  copy->n_py = n_py;
+  copy->n_pz = n_pz;
+  copy->n_sx = n_sx;
+  copy->n_sy = n_sy;
+  copy->n_sz = n_sz;
+  copy->n_rx = n_rx;
+  copy->n_ry = n_ry;
+  copy->n_rz = n_rz;
+  copy->n_qw = n_qw;
+  copy->n_qx = n_qx;
+  copy->n_qy = n_qy;
+  copy->n_qz = n_qz;
+  if (keys) copy->keys = new AnimationKeys(*keys);
+  copy->mat2.Overwrite(mat2);
+  copy->inv_mat.Overwrite(inv_mat);
+  copy->tform_mat.Overwrite(tform_mat);
+  copy->kx = kx;
+  copy->ky = ky;
+  copy->kz = kz;
+  copy->kqw = kqw;
+  copy->kqx = kqx;
+  copy->kqy = kqy;
+  copy->kqz = kqz;
+
+  // The children were made under a copy still at the origin; they follow it now.
+  copy->MQ_Update();
+  return copy;
+}
 
 void Bone::FreeEntity() {
+  forget_bone_everywhere(this);
   delete keys;
   keys = nullptr;
   Entity::FreeEntity();

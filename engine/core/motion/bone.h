@@ -1,5 +1,5 @@
 // Bone: an entity of a skeletal mesh's tree with its rest pose, its animation keys and the
-// matrices that skin the mesh's vertices. Posing and copying come with the animation code.
+// matrices that skin the mesh's vertices.
 #pragma once
 
 #include "engine/core/scene/entity.h"

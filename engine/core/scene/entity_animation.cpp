@@ -141,7 +141,7 @@ int Entity::AddAnimSeq(int length) {
   anim_seqs_last[0] = start + length;
   if (mesh && anim == 1) {
     for (Bone* bone : mesh->bones) {
-      if (!bone->keys) continue;
+      if (!bone || !bone->keys) continue;
       bone->keys->frames = anim_seqs_last[0];
       resize_keys(*bone->keys, static_cast<size_t>(anim_seqs_last[0]) + 1);
     }
@@ -167,7 +167,7 @@ int Entity::LoadAnimSeq(const std::string& file) {
   anim_seqs_last[0] = start + added;
   if (auto* mesh = dynamic_cast<Mesh*>(this)) {
     for (Bone* bone : mesh->bones) {
-      if (!bone->keys) continue;
+      if (!bone || !bone->keys) continue;
       auto* found = dynamic_cast<Bone*>(loaded->FindChild(bone->name));
       if (found && found->keys) append_keys(*bone->keys, *found->keys);
       // A bone the file does not animate still covers every frame, holding no keys there.
@@ -185,7 +185,7 @@ void Entity::SetAnimKey(float frame, int pos, int rot, int scale) {
   if (anim == 1) {
     size_t k = static_cast<size_t>(frame);
     for (Bone* bone : mesh->bones) {
-      if (!bone->keys || !keys_hold(*bone->keys, k)) continue;
+      if (!bone || !bone->keys || !keys_hold(*bone->keys, k)) continue;
       AnimationKeys& keys = *bone->keys;
       keys.flags[k] = 0;
       if (rot) {

@@ -97,12 +97,15 @@ TEST(MeshCopy, CopyEntitySharesSurfacesAndCopiesTheRest) {
   EXPECT_EQ(copy->anim_surf_list[0]->vert_weight1.size(), src->anim_surf_list[0]->vert_weight1.size());
   EXPECT_EQ(copy->shared_anim_surf, 0);
 
-  // The child mesh is copied too, sharing its own surfaces. (Bones are not copied yet.)
-  ASSERT_EQ(copy->CountChildren(), 1);
+  // The child mesh is copied too, sharing its own surfaces; the bone is copied and the copy's
+  // bone vector names the copied bone, not the source's.
+  ASSERT_EQ(copy->CountChildren(), 2);
   auto* child_copy = dynamic_cast<Mesh*>(copy->GetChild(1));
   ASSERT_NE(child_copy, nullptr);
   EXPECT_EQ(child_copy->surf_list, child->surf_list);
-  EXPECT_TRUE(copy->bones.empty());
+  ASSERT_EQ(copy->bones.size(), 1u);
+  EXPECT_EQ(copy->bones[0], copy->GetChild(2));
+  EXPECT_NE(copy->bones[0], src->bones[0]);
 
   // A copy of the copy keeps the copy a borrower.
   auto* second = dynamic_cast<Mesh*>(copy->CopyEntity(nullptr));
