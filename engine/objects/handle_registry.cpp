@@ -9,8 +9,10 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/objects/action.h"
 #include "engine/objects/brush.h"
 #include "engine/objects/camera.h"
+#include "engine/objects/constraint.h"
 #include "engine/objects/entity.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/maths_handles.h"
@@ -59,6 +61,11 @@ int HandleRegistry::tex_list_all_id = 0;
 HandleList<TShadowObject> HandleRegistry::shadow_list;
 int HandleRegistry::shadow_list_id = 0;
 HandleList<TMesh> HandleRegistry::plane_list;
+HandleMap<TAction> HandleRegistry::action_map;
+HandleList<TAction> HandleRegistry::action_list;
+int HandleRegistry::action_list_id = 0;
+std::vector<std::weak_ptr<TConstraint>> HandleRegistry::constraint_handles;
+std::vector<std::weak_ptr<TRigidBody>> HandleRegistry::rigid_body_handles;
 
 void HandleRegistry::Reset() {
   ent_map.clear();
@@ -85,6 +92,11 @@ void HandleRegistry::Reset() {
   tex_list_all.clear();
   shadow_list.clear();
   plane_list.clear();
+  action_map.clear();
+  action_list.clear();
+  action_list_id = 0;
+  constraint_handles.clear();
+  rigid_body_handles.clear();
   entity_list_id = animate_list_id = cam_list_id = light_list_id = pick_list_id = 0;
   brush_list_id = tex_list_id = tex_list_all_id = shadow_list_id = 0;
 }
@@ -279,7 +291,43 @@ void handle_postfx_freed(PostFX* fx) {
   }
 }
 
+void handle_action_freed(Action* action) {
+  if (!action) return;
+  if (auto h = TAction::GetObject(action)) {
+    Registry::action_map.erase(action);
+    list_remove(Registry::action_list, h.get());
+    h->DropFields();
+  }
+  Registry::action_list_id = cursor_without(
+      kClassAction, 1, occurrences(kClassAction, 1, StaticListNextAction, [&](Action* a) { return a == action; }));
+}
+
+namespace {
+
+// Nulls the address in every handle made for it and forgets the handles that are gone.
+template <typename H, typename T>
+void null_weak_handles(std::vector<std::weak_ptr<H>>& handles, const T* freed) {
+  std::erase_if(handles, [&](const std::weak_ptr<H>& weak) {
+    auto h = weak.lock();
+    if (h && h->instance == freed) h->instance = nullptr;
+    return !h || !h->instance;
+  });
+}
+
+}  // namespace
+
+void handle_constraint_freed(Constraint* con) {
+  if (con) null_weak_handles(Registry::constraint_handles, con);
+}
+
+void handle_rigid_body_freed(RigidBody* rb) {
+  if (rb) null_weak_handles(Registry::rigid_body_handles, rb);
+}
+
 void subscribe_to_core_frees() {
+  freed_notice::on_action_freed(&handle_action_freed);
+  freed_notice::on_constraint_freed(&handle_constraint_freed);
+  freed_notice::on_rigid_body_freed(&handle_rigid_body_freed);
   freed_notice::on_entity_freed(&handle_entity_freed);
   freed_notice::on_surface_freed(&handle_surface_freed);
   freed_notice::on_brush_freed(&handle_brush_freed);

@@ -8,9 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+class Action;
 class Brush;
+class Constraint;
 class Entity;
 class PostFX;
+class RigidBody;
 class ShadowObject;
 class Stencil;
 class Shader;
@@ -18,15 +21,18 @@ class ShaderObject;
 class Surface;
 class Texture;
 
+class TAction;
 class TAnimationKeys;
 class TBrush;
 class TCamera;
+class TConstraint;
 class TEntity;
 class TLight;
 class TMatPtr;
 class TMesh;
 class TPostFX;
 class TQuatPtr;
+class TRigidBody;
 class TShader;
 class TShaderObject;
 class TShadowObject;
@@ -77,6 +83,12 @@ struct HandleRegistry {
   static HandleList<TShadowObject> shadow_list;  // registry (46, 1)
   static int shadow_list_id;
   static HandleList<TMesh> plane_list;  // every ground plane, in creation order
+  static HandleMap<TAction> action_map;
+  static HandleList<TAction> action_list;  // registry (1, 1), rebuilt by every action handle's InitFields
+  static int action_list_id;
+  // Not the program's lists: each handle made, seen weakly, so that a core free can null its address.
+  static std::vector<std::weak_ptr<TConstraint>> constraint_handles;
+  static std::vector<std::weak_ptr<TRigidBody>> rigid_body_handles;
 
   // Empties every map, list and queue and sets every cursor to 0.
   static void Reset();
@@ -121,6 +133,9 @@ void handle_shader_freed(Shader* shader);
 void handle_shader_object_freed(ShaderObject* object);
 void handle_shadow_freed(ShadowObject* shadow);
 void handle_postfx_freed(PostFX* fx);
+void handle_action_freed(Action* action);
+void handle_constraint_freed(Constraint* con);
+void handle_rigid_body_freed(RigidBody* rb);
 
 // Connects the handle side to the core's freed-object notice (the module initialiser runs it), so
 // that every core free, by any road, reaches the handles.

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/objects/action.h"
 #include "engine/objects/brush.h"
 #include "engine/objects/camera.h"
+#include "engine/objects/constraint.h"
 #include "engine/objects/inspector.h"
 #include "engine/objects/entity.h"
 #include "engine/objects/display.h"
@@ -337,6 +339,29 @@ int PostFXShaderPass(const PostFXH& fx, int pass, const std::string& name, int v
 int PostFXBuffer(const PostFXH& fx, int pass, int source_pass, int buffer, int unit);  // earlier pass as input
 int PostFXTexture(const PostFXH& fx, int pass, const Tex& tex, int unit, int frame = 0);  // texture as input
 int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());                      // called before the pass
+
+// Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
+using ActionH = std::shared_ptr<TAction>;
+ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
+ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn by
+ActionH ActionVelocity(const Ent& ent, float x, float y, float z);                           // drift, never ends
+ActionH ActionMoveTo(const Ent& ent, float x, float y, float z, float rate);                  // move to a world point
+ActionH ActionTurnTo(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn to world angles
+ActionH ActionScaleTo(const Ent& ent, float x, float y, float z, float rate);                 // scale to
+ActionH ActionFadeTo(const Ent& ent, float alpha, float rate);                                // fade to an alpha
+ActionH ActionTintTo(const Ent& ent, float red, float green, float blue, float rate);         // tint to, 0-255
+ActionH ActionTrackPoint(const Ent& ent, const Ent& target, float x, float y, float z,
+                         float rate);                                                        // follow the target's point
+ActionH ActionTrackDistance(const Ent& ent, const Ent& target, float distance, float rate);  // keep a distance
+ActionH ActionInertia(const Ent& ent, float rate);                  // keep moving; rate below 1 slows it
+int AppendAction(const ActionH& action, const ActionH& next);       // run next once action has finished
+int FreeAction(const ActionH& action);                              // free a finished action
+int EndAction(const ActionH& action);                               // end after one more step
+
+// Constraints and rigid bodies.
+std::shared_ptr<TConstraint> CreateConstraint(const Ent& ent1, const Ent& ent2, float length);  // hold at a distance
+std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, const Ent& point_x,
+                                            const Ent& point_y, const Ent& point_z);  // place body from four points
 
 // Shaders.
 using ShaderObjectH = std::shared_ptr<TShaderObject>;

@@ -1,15 +1,296 @@
-// The action registries and the action operations, which do nothing until actions are built.
+// The action registries, the per-update walk with its finish protocol, the eleven kinds' steps,
+// chaining, ending and freeing, and letting go of the actions of a freed entity.
 #include "engine/core/motion/action.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/freed_notice.h"
+#include "engine/core/scene/maths.h"
 
 std::vector<Action*> Action::action_list;
 std::vector<Action*> Action::finished_list;
 
-Action* Action::CreateAction(Entity*, int, Entity*, float, float, float, float) { return nullptr; }
+namespace {
 
-void Action::Update() {}
+struct Vec {
+  float x, y, z;
+};
 
-void Action::AppendAction(Action*, Action*) {}
+Vec world_position(const Entity* e) { return {e->EntityX(1), e->EntityY(1), e->EntityZ(1)}; }
+Vec world_angles(const Entity* e) { return {e->EntityPitch(1), e->EntityYaw(1), e->EntityRoll(1)}; }
+float abs_sum(const Vec& d) { return std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z); }
+float length(const Vec& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
 
-void Action::EndAction(Action*) {}
+// An angle brought into (-180, 180], the range the world angles are read back in.
+float wrap_degrees(float d) {
+  d = std::fmod(d, 360.0f);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
 
-void Action::FreeAction(Action*) {}
+// The same orientation in the form the world angles are read back in: pitch within -90 to 90,
+// yaw and roll within (-180, 180]. A goal outside that form could never come within the rate.
+Vec readback_form(Vec goal) {
+  float p = wrap_degrees(goal.x);
+  if (p > 90 || p < -90) {
+    p = (p > 0 ? 180 : -180) - p;
+    goal.y += 180;
+    goal.z += 180;
+  }
+  return {p, wrap_degrees(goal.y), wrap_degrees(goal.z)};
+}
+
+// Each kind's step; true when it found its goal reached (and then changed nothing). A remainder
+// of exactly 0 counts as reached whatever the rate, so that no step divides 0 by 0.
+bool move_by(Action& act) {
+  const float l = length({act.a, act.b, act.c});
+  if (act.rate > l || l == 0) return true;
+  const Vec s{act.a * act.rate / l, act.b * act.rate / l, act.c * act.rate / l};
+  act.ent->MoveEntity(s.x, s.y, s.z);
+  act.a -= s.x;
+  act.b -= s.y;
+  act.c -= s.z;
+  return false;
+}
+
+bool turn_by(Action& act) {
+  const float sum = abs_sum({act.a, act.b, act.c});
+  if (act.rate > sum || sum == 0) return true;
+  const Vec s{act.a * act.rate / sum, act.b * act.rate / sum, act.c * act.rate / sum};
+  act.a -= s.x;
+  act.b -= s.y;
+  act.c -= s.z;
+  act.ent->TurnEntity(s.x, s.y, s.z, 0);
+  return false;
+}
+
+bool velocity(Action& act) {
+  const Vec p = world_position(act.ent);
+  act.ent->PositionEntity(p.x + act.a, p.y + act.b, p.z + act.c, 1);
+  return false;
+}
+
+bool move_to(Action& act) {
+  const Vec p = world_position(act.ent);
+  const Vec d{act.a - p.x, act.b - p.y, act.c - p.z};
+  const float l = length(d);
+  if (act.rate > l || l == 0) return true;
+  act.ent->TranslateEntity(d.x * act.rate / l, d.y * act.rate / l, d.z * act.rate / l, 1);
+  return false;
+}
+
+bool turn_to(Action& act) {
+  const Vec w = world_angles(act.ent);
+  const Vec goal = readback_form({act.a, act.b, act.c});
+  const Vec d{wrap_degrees(goal.x - w.x), wrap_degrees(goal.y - w.y), wrap_degrees(goal.z - w.z)};
+  const float sum = abs_sum(d);
+  if (act.rate > sum || sum == 0) return true;
+  const float f = act.rate / sum;
+  act.ent->RotateEntity(w.x + d.x * f, w.y + d.y * f, w.z + d.z * f, 1);
+  return false;
+}
+
+bool scale_to(Action& act) {
+  Entity* e = act.ent;
+  const Vec d{act.a - e->sx, act.b - e->sy, act.c - e->sz};
+  const float sum = abs_sum(d);
+  if (act.rate > sum || sum == 0) return true;
+  const float f = act.rate / sum;
+  e->ScaleEntity(e->sx + d.x * f, e->sy + d.y * f, e->sz + d.z * f, 0);
+  return false;
+}
+
+bool fade_to(Action& act) {
+  const float alpha = act.ent->brush.alpha;
+  const float d = act.a - alpha;
+  if (act.rate > std::fabs(d) || d == 0) return true;
+  act.ent->EntityAlpha(alpha + act.rate * d / std::fabs(d), 0);
+  return false;
+}
+
+bool tint_to(Action& act) {
+  const Brush& brush = act.ent->brush;
+  const double q[3] = {static_cast<double>(brush.red) * 255.0, static_cast<double>(brush.green) * 255.0,
+                       static_cast<double>(brush.blue) * 255.0};
+  const Vec d{static_cast<float>(act.a - q[0]), static_cast<float>(act.b - q[1]), static_cast<float>(act.c - q[2])};
+  const float sum = abs_sum(d);
+  if (act.rate > sum || sum == 0) return true;
+  const float f = act.rate / sum;
+  act.ent->EntityColor(static_cast<float>(q[0] + d.x * f), static_cast<float>(q[1] + d.y * f),
+                       static_cast<float>(q[2] + d.z * f), 0);
+  return false;
+}
+
+// Follows the point (a, b, c) of the target's space and turns towards the target's orientation,
+// each by rate per update. The point is taken through the stored matrix, whose z is mirrored.
+bool track_point(Action& act) {
+  if (!act.target) return false;
+  const auto& m = act.target->mat.grid;
+  const float w = m[0][3] + m[1][3] + m[2][3] + m[3][3];
+  if (w != 0) {
+    const Vec world{(act.a * m[0][0] + act.b * m[1][0] - act.c * m[2][0] + m[3][0]) / w,
+                    (act.a * m[0][1] + act.b * m[1][1] - act.c * m[2][1] + m[3][1]) / w,
+                    -(act.a * m[0][2] + act.b * m[1][2] - act.c * m[2][2] + m[3][2]) / w};
+    const Vec p = world_position(act.ent);
+    const Vec d{world.x - p.x, world.y - p.y, world.z - p.z};
+    const float l = length(d);
+    if (l >= act.rate && l > 0) act.ent->TranslateEntity(d.x * act.rate / l, d.y * act.rate / l, d.z * act.rate / l, 1);
+  }
+  const Vec goal{static_cast<float>(-ATan2Deg(m[2][1], std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]))),
+                 static_cast<float>(ATan2Deg(m[2][0], m[2][2])), static_cast<float>(ATan2Deg(m[0][1], m[1][1]))};
+  const Vec a = world_angles(act.ent);
+  const Vec d{goal.x - a.x, goal.y - a.y, goal.z - a.z};
+  const float sum = abs_sum(d);
+  if (sum >= act.rate && sum > 0) {
+    const float f = act.rate / sum;
+    act.ent->RotateEntity(a.x + d.x * f, a.y + d.y * f, a.z + d.z * f, 1);
+  }
+  return false;
+}
+
+bool keep_distance(Action& act) {
+  if (!act.target) return false;
+  const float e = act.ent->EntityDistance(act.target) - act.a;
+  act.ent->PointEntity(act.target, 0);
+  if (e != 0 && act.rate <= std::fabs(e)) act.ent->MoveEntity(0, 0, act.rate * e / std::fabs(e));
+  return false;
+}
+
+bool inertia(Action& act) {
+  const Vec p = world_position(act.ent);
+  const Vec d{p.x - act.a, p.y - act.b, p.z - act.c};
+  act.a = p.x;
+  act.b = p.y;
+  act.c = p.z;
+  act.ent->TranslateEntity(d.x * act.rate, d.y * act.rate, d.z * act.rate, 1);
+  return false;
+}
+
+bool (*const kSteps[])(Action&) = {move_by, turn_by,  velocity,    move_to,       turn_to, scale_to,
+                                   fade_to, tint_to, track_point, keep_distance, inertia};
+
+// Runs the kind's step; an unknown kind has none.
+void step(Action& act) {
+  if (act.act < 1 || act.act > 11 || !act.ent) return;
+  if (kSteps[act.act - 1](act)) act.act = 0;
+}
+
+// The list that holds the action, searched through every chain; null for an address that is no
+// action of ours (one already freed).
+std::vector<Action*>* home_in(std::vector<Action*>& list, const Action* action) {
+  for (Action* a : list) {
+    if (a == action) return &list;
+    if (auto* found = home_in(a->chain, action)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<Action*>* home_of(const Action* action) {
+  if (!action) return nullptr;
+  if (auto* found = home_in(Action::action_list, action)) return found;
+  return home_in(Action::finished_list, action);
+}
+
+bool waits_behind(Action* first, const Action* action) {
+  for (Action* a : first->chain)
+    if (a == action || waits_behind(a, action)) return true;
+  return false;
+}
+
+void release_chain(Action* action) {
+  Action::action_list.insert(Action::action_list.end(), action->chain.begin(), action->chain.end());
+  action->chain.clear();
+}
+
+// The first action, anywhere, that works on or aims at the entity.
+Action* action_of(std::vector<Action*>& list, const Entity* ent) {
+  for (Action* a : list) {
+    if (a->ent == ent || a->target == ent) return a;
+    if (Action* found = action_of(a->chain, ent)) return found;
+  }
+  return nullptr;
+}
+
+void free_record(Action* action) {
+  freed_notice::action_freed(action);
+  delete action;
+}
+
+}  // namespace
+
+Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c, float rate) {
+  auto* action = new Action;
+  action->act = act;
+  action->ent = ent;
+  action->target = target;
+  action->a = a;
+  action->b = b;
+  action->c = c;
+  action->rate = rate;
+  action_list.push_back(action);
+  return action;
+}
+
+void Action::Update() {
+  // By index: the finish step takes the current action out and may append chained ones, which
+  // this same walk reaches.
+  for (std::size_t i = 0; i < action_list.size();) {
+    Action* action = action_list[i];
+    ++action->lifetime;
+    if (action->act == 0) {
+      release_chain(action);
+      action_list.erase(action_list.begin() + static_cast<std::ptrdiff_t>(i));
+      finished_list.push_back(action);
+      if (action->endact == 0) action->endact = 1;
+      action->lifetime = 0;
+      continue;
+    }
+    step(*action);
+    if (action->endact != 0) action->act = 0;
+    ++i;
+  }
+}
+
+void Action::AppendAction(Action* action, Action* next) {
+  std::vector<Action*>* home = home_of(action);
+  std::vector<Action*>* next_home = home_of(next);
+  // A chain that led back to the action itself would never run and never be freed.
+  if (!home || !next_home || next == action || waits_behind(next, action)) return;
+  std::erase(*next_home, next);
+  if (home == &finished_list)
+    action_list.push_back(next);
+  else
+    action->chain.push_back(next);
+}
+
+void Action::EndAction(Action* action) {
+  if (home_of(action) && action->endact == 0) action->endact = 2;
+}
+
+void Action::FreeAction(Action* action) {
+  std::vector<Action*>* home = home_of(action);
+  if (!home) return;
+  action->act = 0;
+  if (home != &finished_list) return;
+  std::erase(finished_list, action);
+  // The finish step emptied the chain; anything chained since started at once.
+  release_chain(action);
+  free_record(action);
+}
+
+Action* Action::FirstAction(const std::vector<Action*>& list) { return list.empty() ? nullptr : list.front(); }
+
+void Action::EntityFreed(Entity* ent) {
+  if (!ent) return;
+  for (;;) {
+    Action* action = action_of(action_list, ent);
+    if (!action) action = action_of(finished_list, ent);
+    if (!action) return;
+    std::erase(*home_of(action), action);
+    release_chain(action);
+    free_record(action);
+  }
+}

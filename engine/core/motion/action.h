@@ -1,6 +1,5 @@
 // Action: a small scripted behaviour applied to one entity once per world update (move, turn,
 // scale, fade, tint, track, ...), chained actions, and the two action registries.
-// Stepping comes with the action code; until then no action is made.
 #pragma once
 
 #include <vector>
@@ -20,17 +19,25 @@ class Action {
   int lifetime = 0;
 
   // The running actions (class code 1, list 1 of the static accessors) and the finished ones.
+  // Every action lives in exactly one of them or in the chain of exactly one other action.
   static std::vector<Action*> action_list;
   static std::vector<Action*> finished_list;
 
-  // A new running action, appended to action_list; null until actions are built.
+  // A new running action, appended to action_list.
   static Action* CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c, float rate);
   // Steps every running action once.
   static void Update();
-  // Takes next out of the running list and chains it to run after action.
+  // Takes next out of wherever it waits and chains it to run after action; when action has
+  // already finished, next runs from the next update on.
   static void AppendAction(Action* action, Action* next);
   // Asks the action to end (end flag 2) unless it already has an end flag.
   static void EndAction(Action* action);
-  // Marks the action finished; one already on the finished list is freed with its chain list.
+  // Marks the action finished; one already on the finished list is freed.
   static void FreeAction(Action* action);
+  // The front action of an action list, or null for an empty one.
+  static Action* FirstAction(const std::vector<Action*>& list);
+
+  // Frees every action that works on the entity or has it as its target; what was chained to
+  // such an action starts as though it had finished. Told of every entity free.
+  static void EntityFreed(Entity* ent);
 };

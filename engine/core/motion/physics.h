@@ -1,6 +1,5 @@
 // Simple physics on entities: distance constraints between two entities and rigid bodies placed
-// from four point entities, each with its registry. The per-frame updates come with the physics
-// code; until then nothing is made.
+// from four point entities, each with its registry.
 #pragma once
 
 #include <vector>
@@ -15,12 +14,14 @@ class Constraint {
 
   static std::vector<Constraint*> constraint_list;
 
-  // A constraint holding ent1 and ent2 at length, appended to the list; null until built.
+  // A constraint holding ent1 and ent2 at length, appended to the list.
   static Constraint* CreateConstraint(Entity* ent1, Entity* ent2, float length);
   // The per-frame relaxation of every constraint.
   static void Update();
-  // Takes the constraint out of the list and frees it.
+  // Takes the constraint out of the list and frees it; a record the list does not hold is left alone.
   static void FreeConstraint(Constraint* con);
+  // Frees every constraint that holds the entity. Told of every entity free.
+  static void EntityFreed(Entity* ent);
 };
 
 class RigidBody {
@@ -33,10 +34,12 @@ class RigidBody {
 
   static std::vector<RigidBody*> rigid_body_list;
 
-  // A rigid body placing body from origin and the three axis points; null until built.
+  // A rigid body placing body from origin and the three axis points, appended to the list.
   static RigidBody* CreateRigidBody(Entity* body, Entity* origin, Entity* point_x, Entity* point_y, Entity* point_z);
   // The per-frame placement of every rigid body.
   static void Update();
-  // Takes the rigid body out of the list and frees it.
+  // Takes the rigid body out of the list and frees it; a record the list does not hold is left alone.
   static void FreeRigidBody(RigidBody* rb);
+  // Frees every rigid body that names the entity among its five. Told of every entity free.
+  static void EntityFreed(Entity* ent);
 };

@@ -39,6 +39,9 @@ void on_shader_freed(void (*subscriber)(Shader*)) { subscribe(subscriber); }
 void on_shader_object_freed(void (*subscriber)(ShaderObject*)) { subscribe(subscriber); }
 void on_shadow_freed(void (*subscriber)(ShadowObject*)) { subscribe(subscriber); }
 void on_postfx_freed(void (*subscriber)(PostFX*)) { subscribe(subscriber); }
+void on_action_freed(void (*subscriber)(Action*)) { subscribe(subscriber); }
+void on_constraint_freed(void (*subscriber)(Constraint*)) { subscribe(subscriber); }
+void on_rigid_body_freed(void (*subscriber)(RigidBody*)) { subscribe(subscriber); }
 
 void entity_freed(Entity* ent) { raise(ent); }
 void surface_freed(Surface* surf) { raise(surf); }
@@ -48,5 +51,8 @@ void shader_freed(Shader* shader) { raise(shader); }
 void shader_object_freed(ShaderObject* obj) { raise(obj); }
 void shadow_freed(ShadowObject* shadow) { raise(shadow); }
 void postfx_freed(PostFX* fx) { raise(fx); }
+void action_freed(Action* action) { raise(action); }
+void constraint_freed(Constraint* con) { raise(con); }
+void rigid_body_freed(RigidBody* rb) { raise(rb); }
 
 }  // namespace freed_notice

@@ -2,9 +2,12 @@
 // start-up, and hears of every free of one, by any road, while the object is still whole.
 #pragma once
 
+class Action;
 class Brush;
+class Constraint;
 class Entity;
 class PostFX;
+class RigidBody;
 class ShadowObject;
 class Shader;
 class ShaderObject;
@@ -24,6 +27,9 @@ void on_shader_freed(void (*subscriber)(Shader*));
 void on_shader_object_freed(void (*subscriber)(ShaderObject*));
 void on_shadow_freed(void (*subscriber)(ShadowObject*));
 void on_postfx_freed(void (*subscriber)(PostFX*));
+void on_action_freed(void (*subscriber)(Action*));
+void on_constraint_freed(void (*subscriber)(Constraint*));
+void on_rigid_body_freed(void (*subscriber)(RigidBody*));
 
 // Raised by the one place that frees each kind.
 void entity_freed(Entity* ent);
@@ -34,5 +40,8 @@ void shader_freed(Shader* shader);
 void shader_object_freed(ShaderObject* obj);
 void shadow_freed(ShadowObject* shadow);
 void postfx_freed(PostFX* fx);
+void action_freed(Action* action);
+void constraint_freed(Constraint* con);
+void rigid_body_freed(RigidBody* rb);
 
 }  // namespace freed_notice

@@ -3,6 +3,8 @@
 
 #include "engine/core/collision/pick.h"
 #include "engine/core/material/shader.h"
+#include "engine/core/motion/action.h"
+#include "engine/core/motion/physics.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/postfx.h"
 #include "engine/core/render/shadow.h"
@@ -51,6 +53,9 @@ void subscribe_to_frees() {
   freed_notice::on_surface_freed(&Shader::ReleaseSurface);
   freed_notice::on_texture_freed(&Shader::ReleaseTexture);
   freed_notice::on_shader_freed(&PostFX::ShaderFreed);
+  freed_notice::on_entity_freed(&Action::EntityFreed);
+  freed_notice::on_entity_freed(&Constraint::EntityFreed);
+  freed_notice::on_entity_freed(&RigidBody::EntityFreed);
 }
 
 }  // namespace
