@@ -89,9 +89,12 @@ void ParticleBatch::Render() {
     glDisable(GL_DEPTH_TEST);
   else
     glEnable(GL_DEPTH_TEST);
-  // Points are drawn unlit: full-bright through the cache, which also switches the lights off.
+  // Points are drawn full-bright: the lights off through the cache, and a white light-model
+  // ambient, so that each point shows its own colour as full-bright meshes do.
   gl_state::set_full_bright(true);
   gl_state::set_vertex_colours(true);
+  const float white[4] = {1, 1, 1, 1};
+  gl_state::set_material(white, 0, 0, white);
   const bool blended = s.alpha_enable == 1;
   gl_state::set_blending(blended);
   if (blended) glDepthMask(GL_FALSE);
