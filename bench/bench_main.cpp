@@ -80,6 +80,11 @@ void print_table(const std::map<std::string, double>& times) {
   const double plain = get(SceneBenchName("free_plain_objects", "raw"));
   print_row("100000 pivots, freed one by one", get(SceneBenchName("free_one_by_one", "ours")), 0, plain);
   print_row("100000 pivots, ClearWorld", get(SceneBenchName("clear_world", "ours")), 0, plain);
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "one emitter update (us)", "ours", "peer", "raw",
+              "ours/peer", "ours/raw");
+  const double particles = get(SceneBenchName("particles_update", "ours"));
+  print_row("10000 particles", particles, 0, get(SceneBenchName("particles_update_plain", "raw")));
+  std::printf("%-34s %10.4f\n", "  per particle (us)", particles / 10000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/objects/handle_registry.h"
 #include "engine/objects/hardware_info.h"
 #include "engine/objects/image_loader.h"
+#include "engine/objects/particles.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/shadow.h"
 #include "engine/objects/texture.h"
@@ -52,5 +53,6 @@ int InitEngineModule() {
   subscribe_to_core_frees();
   InitTextureLoaderChain();
   RegisterMeshLoaders();
+  use_platform_random_for_particles();
   return 0;
 }

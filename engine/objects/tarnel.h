@@ -22,6 +22,7 @@
 #include "engine/objects/maths_handles.h"
 #include "engine/objects/mesh.h"
 #include "engine/objects/module.h"
+#include "engine/objects/particles.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
 #include "engine/objects/postfx.h"
@@ -470,6 +471,22 @@ std::string GetString(const Tex& tex, const char* field);
 std::string SetString(const std::shared_ptr<TBrush>& brush, const char* field, const std::string& value);  // ""
 std::string SetString(const Ent& ent, const char* field, const std::string& value);
 std::string SetString(const Tex& tex, const char* field, const std::string& value);
+
+// Particle emitters (curves: 0 linear, above 0 through the middle value; colours 0-255).
+using EmitterH = std::shared_ptr<TParticleEmitter>;
+EmitterH CreateParticleEmitter(const Ent& particle, const Ent& parent = nullptr);    // emits copies of particle
+int EmitterVector(const EmitterH& emitter, float ax, float ay, float az, float bx, float by, float bz);  // accelerations
+int EmitterRate(const EmitterH& emitter, float rate);                                // particles per update
+int EmitterParticleLife(const EmitterH& emitter, int delay, int min, int range);     // shown after delay; life
+int EmitterParticleFunction(const EmitterH& emitter, TParticleEmitter::ParticleFunction function);  // per particle
+int EmitterParticleSpeed(const EmitterH& emitter, float speed, float speed2);       // start speed; end factor
+int EmitterVariance(const EmitterH& emitter, float variance);                        // spread of direction, speed
+int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float mid, int curve);  // alpha over life
+int EmitterParticleScale(const EmitterH& emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
+                         int curve);                                                 // sprite scale over life
+int EmitterParticleColor(const EmitterH& emitter, float r1, float g1, float b1, float r2, float g2, float b2,
+                         float r3, float g3, float b3, int curve);                   // colour over life
+int EmitterParticleRotate(const EmitterH& emitter, float start, float end, float mid, int curve);  // turn per update
 
 // Particles of a batch.
 int ParticleColor(const Ent& ent, float red, float green, float blue, float alpha);  // colour change, 0-255

@@ -114,6 +114,8 @@ void add_particle_point(Sprite* sprite) {
   if (!batch || batch->surf_list.empty()) return;
   Surface* s = batch->surf_list.front();
   if (s->no_verts < 0) s->no_verts = 0;
+  // A batch that is not drawn (hidden) never ages its points: they stop at a surface's limit.
+  if (s->no_verts >= Surface::kMaxVertices) return;
   float* pos = next_vertex(s->vert_coords, s->no_verts, 3);
   for (int k = 0; k < 3; ++k) pos[k] = sprite->mat.grid[3][k];  // already the stored frame
   float* col = next_vertex(s->vert_col, s->no_verts, 4);
@@ -205,8 +207,9 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam) {
 
   if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
   mesh->GetBounds();
-  // Culled only outside the frustum: a small mesh just beyond the near plane still draws.
-  if (cam->EntityInFrustum(mesh) == 0) return nullptr;
+  // Culled only outside the frustum: a small mesh just beyond the near plane still draws. A
+  // particle batch is not: its points arrive during this very walk, after its bounds were taken.
+  if (!dynamic_cast<ParticleBatch*>(mesh) && cam->EntityInFrustum(mesh) == 0) return nullptr;
 
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
     switch (sprite->render_mode) {

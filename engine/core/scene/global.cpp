@@ -5,6 +5,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/motion/action.h"
 #include "engine/core/motion/physics.h"
+#include "engine/core/motion/particles.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/postfx.h"
 #include "engine/core/render/shadow.h"
@@ -49,6 +50,7 @@ void subscribe_to_frees() {
   freed_notice::on_entity_freed(&Stencil::EntityFreed);
   freed_notice::on_entity_freed(&PostFX::EntityFreed);
   freed_notice::on_entity_freed(&Camera::EntityFreed);
+  freed_notice::on_entity_freed(&ParticleEmitter::EntityFreed);
   freed_notice::on_surface_freed(&Pick::SurfaceFreed);
   freed_notice::on_surface_freed(&Shader::ReleaseSurface);
   freed_notice::on_texture_freed(&Shader::ReleaseTexture);
