@@ -29,17 +29,6 @@ bool core_may_act() { return TGlobal3D::Mesh_Loader == 0 || (TGlobal3D::Mesh_Loa
 std::shared_ptr<TMesh> read_md2(platform::Stream& stream, const std::shared_ptr<TEntity>& parent) {
   return ReadMD2Stream(stream, parent);
 }
-
-// The 3DS and OBJ readers of the object layer are not part of the engine yet: a model of those
-// kinds fails here as one that its reader refused.
-// The MD2 and 3DS readers of the object layer are not part of the engine yet: a model of those
-// kinds fails here as one that its reader refused.
-std::shared_ptr<TMesh> read_md2(platform::Stream&, const std::shared_ptr<TEntity>&) { return nullptr; }
-std::shared_ptr<TMesh> read_3ds(platform::Stream&, const std::string&, const std::shared_ptr<TEntity>&, int) {
-  return nullptr;
-// The MD2 and OBJ readers of the object layer are not part of the engine yet: a model of
-// those kinds fails here as one that its reader refused.
-std::shared_ptr<TMesh> read_md2(platform::Stream&, const std::shared_ptr<TEntity>&) { return nullptr; }
 std::shared_ptr<TMesh> read_3ds(platform::Stream& stream, const std::string& url, const std::shared_ptr<TEntity>& parent,
                                 int flags) {
   if (TGlobal3D::Loader_3DS2) return T3DS2().LoadAnim3DSFromStream(stream, url, parent, flags);
