@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core or b3d_objects).
+# NAME may also be 3ds_core or 3ds_objects.
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -24,6 +25,13 @@ case $name in
     "$writer" cube "$corpus/cube.b3d" tex.png
     "$writer" hierarchy "$corpus/hierarchy.b3d"
     "$writer" skinned "$corpus/skinned.b3d"
+    ;;
+  3ds_core | 3ds_objects)
+    cmake --build "$build" -j3 --target 3ds_write
+    writer=$build/tools/3ds_writer/3ds_write
+    "$writer" cube "$corpus/cube.3ds" tex.png
+    "$writer" objects "$corpus/objects.3ds"
+    "$writer" animated "$corpus/animated.3ds"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2
