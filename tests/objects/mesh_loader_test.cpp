@@ -247,7 +247,7 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
       {"bad.md2", not_md2, {" Invalid MD2 file: ", " LoadAnimMesh failed: "}},
       {"good.md2", md2_magic, {" LoadAnimMesh failed: "}},
       {"cut.md2", {'I', 'D'}, {}},  // the magic itself is a read past the end
-      {"model.3ds", not_md2, {" LoadAnimMesh failed: "}},
+      {"model.3ds", not_md2, {" Invalid 3DS file: ", " LoadAnimMesh failed: "}},
       {"model.obj", not_md2, {" LoadAnimMesh failed: "}},
       {"model.xyz", not_md2, {" LoadAnimMesh failed: "}},
       {"none.b3d", {}, {" Invalid b3d stream: "}},
