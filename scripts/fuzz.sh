@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, dds_core,
-# md2_core, md2_objects or x_core).
+# Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, 3ds_core,
+# 3ds_objects, dds_core, md2_core, md2_objects, obj_objects or x_core).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -47,10 +47,18 @@ sys.stdout.buffer.write(bytes(hd))' "$@"
     ;;
   x_core)
     cp "$root"/tests/fuzz/x_seeds/*.x "$corpus/"
+    ;;
   obj_objects)
     printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n' >"$corpus/quad.obj"
     printf '# two\no Two\nv 0 0 0\nv 1 0 0\nv 0 1 0 1 0.5 0.25\nvt 0 0\nvt 1 1 0\nvn 0 0 1\ng a\ns off\nf 1/1/1 2/2/1 3//1\nv 0 0 1\nv 1 0 1\nv 0 1 1\nusemtl none\nf 4 5 6 -1\nf 4/1 6/2 5\n' >"$corpus/blocks.obj"
     printf 'mtllib m.mtl\nusemtl A\nV 1 2 3\nV 4 5 6\nV 7 8 9\nF 1//1 2//1 3//1\r\nvn 0 1 0\nf 3 2 1\n' >"$corpus/upper.obj"
+    ;;
+  3ds_core | 3ds_objects)
+    cmake --build "$build" -j3 --target 3ds_write
+    writer=$build/tools/3ds_writer/3ds_write
+    "$writer" cube "$corpus/cube.3ds" tex.png
+    "$writer" objects "$corpus/objects.3ds"
+    "$writer" animated "$corpus/animated.3ds"
     ;;
   *)
     echo "fuzz.sh: no fuzz target $name" >&2
