@@ -250,7 +250,6 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
       {"good.md2", md2_magic, {}},
       {"cut.md2", {'I', 'D'}, {}},  // the magic itself is a read past the end
       {"model.3ds", not_md2, {" Invalid 3DS file: ", " LoadAnimMesh failed: "}},
-      {"model.obj", not_md2, {" LoadAnimMesh failed: "}},
       {"model.xyz", not_md2, {" LoadAnimMesh failed: "}},
       {"none.b3d", {}, {" Invalid b3d stream: "}},
   };

@@ -79,9 +79,11 @@ TEST_F(ObjTest, NumbersThatDoNotParseReadAsZero) {
 TEST_F(ObjTest, EmptyAndMissingFiles) {
   // An empty file, or one with nothing the reader knows, is a root without children.
   for (const std::string& text : {std::string(), std::string("\n\n\r\n"), std::string("# only a comment\n"),
-                                  std::string(3, '\0'), std::string("junk line\n")}) {
+                                  std::string(3, '\0'), std::string("junk line\n"), std::string("IDP3\0\0\0\0", 8)}) {
+    objtest::LogCapture log;
     std::shared_ptr<TMesh> root = load(text);
     ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(log.lines.empty());  // no failed line: the reader took the file
     EXPECT_EQ(root->GetString(root->name()), "ROOT");
     EXPECT_EQ(root->CountChildren(), 0);
     root->FreeEntity();
