@@ -129,6 +129,11 @@ class ParticleBatchDraw : public RenderScene {
     t->BufferToTex(white.data(), 0);
     return t;
   }
+  // A made texture is in no cache: it goes by hand, after the sprites that drew it.
+  void drop_texture(Texture* t) {
+    glDeleteTextures(1, &t->texture);
+    delete t;
+  }
   Sprite* point(Texture* t, float x, float y, float z, int r, int g, int b) {
     Sprite* s = Sprite::CreateSprite(nullptr);
     s->EntityTexture(t, 0, 0, 0);
@@ -177,7 +182,7 @@ TEST_F(ParticleBatchDraw, PointsDrawAsSpritesSizedByTextureAndDistance) {
   Global::RenderWorld();
   EXPECT_TRUE(gltest::ColorNear(at(-2, 0, 10), 128, 128, 128, 3));
   free_world();
-  t->FreeTexture();
+  drop_texture(t);
 }
 
 TEST_F(ParticleBatchDraw, AnEmittersParticlesAppearThroughTheWorldUpdate) {
@@ -198,7 +203,7 @@ TEST_F(ParticleBatchDraw, AnEmittersParticlesAppearThroughTheWorldUpdate) {
   Global::RenderWorld();
   EXPECT_TRUE(gltest::ColorNear(at(0, 0, 10), 128, 128, 128, 3)) << "the particles went with the emitter";
   free_world();
-  t->FreeTexture();
+  drop_texture(t);
 }
 
 TEST_F(ParticleBatchDraw, ABatchWithoutTextureDrawsPlainPoints) {
