@@ -34,7 +34,8 @@ for entry in "${failed[@]}"; do
   while grep -qF "$tracer_crash" <<<"$output" && ((run < runs)); do
     ((++run))
     echo "== $name: the tracer crashed, run $run of $runs =="
-    if output=$("$ctest" --test-dir "$dir" --output-on-failure -I "$number,$number" 2>&1); then
+    # The rerun draws without the software rasteriser's worker threads, which the tracer trips on.
+    if output=$(LP_NUM_THREADS=0 "$ctest" --test-dir "$dir" --output-on-failure -I "$number,$number" 2>&1); then
       echo "$output" | tail -n 3
       continue 2
     fi
