@@ -144,4 +144,15 @@ TEST_F(DemoMaterialGL, MissingMapsAndNonMetalsGetTheBlankStandIns) {
   EXPECT_EQ(unit_texture(gold, 4), env) << "a metal reflects the environment";
 }
 
+TEST_F(DemoMaterialGL, TheMinimalSetUpSwitchesEverythingOnAndReflectsWithoutProbing) {
+  // Panel is no metal, yet the minimal set-up does not probe: it reflects all the same.
+  copy_family("panel", "panel", {"", "_NRM", "_PBR", "_EMI"});
+  std::shared_ptr<TShader> shader = CreateDemoMaterial(values_.vertex_object, values_.fragment_object);
+  EXPECT_EQ(SetupMinimalMaterial(values_, shader, "textures/panel", {1, 1, 0, 0}), 1);
+  for (const char* name : {"flagPB", "flagPM", "flagEN", "flagEM", "flagTM", "isMetal", "setENV"})
+    EXPECT_EQ(uniform_int(shader, name), 1) << name;
+  EXPECT_EQ(unit_texture(shader, 4), TTexture::GetInstance(values_.environment_map));
+  EXPECT_EQ(uniform_int(shader, "envMap"), 4);
+}
+
 }  // namespace
