@@ -10,21 +10,9 @@ fi
 src_dir="$2"
 probe="$3"
 
+source "$(dirname "$0")/e2e_common.sh"
 # A copy of the program's folder, so the screenshots land in a folder of the test's own.
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  xdotool keyup Escape 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 cp -r "$src_dir/Glintwork" "$src_dir/models" "$src_dir/textures" "$src_dir/shader" "$src_dir/fx" "$work/"
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # Waits up to $1 seconds for a new screenshot beyond the $2 already there; prints its name.
 wait_shot() {
@@ -112,18 +100,5 @@ read -r _ lit _ _ _ <<<"${b[8]}"
 read -r _ lit1 _ _ _ <<<"${a[8]}"
 ((lit < lit1 / 4)) || fail "the 2D effect still shows at the bottom edge: ${b[8]}"
 
-# Esc is read as held once a pass, so it is held until the program has gone.
-xdotool keydown Escape
-status=""
-for ((i = 0; i < 150; i++)); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    break
-  fi
-  sleep 0.1
-done
-xdotool keyup Escape
-[[ -n "$status" ]] || fail "Glintwork did not end within 15 s of Esc"
-pid=""
-[[ "$status" == 0 ]] || fail "Glintwork ended with status $status"
+end_with_esc Glintwork 15
 echo "ended with status 0 after $(($(date +%s) - start)) s"

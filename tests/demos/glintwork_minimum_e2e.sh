@@ -10,25 +10,7 @@ fi
 src_dir="$2"
 probe="$3"
 
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  xdotool keyup Escape 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$work/err.txt" ]] && sed 's/^/stderr: /' "$work/err.txt"
-  exit 1
-}
-
-grab() {
-  import -window root -quality 10 "$work/$1.png" || fail "import could not grab the screen"
-  echo "$work/$1.png"
-}
+source "$(dirname "$0")/e2e_common.sh"
 
 # Regions: the lower half of the model's ball, the front of its base, and the clear corners.
 regions=(
@@ -43,18 +25,6 @@ gold() {
   local r g b
   read -r _ _ r g b <<<"$1"
   ((r > g && g > b + 20 && r > b + 35))
-}
-
-# The window shows before the scene is built; the first frame has come when a corner shows the
-# clear colour. Waits up to 90 s.
-wait_first_frame() {
-  local i c
-  for ((i = 0; i < 90; i++)); do
-    c="$("$probe" "$(grab wait)" 0 1000 80 1080 | sed -n 2p)"
-    [[ "$c" == "0 0 32 32 32" ]] && return 0
-    sleep 1
-  done
-  fail "no frame drawn within 90 s of the window"
 }
 
 start=$(date +%s)
@@ -90,18 +60,6 @@ read -r _ lit _ _ _ <<<"${b[2]}"
 read -r _ lit _ _ _ <<<"${b[1]}"
 ((lit > 12000)) || fail "the model left the centre: ${b[1]}"
 
-xdotool keydown Escape
-status=""
-for ((i = 0; i < 100; i++)); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    break
-  fi
-  sleep 0.1
-done
-xdotool keyup Escape
-[[ -n "$status" ]] || fail "Glintwork_minimum did not end within 10 s of Esc"
-pid=""
-[[ "$status" == 0 ]] || fail "Glintwork_minimum ended with status $status"
+end_with_esc Glintwork_minimum 10
 [[ ! -s "$work/out.txt" && ! -s "$work/err.txt" ]] || fail "it printed something"
 echo "ended with status 0 after $(($(date +%s) - start)) s"

@@ -11,40 +11,7 @@ fi
 src_dir="$2"
 probe="$3"
 
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  xdotool keyup Escape 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$work/out.txt" ]] && sed 's/^/stdout: /' "$work/out.txt"
-  [[ -f "$work/err.txt" ]] && sed 's/^/stderr: /' "$work/err.txt"
-  exit 1
-}
-
-# Grabs the whole screen (the window covers it) into $work/$1.png; fast compression, the file is
-# read once.
-grab() {
-  import -window root -quality 10 "$work/$1.png" || fail "import could not grab the screen"
-  echo "$work/$1.png"
-}
-
-# The window shows before the scene is built; the first frame has come when a corner shows the
-# clear colour. Waits up to 90 s.
-wait_first_frame() {
-  local i c
-  for ((i = 0; i < 90; i++)); do
-    c="$("$probe" "$(grab wait)" 0 1000 80 1080 | sed -n 2p)"
-    [[ "$c" == "0 0 32 32 32" ]] && return 0
-    sleep 1
-  done
-  fail "no frame drawn within 90 s of the window"
-}
+source "$(dirname "$0")/e2e_common.sh"
 
 start=$(date +%s)
 "$src_dir/Glintwork_POM" >"$work/out.txt" 2>"$work/err.txt" &
@@ -119,19 +86,6 @@ for s in "${seen[@]}"; do count=$((count + s)); done
 ((count >= 4)) || fail "only $count of the seven marker colours were seen"
 echo "$count of seven marker colours seen"
 
-# Esc is read as held once a pass, so it is held until the program has gone.
-xdotool keydown Escape
-status=""
-for ((i = 0; i < 100; i++)); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    break
-  fi
-  sleep 0.1
-done
-xdotool keyup Escape
-[[ -n "$status" ]] || fail "Glintwork_POM did not end within 10 s of Esc"
-pid=""
-[[ "$status" == 0 ]] || fail "Glintwork_POM ended with status $status"
+end_with_esc Glintwork_POM 10
 [[ ! -s "$work/err.txt" ]] || fail "it wrote to standard error"
 echo "ended with status 0 after $(($(date +%s) - start)) s"
