@@ -6,7 +6,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/material/shader_object.h"
 #include "engine/core/material/texture.h"
+#include "engine/objects/handle_registry.h"
 #include "engine/objects/shader.h"
 #include "engine/objects/texture.h"
 #include "tests/objects/objects_fixture.h"
@@ -60,6 +63,15 @@ class DemoMaterialGL : public objtest::ObjectsTest {
     if (IsSkipped()) return;
     fs::current_path(previous_);
     fs::remove_all(folder_);
+    // The blank stand-ins are made in no texture list, so the world's clearing leaves them: they
+    // are the program's to free.
+    std::vector<std::shared_ptr<TTexture>> unlisted;
+    for (const auto& [address, handle] : HandleRegistry::tex_map) {
+      Texture* tex = TTexture::GetInstance(handle);
+      if (tex && std::find(Texture::tex_list.begin(), Texture::tex_list.end(), tex) == Texture::tex_list.end())
+        unlisted.push_back(handle);
+    }
+    for (const auto& handle : unlisted) FreeTexture(handle);
     ClearWorld(1, 1, 1);
     ObjectsTest::TearDown();
   }
