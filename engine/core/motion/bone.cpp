@@ -43,25 +43,9 @@ Entity* Bone::CopyEntity(Entity* parent_ent) {
   copy->AddParent(parent_ent);
   entity_list.push_back(copy);
 
-  copy->px = px;
-  copy->py = py;
-  copy->pz = pz;
-  copy->sx = sx;
-  copy->sy = sy;
-  copy->sz = sz;
-  copy->rx = rx;
-  copy->ry = ry;
-  copy->rz = rz;
-  copy->qw = qw;
-  copy->qx = qx;
-  copy->qy = qy;
-  copy->qz = qz;
   // The rotation goes with the copy too: its world matrix is rebuilt from its locals below, and a
   // copy left at the identity would lose its turn at its first move.
-  copy->rotmat.Overwrite(rotmat);
-  copy->name = name;
-  copy->class_name = class_name;
-  copy->order = order;
+  CopyPlacement(copy);
 
   copy->n_px = n_px;
   copy->n_py = n_py;

@@ -155,14 +155,7 @@ void Entity::ReleaseEntityStorage() {
   collisions.clear();
 }
 
-void Entity::CopyEntityPart(Entity* copy, Entity* parent_ent) {
-  for (Entity* child : child_list) child->CopyEntity(copy);
-  copy->AddParent(parent_ent);
-  entity_list.push_back(copy);
-  if (collision_type > 0 && collision_type < Global::kCollisionTypes)
-    Global::collision_lists[collision_type].push_back(copy);
-  copy->EntityPickMode(pick_mode, obscurer);  // joins the pick registry when pickable
-
+void Entity::CopyPlacement(Entity* copy) const {
   copy->px = px;
   copy->py = py;
   copy->pz = pz;
@@ -180,6 +173,17 @@ void Entity::CopyEntityPart(Entity* copy, Entity* parent_ent) {
   copy->name = name;
   copy->class_name = class_name;
   copy->order = order;
+}
+
+void Entity::CopyEntityPart(Entity* copy, Entity* parent_ent) {
+  for (Entity* child : child_list) child->CopyEntity(copy);
+  copy->AddParent(parent_ent);
+  entity_list.push_back(copy);
+  if (collision_type > 0 && collision_type < Global::kCollisionTypes)
+    Global::collision_lists[collision_type].push_back(copy);
+  copy->EntityPickMode(pick_mode, obscurer);  // joins the pick registry when pickable
+
+  CopyPlacement(copy);
   copy->cull_radius = cull_radius;
   copy->collision_type = collision_type;
   copy->radius_x = radius_x;

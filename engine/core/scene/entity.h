@@ -213,6 +213,8 @@ class Entity {
   // Static so that a class may register an entity of another class it creates (a mesh its bones).
   static void Register(Entity* ent, Entity* parent_ent, const char* cls);
   // Copies the entity part of this entity into a fresh copy, attached under parent_ent.
+  // Copies position, scale, turn (angles, quaternion and rotation matrix), names and order.
+  void CopyPlacement(Entity* copy) const;
   void CopyEntityPart(Entity* copy, Entity* parent_ent);
   // Releases what the base keeps besides its members (collision impacts).
   void ReleaseEntityStorage();
