@@ -51,8 +51,22 @@ cd "$work"
 pid=$!
 wid="$(timeout 60 xdotool search --sync --name 'Glintshow' | head -1)" || fail "no Glintwork window"
 echo "window $wid after $(($(date +%s) - start)) s"
-# The fade-in ends at logic step 299 (about 4.8 s of the program's clock).
-sleep 6
+# The fade-in ends at logic step 299 (about 4.8 s of the program's clock, longer on a loaded
+# machine): wait until the screen shows the overlay and the middle model lit, then a little more.
+shown=0
+for ((i = 0; i < 120; i++)); do
+  mapfile -t w < <("$probe" "$(grab fade)" 0 0 50 16 910 400 1010 500)
+  read -r green _ _ _ _ <<<"${w[1]}"
+  read -r _ lit _ _ _ <<<"${w[2]}"
+  if ((green > 10 && lit > 8000)); then
+    shown=1
+    break
+  fi
+  sleep 1
+done
+((shown)) || fail "the scene did not fade in within 120 s: ${w[*]}"
+echo "faded in after $(($(date +%s) - start)) s"
+sleep 2
 xdotool key Return
 first="$(wait_shot 60 0)" || fail "no screenshot after Enter"
 echo "first screenshot $(basename "$first") after $(($(date +%s) - start)) s"

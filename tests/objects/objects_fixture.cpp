@@ -114,6 +114,9 @@ int EntityHandles() { return static_cast<int>(HandleRegistry::ent_map.size()); }
 
 void ObjectsTest::SetUp() {
   StartObjects();
+  // An earlier test's UpdateWorld leaves the helper pivots marked as wrapped; each test starts
+  // from none, as a program does.
+  TGlobal3D::FreeCollisionPivots();
   entities_before_ = Entity::entity_list.size();
   brushes_before_ = HandleRegistry::brush_map.size();
 }
