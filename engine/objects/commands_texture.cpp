@@ -12,6 +12,10 @@ Tex CreateTexture(int width, int height, int flags, int frames) {
   return TTexture::CreateTexture(width, height, flags, frames);
 }
 Tex LoadTexture(const std::string& file, int flags, const Tex& tex) { return TTexture::LoadTexture(file, flags, tex); }
+std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
+                                        int first_frame, int frame_count) {
+  return TMaterial::LoadMaterial(file, flags, frame_width, frame_height, first_frame, frame_count);
+}
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex) {
   return TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame, frame_count, tex);

@@ -18,6 +18,7 @@
 #include "engine/objects/global3d.h"
 #include "engine/objects/hardware_info.h"
 #include "engine/objects/handle_registry.h"
+#include "engine/objects/material.h"
 #include "engine/objects/maths.h"
 #include "engine/objects/maths_handles.h"
 #include "engine/objects/mesh.h"
@@ -252,6 +253,8 @@ Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
 Tex NewTexture();                                                // bare texture record
+std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
+                                        int first_frame, int frame_count);  // 3D texture, one slice a frame
 Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
 int FreeTexture(const Tex& tex);                                 // free it with its GL names
 int TextureFilter(const std::string& match_text, int flags);     // flags for files whose name holds the text
