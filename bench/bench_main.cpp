@@ -85,6 +85,13 @@ void print_table(const std::map<std::string, double>& times) {
   const double particles = get(SceneBenchName("particles_update", "ours"));
   print_row("10000 particles", particles, 0, get(SceneBenchName("particles_update_plain", "raw")));
   std::printf("%-34s %10.4f\n", "  per particle (us)", particles / 10000);
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "1000 sphere moves (us)", "ours", "peer", "raw",
+              "ours/peer", "ours/raw");
+  const double moves = get(SceneBenchName("collide_1000_spheres_100k_tris", "ours"));
+  const double every = get(SceneBenchName("collide_every_triangle_1k_tris", "raw"));
+  print_row("100k-triangle tree, slide", moves, 0, every);
+  print_row("100k-triangle tree, query only", get(SceneBenchName("collide_tree_query_100k_tris", "ours")), 0, every);
+  std::printf("%-34s %10.4f\n", "  per sphere move (us)", moves / 1000);
 }
 
 }  // namespace
