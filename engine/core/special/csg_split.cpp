@@ -163,13 +163,30 @@ bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, Tr
 }
 
 void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances& tol) {
-  for (CSGTriangle& t : list) t.pass_mark = 0;
+  // Pieces never leave their triangle, so a cutter outside the box of all the target's records
+  // cuts nothing this pass; it is passed over without the walk (its number is still taken).
+  CSGTriangle bounds;
+  bool any = false;
+  for (CSGTriangle& t : list) {
+    t.pass_mark = 0;
+    if (t.mesh != target) continue;
+    for (const Corner& c : t.corner) {
+      if (!any) bounds.corner[0].p = bounds.corner[1].p = c.p, any = true;
+      Vec& lo = bounds.corner[0].p;
+      Vec& hi = bounds.corner[1].p;
+      lo = {std::min(lo.x, c.p.x), std::min(lo.y, c.p.y), std::min(lo.z, c.p.z)};
+      hi = {std::max(hi.x, c.p.x), std::max(hi.y, c.p.y), std::max(hi.z, c.p.z)};
+    }
+  }
+  if (!any) return;
+  bounds.corner[2].p = bounds.corner[1].p;
   int cutter = 0;
   // Only the target's records are removed, and the cutters are never the target's, so the outer
   // position stays valid while pieces come and go behind it.
   for (auto r = list.begin(); r != list.end(); ++r) {
     if (r->mesh == target) continue;
     ++cutter;
+    if (!BoxesOverlap(bounds, *r, tol.box_pad)) continue;
     for (auto p = list.begin(); p != list.end();) {
       if (p->mesh != target || p->pass_mark >= cutter || !BoxesOverlap(*p, *r, tol.box_pad) ||
           !Split(*p, *r, false, cutter, list, tol) || !Split(*r, *p, false, cutter, list, tol)) {
