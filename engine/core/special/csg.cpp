@@ -1,5 +1,117 @@
-// Constructive solid geometry of two meshes; it comes with the geometry code and makes no mesh
-// until then.
-#include "engine/core/mesh/mesh.h"
+// Constructive solid geometry of two meshes: subtraction, union and intersection of the solids
+// they enclose, built from world-space copies so that neither source changes.
+#include <algorithm>
+#include <limits>
 
-Mesh* Mesh::MeshCSG(Mesh*, int) { return nullptr; }
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/special/csg.h"
+
+namespace {
+
+using csg::KeptPiece;
+using csg::Side;
+
+constexpr int kSubtraction = 0, kUnion = 1, kIntersection = 2;
+
+// Which pieces of one mesh survive against the other solid.
+struct KeepRule {
+  bool inside;             // inside rather than outside
+  bool coplanar_same;      // lying on a face of the other that faces the same way
+  bool coplanar_opposite;  // lying on a face of the other that faces the other way
+
+  bool Keeps(Side side) const {
+    switch (side) {
+      case Side::kInside: return inside;
+      case Side::kOutside: return !inside;
+      case Side::kCoplanarSame: return coplanar_same;
+      case Side::kCoplanarOpposite: return coplanar_opposite;
+    }
+    return false;
+  }
+};
+
+// A copy of the mesh with its geometry in world space. The copy's children are not part of the
+// solid and would stand in the wrong place once the result is put at the origin, so they go.
+Mesh* world_copy(Mesh* src) {
+  Mesh* copy = Mesh::CopyMesh(src, nullptr);
+  const std::vector<Entity*> children = copy->child_list;
+  for (Entity* child : children) child->FreeEntity();
+  for (Surface* s : copy->surf_list) {
+    for (int v = 0; v < s->CountVertices(); ++v) {
+      Entity::TFormPoint(s->VertexX(v), s->VertexY(v), s->VertexZ(v), src, nullptr);
+      s->VertexCoords(v, Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ());
+      Entity::TFormNormal(s->VertexNX(v), s->VertexNY(v), s->VertexNZ(v), src, nullptr);
+      s->VertexNormal(v, Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ());
+    }
+    s->reset_vbo |= Surface::kCoords | Surface::kNormals;
+  }
+  copy->reset_bounds = 1;
+  copy->reset_col_tree = 1;
+  return copy;
+}
+
+// The diagonal of the box around every vertex of both meshes.
+double size_of(const Mesh& a, const Mesh& b) {
+  double lo[3], hi[3];
+  std::fill(lo, lo + 3, std::numeric_limits<double>::max());
+  std::fill(hi, hi + 3, std::numeric_limits<double>::lowest());
+  bool any = false;
+  for (const Mesh* m : {&a, &b})
+    for (const Surface* s : m->surf_list)
+      for (int v = 0; v < s->CountVertices(); ++v) {
+        const double p[3] = {s->VertexX(v), s->VertexY(v), s->VertexZ(v)};
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        any = true;
+      }
+  if (!any) return 0;
+  return csg::length({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+}
+
+// One half of the operation: the target's triangles cut by the other's, and the pieces the rule
+// keeps added to kept.
+void keep_half(Mesh* target, Mesh* other, const KeepRule& rule, const csg::Tolerances& tol,
+               std::vector<KeptPiece>& kept) {
+  csg::TriangleList list;
+  csg::AddCSGTriangles(list, tol, *other);
+  const csg::RaySolid solid(list, other);
+  csg::AddCSGTriangles(list, tol, *target);
+  csg::SplitUntilStable(list, target, tol);
+  for (const csg::CSGTriangle& t : list) {
+    if (t.mesh != target || !rule.Keeps(solid.Classify(t, tol))) continue;
+    kept.push_back({target, t.surface, {t.corner[0], t.corner[1], t.corner[2]}, t.n});
+  }
+}
+
+}  // namespace
+
+Mesh* Mesh::MeshCSG(Mesh* other, int method) {
+  // Any other method would keep the second mesh's inner pieces facing inwards.
+  if (!other || method < kSubtraction || method > kIntersection) return nullptr;
+
+  Mesh* ra = world_copy(this);
+  Mesh* rb = world_copy(other);
+  const csg::Tolerances tol = csg::Tolerances::ForSize(size_of(*ra, *rb));
+
+  // Faces shared by both solids are kept once, from the second mesh: in a union and an
+  // intersection where both face the same way, in a subtraction where they face each other (the
+  // second mesh's face, flipped, closes the first's).
+  const KeepRule rule_a{method == kIntersection, false, false};
+  const KeepRule rule_b{method != kUnion, method != kSubtraction, method == kSubtraction};
+  std::vector<KeptPiece> kept;
+  keep_half(ra, rb, rule_a, tol, kept);
+  keep_half(rb, ra, rule_b, tol, kept);
+
+  csg::CloseSeams(kept, tol);
+  csg::WritePieces(*ra, kept);
+  csg::WritePieces(*rb, kept);
+  if (method == kSubtraction) rb->FlipMesh();
+  rb->AddMesh(ra);
+  rb->FreeEntity();
+
+  // The vertices are in world space already; the first mesh's placement would move them again.
+  ra->PositionEntity(0, 0, 0, 0);
+  ra->RotateEntity(0, 0, 0, 0);
+  ra->ScaleEntity(1, 1, 1, 0);
+  return ra;
+}

@@ -1,0 +1,109 @@
+// Constructive solid geometry's working records: pieces of the triangles of two meshes in world
+// space, the passes that cut them along each other's planes, classify and assemble them.
+#pragma once
+
+#include <cmath>
+#include <list>
+#include <vector>
+
+class Mesh;
+class Surface;
+
+namespace csg {
+
+// Double precision throughout: a cut point is computed once from one side, and the other side's
+// pieces must meet it closely enough for the assembly to join them.
+struct Vec {
+  double x = 0, y = 0, z = 0;
+};
+inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline double length(Vec a) { return std::sqrt(dot(a, a)); }
+
+struct Corner {
+  Vec p;        // world position, interface coordinates
+  double u = 0, v = 0;  // texture coordinates of set 0
+};
+
+// One triangle or piece of a triangle.
+struct CSGTriangle {
+  const Mesh* mesh = nullptr;  // the world copy it was read from
+  Surface* surface = nullptr;  // its surface there, which the kept pieces rebuild
+  Corner corner[3];
+  Vec n;          // unit normal (p1 - p0) x (p2 - p1)
+  double d = 0;   // plane offset -(n . p0)
+  int pass_mark = 0;  // the cutter that made it in the current pass; 0 when not cut in it
+};
+
+using TriangleList = std::list<CSGTriangle>;
+
+// The fixed parameters of one operation, in proportion to the size of the two inputs, so that a
+// model in small or in large units is cut and classified alike.
+struct Tolerances {
+  double min_height;   // a piece flatter than this over its first side is dropped
+  double min_side_sq;  // as is one with a squared side shorter than this
+  double crossing;     // |n . edge| below this: the edge runs along the plane, no cut
+  double box_pad;      // boxes grow by this on every side before the overlap test
+  double coplanar;     // a first hit nearer than this lies in the piece's own plane
+  double weld;         // result corners nearer than this are one point
+  double snap;         // a power of two: input positions are rounded to multiples of it
+  static Tolerances ForSize(double size);
+};
+
+// Reading and cutting (csg_split.cpp).
+double TriangleHeight(Vec p0, Vec p1, Vec p2);
+// Appends a record for the three corners unless they are degenerate; true when it did.
+bool NewCSGPiece(TriangleList& list, const Tolerances& tol, const Mesh* mesh, Surface* surface, const Corner& c0,
+                 const Corner& c1, const Corner& c2, int mark);
+// Appends a record for every usable triangle of the mesh.
+void AddCSGTriangles(TriangleList& list, const Tolerances& tol, const Mesh& mesh);
+bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b, double pad);
+// Whether r's plane crosses an edge of p; with create, p's pieces are appended with the mark.
+bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, TriangleList& list, const Tolerances& tol);
+// One pass cutting the target's records by every other record.
+void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances& tol);
+// Passes in pairs until a pair leaves the number of records as it found it.
+void SplitUntilStable(TriangleList& list, const Mesh* target, const Tolerances& tol);
+
+// Classification (csg_classify.cpp): where a piece lies against a closed mesh.
+enum class Side { kOutside, kInside, kCoplanarSame, kCoplanarOpposite };
+class RaySolid {
+ public:
+  // The usable triangles of list that belong to mesh.
+  RaySolid(const TriangleList& list, const Mesh* mesh);
+  // Nearest distances from origin along dir to a face seen from its front and from its back
+  // (kNoHit when there is none), over all faces and over the faces parallel to dir's plane.
+  struct Hits {
+    double front = kNoHit, back = kNoHit;
+    double parallel_front = kNoHit, parallel_back = kNoHit;
+  };
+  Hits NearestHits(Vec origin, Vec dir, const Tolerances& tol) const;
+  Side Classify(const CSGTriangle& piece, const Tolerances& tol) const;
+  static constexpr double kNoHit = 65536;
+
+ private:
+  struct Tri {
+    Vec q0, e1, e2;
+  };
+  std::vector<Tri> tris_;
+};
+
+// Assembly (csg_assemble.cpp).
+struct KeptPiece {
+  Mesh* mesh;  // the result mesh it is written into
+  Surface* surface;
+  Corner corner[3];
+  Vec n;
+};
+// Joins the corners of the kept pieces of both meshes: corners within the weld distance become one
+// point, and a piece whose edge passes through another piece's corner is cut there, so that every
+// edge of the result is shared by two triangles.
+void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol);
+// Rebuilds the surfaces of mesh from its pieces: three vertices and one triangle each, a surface
+// that is full continuing in a new one with the same brush.
+void WritePieces(Mesh& mesh, const std::vector<KeptPiece>& pieces);
+
+}  // namespace csg

@@ -1,0 +1,211 @@
+// Constructive solid geometry: reading a mesh's triangles into records and cutting the records of
+// one mesh along the planes of the other's until no piece crosses a triangle of the other.
+#include <algorithm>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/special/csg.h"
+
+namespace csg {
+
+namespace {
+
+// Far more pairs of passes than any input has needed; only a guard against a count that never
+// settles.
+constexpr int kMaxPassPairs = 64;
+
+double length_sq(Vec a) { return dot(a, a); }
+
+struct Box {
+  Vec lo, hi;
+};
+
+Box box_of(const CSGTriangle& t, double pad) {
+  Box b{t.corner[0].p, t.corner[0].p};
+  for (int i = 1; i < 3; ++i) {
+    const Vec& p = t.corner[i].p;
+    b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+    b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+  }
+  b.lo = b.lo - Vec{pad, pad, pad};
+  b.hi = b.hi + Vec{pad, pad, pad};
+  return b;
+}
+
+// Rounding to a fine power-of-two grid puts a vertex that a transform left a rounding error off a
+// plane (a sphere's meridian on a box face) back on it, where the cut is exact.
+double snapped(double v, double step) { return std::round(v / step) * step; }
+
+Corner lerp(const Corner& s, const Corner& e, double t) {
+  return {s.p + (e.p - s.p) * t, s.u + (e.u - s.u) * t, s.v + (e.v - s.v) * t};
+}
+
+}  // namespace
+
+Tolerances Tolerances::ForSize(double size) {
+  if (!(size > 0) || !std::isfinite(size)) size = 1;
+  Tolerances t{};
+  t.min_height = 1e-6 * size;
+  t.min_side_sq = t.min_height * t.min_height;
+  t.crossing = 1e-7 * size;
+  t.box_pad = 1e-5 * size;
+  t.coplanar = 1e-5 * size;
+  t.weld = 1e-5 * size;
+  t.snap = std::ldexp(1.0, std::ilogb(size) - 20);
+  return t;
+}
+
+// The cross-product form rather than Heron's: the same height, without the square root of a
+// rounded-negative radicand that makes a near-collinear triangle's height NaN.
+double TriangleHeight(Vec p0, Vec p1, Vec p2) {
+  const double base = length(p1 - p0);
+  if (!(base > 0)) return 0;
+  return length(cross(p1 - p0, p2 - p0)) / base;
+}
+
+bool NewCSGPiece(TriangleList& list, const Tolerances& tol, const Mesh* mesh, Surface* surface, const Corner& c0,
+                 const Corner& c1, const Corner& c2, int mark) {
+  const double h = TriangleHeight(c0.p, c1.p, c2.p);
+  if (!(h >= tol.min_height)) return false;  // NaN corners are refused too
+  if (length_sq(c1.p - c0.p) < tol.min_side_sq || length_sq(c2.p - c1.p) < tol.min_side_sq ||
+      length_sq(c0.p - c2.p) < tol.min_side_sq)
+    return false;
+  const Vec n = cross(c1.p - c0.p, c2.p - c1.p);
+  const double len = length(n);
+  if (!(len > 0)) return false;
+  CSGTriangle t;
+  t.mesh = mesh;
+  t.surface = surface;
+  t.corner[0] = c0;
+  t.corner[1] = c1;
+  t.corner[2] = c2;
+  t.n = n * (1.0 / len);
+  t.d = -dot(t.n, c0.p);
+  t.pass_mark = mark;
+  list.push_back(t);
+  return true;
+}
+
+void AddCSGTriangles(TriangleList& list, const Tolerances& tol, const Mesh& mesh) {
+  for (Surface* s : mesh.surf_list) {
+    for (int tri = 0; tri < s->CountTriangles(); ++tri) {
+      Corner c[3];
+      for (int k = 0; k < 3; ++k) {
+        const int v = s->TriangleVertex(tri, k);
+        c[k].p = {snapped(s->VertexX(v), tol.snap), snapped(s->VertexY(v), tol.snap), snapped(s->VertexZ(v), tol.snap)};
+        c[k].u = s->VertexU(v, 0);
+        c[k].v = s->VertexV(v, 0);
+      }
+      NewCSGPiece(list, tol, &mesh, s, c[0], c[1], c[2], 0);
+    }
+  }
+}
+
+// Padded on every side rather than widened from the minimum, so that a flat triangle's box is
+// not moved off its own plane.
+bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b, double pad) {
+  const Box x = box_of(a, pad), y = box_of(b, pad);
+  return x.lo.x <= y.hi.x && y.lo.x <= x.hi.x && x.lo.y <= y.hi.y && y.lo.y <= x.hi.y && x.lo.z <= y.hi.z &&
+         y.lo.z <= x.hi.z;
+}
+
+bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, TriangleList& list,
+           const Tolerances& tol) {
+  bool crosses[3] = {false, false, false};
+  Corner at[3];
+  for (int k = 0; k < 3; ++k) {
+    const Corner& s = p.corner[k];
+    const Corner& e = p.corner[(k + 1) % 3];
+    const double den = dot(r.n, e.p - s.p);
+    if (std::fabs(den) < tol.crossing) continue;
+    const double t = -(dot(r.n, s.p) + r.d) / den;
+    if (t < 0 || t > 1) continue;
+    crosses[k] = true;
+    at[k] = lerp(s, e, t);
+  }
+  if (!crosses[0] && !crosses[1] && !crosses[2]) return false;
+  if (!create) return true;
+
+  const Corner &p0 = p.corner[0], &p1 = p.corner[1], &p2 = p.corner[2];
+  const Corner &i0 = at[0], &i1 = at[1], &i2 = at[2];
+  auto piece = [&](const Corner& a, const Corner& b, const Corner& c) {
+    NewCSGPiece(list, tol, p.mesh, p.surface, a, b, c, mark);
+  };
+  auto edges01 = [&] { piece(p0, i0, i1); piece(p0, i1, p2); piece(i0, p1, i1); };
+  auto edges12 = [&] { piece(p0, p1, i2); piece(i2, p1, i1); piece(i2, i1, p2); };
+  auto edges02 = [&] { piece(p0, i0, i2); piece(i0, p1, i2); piece(i2, p1, p2); };
+
+  if (crosses[0] && crosses[1] && crosses[2]) {
+    // The plane runs through a corner: cut as for the two edges away from the nearest corner.
+    const double d0 = std::min(length(p0.p - i0.p), length(p0.p - i1.p));
+    const double d1 = std::min(length(p1.p - i1.p), length(p1.p - i2.p));
+    const double d2 = std::min(length(p2.p - i2.p), length(p2.p - i0.p));
+    if (d2 > d0 && d2 > d1)
+      edges12();
+    else if (d0 >= d1 && d0 >= d2)
+      edges02();
+    else
+      edges01();
+  } else if (crosses[0] && crosses[1]) {
+    edges01();
+  } else if (crosses[1] && crosses[2]) {
+    edges12();
+  } else if (crosses[0] && crosses[2]) {
+    edges02();
+  } else if (crosses[0]) {
+    piece(p0, i0, p2); piece(i0, p1, p2);
+  } else if (crosses[1]) {
+    piece(p1, i1, p0); piece(i1, p2, p0);
+  } else {
+    piece(p2, i2, p1); piece(i2, p0, p1);
+  }
+  return true;
+}
+
+void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances& tol) {
+  // Pieces never leave their triangle, so a cutter outside the box of all the target's records
+  // cuts nothing this pass; it is passed over without the walk (its number is still taken).
+  CSGTriangle bounds;
+  bool any = false;
+  for (CSGTriangle& t : list) {
+    t.pass_mark = 0;
+    if (t.mesh != target) continue;
+    for (const Corner& c : t.corner) {
+      if (!any) bounds.corner[0].p = bounds.corner[1].p = c.p, any = true;
+      Vec& lo = bounds.corner[0].p;
+      Vec& hi = bounds.corner[1].p;
+      lo = {std::min(lo.x, c.p.x), std::min(lo.y, c.p.y), std::min(lo.z, c.p.z)};
+      hi = {std::max(hi.x, c.p.x), std::max(hi.y, c.p.y), std::max(hi.z, c.p.z)};
+    }
+  }
+  if (!any) return;
+  bounds.corner[2].p = bounds.corner[1].p;
+  int cutter = 0;
+  // Only the target's records are removed, and the cutters are never the target's, so the outer
+  // position stays valid while pieces come and go behind it.
+  for (auto r = list.begin(); r != list.end(); ++r) {
+    if (r->mesh == target) continue;
+    ++cutter;
+    if (!BoxesOverlap(bounds, *r, tol.box_pad)) continue;
+    for (auto p = list.begin(); p != list.end();) {
+      if (p->mesh != target || p->pass_mark >= cutter || !BoxesOverlap(*p, *r, tol.box_pad) ||
+          !Split(*p, *r, false, cutter, list, tol) || !Split(*r, *p, false, cutter, list, tol)) {
+        ++p;
+        continue;
+      }
+      Split(*p, *r, true, cutter, list, tol);
+      p = list.erase(p);
+    }
+  }
+}
+
+void SplitUntilStable(TriangleList& list, const Mesh* target, const Tolerances& tol) {
+  for (int pair = 0; pair < kMaxPassPairs; ++pair) {
+    const std::size_t before = list.size();
+    SplitCSGTriangles(list, target, tol);
+    SplitCSGTriangles(list, target, tol);
+    if (list.size() == before) return;
+  }
+}
+
+}  // namespace csg

@@ -1,0 +1,90 @@
+// Checks on the solids constructive solid geometry makes, worked out from the triangles alone:
+// closure, enclosed volume and whether a point lies inside; and the inputs' shapes, analytically.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+
+namespace csgtest {
+
+using V3 = std::array<double, 3>;
+using Tri = std::array<V3, 3>;
+
+// Every triangle of every surface of the mesh, corners in the order AddTriangle was given them,
+// positions as the mesh holds them (the results of the operation stand at the origin).
+inline std::vector<Tri> triangles_of(const Mesh& m) {
+  std::vector<Tri> out;
+  for (const Surface* s : m.surf_list)
+    for (int t = 0; t < s->CountTriangles(); ++t) {
+      Tri tri;
+      for (int k = 0; k < 3; ++k) {
+        const int v = s->TriangleVertex(t, k);
+        tri[std::size_t(k)] = {s->VertexX(v), s->VertexY(v), s->VertexZ(v)};
+      }
+      out.push_back(tri);
+    }
+  return out;
+}
+
+// The number of edges, after joining corners at equal positions, that are not met exactly once in
+// each direction: 0 for a closed surface whose faces all turn the same way.
+inline int unmatched_edges(const std::vector<Tri>& tris) {
+  std::map<std::tuple<double, double, double>, int> ids;
+  auto id = [&](const V3& p) {
+    auto key = std::make_tuple(p[0], p[1], p[2]);
+    auto it = ids.find(key);
+    if (it != ids.end()) return it->second;
+    const int n = int(ids.size());
+    ids[key] = n;
+    return n;
+  };
+  std::map<std::pair<int, int>, int> directed;
+  for (const Tri& t : tris)
+    for (int k = 0; k < 3; ++k) ++directed[{id(t[std::size_t(k)]), id(t[std::size_t((k + 1) % 3)])}];
+  int bad = 0;
+  for (const auto& [edge, count] : directed) {
+    auto back = directed.find({edge.second, edge.first});
+    if (count != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  return bad;
+}
+
+// The enclosed volume by the divergence theorem; positive when the faces turn outwards.
+inline double volume(const std::vector<Tri>& tris) {
+  double v = 0;
+  for (const Tri& t : tris) {
+    const V3 &a = t[0], &b = t[1], &c = t[2];
+    v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  return v / 6;
+}
+
+// Inside by the parity of the faces a ray from p crosses, in a direction no test shape is
+// aligned with.
+inline bool encloses(const std::vector<Tri>& tris, const V3& p) {
+  const V3 dir = {0.5773, 0.6123, 0.5401};
+  int crossings = 0;
+  for (const Tri& t : tris) {
+    const V3 e1 = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+    const V3 e2 = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+    const V3 pv = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2], dir[0] * e2[1] - dir[1] * e2[0]};
+    const double det = e1[0] * pv[0] + e1[1] * pv[1] + e1[2] * pv[2];
+    if (std::fabs(det) < 1e-12) continue;
+    const V3 tv = {p[0] - t[0][0], p[1] - t[0][1], p[2] - t[0][2]};
+    const double u = (tv[0] * pv[0] + tv[1] * pv[1] + tv[2] * pv[2]) / det;
+    if (u < 0 || u > 1) continue;
+    const V3 qv = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2], tv[0] * e1[1] - tv[1] * e1[0]};
+    const double v = (dir[0] * qv[0] + dir[1] * qv[1] + dir[2] * qv[2]) / det;
+    if (v < 0 || u + v > 1) continue;
+    if ((e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det > 0) ++crossings;
+  }
+  return crossings % 2 == 1;
+}
+
+}  // namespace csgtest

@@ -1,0 +1,141 @@
+// Subtraction, union and intersection of boxes, spheres and cylinders, moved, turned and scaled:
+// each result enclosing the analytic volume and exactly the points it should, and closed (the curved
+// seams excepted, see the rows).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "tests/core/special/csg_checks.h"
+
+namespace {
+
+using csgtest::V3;
+
+constexpr int kSegments = 16;
+constexpr double kPi = 3.14159265358979;
+
+enum class Shape { kBox, kSphere, kCylinder };
+
+// A shape of the primitives (each spanning -1 to 1 on its axes) and its placement.
+struct Placed {
+  Shape shape;
+  float x = 0, y = 0, z = 0;
+  float pitch = 0, yaw = 0, roll = 0;
+  float sx = 1, sy = 1, sz = 1;
+};
+
+Mesh* make(const Placed& p) {
+  Mesh* m = p.shape == Shape::kBox      ? Mesh::CreateCube(nullptr)
+            : p.shape == Shape::kSphere ? Mesh::CreateSphere(kSegments, nullptr)
+                                        : Mesh::CreateCylinder(kSegments, 1, nullptr);
+  m->PositionEntity(p.x, p.y, p.z, 0);
+  m->RotateEntity(p.pitch, p.yaw, p.roll, 0);
+  m->ScaleEntity(p.sx, p.sy, p.sz, 0);
+  return m;
+}
+
+// 1 inside the shape, -1 outside, 0 within margin (world units) of its surface, where the
+// primitive's facets stand off the true shape.
+int where(const Placed& p, const Mesh* m, const V3& q, double margin) {
+  Entity::TFormPoint(float(q[0]), float(q[1]), float(q[2]), nullptr, m);
+  const double x = Entity::TFormedX(), y = Entity::TFormedY(), z = Entity::TFormedZ();
+  double r = 0;
+  switch (p.shape) {
+    case Shape::kBox: r = std::max({std::fabs(x), std::fabs(y), std::fabs(z)}); break;
+    case Shape::kSphere: r = std::sqrt(x * x + y * y + z * z); break;
+    case Shape::kCylinder: r = std::max(std::sqrt(x * x + z * z), std::fabs(y)); break;
+  }
+  const double local = margin / std::min({p.sx, p.sy, p.sz});
+  return r < 1 - local ? 1 : r > 1 + local ? -1 : 0;
+}
+
+// The input's own triangles in world space, for the volume it encloses as built.
+std::vector<csgtest::Tri> world_triangles(const Mesh* m) {
+  std::vector<csgtest::Tri> tris = csgtest::triangles_of(*m);
+  for (auto& t : tris)
+    for (auto& c : t) {
+      Entity::TFormPoint(float(c[0]), float(c[1]), float(c[2]), m, nullptr);
+      c = {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+    }
+  return tris;
+}
+
+struct Case {
+  const char* name;
+  Placed a, b;
+  double minus, plus, both;  // analytic volumes of A - B, A + B, A and B
+  double tol;                // the primitives' facets against the true curved shapes
+  bool closed = true;        // every edge shared by two triangles
+};
+
+// Worked by hand: the octagon of a square and its 45-degree turn has area 8 (sqrt 2 - 1); the
+// lens of two unit spheres one apart 5 pi / 12.
+const double kOctagon = 2 * 8 * (std::sqrt(2.0) - 1);
+const double kSphere = 4 * kPi / 3;
+const double kLens = 5 * kPi / 12;
+
+const Case kCases[] = {
+    {"boxes overlapping at a corner", {Shape::kBox}, {Shape::kBox, 1, 1, 1}, 7, 15, 1, 1e-3},
+    {"boxes sharing four side faces", {Shape::kBox}, {Shape::kBox, 1, 0, 0}, 4, 12, 4, 1e-3},
+    {"boxes touching face to face", {Shape::kBox}, {Shape::kBox, 2, 0, 0}, 8, 16, 0, 1e-3},
+    {"boxes apart", {Shape::kBox}, {Shape::kBox, 5, 0, 0}, 8, 16, 0, 1e-3},
+    {"box and its turn by 45 degrees", {Shape::kBox}, {Shape::kBox, 0, 0, 0, 0, 45, 0}, 8 - kOctagon, 16 - kOctagon,
+     kOctagon, 1e-3},
+    {"sphere and a half-space box", {Shape::kSphere}, {Shape::kBox, 1, 0, 0, 0, 0, 0, 1, 2, 2}, kSphere / 2,
+     32 + kSphere / 2, kSphere / 2, 0.05 * kSphere, false},
+    {"spheres one apart", {Shape::kSphere}, {Shape::kSphere, 1, 0, 0}, kSphere - kLens, 2 * kSphere - kLens, kLens,
+     0.05 * kSphere, false},
+    {"large sphere around a box", {Shape::kSphere, 0, 0, 0, 0, 0, 0, 2, 2, 2}, {Shape::kBox}, 8 * kSphere - 8,
+     8 * kSphere, 8, 0.05 * 8 * kSphere},
+    {"cylinder through a flat box", {Shape::kCylinder}, {Shape::kBox, 0, 0, 0, 0, 0, 0, 2, 0.5f, 2}, kPi, 16 + kPi,
+     kPi, 0.05 * 2 * kPi},
+};
+
+TEST(CsgSolids, ClosedWithTheVolumeAndThePointsOfEachOperation) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mesh* a = make(c.a);
+    Mesh* b = make(c.b);
+    const double va = csgtest::volume(world_triangles(a)), vb = csgtest::volume(world_triangles(b));
+    double got[3];
+    for (int method = 0; method < 3; ++method) {
+      SCOPED_TRACE(method);
+      Mesh* r = a->MeshCSG(b, method);
+      ASSERT_NE(r, nullptr);
+      const auto tris = csgtest::triangles_of(*r);
+      if (c.closed) {
+        EXPECT_EQ(csgtest::unmatched_edges(tris), 0);
+      }
+      got[method] = csgtest::volume(tris);
+      const double want[3] = {c.minus, c.plus, c.both};
+      EXPECT_NEAR(got[method], want[method], c.tol);
+
+      std::mt19937 rng(7 + unsigned(method));
+      std::uniform_real_distribution<double> coord(-3, 3);
+      int decided = 0;
+      for (int i = 0; i < 1500; ++i) {
+        const V3 q = {coord(rng), coord(rng), coord(rng)};
+        const int in_a = where(c.a, a, q, 0.05), in_b = where(c.b, b, q, 0.05);
+        if (in_a == 0 || in_b == 0) continue;
+        const bool want_in = method == 0 ? in_a > 0 && in_b < 0 : method == 1 ? in_a > 0 || in_b > 0 : in_a > 0 && in_b > 0;
+        ++decided;
+        if (csgtest::encloses(tris, q) != want_in) {
+          ADD_FAILURE() << "point " << q[0] << ", " << q[1] << ", " << q[2] << " should be " << (want_in ? "in" : "out");
+          break;
+        }
+      }
+      EXPECT_GT(decided, 1000);
+      r->FreeEntity();
+    }
+    // The pieces of the two solids make up each other exactly, facets and all.
+    EXPECT_NEAR(got[0] + got[2], va, 1e-3 * va);
+    EXPECT_NEAR(got[1] + got[2], va + vb, 1e-3 * (va + vb));
+    a->FreeEntity();
+    b->FreeEntity();
+  }
+}
+
+}  // namespace
