@@ -94,6 +94,25 @@ TEST_F(VoxelSpriteRender, EachViewShowsTheSliceNearestTheEye) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(VoxelSpriteRender, FarAwayFewerSlicesAreDrawnButBothEndsStay) {
+  // At 5 ahead a far range of 60 gives level 1 (slices at -1, 0 and 1), 30 the coarsest, level 2
+  // (-1 and 1): from behind the nearest slice is still the last one, not a middle one.
+  for (float range_far : {60.0f, 30.0f}) {
+    cam->CameraRange(1, range_far);
+    for (float yaw : {0.0f, 180.0f}) {
+      VoxelSprite* v = make_sprite(yaw);
+      v->VoxelSpriteMaterial(volume);
+      const std::vector<float> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
+      EXPECT_EQ(v->PlanDraw(m.data(), range_far).level, range_far == 60 ? 1 : 2);
+      cam->Render();
+      const int* want = kSlice[yaw == 0 ? 0 : 3];
+      EXPECT_TRUE(shows(0, 0, 3, want)) << "far " << range_far << " yaw " << yaw;
+      EXPECT_TRUE(shows(1.5f, 1.5f, 3, want)) << "far " << range_far << " yaw " << yaw;
+      v->FreeEntity();
+    }
+  }
+}
+
 TEST_F(VoxelSpriteRender, WithoutAVolumeTheSlicesTakeTheBrushColour) {
   Texture* flat = Texture::NewTexture();
   const int magenta[3] = {255, 0, 255};
