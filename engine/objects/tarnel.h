@@ -33,6 +33,7 @@
 #include "engine/objects/stencil.h"
 #include "engine/objects/surface.h"
 #include "engine/objects/texture.h"
+#include "engine/objects/voxel_sprite.h"
 // The page flip and polled input (Flip, KeyHit, KeyDown, MouseX, ...) are the platform's.
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -315,6 +316,11 @@ int ScaleSprite(const SpriteH& sprite, float x, float y);                       
 int HandleSprite(const SpriteH& sprite, float x, float y);                         // centre, -1 to 1
 int SpriteViewMode(const SpriteH& sprite, int mode);                               // how it faces the camera
 int SpriteRenderMode(const SpriteH& sprite, int mode);                             // drawn alone or batched
+
+// Voxel sprites: a 3D texture shown as slices through the cube from -1 to 1.
+using VoxelH = std::shared_ptr<TVoxelSprite>;
+VoxelH CreateVoxelSprite(int slices, const Ent& parent = nullptr);  // slices each side of the centre, 1 to 8191
+int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volume; only a 3D texture is taken
 
 // Shadows and stencils.
 using ShadowH = std::shared_ptr<TShadowObject>;
