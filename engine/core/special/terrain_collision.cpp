@@ -1,0 +1,80 @@
+// The terrain's collision mesh: the refinement driven by a sweep instead of a camera, gathering
+// the triangles near the sweep's line into a new collision tree.
+#include <cmath>
+
+#include "engine/core/collision/coltree.h"
+#include "engine/core/special/terrain.h"
+
+void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], float radius) {
+  CollisionBuild build;
+  for (int i = 0; i < 3; ++i) {
+    build.origin[i] = origin[i];
+    build.dir[i] = dir[i];
+  }
+  build.radius = std::fabs(radius);
+  TFormPoint(origin[0], origin[1], origin[2], nullptr, this);
+  eye_x = tformed_x;
+  eye_y = tformed_y;
+  eye_z = -tformed_z;
+  UpdateMaxScale();
+  FreeColTree(col_tree);
+  col_tree = nullptr;
+  triangleindex = 0;
+  if (!HeightMap.empty()) {
+    building = &build;
+    Point c[4];
+    Corners(c);
+    RefineCollisionTriangle(0, c[0], c[1], c[2]);
+    RefineCollisionTriangle(0, c[2], c[3], c[0]);
+    building = nullptr;
+  }
+  MeshInfo* info = NewMeshInfo();
+  if (triangleindex > 0) info->AddSurface(triangleindex, 3 * triangleindex, build.tris.data(), build.verts.data(), 0);
+  col_tree = CreateColTree(info);
+  FreeMeshInfo(info);
+}
+
+void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b, const Point& c) {
+  if (depth > 19) {
+    EmitCollisionTriangle(a, b, c);
+    return;
+  }
+  const Point m = Midpoint(a, c);
+  // The triangle's bounding sphere widened by the sweep's own radius: a sphere touching the
+  // triangle may pass farther from it than the triangle's radius alone.
+  const float r = BoundingRadius(m, a, b, c) + building->radius;
+  float w[3];
+  WorldCentre(m, w);
+  const float* p = building->origin;
+  const float* d = building->dir;
+  const float l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  if (l == 0) return;
+  const float q[3] = {w[0] - p[0], w[1] - p[1], -w[2] - p[2]};
+  const float dq = d[0] * q[0] + d[1] * q[1] + d[2] * q[2];
+  const float qq = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+  if ((2 * dq) * (2 * dq) - 4 * l * (qq - r * r) < 0) return;
+  if (Splits(depth, m)) {
+    RefineCollisionTriangle(depth + 1, b, m, a);
+    RefineCollisionTriangle(depth + 1, c, m, b);
+    return;
+  }
+  EmitCollisionTriangle(a, b, c);
+}
+
+void Terrain::EmitCollisionTriangle(const Point& a, const Point& b, const Point& c) {
+  // The vertex numbers are 16-bit: past that many triangles the rest of the sweep's
+  // surroundings are left out rather than built from the wrong vertices.
+  if (triangleindex >= kMaxCollisionTriangles) return;
+  for (const Point* v : {&a, &b, &c}) {
+    building->verts.push_back(v->x);
+    building->verts.push_back(v->y);
+    building->verts.push_back(-v->z);
+  }
+  const int t = triangleindex;
+  building->tris.push_back(static_cast<unsigned short>(3 * t + 2));
+  building->tris.push_back(static_cast<unsigned short>(3 * t + 1));
+  building->tris.push_back(static_cast<unsigned short>(3 * t));
+  triangleindex += 1;
+}
+
+void Terrain::TreeCheck(CollisionInfo*) {}
