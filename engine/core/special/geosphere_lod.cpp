@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/coltree.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/special/geosphere.h"
@@ -201,7 +202,10 @@ void Geosphere::RefineCollisionTriangle(int d, const Point& p, const Point& q, c
 }
 
 void Geosphere::TreeCheck(CollisionInfo* info) {
-  // The sweep's line is read once the collision records are in; until then no sweep is known and
-  // the tree keeps what the last build gave.
-  (void)info;
+  if (!info) return;
+  const Line& line = info->line;
+  const float origin[3] = {line.ox, line.oy, line.oz}, dir[3] = {line.dx, line.dy, line.dz};
+  // The mover's own extent widens the test, so that a sphere grazing a small cell or triangle
+  // still finds it.
+  BuildCollisionMesh(origin, dir, std::max(info->radii.x, info->radii.y));
 }
