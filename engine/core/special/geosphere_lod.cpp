@@ -2,6 +2,7 @@
 // draw array, and toward a sweep into the collision mesh.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/coltree.h"
@@ -192,12 +193,9 @@ void Geosphere::RefineCollisionTriangle(int d, const Point& p, const Point& q, c
   }
   // Vertex numbers are kept in full: a large gathering must not wrap onto its first vertices.
   const int base = static_cast<int>(building_->vertices.size() / 3);
-  for (const Point* pt : {&r, &q, &p}) building_->vertices.insert(building_->vertices.end(), {pt->x, pt->y, -pt->z});
-  TreeTriangle tri;
-  tri.surface = 0;
-  tri.va = base + 2, tri.vb = base + 1, tri.vc = base;
-  tri.index = triangleindex;
-  building_->triangles.push_back(tri);
+  for (const Point* pt : {&r, &q, &p}) building_->AddVertex(pt->x, pt->y, -pt->z);
+  const auto b = static_cast<std::uint32_t>(base);
+  building_->AddTriangle(triangleindex, b + 2, b + 1, b, 0);
   ++triangleindex;
 }
 

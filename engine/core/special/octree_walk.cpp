@@ -2,6 +2,7 @@
 // near and far distances) and gathering the collision geometry near a sweep.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/coltree.h"
@@ -141,19 +142,15 @@ void OcTree::CollectNode(OcTreeNode* node) {
         const std::size_t verts = std::min(static_cast<std::size_t>(surf->no_verts), surf->vert_coords.size() / 3);
         for (std::size_t v = 0; v < verts; ++v) {
           const float* p = &surf->vert_coords[v * 3];
-          walk.info->vertices.insert(walk.info->vertices.end(), {p[0] * node->half_x + node->x,
-                                                                 p[1] * node->half_y + node->y,
-                                                                 node->z - p[2] * node->half_z});
+          walk.info->AddVertex(p[0] * node->half_x + node->x, p[1] * node->half_y + node->y,
+                               node->z - p[2] * node->half_z);
         }
         const std::size_t tris = std::min(static_cast<std::size_t>(surf->no_tris), surf->tris.size() / 3);
         for (std::size_t t = 0; t < tris; ++t) {
           const std::uint16_t* idx = &surf->tris[t * 3];
           if (idx[0] >= verts || idx[1] >= verts || idx[2] >= verts) continue;
-          TreeTriangle tri;
-          tri.surface = 0;
-          tri.va = base + idx[2], tri.vb = base + idx[1], tri.vc = base + idx[0];
-          tri.index = static_cast<int>(t);
-          walk.info->triangles.push_back(tri);
+          const auto b = static_cast<std::uint32_t>(base);
+          walk.info->AddTriangle(static_cast<int>(t), b + idx[2], b + idx[1], b + idx[0], 0);
         }
       }
     } else {
