@@ -104,6 +104,15 @@ class Terrain : public Entity {
   float BoundingRadius(const Point& m, const Point& a, const Point& b, const Point& c) const;
   void WorldCentre(const Point& m, float w[3]) const;
   bool Splits(int depth, const Point& m) const;
+  // The triangles a refinement left, before they are emitted.
+  struct Leaf {
+    Point a, b, c;
+    int depth = 0;
+  };
+  // Splits every leaf that has a vertex of another in the middle of one of its edges, until none
+  // has: where a leaf stays whole beside a split neighbour, the neighbour's midpoint leaves a
+  // crack open along their shared edge unless its height happens to lie on the edge.
+  void CloseCracks(std::vector<Leaf>& leaves) const;
   void EmitDrawTriangle(const Point& a, const Point& b, const Point& c);
   void EmitCollisionTriangle(const Point& a, const Point& b, const Point& c);
 
@@ -111,10 +120,12 @@ class Terrain : public Entity {
   struct CollisionBuild {
     float origin[3] = {}, dir[3] = {};
     float radius = 0;
+    std::vector<Leaf> leaves;
     std::vector<float> verts;
     std::vector<unsigned short> tris;
   };
   CollisionBuild* building = nullptr;
+  std::vector<Leaf> draw_leaves;  // kept from pass to pass for their storage
 };
 
 // What a terrain offers a shader material while it draws: the interleaved draw vertices (32

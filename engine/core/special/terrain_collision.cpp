@@ -26,6 +26,9 @@ void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], floa
     Corners(c);
     RefineCollisionTriangle(0, c[0], c[1], c[2]);
     RefineCollisionTriangle(0, c[2], c[3], c[0]);
+    // A crack in the collision mesh is a slot a mover could drop through.
+    CloseCracks(build.leaves);
+    for (const Leaf& leaf : build.leaves) EmitCollisionTriangle(leaf.a, leaf.b, leaf.c);
     building = nullptr;
   }
   MeshInfo* info = NewMeshInfo();
@@ -36,7 +39,7 @@ void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], floa
 
 void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b, const Point& c) {
   if (depth > 19) {
-    EmitCollisionTriangle(a, b, c);
+    building->leaves.push_back({a, b, c, depth});
     return;
   }
   const Point m = Midpoint(a, c);
@@ -58,7 +61,7 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
     RefineCollisionTriangle(depth + 1, c, m, b);
     return;
   }
-  EmitCollisionTriangle(a, b, c);
+  building->leaves.push_back({a, b, c, depth});
 }
 
 void Terrain::EmitCollisionTriangle(const Point& a, const Point& b, const Point& c) {

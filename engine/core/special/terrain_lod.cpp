@@ -1,7 +1,10 @@
 // The terrain's level of detail: the binary-triangle refinement around the eye point that fills
 // the draw arrays, and the pieces it shares with the collision mesh.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 
 #include "engine/core/render/camera.h"
 #include "engine/core/special/terrain.h"
@@ -69,13 +72,58 @@ void Terrain::UpdateLOD() {
   Point c[4];
   Corners(c);
   UpdateMaxScale();
+  draw_leaves.clear();
   RefineTriangle(0, c[0], c[1], c[2]);
   RefineTriangle(0, c[2], c[3], c[0]);
+  CloseCracks(draw_leaves);
+  for (const Leaf& leaf : draw_leaves) EmitDrawTriangle(leaf.a, leaf.b, leaf.c);
+}
+
+namespace {
+
+std::uint64_t point_key(float x, float z) {
+  // + 0.0f turns -0 into 0, so that both name the same point.
+  return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32) |
+         std::bit_cast<std::uint32_t>(z + 0.0f);
+}
+
+std::uint64_t midpoint_key(const Terrain::Point& p, const Terrain::Point& q) {
+  return point_key((p.x + q.x) * 0.5f, (p.z + q.z) * 0.5f);
+}
+
+}  // namespace
+
+void Terrain::CloseCracks(std::vector<Leaf>& leaves) const {
+  // A split never goes deeper than this, whatever the grid: the refinement itself stops at 20.
+  constexpr int kDeepest = 24;
+  std::unordered_set<std::uint64_t> points;
+  for (const Leaf& l : leaves)
+    for (const Point* p : {&l.a, &l.b, &l.c}) points.insert(point_key(p->x, p->z));
+  std::vector<Leaf> next;
+  for (bool split = true; split;) {
+    split = false;
+    next.clear();
+    for (const Leaf& l : leaves) {
+      const bool crack = points.count(midpoint_key(l.a, l.c)) || points.count(midpoint_key(l.a, l.b)) ||
+                         points.count(midpoint_key(l.b, l.c));
+      if (!crack || l.depth >= kDeepest) {
+        next.push_back(l);
+        continue;
+      }
+      // A vertex on a leg is reached through this split too: the legs become the halves' long edges.
+      const Point m = Midpoint(l.a, l.c);
+      points.insert(point_key(m.x, m.z));
+      next.push_back({l.b, m, l.a, l.depth + 1});
+      next.push_back({l.c, m, l.b, l.depth + 1});
+      split = true;
+    }
+    leaves.swap(next);
+  }
 }
 
 void Terrain::RefineTriangle(int depth, const Point& a, const Point& b, const Point& c) {
   if (depth > 19) {
-    EmitDrawTriangle(a, b, c);
+    draw_leaves.push_back({a, b, c, depth});
     return;
   }
   const Point m = Midpoint(a, c);
@@ -90,7 +138,7 @@ void Terrain::RefineTriangle(int depth, const Point& a, const Point& b, const Po
     RefineTriangle(depth + 1, c, m, b);
     return;
   }
-  EmitDrawTriangle(a, b, c);
+  draw_leaves.push_back({a, b, c, depth});
 }
 
 namespace {
