@@ -13,4 +13,3 @@ void UpdateCollisions() {}
 
 void FreeCollisionPivots() {}
 
-int IntersectTriangles(const float*, const float*, const float*, const float*, const float*, const float*) { return 0; }
