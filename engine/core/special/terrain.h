@@ -11,6 +11,7 @@
 class Camera;
 class CollisionInfo;
 class ColTree;
+class MeshInfo;
 class Shader;
 
 class Terrain : public Entity {
@@ -18,8 +19,6 @@ class Terrain : public Entity {
   // The largest grid a terrain takes: its heights and normals stay within a few hundred
   // megabytes, and a size read from an image cannot ask for more.
   static constexpr int kMaxSize = 4096;
-  // The collision mesh numbers its vertices with 16 bits, three vertices a triangle.
-  static constexpr int kMaxCollisionTriangles = 65536 / 3;
 
   // A point of the refinement, in grid space: x and z grid coordinates, y the scaled height.
   struct Point {
@@ -121,8 +120,7 @@ class Terrain : public Entity {
     float origin[3] = {}, dir[3] = {};
     float radius = 0;
     std::vector<Leaf> leaves;
-    std::vector<float> verts;
-    std::vector<unsigned short> tris;
+    MeshInfo* info = nullptr;
   };
   CollisionBuild* building = nullptr;
   std::vector<Leaf> draw_leaves;  // kept from pass to pass for their storage
