@@ -20,6 +20,7 @@ void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], floa
   eye_y = tformed_y;
   eye_z = -tformed_z;
   UpdateMaxScale();
+  UpdateHeightRange();
   FreeColTree(col_tree);
   col_tree = nullptr;
   triangleindex = 0;
@@ -31,7 +32,7 @@ void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], floa
     RefineCollisionTriangle(0, c[0], c[1], c[2]);
     RefineCollisionTriangle(0, c[2], c[3], c[0]);
     // A crack in the collision mesh is a slot a mover could drop through.
-    CloseCracks(build.leaves);
+    CloseCracks(build.leaves, build.splits);
     for (const Leaf& leaf : build.leaves) EmitCollisionTriangle(leaf.a, leaf.b, leaf.c);
     building = nullptr;
   }
@@ -49,7 +50,7 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
   // triangle may pass farther from it than the triangle's radius alone.
   const float r = BoundingRadius(m, a, b, c) + building->radius;
   float w[3];
-  WorldCentre(m, w);
+  WorldCentre(BoundingCentre(m), w);
   const float* p = building->origin;
   const float* d = building->dir;
   const float l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -59,6 +60,7 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
   const float qq = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
   if ((2 * dq) * (2 * dq) - 4 * l * (qq - r * r) < 0) return;
   if (Splits(depth, m)) {
+    building->splits.push_back(m);
     RefineCollisionTriangle(depth + 1, b, m, a);
     RefineCollisionTriangle(depth + 1, c, m, b);
     return;

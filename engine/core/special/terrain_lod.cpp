@@ -39,11 +39,23 @@ Terrain::Point Terrain::Midpoint(const Point& a, const Point& c) const {
   return m;
 }
 
+void Terrain::UpdateHeightRange() {
+  low_y = 0;
+  high_y = 0;
+  if (HeightMap.empty()) return;
+  const auto [lo, hi] = std::minmax_element(HeightMap.begin(), HeightMap.end());
+  low_y = std::min(vsize * *lo, vsize * *hi);
+  high_y = std::max(vsize * *lo, vsize * *hi);
+}
+
+Terrain::Point Terrain::BoundingCentre(const Point& m) const { return Point{m.x, (low_y + high_y) * 0.5f, m.z}; }
+
 float Terrain::BoundingRadius(const Point& m, const Point& a, const Point& b, const Point& c) const {
-  const auto d2 = [&](const Point& p) {
-    return (p.x - m.x) * (p.x - m.x) + (p.y - m.y) * (p.y - m.y) + (p.z - m.z) * (p.z - m.z);
-  };
-  return std::sqrt(std::max({d2(a), d2(b), d2(c), 0.0f})) * maxscale;
+  // The sphere holds the column over the triangle's ground from the lowest height to the highest:
+  // the heights under the triangle, which its halves will follow, may lie far off its own plane.
+  const auto d2 = [&](const Point& p) { return (p.x - m.x) * (p.x - m.x) + (p.z - m.z) * (p.z - m.z); };
+  const float half = (high_y - low_y) * 0.5f;
+  return std::sqrt(std::max({d2(a), d2(b), d2(c), 0.0f}) + half * half) * maxscale;
 }
 
 void Terrain::WorldCentre(const Point& m, float w[3]) const {
@@ -72,10 +84,12 @@ void Terrain::UpdateLOD() {
   Point c[4];
   Corners(c);
   UpdateMaxScale();
+  UpdateHeightRange();
   draw_leaves.clear();
+  draw_splits.clear();
   RefineTriangle(0, c[0], c[1], c[2]);
   RefineTriangle(0, c[2], c[3], c[0]);
-  CloseCracks(draw_leaves);
+  CloseCracks(draw_leaves, draw_splits);
   for (const Leaf& leaf : draw_leaves) EmitDrawTriangle(leaf.a, leaf.b, leaf.c);
 }
 
@@ -93,12 +107,13 @@ std::uint64_t midpoint_key(const Terrain::Point& p, const Terrain::Point& q) {
 
 }  // namespace
 
-void Terrain::CloseCracks(std::vector<Leaf>& leaves) const {
+void Terrain::CloseCracks(std::vector<Leaf>& leaves, const std::vector<Point>& splits) const {
   // A split never goes deeper than this, whatever the grid: the refinement itself stops at 20.
   constexpr int kDeepest = 24;
   std::unordered_set<std::uint64_t> points;
   for (const Leaf& l : leaves)
     for (const Point* p : {&l.a, &l.b, &l.c}) points.insert(point_key(p->x, p->z));
+  for (const Point& p : splits) points.insert(point_key(p.x, p.z));
   std::vector<Leaf> next;
   for (bool split = true; split;) {
     split = false;
@@ -129,11 +144,12 @@ void Terrain::RefineTriangle(int depth, const Point& a, const Point& b, const Po
   const Point m = Midpoint(a, c);
   const float r = BoundingRadius(m, a, b, c);
   float w[3];
-  WorldCentre(m, w);
+  WorldCentre(BoundingCentre(m), w);
   if (eyepoint)
     for (const auto& p : eyepoint->frustum)
       if (p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] <= -r) return;
   if (Splits(depth, m)) {
+    draw_splits.push_back(m);
     RefineTriangle(depth + 1, b, m, a);
     RefineTriangle(depth + 1, c, m, b);
     return;
