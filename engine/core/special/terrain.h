@@ -11,6 +11,7 @@
 class Camera;
 class CollisionInfo;
 class ColTree;
+class MeshInfo;
 class Shader;
 
 class Terrain : public Entity {
@@ -18,8 +19,6 @@ class Terrain : public Entity {
   // The largest grid a terrain takes: its heights and normals stay within a few hundred
   // megabytes, and a size read from an image cannot ask for more.
   static constexpr int kMaxSize = 4096;
-  // The collision mesh numbers its vertices with 16 bits, three vertices a triangle.
-  static constexpr int kMaxCollisionTriangles = 65536 / 3;
 
   // A point of the refinement, in grid space: x and z grid coordinates, y the scaled height.
   struct Point {
@@ -99,22 +98,42 @@ class Terrain : public Entity {
   void Corners(Point c[4]) const;
   // maxscale from the global scale factors.
   void UpdateMaxScale();
-  // The midpoint of a-c on the heightfield, its bounding radius over a, b, c, and its world centre.
+  // The lowest and highest scaled height of the grid, for the bounding spheres of the pass.
+  void UpdateHeightRange();
+  // The midpoint of a-c on the heightfield; the centre and radius of a sphere holding the terrain
+  // over the triangle (a, b, c) whose long edge's midpoint is m; a point's world centre.
   Point Midpoint(const Point& a, const Point& c) const;
+  Point BoundingCentre(const Point& m) const;
   float BoundingRadius(const Point& m, const Point& a, const Point& b, const Point& c) const;
   void WorldCentre(const Point& m, float w[3]) const;
   bool Splits(int depth, const Point& m) const;
+  // The triangles a refinement left, before they are emitted.
+  struct Leaf {
+    Point a, b, c;
+    int depth = 0;
+  };
+  // Splits every leaf that has a vertex of another, or a point where the refinement split a
+  // triangle, in the middle of one of its edges, until none has: where a leaf stays whole beside
+  // a split neighbour, the neighbour's midpoint leaves a crack open along their shared edge unless
+  // its height happens to lie on the edge. The split points count too because a neighbour's
+  // halves may have been culled while their own halves along the edge were not.
+  void CloseCracks(std::vector<Leaf>& leaves, const std::vector<Point>& splits) const;
   void EmitDrawTriangle(const Point& a, const Point& b, const Point& c);
   void EmitCollisionTriangle(const Point& a, const Point& b, const Point& c);
 
+  float low_y = 0, high_y = 0;
   // The sweep of the collision mesh under construction and its triangles.
   struct CollisionBuild {
     float origin[3] = {}, dir[3] = {};
     float radius = 0;
-    std::vector<float> verts;
-    std::vector<unsigned short> tris;
+    std::vector<Leaf> leaves;
+    std::vector<Point> splits;
+    MeshInfo* info = nullptr;
   };
   CollisionBuild* building = nullptr;
+  // Kept from pass to pass for their storage.
+  std::vector<Leaf> draw_leaves;
+  std::vector<Point> draw_splits;
 };
 
 // What a terrain offers a shader material while it draws: the interleaved draw vertices (32
