@@ -127,7 +127,8 @@ int CollisionInfo::Respond(Collision* hit, int response) {
 
   const float q = dot(n, centre) + kBackOff;
   const float nd = dot(n, d);
-  const float back = nd != 0 ? (q - dot(n, source)) / nd : 0;
+  // A hit is always met against the sweep; a record that is not cannot move the source.
+  const float back = nd < 0 ? (q - dot(n, source)) / nd : 0;
   hit->time = back;
   if (back > 0) {
     source = add(source, mul(d, back));
