@@ -202,8 +202,9 @@ void Geosphere::RefineCollisionTriangle(int d, const Point& p, const Point& q, c
 void Geosphere::TreeCheck(CollisionInfo* info) {
   if (!info) return;
   const Line& line = info->line;
-  const float origin[3] = {line.ox, line.oy, line.oz}, dir[3] = {line.dx, line.dy, line.dz};
-  // The mover's own extent widens the test, so that a sphere grazing a small cell or triangle
-  // still finds it.
-  BuildCollisionMesh(origin, dir, std::max(info->radii.x, info->radii.y));
+  // The line holds y scaled for the ellipsoid; the geometry is gathered in world units. The mover's
+  // own extent widens the test, so that a sphere grazing a small cell or triangle still finds it.
+  const float origin[3] = {line.ox, line.oy * info->y_unscale, line.oz};
+  const float dir[3] = {line.dx, line.dy * info->y_unscale, line.dz};
+  BuildCollisionMesh(origin, dir, std::max(std::fabs(info->radii.x), std::fabs(info->radii.y)));
 }
