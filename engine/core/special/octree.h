@@ -1,20 +1,73 @@
 // OcTree: a terrain-family entity that files meshes into the cells of a cell tree, for culled,
-// distance-dependent drawing and local collisions. Filing and drawing come with the octree code;
-// until then no octree is made.
+// distance-dependent drawing and for collisions that look only at the geometry near a sweep.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/special/terrain.h"
 
 class Mesh;
+class MeshInfo;
+
+// One cell: a half-open box [centre - half, centre + half) on each axis, octree-local, interface z.
+// Sub-cell i lies towards +x when bit 0 of i is set, +y for bit 1, +z for bit 2.
+struct OcTreeNode {
+  OcTreeNode* child[8] = {};  // none or all eight; owned
+  int block = 0;              // 1 when mesh is a block, 0 for a member mesh
+  float x = 0, y = 0, z = 0;
+  float half_x = 0, half_y = 0, half_z = 0;
+  float near_sq = 0;
+  float far_sq = 1000000;
+  Mesh* mesh = nullptr;  // not owned; emptied when the mesh is freed
+};
 
 class OcTree : public Terrain {
  public:
-  static OcTree* CreateOcTree(float, float, float, Entity*) { return nullptr; }
-  // Files mesh into the cell of the given level that holds (x, y, z), as a member mesh or a block.
-  void OctreeMesh(Mesh*, int, float, float, float, float, float) {}
-  void OctreeBlock(Mesh*, int, float, float, float, float, float) {}
-  Entity* CopyEntity(Entity*) override { return nullptr; }
+  // The deepest level filing accepts: deeper cells than this would be smaller than a float can
+  // place apart, and each level multiplies the cells by eight.
+  static constexpr int kMaxLevel = 20;
+
+  OcTreeNode root;
+  std::vector<Mesh*> instance_list;  // owned: the temporaries of transparent block cells
+  std::vector<Mesh*> exposed_list;   // not owned: member meshes the last collision build showed
+
+  // A new octree whose root cell spans +-half extents about its origin; null unless every half
+  // extent is a positive finite number.
+  static OcTree* CreateOcTree(float half_x, float half_y, float half_z, Entity* parent_ent);
+  // Files mesh into the cell of the given level that holds the octree-local point, as a member
+  // mesh (a hidden child of the octree, which draws it itself) or as a block (a template whose
+  // -1..1 cube fills the cell). A null mesh, a negative or too deep level files nothing; a point
+  // outside the root files nothing either (a member mesh is still made a hidden child).
+  void OctreeMesh(Mesh* mesh, int level, float x, float y, float z, float near_dist, float far_dist);
+  void OctreeBlock(Mesh* mesh, int level, float x, float y, float z, float near_dist, float far_dist);
+
+  // The cells' bounding radius per unit of half_x, from the largest scale of the octree in the world.
+  float RadiusFactor() const;
+  // Rebuilds col_tree from the block cells near the line from origin along dir (interface
+  // coordinates; the whole sweep is origin to origin + dir) and shows the member meshes near it;
+  // reach widens the cells' bounding spheres (the mover's radius).
+  void BuildCollisionMesh(const float origin[3], const float dir[3], float reach);
+  // Hides again the member meshes the last collision build showed.
+  void HideExposed();
+
+  Entity* CopyEntity(Entity* parent_ent) override;
+  void FreeEntity() override;
+  void UpdateTerrain() override;
+  void TreeCheck(CollisionInfo* info) override;
 
  protected:
   OcTree() = default;
+
+ private:
+  void File(Mesh* mesh, int level, float x, float y, float z, float near_dist, float far_dist, int block);
+  void InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float y, float z, float near_sq, float far_sq,
+                  int block);
+  void DrawNode(OcTreeNode* node);
+  void CollectNode(OcTreeNode* node);
+  void DestroyInstances();
+  // Forgets mesh wherever this octree refers to it; true when it was a block of some cell.
+  bool Forget(OcTreeNode* node, const Mesh* mesh);
+  static void FreeNode(OcTreeNode* node);
+  static void CopyNode(const OcTreeNode& from, OcTreeNode& to);
+  static void EntityFreed(Entity* ent);
 };

@@ -1,0 +1,276 @@
+// Geosphere creation, loading from an equirectangular image, the octahedral grid with its map
+// coordinates and normals, the height edit by image position, copying and freeing.
+#include "engine/core/special/geosphere.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/collision/coltree.h"
+#include "engine/core/scene/global.h"
+#include "engine/readers/file_core.h"
+
+namespace {
+
+constexpr double kInvPi = 0.3183098861837907;
+constexpr double kInvLn2 = 1.4426950408889634;
+constexpr float kThresholdK[20] = {1700000, 800000, 40000, 10000, 5000,   1000,    200,     10,      1,        0.1f,
+                                   0.005f,  0.001f, 0.0005f, 0.0002f, 0.0001f, 0.00005f, 0.00002f, 0.00001f, 0.000005f,
+                                   0.000002f};
+
+// The fold works only on grids whose quarter is a power of two: every other grid point would be
+// missed by the map's subdivision. Rounds down to one, at least 8, at most the largest taken.
+int usable_grid(int grid) {
+  if (grid <= 0) return 0;
+  int usable = 8;
+  while (usable * 2 <= grid && usable < Geosphere::kMaxGrid) usable *= 2;
+  return usable;
+}
+
+void build_thresholds(float table[21], int grid) {
+  std::fill(table, table + 21, 0.0f);
+  if (grid <= 0) return;
+  const int h = static_cast<int>(std::log(static_cast<double>(grid)) * kInvLn2 - 3);
+  for (int i = 0; i <= std::min(h, 19); ++i) table[i] = kThresholdK[i] * static_cast<float>(grid);
+}
+
+Geosphere::Point unit_point(float x, float y, float z, float gx, float gz) {
+  Geosphere::Point p;
+  p.x = x, p.y = y, p.z = z, p.gx = gx, p.gz = gz;
+  return p;
+}
+
+Geosphere::Point normalised_mid(const Geosphere::Point& a, const Geosphere::Point& b) {
+  Geosphere::Point m = unit_point(a.x + b.x, a.y + b.y, a.z + b.z, (a.gx + b.gx) * 0.5f, (a.gz + b.gz) * 0.5f);
+  const float len_sq = m.x * m.x + m.y * m.y + m.z * m.z;
+  const float inv = len_sq > 0 ? 1.0f / std::sqrt(len_sq) : 0.0f;
+  m.x *= inv, m.y *= inv, m.z *= inv;
+  return m;
+}
+
+}  // namespace
+
+Geosphere* Geosphere::CreateGeosphere(int grid, Entity* parent_ent) {
+  auto* geo = new Geosphere;
+  geo->vsize = 0.05f;
+  const int usable = usable_grid(grid);
+  build_thresholds(geo->level2dzsize, usable);
+  geo->ShaderMat = Global::ambient_shader;
+  MeshInfo* empty = NewMeshInfo();
+  geo->col_tree = CreateColTree(empty);
+  FreeMeshInfo(empty);
+  // In the entity registry too, so that clearing the world frees a top-level geosphere as well.
+  Register(geo, parent_ent, "Geosphere");
+  terrain_list.push_back(geo);
+  if (usable != 0) {
+    geo->size = static_cast<float>(usable / 2);
+    geo->quarter = static_cast<float>(usable / 4);
+    const std::size_t entries = static_cast<std::size_t>(geo->Stride()) * geo->Stride();
+    geo->HeightMap.assign(entries, 0.0f);
+    geo->NormalsMap.assign(entries * kMapPoint, 0.0f);
+    geo->InitSphereMap();
+    // Lit from the start: the outward direction of every point.
+    geo->UpdateSphereNormals(0);
+  }
+  return geo;
+}
+
+int Geosphere::GridIndex(int gx, int gz) const {
+  const int n = static_cast<int>(size);
+  if (n <= 0 || gx < 0 || gz < 0 || gx > n || gz > n) return -1;
+  return gx * Stride() + gz;
+}
+
+float Geosphere::GridHeight(int gx, int gz) const {
+  const int k = GridIndex(gx, gz);
+  return k < 0 ? 0.0f : HeightMap[static_cast<std::size_t>(k)];
+}
+
+void Geosphere::SetGridHeight(int gx, int gz, float height) {
+  const int n = static_cast<int>(size);
+  if (GridIndex(gx, gz) < 0) return;
+  HeightMap[static_cast<std::size_t>(GridIndex(gx, gz))] = height;
+  // The square's edges fold onto themselves about their midpoints, and its four corners are all
+  // the south pole: the twin entries of a point must hold its height, or the sphere opens there.
+  const bool corner = (gx == 0 || gx == n) && (gz == 0 || gz == n);
+  if (corner) {
+    for (int cx : {0, n})
+      for (int cz : {0, n}) HeightMap[static_cast<std::size_t>(GridIndex(cx, cz))] = height;
+    return;
+  }
+  if (gz == 0 || gz == n) HeightMap[static_cast<std::size_t>(GridIndex(n - gx, gz))] = height;
+  if (gx == 0 || gx == n) HeightMap[static_cast<std::size_t>(GridIndex(gx, n - gz))] = height;
+}
+
+const float* Geosphere::MapPointAt(int gx, int gz) const {
+  const int k = GridIndex(gx, gz);
+  return k < 0 ? nullptr : &NormalsMap[static_cast<std::size_t>(k) * kMapPoint];
+}
+
+void Geosphere::InitSphereMap() {
+  if (size <= 0) return;
+  const int level = static_cast<int>(std::log(quarter) * kInvLn2);
+  const float q = quarter, n = size;
+  const Point up = unit_point(0, 1, 0, q, q), xp = unit_point(1, 0, 0, n, q), zp = unit_point(0, 0, 1, q, n);
+  const Point xn = unit_point(-1, 0, 0, 0, q), zn = unit_point(0, 0, -1, q, 0);
+  const Point d1 = unit_point(0, -1, 0, n, n), d2 = unit_point(0, -1, 0, 0, n);
+  const Point d3 = unit_point(0, -1, 0, 0, 0), d4 = unit_point(0, -1, 0, n, 0);
+  SubdivideMap(level, up, xp, zp);
+  SubdivideMap(level, up, zp, xn);
+  SubdivideMap(level, up, xn, zn);
+  SubdivideMap(level, up, zn, xp);
+  SubdivideMap(level, zp, xp, d1);
+  SubdivideMap(level, xn, zp, d2);
+  SubdivideMap(level, zn, xn, d3);
+  SubdivideMap(level, xp, zn, d4);
+}
+
+void Geosphere::SubdivideMap(int level, const Point& p, const Point& q, const Point& r) {
+  if (level <= 0) {
+    for (const Point* pt : {&r, &q, &p}) {
+      const int k = GridIndex(static_cast<int>(pt->gx), static_cast<int>(pt->gz));
+      if (k < 0) continue;
+      const float a = std::atan2(pt->z, -pt->x);
+      const float b = std::acos(std::clamp(pt->y, -1.0f, 1.0f));
+      const float u = static_cast<float>((a * kInvPi - 1) * 0.5) * size;
+      const float v = static_cast<float>(b * kInvPi) * size;
+      float* mp = &NormalsMap[static_cast<std::size_t>(k) * kMapPoint];
+      mp[3] = u;
+      mp[4] = v;
+    }
+    return;
+  }
+  const Point m_qr = normalised_mid(q, r), m_pq = normalised_mid(p, q), m_rp = normalised_mid(r, p);
+  SubdivideMap(level - 1, r, m_rp, m_qr);
+  SubdivideMap(level - 1, q, m_qr, m_pq);
+  SubdivideMap(level - 1, p, m_pq, m_rp);
+  SubdivideMap(level - 1, m_rp, m_pq, m_qr);
+}
+
+void Geosphere::UpdateSphereNormals(int turn) {
+  const int n = static_cast<int>(size);
+  if (n <= 0) return;
+  constexpr double kPi = 3.141592653589793;
+  // Every grid point, the folded edges included: a point left out would draw black.
+  for (int gz = 0; gz <= n; ++gz) {
+    for (int gx = 0; gx <= n; ++gx) {
+      float* mp = &NormalsMap[static_cast<std::size_t>(GridIndex(gx, gz)) * kMapPoint];
+      const float theta = static_cast<float>(mp[4] * kPi / size);
+      const float phi = static_cast<float>(2.0 * (mp[3] - quarter) * -kPi / size);
+      const float a = -std::sin(theta) * std::cos(phi), b = -std::sin(theta) * std::sin(phi);
+      const float c = std::cos(theta);
+      if (turn == 0) {
+        mp[0] = a, mp[1] = c, mp[2] = b;
+      } else {
+        const float g0 = mp[0], g1 = mp[1], g2 = mp[2];
+        mp[0] = g1 * a + g0 * b;
+        mp[1] = c * g1 + g2;
+        mp[2] = b * g1 - a * g0;
+      }
+    }
+  }
+}
+
+Geosphere* Geosphere::LoadGeosphere(std::string& file, Entity* parent_ent) {
+  file = File::ResourceFilePath(file);
+  int w = 0, h = 0, comps = 0;
+  unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &w, &h, &comps, 1);
+  if (!pixels || w <= 0 || h <= 0) {
+    if (pixels) stbi_image_free(pixels);
+    return CreateGeosphere(256, parent_ent);
+  }
+  Geosphere* geo = CreateGeosphere(w, parent_ent);
+  const int n = static_cast<int>(geo->size);
+  const float q = geo->quarter;
+  auto pixel = [&](int row, int col) -> int {
+    row = std::clamp(row, 0, h - 1);
+    col = ((col % w) + w) % w;  // longitude wraps round
+    return pixels[static_cast<std::size_t>(row) * w + col];
+  };
+  // The image spans longitude 0..4q across and latitude 0..2q down; a grid point samples the pixel
+  // under its map coordinates (u runs from 0 down to -2q as the longitude grows).
+  const float col_scale = static_cast<float>(w) / (4 * q), row_scale = static_cast<float>(h) / (2 * q);
+  for (int gz = 0; gz <= n; ++gz) {
+    for (int gx = 0; gx <= n; ++gx) {
+      const std::size_t k = static_cast<std::size_t>(geo->GridIndex(gx, gz));
+      float* mp = &geo->NormalsMap[k * kMapPoint];
+      const int col = std::clamp(static_cast<int>(-2 * mp[3] * col_scale), 0, w - 1);
+      const int row = std::clamp(static_cast<int>(mp[4] * row_scale), 0, h - 1);
+      geo->HeightMap[k] = static_cast<float>(pixel(row, col)) * 0.003921569f;
+      mp[0] = static_cast<float>(pixel(row, col + 1) - pixel(row, col - 1));
+      mp[1] = 256;
+      mp[2] = static_cast<float>(pixel(row - 1, col) - pixel(row + 1, col));
+    }
+  }
+  stbi_image_free(pixels);
+  geo->UpdateSphereNormals(1);
+  return geo;
+}
+
+bool Geosphere::ImageToGrid(int x, int z, int& gx, int& gz) const {
+  const int qi = static_cast<int>(quarter);
+  if (qi <= 0 || x < 0 || x >= 4 * qi || z < 0 || z > 2 * qi) return false;
+  const float q = quarter, X = static_cast<float>(x), Z = static_cast<float>(z);
+  const int m = x % qi;
+  const float L = std::sqrt(static_cast<float>(m * m) + (q - m) * (q - m)) / q;
+  int d = 0;
+  if (Z <= q)
+    d = static_cast<int>(Z / ((q - Z) * L + Z) * q);
+  else
+    d = static_cast<int>((Z - 2 * q) / (L * (Z - q) + (2 * q - Z)) * q + 2 * q);
+  const bool north = Z <= q;
+  const float D = static_cast<float>(d);
+  int a = 0, b = 0;
+  if (x < qi) {
+    a = north ? static_cast<int>(static_cast<float>(x * d) / q) : static_cast<int>((2 * q - D) * X / q + D - q);
+    b = d - a;
+  } else if (x < 2 * qi) {
+    const int t = static_cast<int>(2 * q - X);
+    a = north ? static_cast<int>(static_cast<float>(t * d) / q) : static_cast<int>(t * (2 * q - D) / q + D - q);
+    b = a - d;
+  } else if (x < 3 * qi) {
+    const int t = static_cast<int>(X - 2 * q);
+    a = north ? static_cast<int>(static_cast<float>(-t * d) / q) : static_cast<int>(t * (D - 2 * q) / q + q - D);
+    b = -d - a;
+  } else {
+    const int t = static_cast<int>(4 * q - X);
+    a = north ? static_cast<int>(static_cast<float>(-t * d) / q) : static_cast<int>(t * (D - 2 * q) / q + q - D);
+    b = d + a;
+  }
+  gx = static_cast<int>(q + static_cast<float>(b));
+  gz = static_cast<int>(static_cast<float>(a) + q);
+  return GridIndex(gx, gz) >= 0;
+}
+
+void Geosphere::ModifyGeosphere(int x, int z, float height) {
+  int gx = 0, gz = 0;
+  if (ImageToGrid(x, z, gx, gz)) SetGridHeight(gx, gz, height);
+}
+
+Entity* Geosphere::CopyEntity(Entity* parent_ent) {
+  auto* copy = new Geosphere;
+  copy->class_name = class_name;
+  CopyEntityPart(copy, parent_ent);
+  copy->PaintEntity(brush);
+  copy->size = size;
+  copy->vsize = vsize;
+  std::copy(level2dzsize, level2dzsize + 21, copy->level2dzsize);
+  copy->ShaderMat = static_cast<Shader*>(ShaderMat);
+  copy->quarter = quarter;
+  copy->HeightMap = HeightMap;
+  copy->NormalsMap = NormalsMap;
+  MeshInfo* empty = NewMeshInfo();
+  copy->col_tree = CreateColTree(empty);
+  FreeMeshInfo(empty);
+  terrain_list.push_back(copy);
+  return copy;
+}
+
+void Geosphere::FreeEntity() {
+  FreeMeshInfo(building_);
+  building_ = nullptr;
+  Terrain::FreeEntity();
+}
