@@ -130,8 +130,6 @@ Blob* Blob::CreateBlob(Fluid* fluid, float radius, Entity* parent_ent) {
 Entity* Blob::CopyEntity(Entity* parent_ent) {
   auto* copy = new Blob;
   CopyEntityPart(copy, parent_ent);
-  copy->pick_mode = pick_mode;
-  copy->obscurer = obscurer;
   copy->radius = radius;
   copy->fluid = fluid;
   if (fluid) fluid->blobs.push_back(copy);
