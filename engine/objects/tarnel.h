@@ -502,6 +502,16 @@ int ParticleColor(const Ent& ent, float red, float green, float blue, float alph
 int ParticleVector(const Ent& ent, float x, float y, float z);                       // drift per update
 int ParticleTrail(const Ent& ent, int frames);                                       // point lifetime
 
+// Fluids and blobs: an isosurface mesh where a density reaches the threshold (default 0.5),
+// rebuilt around the camera each time it is drawn.
+#include "engine/objects/fluid.h"
+using FluidH = std::shared_ptr<TFluid>;
+FluidH CreateFluid();                                                               // density of blobs
+std::shared_ptr<TBlob> CreateBlob(const FluidH& fluid, float radius, const Ent& parent = nullptr);  // adds radius / d^2
+int FluidArray(const FluidH& fluid, float* grid, int width, int height, int depth);  // grid kept by address
+int FluidFunction(const FluidH& fluid, TFluid::DensityFunction density);            // density(x, y, z)
+int FluidThreshold(const FluidH& fluid, float threshold);                           // the surface's level
+
 // Handle lists.
 int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object);  // out of the mirror and core
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
