@@ -1,0 +1,157 @@
+// The terrain's collision mesh around a sweep: the triangles under the sweep on the analytic
+// height grid, what a far or still sweep gathers, the count it leaves, and rays into the tree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/core/collision/collision_core.h"
+#include "engine/core/collision/coltree.h"
+#include "engine/core/special/terrain.h"
+
+namespace {
+
+// Heights of a smooth analytic hill on a 64 grid: h(x, z) = 0.5 + 0.5 sin(x / 7) cos(z / 5).
+float hill(int x, int z) { return 0.5f + 0.5f * std::sin(x / 7.0f) * std::cos(z / 5.0f); }
+
+Terrain* hill_terrain() {
+  Terrain* t = Terrain::CreateTerrain(64, nullptr);
+  for (int x = 0; x <= 64; ++x)
+    for (int z = 0; z <= 64; ++z) t->ModifyTerrain(x, z, hill(x, z));
+  return t;
+}
+
+const float* corner(const ColTree* tree, int tri, int k) {
+  const TreeTriangle& t = tree->triangles[tri];
+  const int v = k == 0 ? t.va : k == 1 ? t.vb : t.vc;
+  return &tree->vertices[3 * static_cast<std::size_t>(v)];
+}
+
+// Whether (x, z) lies in the triangle's shadow on the ground (inclusive).
+bool covers(const ColTree* tree, int tri, float x, float z) {
+  const float *a = corner(tree, tri, 0), *b = corner(tree, tri, 1), *c = corner(tree, tri, 2);
+  const auto side = [&](const float* p, const float* q) {
+    return (q[0] - p[0]) * (z - p[2]) - (q[2] - p[2]) * (x - p[0]);
+  };
+  const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+  return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+TEST(TerrainCollision, AVerticalSweepGathersTheTrianglesUnderItOnTheHeightGrid) {
+  Terrain* t = hill_terrain();
+  struct Case { float x, z; };
+  const Case cases[] = {{10.3f, -20.6f}, {0.5f, -0.5f}, {63.2f, -40.1f}, {32, -32}, {5, -60}};
+  for (const auto& c : cases) {
+    const float origin[3] = {c.x, 60, c.z}, dir[3] = {0, -80, 0};
+    t->BuildCollisionMesh(origin, dir, 0.5f);
+    const ColTree* tree = t->col_tree;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(t->triangleindex, 0);
+    EXPECT_EQ(tree->triangles.size(), static_cast<std::size_t>(t->triangleindex));
+    int under = 0;
+    for (int i = 0; i < t->triangleindex; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const float* v = corner(tree, i, k);
+        // Interface z: the grid point (x, -z), at its scaled height.
+        const int gx = static_cast<int>(v[0]), gz = static_cast<int>(-v[2]);
+        ASSERT_EQ(v[0], gx);
+        ASSERT_EQ(-v[2], gz);
+        EXPECT_NEAR(v[1], 30 * hill(gx, gz), 1e-4) << gx << "," << gz;
+      }
+      if (covers(tree, i, c.x, c.z)) ++under;
+    }
+    EXPECT_GE(under, 1) << c.x << "," << c.z;
+  }
+  t->FreeEntity();
+}
+
+// A ray straight down meets the gathered triangles at the height TerrainY gives for the spot.
+TEST(TerrainCollision, ARayDownTheSweepHitsTheSurfaceAtItsHeight) {
+  Terrain* t = Terrain::CreateTerrain(32, nullptr);
+  for (int x = 0; x <= 32; ++x)
+    for (int z = 0; z <= 32; ++z) t->ModifyTerrain(x, z, 0.02f * x + 0.01f * z);  // a plane
+  const float origin[3] = {12.25f, 40, -7.75f}, dir[3] = {0, -50, 0};
+  t->BuildCollisionMesh(origin, dir, 0);
+  Line line{origin[0], origin[1], origin[2], dir[0], dir[1], dir[2]};
+  Transform identity;
+  Collision* hit = NewCollision();
+  ASSERT_EQ(t->col_tree->Collide(line, 0.01f, identity, hit), 1);
+  const float expected_y = 30 * (0.02f * 12.25f + 0.01f * 7.75f);
+  EXPECT_NEAR(origin[1] + hit->time * dir[1], expected_y, 0.05f);
+  EXPECT_GT(hit->ny, 0.9f);
+  FreeCollision(hit);
+  t->FreeEntity();
+}
+
+TEST(TerrainCollision, AFarOrStillSweepGathersNothing) {
+  Terrain* t = hill_terrain();
+  struct Case { float origin[3], dir[3]; };
+  const Case cases[] = {
+      {{10000, 50, 10000}, {0, -100, 0}},  // its line passes far from the terrain
+      {{10, 50, -10}, {0, 0, 0}},          // no direction
+  };
+  for (const auto& c : cases) {
+    t->BuildCollisionMesh(c.origin, c.dir, 1);
+    EXPECT_EQ(t->triangleindex, 0);
+    ASSERT_NE(t->col_tree, nullptr);
+    EXPECT_TRUE(t->col_tree->triangles.empty());
+  }
+  t->FreeEntity();
+}
+
+// Every gathered triangle lies near the line: within its column's bounding sphere, widened by the
+// sweep's radius; checked by the distance of its centre from the line in double precision.
+TEST(TerrainCollision, GatheredTrianglesLieNearTheLine) {
+  Terrain* t = hill_terrain();
+  t->PositionEntity(-5, 2, 3, 1);
+  const float origin[3] = {20, 40, -25}, dir[3] = {8, -60, -4};
+  const float radius = 3;
+  t->BuildCollisionMesh(origin, dir, radius);
+  ASSERT_GT(t->triangleindex, 0);
+  const ColTree* tree = t->col_tree;
+  const double len = std::sqrt(8.0 * 8 + 60.0 * 60 + 4.0 * 4);
+  const double d[3] = {dir[0] / len, dir[1] / len, dir[2] / len};
+  for (int i = 0; i < t->triangleindex; ++i) {
+    // Corners in world space: the terrain is only moved.
+    double w[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const float* v = corner(tree, i, k);
+      w[k][0] = v[0] - 5.0;
+      w[k][1] = v[1] + 2.0;
+      w[k][2] = v[2] + 3.0;
+    }
+    // The column over the triangle's ground from the lowest height to the highest (0 and 30 here,
+    // near enough), doubled for the halves split off a gathered triangle to close a crack.
+    double m[3], r2 = 0;
+    for (int j = 0; j < 3; ++j) m[j] = (w[0][j] + w[1][j] + w[2][j]) / 3;
+    m[1] = 15.0 + 2.0;
+    for (int k = 0; k < 3; ++k) {
+      double s = 0;
+      for (int j = 0; j < 3; j += 2) s += (w[k][j] - m[j]) * (w[k][j] - m[j]);
+      r2 = std::max(r2, s);
+    }
+    double q[3], along = 0, q2 = 0;
+    for (int j = 0; j < 3; ++j) q[j] = m[j] - origin[j], along += q[j] * d[j];
+    for (int j = 0; j < 3; ++j) q2 += q[j] * q[j];
+    const double off_line = std::sqrt(std::max(0.0, q2 - along * along));
+    EXPECT_LE(off_line, 2 * std::sqrt(r2 + 15.0 * 15.0) + radius) << i;
+  }
+  t->FreeEntity();
+}
+
+TEST(TerrainCollision, TreeCheckFollowsTheMoversLineAndLeavesItsCount) {
+  Terrain* t = hill_terrain();
+  const Vector source{30, 50, -30}, dest{30, -10, -30}, radii{1, 2, 1};
+  CollisionInfo* info = NewCollisionInfo(&dest, &source, &radii);
+  t->TreeCheck(info);
+  const int gathered = t->triangleindex;
+  ASSERT_GT(gathered, 0);
+  EXPECT_EQ(t->col_tree->triangles.size(), static_cast<std::size_t>(gathered));
+  bool under = false;
+  for (int i = 0; i < gathered; ++i) under = under || covers(t->col_tree, i, 30, -30);
+  EXPECT_TRUE(under);
+  FreeCollisionInfo(info);
+  t->FreeEntity();
+}
+
+}  // namespace
