@@ -136,6 +136,11 @@ std::shared_ptr<TSurface> CollisionSurface(const Ent& ent, int index) {
   return call(ent, &TEntity::CollisionSurface, index);
 }
 int CollisionTriangle(const Ent& ent, int index) { return call(ent, &TEntity::CollisionTriangle, index); }
+// The flat result is dropped: the command answers 0 whether or not the entity collided.
+int CollideWith(const Ent& ent, const Ent& target, int method, int response) {
+  if (Entity* e = commands::live(ent)) CollideWith_(e, commands::live(target), method, response);
+  return 0;
+}
 int EntityPickMode(const Ent& ent, int mode, int obscurer) {
   return call(ent, &TEntity::EntityPickMode, mode, obscurer);
 }

@@ -140,6 +140,7 @@ float CollisionTime(const Ent& ent, int index);                                 
 Ent CollisionEntity(const Ent& ent, int index);                                       // entity hit
 std::shared_ptr<TSurface> CollisionSurface(const Ent& ent, int index);                // surface hit
 int CollisionTriangle(const Ent& ent, int index);                                     // triangle hit
+int CollideWith(const Ent& ent, const Ent& target, int method, int response);         // collide with one entity now
 
 // Picking.
 int EntityPickMode(const Ent& ent, int mode, int obscurer = 1);                           // pick geometry

@@ -208,38 +208,19 @@ TEST_F(World, ClearWorldOfEntitiesFreesTopLevelTreesAndUnwrappedEntitiesAndKeeps
   FreeBrush(brush);
 }
 
-// The core's collision step keeps six helper pivots; here they are put in place by hand, so that
-// what the handle side does with them shows whatever the collision step makes.
-class CollisionPivotsInPlace {
- public:
-  CollisionPivotsInPlace() {
-    CollisionPivots::piv1o = CreatePivot_(nullptr);
-    CollisionPivots::piv2o = CreatePivot_(nullptr);
-    CollisionPivots::piv1 = CreatePivot_(CollisionPivots::piv1o);
-    CollisionPivots::piv11 = CreatePivot_(CollisionPivots::piv1o);
-    CollisionPivots::piv111 = CreatePivot_(CollisionPivots::piv1o);
-    CollisionPivots::piv2 = CreatePivot_(CollisionPivots::piv2o);
-  }
-  ~CollisionPivotsInPlace() {
-    FreeEntity_(CollisionPivots::piv1o);
-    FreeEntity_(CollisionPivots::piv2o);
-    for (Pivot** p : pivots()) *p = nullptr;
-    resync_registry_cursors();
-  }
-  static std::vector<Pivot**> pivots() {
-    return {&CollisionPivots::piv1o, &CollisionPivots::piv1,  &CollisionPivots::piv11,
-            &CollisionPivots::piv111, &CollisionPivots::piv2o, &CollisionPivots::piv2};
-  }
-};
+// The core's six helper pivots, in the order of the handles.
+std::vector<Pivot**> core_pivots() {
+  return {&CollisionPivots::piv1o, &CollisionPivots::piv1,  &CollisionPivots::piv11,
+          &CollisionPivots::piv111, &CollisionPivots::piv2o, &CollisionPivots::piv2};
+}
 
 TEST_F(World, UpdateWorldWrapsTheCollisionPivotsOnceAndFreeingThemTakesTheirHandlesOff) {
-  CollisionPivotsInPlace in_place;
   TGlobal3D::UpdateWorld(1);
   ASSERT_EQ(TGlobal3D::pivots_exist, 1);
   const std::shared_ptr<TPivot> handles[] = {G::piv1o, G::piv1, G::piv11, G::piv111, G::piv2o, G::piv2};
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(handles[i]) << i;
-    EXPECT_EQ(handles[i]->instance, static_cast<Entity*>(*CollisionPivotsInPlace::pivots()[i])) << i;
+    EXPECT_EQ(handles[i]->instance, static_cast<Entity*>(*core_pivots()[i])) << i;
     EXPECT_EQ(TEntity::GetObject(handles[i]->instance), handles[i]) << i;
   }
   EXPECT_EQ(G::piv1->parent, G::piv1o);
@@ -255,16 +236,37 @@ TEST_F(World, UpdateWorldWrapsTheCollisionPivotsOnceAndFreeingThemTakesTheirHand
     EXPECT_EQ(TEntity::GetObject(h->instance), nullptr);
   }
   EXPECT_EQ(G::piv1, nullptr);
+  for (Pivot** p : core_pivots()) EXPECT_EQ(*p, nullptr) << "the core's pivots went with them";
   TGlobal3D::FreeCollisionPivots();  // a second free does nothing
   EXPECT_EQ(objtest::EntityHandles(), handles_before - 6);
 }
 
-TEST_F(World, WithoutHelperPivotsTheUpdateLeavesTheirHandlesNull) {
-  TGlobal3D::UpdateWorld(1);
+TEST_F(World, WithoutHelperPivotsWrappingLeavesTheirHandlesNull) {
+  ASSERT_EQ(CollisionPivots::pivots_exist, 0);
+  TGlobal3D::InitCollisionPivots();
   EXPECT_EQ(TGlobal3D::pivots_exist, 1);
   for (const auto& h : {G::piv1o, G::piv1, G::piv11, G::piv111, G::piv2o, G::piv2}) EXPECT_EQ(h, nullptr);
   TGlobal3D::FreeCollisionPivots();
   EXPECT_EQ(TGlobal3D::pivots_exist, 0);
+}
+
+// An update whose collision work a CollideWith call skipped still makes the pivots, so the handle
+// side never marks them wrapped while it holds none.
+TEST_F(World, AnUpdateSkippedByCollideWithStillWrapsThePivots) {
+  auto a = CreatePivot();
+  auto b = CreatePivot();
+  CollideWith(a, b, 1, 1);
+  TGlobal3D::UpdateWorld(1);
+  EXPECT_EQ(TGlobal3D::pivots_exist, 1);
+  const std::shared_ptr<TPivot> handles[] = {G::piv1o, G::piv1, G::piv11, G::piv111, G::piv2o, G::piv2};
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(handles[i]) << i;
+    EXPECT_EQ(handles[i]->instance, static_cast<Entity*>(*core_pivots()[i])) << i;
+  }
+  TGlobal3D::FreeCollisionPivots();
+  EXPECT_EQ(TGlobal3D::pivots_exist, 0);
+  FreeEntity(a);
+  FreeEntity(b);
 }
 
 TEST_F(World, CopyListLeavesListsThatMirrorNoRegistryAlone) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
@@ -122,6 +123,9 @@ void ObjectsTest::SetUp() {
 }
 
 void ObjectsTest::TearDown() {
+  // A world update makes the core's helper pivots; they go with their handles, as at the start.
+  TGlobal3D::FreeCollisionPivots();
+  FreeCollisionPivots_();
   EXPECT_EQ(Entity::entity_list.size(), entities_before_) << "a test left entities behind";
   EXPECT_TRUE(MirrorsMatch());
 }

@@ -48,10 +48,6 @@ TEST_F(PickHandle, PickResultsAreReadFromTheCoreStatics) {
 TEST_F(PickHandle, ALinePickGivesTheHandleAndThePointersReadTheNewValues) {
   auto p = pickable_sphere();
   auto hit = LinePick(0, 10, 0, 0, -20, 0);
-  if (!hit && PickedTime_() == 0) {
-    FreeEntity(p);
-    GTEST_SKIP() << "the core's picking gives no hits in this build";
-  }
   EXPECT_EQ(hit, p);
   ASSERT_TRUE(TPick::picked_y);
   EXPECT_FLOAT_EQ(*TPick::picked_y, PickedY());
@@ -69,10 +65,7 @@ TEST_F(PickHandle, EntityVisibleLeavesTheLastPickAsItWas) {
   auto b = CreatePivot();
   PositionEntity(a, 5, 0, 0);
   PositionEntity(b, 5, 5, 0);
-  if (!LinePick(0, 10, 0, 0, -20, 0)) {
-    for (const Ent& h : std::vector<Ent>{p, a, b}) FreeEntity(h);
-    GTEST_SKIP() << "the core's picking gives no hits in this build";
-  }
+  ASSERT_EQ(LinePick(0, 10, 0, 0, -20, 0), p);
   const float x = PickedX(), y = PickedY();
   EXPECT_EQ(EntityVisible(a, b), 1);
   EXPECT_EQ(PickedX(), x);

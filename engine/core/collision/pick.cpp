@@ -1,10 +1,17 @@
-// The pick registry, the pick results and the pick operations, which report a miss until the sweep
-// is built.
+// The pick registry, the pick results and the picks: along a segment or a ray, ahead of an entity,
+// through a camera, and whether anything stands between two entities.
 #include "engine/core/collision/pick.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/core/collision/collision.h"
+#include "engine/core/collision/collision_core.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/global.h"
+#include "engine/core/scene/projection.h"
 
 std::vector<Entity*> Pick::pick_list;
 
@@ -15,15 +22,119 @@ Entity* Pick::picked_ent = nullptr;
 Surface* Pick::picked_surface = nullptr;
 int Pick::picked_triangle = 0;
 
-Entity* Pick::PickSegment(float, float, float, float, float, float, float) { return nullptr; }
+namespace {
 
-Entity* Pick::LinePick(float, float, float, float, float, float, float) { return nullptr; }
+// Made on the first pick and reused by every one after; zero radii keep its vertical scale 1.
+CollisionInfo* pick_info() {
+  static CollisionInfo* info = [] {
+    const Vector zero;
+    return NewCollisionInfo(&zero, &zero, &zero);
+  }();
+  return info;
+}
 
-Entity* Pick::EntityPick(Entity*, float) { return nullptr; }
+struct PickResults {
+  float x, y, z, nx, ny, nz, time;
+  Entity* ent;
+  Surface* surface;
+  int triangle;
+};
 
-Entity* Pick::CameraPick(Camera*, float, float) { return nullptr; }
+PickResults save_results() {
+  return {Pick::picked_x,    Pick::picked_y,   Pick::picked_z, Pick::picked_nx,      Pick::picked_ny,
+          Pick::picked_nz,   Pick::picked_time, Pick::picked_ent, Pick::picked_surface, Pick::picked_triangle};
+}
 
-int Pick::EntityVisible(Entity*, Entity*) { return 0; }
+void restore_results(const PickResults& r) {
+  Pick::picked_x = r.x;
+  Pick::picked_y = r.y;
+  Pick::picked_z = r.z;
+  Pick::picked_nx = r.nx;
+  Pick::picked_ny = r.ny;
+  Pick::picked_nz = r.nz;
+  Pick::picked_time = r.time;
+  Pick::picked_ent = r.ent;
+  Pick::picked_surface = r.surface;
+  Pick::picked_triangle = r.triangle;
+}
+
+void store_results(Entity* ent) {
+  Pick::picked_x = CollisionPointX();
+  Pick::picked_y = CollisionPointY();
+  Pick::picked_z = CollisionPointZ();
+  Pick::picked_nx = CollisionNormalX();
+  Pick::picked_ny = CollisionNormalY();
+  Pick::picked_nz = CollisionNormalZ();
+  Pick::picked_time = CollisionHitTime();
+  // Only a polygon hit names a triangle: a sphere or box pick of a mesh has no surface, whatever
+  // an earlier polygon candidate left in the sweep's results.
+  auto* mesh = dynamic_cast<Mesh*>(ent);
+  const bool polygons = ent->pick_mode == 2;
+  Pick::picked_surface = mesh && polygons ? mesh->GetSurface(CollisionHitSurface()) : nullptr;
+  Pick::picked_triangle = polygons ? CollisionHitTriangle() : 0;
+}
+
+}  // namespace
+
+Entity* Pick::PickSegment(float x1, float y1, float z1, float x2, float y2, float z2, float radius) {
+  CollisionInfo* info = pick_info();
+  picked_ent = nullptr;
+  picked_time = 1;
+  Line line;
+  line.ox = x1;
+  line.oy = y1;
+  line.oz = z1;
+  line.dx = x2 - x1;
+  line.dy = y2 - y1;
+  line.dz = z2 - z1;
+  Collision* hit = NewCollision();
+  info->line = line;
+  info->radius = radius;
+  Transform tform;
+  Entity* picked = nullptr;
+  for (std::size_t i = 0; i < pick_list.size(); ++i) {
+    Entity* ent = pick_list[i];
+    if (ent->pick_mode == 0 || ent->Hidden()) continue;
+    const ColTree* tree = PrepareTarget(ent, info, ent->pick_mode, false, tform);
+    if (PickCollide(info, line, radius, hit, tform, tree, ent->pick_mode)) picked = ent;
+  }
+  FreeCollision(hit);
+  // The results are read before anything else can run a sweep and overwrite them.
+  if (picked) store_results(picked);
+  picked_ent = picked;
+  return picked;
+}
+
+Entity* Pick::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+  return PickSegment(x, y, z, x + dx, y + dy, z + dz, radius);
+}
+
+Entity* Pick::EntityPick(Entity* ent, float range) {
+  if (!ent) return nullptr;
+  Entity::TFormPoint(0, 0, 0, ent, nullptr);
+  const float x1 = Entity::tformed_x, y1 = Entity::tformed_y, z1 = Entity::tformed_z;
+  Entity::TFormPoint(0, 0, range, ent, nullptr);
+  return PickSegment(x1, y1, z1, Entity::tformed_x, Entity::tformed_y, Entity::tformed_z, 0);
+}
+
+Entity* Pick::CameraPick(Camera* cam, float x, float y) {
+  if (!cam) return nullptr;
+  cam->project_enabled = 1;
+  const float wy = static_cast<float>(Global::height) - y;
+  float x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+  UnProject(x, wy, 0, cam->mod_mat, cam->proj_mat, cam->Viewport, &x1, &y1, &z1);
+  UnProject(x, wy, 1, cam->mod_mat, cam->proj_mat, cam->Viewport, &x2, &y2, &z2);
+  return PickSegment(x1, y1, -z1, x2, y2, -z2, 0);
+}
+
+int Pick::EntityVisible(Entity* src, Entity* dest) {
+  if (!src || !dest) return 0;
+  const PickResults saved = save_results();
+  Entity* picked =
+      PickSegment(src->EntityX(1), src->EntityY(1), src->EntityZ(1), dest->EntityX(1), dest->EntityY(1), dest->EntityZ(1), 0);
+  restore_results(saved);
+  return picked == nullptr || picked == dest ? 1 : 0;
+}
 
 void Pick::EntityFreed(Entity* ent) {
   if (ent->pick_mode != 0) std::erase(pick_list, ent);

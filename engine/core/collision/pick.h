@@ -1,6 +1,5 @@
 // Picking: the registry of pickable entities, the results of the last pick (class code 35 of the
-// static accessors) and the pick operations. The sweep itself comes with the collision code; until
-// then every pick reports that nothing was hit.
+// static accessors) and the pick operations, which sweep a line through the pickable entities.
 #pragma once
 
 #include <vector>

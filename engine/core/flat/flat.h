@@ -151,6 +151,7 @@ Entity* CollisionEntity_(Entity* ent, int index);                               
 Surface* CollisionSurface_(Entity* ent, int index);                                 /* surface hit */
 int CollisionTriangle_(Entity* ent, int index);                                     /* triangle hit */
 Entity* EntityCollided_(Entity* ent, int type);                                     /* an entity of that type hit */
+int CollideWith_(Entity* ent, Entity* other, int method, int response);             /* collide with one entity now */
 Entity* EntityPick_(Entity* ent, float range);                                      /* pick along its z axis */
 Entity* LinePick_(float x, float y, float z, float dx, float dy, float dz, float radius); /* pick along a ray */
 Entity* Pick_(float x1, float y1, float z1, float x2, float y2, float z2, float radius);  /* pick a segment */

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/collision/collision.h"
 #include "engine/core/motion/bone.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
@@ -186,6 +187,9 @@ Entity* CollisionEntity_(Entity* ent, int index) { return ent ? ent->CollisionEn
 Surface* CollisionSurface_(Entity* ent, int index) { return ent ? ent->CollisionSurface(index) : nullptr; }
 int CollisionTriangle_(Entity* ent, int index) { return ent ? ent->CollisionTriangle(index) : 0; }
 Entity* EntityCollided_(Entity* ent, int type) { return ent ? ent->EntityCollided(type) : nullptr; }
+int CollideWith_(Entity* ent, Entity* other, int method, int response) {
+  return ent ? CollideWith(ent, other, method, response) : 0;
+}
 
 Entity* EntityPick_(Entity* ent, float range) { return ent ? Pick::EntityPick(ent, range) : nullptr; }
 Entity* LinePick_(float x, float y, float z, float dx, float dy, float dz, float radius) {

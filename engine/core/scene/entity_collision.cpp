@@ -11,6 +11,9 @@ void Entity::EntityType(int type, int recursive) {
   if (type < 0) {
     dynamic = 1;
     type = -type;
+    // A moving target collides at its placement of the last render; until one runs, that is
+    // where it stands now, not the origin.
+    old_mat.Overwrite(mat);
   }
   if (collision_type != 0 && collision_type != type) std::erase(Global::collision_lists[collision_type], this);
   if (type != 0 && type != collision_type) Global::collision_lists[type].push_back(this);

@@ -1,6 +1,7 @@
 // The world statics and the core's start-up.
 #include "engine/core/scene/global.h"
 
+#include "engine/core/collision/collision.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/motion/action.h"
@@ -58,6 +59,8 @@ void subscribe_to_frees() {
   freed_notice::on_entity_freed(&Action::EntityFreed);
   freed_notice::on_entity_freed(&Constraint::EntityFreed);
   freed_notice::on_entity_freed(&RigidBody::EntityFreed);
+  freed_notice::on_entity_freed(&CollisionEntityFreed);
+  freed_notice::on_surface_freed(&CollisionSurfaceFreed);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ const EntryPoint kEntryPoints[] = {
     ENTRY(CollisionSurface_),
     ENTRY(CollisionTriangle_),
     ENTRY(EntityCollided_),
+    ENTRY(CollideWith_),
     ENTRY(EntityPick_),
     ENTRY(LinePick_),
     ENTRY(Pick_),
