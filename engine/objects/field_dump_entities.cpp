@@ -9,6 +9,7 @@
 #include "engine/objects/mesh.h"
 #include "engine/objects/pivot.h"
 #include "engine/objects/sprite.h"
+#include "engine/objects/terrain.h"
 #include "engine/objects/surface.h"
 
 namespace {
@@ -84,6 +85,21 @@ int TEntity::DebugFields(int debug_subobjects, int debug_base_types) {
 int TPivot::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Pivot instance: ", instance);
+  d.end();
+  if (d.base_wanted()) TEntity::DebugFields(d.next_sub(), d.next_base());
+  return 0;
+}
+
+int TTerrain::DebugFields(int debug_subobjects, int debug_base_types) {
+  FieldDump d(debug_subobjects, debug_base_types);
+  d.heading(" Terrain instance: ", instance);
+  d.value("triangleindex", triangleindex);
+  d.value("vertexindex", vertexindex);
+  d.value("size", size);
+  d.value("vsize", vsize);
+  d.ref("level2dzsize", level2dzsize);
+  d.ref("HeightMap", HeightMap);
+  d.ref("NormalsMap", NormalsMap);
   d.end();
   if (d.base_wanted()) TEntity::DebugFields(d.next_sub(), d.next_base());
   return 0;

@@ -24,6 +24,7 @@
 #include "engine/objects/shadow.h"
 #include "engine/objects/stencil.h"
 #include "engine/objects/surface.h"
+#include "engine/objects/terrain.h"
 #include "engine/objects/texture.h"
 
 using Registry = HandleRegistry;
@@ -98,6 +99,8 @@ void HandleRegistry::Reset() {
   constraint_handles.clear();
   rigid_body_handles.clear();
   entity_list_id = animate_list_id = cam_list_id = light_list_id = pick_list_id = 0;
+  TTerrain::terrain_list.clear();
+  TTerrain::terrain_list_id = 0;
   brush_list_id = tex_list_id = tex_list_all_id = shadow_list_id = 0;
 }
 

@@ -32,6 +32,7 @@
 #include "engine/objects/sprite.h"
 #include "engine/objects/stencil.h"
 #include "engine/objects/surface.h"
+#include "engine/objects/terrain.h"
 #include "engine/objects/texture.h"
 #include "engine/objects/voxel_sprite.h"
 // The page flip and polled input (Flip, KeyHit, KeyDown, MouseX, ...) are the platform's.
@@ -322,6 +323,23 @@ int SpriteRenderMode(const SpriteH& sprite, int mode);                          
 using VoxelH = std::shared_ptr<TVoxelSprite>;
 VoxelH CreateVoxelSprite(int slices, const Ent& parent = nullptr);  // slices each side of the centre, 1 to 8191
 int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volume; only a 3D texture is taken
+
+// Terrains.
+using TerrainH = std::shared_ptr<TTerrain>;
+int CopyList(HandleList<TTerrain>& list);                                   // rebuild the terrain mirror
+TerrainH CreateTerrain(int grid_size, const Ent& parent = nullptr);         // flat heightfield of that grid size
+TerrainH LoadTerrain(const std::string& file, const Ent& parent = nullptr);  // heights from a grey image
+int ModifyTerrain(const TerrainH& terrain, int x, int z, float height);    // height of a grid point, 0-1
+float TerrainHeight(const TerrainH& terrain, int x, int z);                 // height of a grid point
+float TerrainX(const TerrainH& terrain, float x, float y, float z);         // terrain-local x of a world point
+float TerrainY(const TerrainH& terrain, float x, float y, float z);         // surface height under a world point
+float TerrainZ(const TerrainH& terrain, float x, float y, float z);         // terrain-local z of a world point
+int TerrainDetail(const TerrainH& terrain, float detail);                   // shared detail, 4-2000
+int TerrainScaleTexCoords(const TerrainH& terrain, float u_scale, float v_scale, int layer = 0);  // layer divisors
+int TerrainCountTriangles(const TerrainH& terrain);                         // triangles of the last pass
+int TerrainCountVertices(const TerrainH& terrain);                          // vertices of the last pass
+int TerrainUpdateNormals(const TerrainH& terrain);                          // normals from the heights
+int UpdateTerrain(const TerrainH& terrain);                                 // refine and draw for its eye camera
 
 // Shadows and stencils.
 using ShadowH = std::shared_ptr<TShadowObject>;

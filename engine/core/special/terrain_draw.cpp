@@ -128,6 +128,12 @@ void release_layers(const DrawMarks& marks) {
 }  // namespace
 
 void Terrain::UpdateTerrain() {
+  // Without an eye camera (one no camera pass reached, or a freed one) there is nothing to draw,
+  // and no GL state is touched.
+  if (!eyepoint) {
+    UpdateLOD();
+    return;
+  }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   UpdateLOD();
   DrawMarks marks;

@@ -84,7 +84,10 @@ TEST_F(TerrainDraw, AFlatTerrainCoversExactlyItsFootprint) {
 
 TEST_F(TerrainDraw, TheDrawLeavesUnitsBlendingAndDepthWritesAsOtherDrawsExpect) {
   Texture* a = Texture::CreateTexture(4, 4, 1);
-  Texture* b = Texture::CreateTexture(4, 4, 1);
+  Texture* b = Texture::CreateTexture(8, 8, 1);
+  // Listed as a load would list them, so that FreeTexture frees them.
+  Texture::tex_list.push_back(a);
+  Texture::tex_list.push_back(b);
   Terrain* t = Terrain::CreateTerrain(32, nullptr);
   t->EntityTexture(a, 0, 0, 0);
   t->EntityTexture(b, 0, 1, 0);

@@ -1,0 +1,93 @@
+// Terrain handles: the bound height data, the terrain mirror through creation, copying and
+// freeing by either road, and the commands against the core's answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/special/terrain.h"
+#include "engine/objects/tarnel.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+class TerrainHandle : public objtest::ObjectsTest {
+ protected:
+  void TearDown() override { Terrain::Roam_Detail = saved_detail; }
+  float saved_detail = Terrain::Roam_Detail;
+};
+
+bool mirror_matches_registry() {
+  if (TTerrain::terrain_list.size() != Terrain::terrain_list.size()) return false;
+  for (std::size_t i = 0; i < Terrain::terrain_list.size(); ++i)
+    if (TTerrain::terrain_list[i]->instance != Terrain::terrain_list[i]) return false;
+  return TTerrain::terrain_list_id == static_cast<int>(Terrain::terrain_list.size());
+}
+
+TEST_F(TerrainHandle, FieldsPointIntoTheCoreTerrain) {
+  TerrainH t = CreateTerrain(8);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->exists, 1);
+  auto* core = static_cast<Terrain*>(t->instance);
+  EXPECT_EQ(*t->size, 8);
+  EXPECT_EQ(*t->vsize, 30);
+  EXPECT_EQ(t->HeightMap, core->HeightMap.data());
+  EXPECT_EQ(t->NormalsMap, core->NormalsMap.data());
+  EXPECT_EQ(t->level2dzsize, core->level2dzsize);
+  EXPECT_EQ(t->Roam_Detail, &Terrain::Roam_Detail);
+  EXPECT_FALSE(t->eyepoint);
+  // A write through the handle is a write to the core: grid point (2, 3) of 9 a row.
+  t->HeightMap[2 * 9 + 3] = 0.5f;
+  EXPECT_EQ(TerrainHeight(t, 2, 3), 0.5f);
+  ModifyTerrain(t, 8, 8, 0.25f);
+  EXPECT_EQ(t->HeightMap[8 * 9 + 8], 0.25f);
+  EXPECT_NEAR(TerrainY(t, 8, 0, -8), 7.5f, 1e-5);
+  FreeEntity(t);
+}
+
+TEST_F(TerrainHandle, TheMirrorFollowsCreationCopyingAndFreeing) {
+  TerrainH a = CreateTerrain(4), b = CreateTerrain(4), c = CreateTerrain(4);
+  EXPECT_TRUE(mirror_matches_registry());
+  auto copy = std::dynamic_pointer_cast<TTerrain>(CopyEntity(b));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(TTerrain::terrain_list.size(), 4u);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(b);  // the middle one
+  EXPECT_EQ(b->exists, 0);
+  EXPECT_TRUE(mirror_matches_registry());
+  EXPECT_EQ(TTerrain::terrain_list_id, 3);
+  // Freed with its parent, by the core's road.
+  Ent parent = CreatePivot();
+  TerrainH child = CreateTerrain(4, parent);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(parent);
+  EXPECT_EQ(child->exists, 0);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(b);  // twice does nothing
+  EXPECT_EQ(TerrainHeight(b, 0, 0), 0);
+  for (const auto& h : {a, c, copy}) FreeEntity(h);
+  EXPECT_TRUE(TTerrain::terrain_list.empty());
+}
+
+TEST_F(TerrainHandle, CommandsGiveTheCoreAnswers) {
+  TerrainH t = CreateTerrain(16);
+  PositionEntity(t, 10, 0, 5);
+  EXPECT_NEAR(TerrainX(t, 13, 0, 2), 3, 1e-5);
+  EXPECT_NEAR(TerrainZ(t, 13, 0, 2), -3, 1e-5);
+  TerrainDetail(t, 2000);
+  EXPECT_EQ(*t->Roam_Detail, 2000);
+  TerrainDetail(t, 3);
+  EXPECT_EQ(*t->Roam_Detail, 2000);
+  TerrainScaleTexCoords(t, 4, 5, 1);
+  EXPECT_EQ(static_cast<Terrain*>(t->instance)->u_scale1, 4);
+  EXPECT_EQ(TerrainCountTriangles(t), 0);
+  EXPECT_EQ(TerrainCountVertices(t), 0);
+  UpdateTerrain(t);  // no eye camera yet: nothing refined
+  EXPECT_EQ(TerrainCountTriangles(t), 0);
+  EXPECT_EQ(CreateTerrain(-1), nullptr);
+  FreeEntity(t);
+  EXPECT_EQ(TerrainX(t, 1, 2, 3), 0);  // a freed terrain answers nothing
+}
+
+}  // namespace
