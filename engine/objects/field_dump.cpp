@@ -45,6 +45,18 @@ FieldDump::~FieldDump() {
   visits = nullptr;
 }
 
+namespace {
+// " label: text", appended piece by piece: the chain of concatenations trips GCC's overlap check
+// (-Wrestrict) at -O3.
+std::string labelled(std::string_view label, const std::string& text) {
+  std::string s(" ");
+  s.append(label);
+  s.append(": ");
+  s.append(text);
+  return s;
+}
+}  // namespace
+
 void FieldDump::heading(std::string_view text, const void* address) {
   if (address) visits->insert(address);
   line(std::string(text) + address_text(address));
@@ -52,26 +64,26 @@ void FieldDump::heading(std::string_view text, const void* address) {
 void FieldDump::heading(std::string_view text) { line(text); }
 
 void FieldDump::value(std::string_view label, const int* v) {
-  line(" " + std::string(label) + ": " + (v ? std::to_string(*v) : "Null"));
+  line(labelled(label, v ? std::to_string(*v) : "Null"));
 }
 void FieldDump::value(std::string_view label, const unsigned int* v) {
-  line(" " + std::string(label) + ": " + (v ? std::to_string(*v) : "Null"));
+  line(labelled(label, v ? std::to_string(*v) : "Null"));
 }
 void FieldDump::value(std::string_view label, const float* v) {
-  line(" " + std::string(label) + ": " + (v ? float_text(*v) : "Null"));
+  line(labelled(label, v ? float_text(*v) : "Null"));
 }
 void FieldDump::byte(std::string_view label, const char* v) {
   byte(label, reinterpret_cast<const unsigned char*>(v));
 }
 void FieldDump::byte(std::string_view label, const unsigned char* v) {
-  line(" " + std::string(label) + ": " + (v ? std::to_string(static_cast<int>(*v)) : "Null"));
+  line(labelled(label, v ? std::to_string(static_cast<int>(*v)) : "Null"));
 }
 void FieldDump::text(std::string_view label, const char* v) {
-  line(" " + std::string(label) + ": " + (v ? std::string(v) : "Null"));
+  line(labelled(label, v ? std::string(v) : "Null"));
 }
-void FieldDump::number(std::string_view label, long long v) { line(" " + std::string(label) + ": " + std::to_string(v)); }
+void FieldDump::number(std::string_view label, long long v) { line(labelled(label, std::to_string(v))); }
 void FieldDump::ref(std::string_view label, const void* address) {
-  line(" " + std::string(label) + ": " + address_text(address));
+  line(labelled(label, address_text(address)));
 }
 
 bool FieldDump::descend(const void* address) {
@@ -89,15 +101,21 @@ std::string element_text(float v) { return float_text(v); }
 template <typename T>
 void FieldDump::preview_of(std::string_view name, const T* data, std::size_t size, int n) {
   if (!data || size == 0) {
-    line(" " + std::string(name) + ": Null");
+    line(labelled(name, "Null"));
     return;
   }
   ref(name, data);
-  std::string text = " " + std::string(name);
+  std::string text(" ");
+  text.append(name);
   const std::size_t shown = std::min(size, static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < shown; ++i)
-    text += (i ? " [" : "[") + std::to_string(i) + "] = " + element_text(data[i]);
-  line(text + " ...");
+  for (std::size_t i = 0; i < shown; ++i) {
+    text.append(i ? " [" : "[");
+    text.append(std::to_string(i));
+    text.append("] = ");
+    text.append(element_text(data[i]));
+  }
+  text.append(" ...");
+  line(text);
 }
 
 void FieldDump::preview(std::string_view name, const int* data, std::size_t size, int n) {
