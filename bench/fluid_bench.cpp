@@ -19,15 +19,25 @@ constexpr float kSeeAll[6][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0
 
 // Ten by ten blobs of radius 0.05 one apart in a plane 4 before the camera, each a drop of about
 // 0.35 in radius (their far fields add up: stronger ones would fill the whole box).
-Fluid* blob_sheet() {
+Fluid* blob_sheet(std::vector<Blob*>& blobs) {
   Fluid* fluid = Fluid::CreateFluid();
-  for (int i = 0; i < kBlobs; ++i)
-    Blob::CreateBlob(fluid, 0.05f, nullptr)->PositionEntity(float(i % 10) - 4.5f, float(i / 10) - 4.5f, 4, 0);
+  for (int i = 0; i < kBlobs; ++i) {
+    blobs.push_back(Blob::CreateBlob(fluid, 0.05f, nullptr));
+    blobs.back()->PositionEntity(float(i % 10) - 4.5f, float(i / 10) - 4.5f, 4, 0);
+  }
   return fluid;
 }
 
+// The blobs are entities of their own: they go with the fluid, so the next benchmark finds the
+// world empty.
+void free_sheet(Fluid* fluid, std::vector<Blob*>& blobs) {
+  for (Blob* b : blobs) b->FreeEntity();
+  fluid->FreeEntity();
+}
+
 void adaptive(benchmark::State& state) {
-  Fluid* fluid = blob_sheet();
+  std::vector<Blob*> blobs;
+  Fluid* fluid = blob_sheet(blobs);
   double triangles = 0;
   for (auto _ : state) {
     fluid->BuildIsosurface(0, 0, 0, kSeeAll, 100);
@@ -35,12 +45,13 @@ void adaptive(benchmark::State& state) {
   }
   state.counters["triangles"] = triangles / double(state.iterations());
   state.counters["per_triangle"] = benchmark::Counter(triangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  fluid->FreeEntity();
+  free_sheet(fluid, blobs);
 }
 
 // The same sheet marched on a grid of cells of 0.05 over its box, each lattice value evaluated once.
 void uniform(benchmark::State& state) {
-  Fluid* fluid = blob_sheet();
+  std::vector<Blob*> blobs;
+  Fluid* fluid = blob_sheet(blobs);
   fluid->BuildIsosurface(0, 0, 0, kSeeAll, 0);  // makes the blobs the density's
   const float lo[3] = {-6, -6, 1}, step = 0.05f, t = 0.5f;
   const int n[3] = {240, 240, 120};
@@ -83,7 +94,7 @@ void uniform(benchmark::State& state) {
   }
   state.counters["triangles"] = triangles / double(state.iterations());
   state.counters["per_triangle"] = benchmark::Counter(triangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  fluid->FreeEntity();
+  free_sheet(fluid, blobs);
 }
 
 const bool registered = [] {
