@@ -23,6 +23,8 @@ std::shared_ptr<TOcTree> TOcTree::CreateObject(OcTree* address) { return create_
 
 // The terrain handle's copy sequence, wrapping the copy as an octree.
 std::shared_ptr<TEntity> TOcTree::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  // A freed object's address may already belong to something else.
+  if (!exists) return nullptr;
   auto copy = CreateObject(static_cast<OcTree*>(CopyEntity_(instance, core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
