@@ -15,6 +15,7 @@
 #include "engine/objects/entity.h"
 #include "engine/objects/display.h"
 #include "engine/objects/draw2d_bracket.h"
+#include "engine/objects/geosphere.h"
 #include "engine/objects/global3d.h"
 #include "engine/objects/hardware_info.h"
 #include "engine/objects/handle_registry.h"
@@ -23,6 +24,7 @@
 #include "engine/objects/maths_handles.h"
 #include "engine/objects/mesh.h"
 #include "engine/objects/module.h"
+#include "engine/objects/octree.h"
 #include "engine/objects/particles.h"
 #include "engine/objects/pick.h"
 #include "engine/objects/pivot.h"
@@ -340,6 +342,20 @@ int TerrainCountTriangles(const TerrainH& terrain);                         // t
 int TerrainCountVertices(const TerrainH& terrain);                          // vertices of the last pass
 int TerrainUpdateNormals(const TerrainH& terrain);                          // normals from the heights
 int UpdateTerrain(const TerrainH& terrain);                                 // refine and draw for its eye camera
+
+// Geospheres and octrees (the terrain commands work on them too).
+using GeosphereH = std::shared_ptr<TGeosphere>;
+using OcTreeH = std::shared_ptr<TOcTree>;
+GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         // planet of heights 0 on that grid
+GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
+int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
+int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
+OcTreeH CreateOcTree(float width, float height, float depth,
+                     const Ent& parent = nullptr);  // root cell from -width to width, and so on
+int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
+                float far_dist);  // the mesh as a block filling the cell at that point
+int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
+               float far_dist);  // the mesh drawn from the cell at that point
 
 // Shadows and stencils.
 using ShadowH = std::shared_ptr<TShadowObject>;
