@@ -61,6 +61,8 @@ bool NewCSGPiece(TriangleList& list, const Tolerances& tol, const Mesh* mesh, Su
 // Appends a record for every usable triangle of the mesh.
 void AddCSGTriangles(TriangleList& list, const Tolerances& tol, const Mesh& mesh);
 bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b, double pad);
+// Whether the two triangles touch or cross: a cut of one by the other's plane is needed only then.
+bool TrianglesMeet(const CSGTriangle& p, const CSGTriangle& r, const Tolerances& tol);
 // Whether r's plane crosses an edge of p; with create, p's pieces are appended with the mark.
 bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, TriangleList& list, const Tolerances& tol);
 // One pass cutting the target's records by every other record.

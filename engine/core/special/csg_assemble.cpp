@@ -45,12 +45,6 @@ class PointGrid {
   std::uint64_t key(Vec p) const { return pack(coord(p.x), coord(p.y), coord(p.z)); }
 };
 
-double distance_to_line(Vec p, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const double len = length(ab);
-  return len > 0 ? length(cross(p - a, ab)) / len : length(p - a);
-}
-
 // A corner of a piece being cut at the corners of others: its position, texture coordinates and
 // the welded point it stands on.
 struct Vertex {
@@ -93,7 +87,7 @@ void cut_at_points(const KeptPiece& piece, const Vertex (&t)[3], const EdgePoint
 
 // Two pieces on the same three points facing opposite ways enclose nothing: a sliver of each solid
 // that the welding laid onto the other's. Both go.
-void drop_opposite_pairs(std::vector<KeptPiece>& pieces, const std::vector<std::array<int, 3>>& ids) {
+void drop_opposite_pairs(std::vector<KeptPiece>& pieces, std::vector<std::array<int, 3>>& ids) {
   std::map<std::array<int, 3>, std::vector<std::size_t>> by_points;
   auto turned = [](std::array<int, 3> t) {
     const int first = int(std::min_element(t.begin(), t.end()) - t.begin());
@@ -115,9 +109,86 @@ void drop_opposite_pairs(std::vector<KeptPiece>& pieces, const std::vector<std::
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (!gone[i]) pieces[kept++] = pieces[i];
+    if (!gone[i]) {
+      pieces[kept] = pieces[i];
+      ids[kept++] = ids[i];
+    }
   pieces.resize(kept);
+  ids.resize(kept);
 }
+
+// Whether every edge is met exactly once in each direction.
+bool closed(const std::vector<std::array<int, 3>>& ids) {
+  std::unordered_map<std::uint64_t, int> directed;
+  auto key = [](int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); };
+  for (const auto& t : ids)
+    for (int k = 0; k < 3; ++k) ++directed[key(t[std::size_t(k)], t[std::size_t((k + 1) % 3)])];
+  for (const auto& [edge, count] : directed) {
+    if (count != 1) return false;
+    auto back = directed.find(key(int(edge & 0xFFFFFFFF), int(edge >> 32)));
+    if (back == directed.end() || back->second != 1) return false;
+  }
+  return true;
+}
+
+// The welded points lying on the edge between two welded points, in order from the first: the
+// same list whichever of the two triangles on the edge asks, so that both are cut alike.
+class EdgeCuts {
+ public:
+  EdgeCuts(const std::vector<Vec>& points, const PointGrid& grid, double weld)
+      : points_(points), grid_(grid), weld_(weld) {}
+
+  // The points on the edge from a to b, in order from a.
+  EdgePoints On(const Vertex& a, const Vertex& b) {
+    const bool forward = a.id < b.id;
+    const Vertex& lo = forward ? a : b;
+    const Vertex& hi = forward ? b : a;
+    auto it = cache_.find({lo.id, hi.id});
+    if (it == cache_.end()) it = cache_.emplace(std::make_pair(lo.id, hi.id), Find(lo, hi)).first;
+    EdgePoints out = it->second;
+    if (!forward) std::reverse(out.begin(), out.end());
+    // Texture coordinates follow the asking triangle's own corners.
+    const Vec ab = b.c.p - a.c.p;
+    const double len_sq = dot(ab, ab);
+    for (Vertex& v : out) {
+      const double along = dot(v.c.p - a.c.p, ab) / len_sq;
+      v.c.u = a.c.u + (b.c.u - a.c.u) * along;
+      v.c.v = a.c.v + (b.c.v - a.c.v) * along;
+    }
+    return out;
+  }
+
+ private:
+  EdgePoints Find(const Vertex& a, const Vertex& b) {
+    const Vec ab = b.c.p - a.c.p;
+    const double len = length(ab);
+    candidates_.clear();
+    const int steps = int(std::ceil(len / grid_.cell()));
+    for (int s = 0; s <= steps; ++s)
+      grid_.Near(a.c.p + ab * (double(s) / double(std::max(steps, 1))), [&](int id) { candidates_.push_back(id); });
+    std::sort(candidates_.begin(), candidates_.end());
+    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+    std::vector<std::pair<double, Vertex>> found;
+    for (int id : candidates_) {
+      if (id == a.id || id == b.id) continue;
+      const Vec p = points_[std::size_t(id)];
+      const double along = dot(p - a.c.p, ab) / (len * len);
+      if (along <= 0 || along >= 1) continue;
+      if (length(a.c.p + ab * along - p) > weld_) continue;
+      found.push_back({along, Vertex{{p, 0, 0}, id}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    EdgePoints out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+  }
+
+  const std::vector<Vec>& points_;
+  const PointGrid& grid_;
+  double weld_;
+  std::map<std::pair<int, int>, EdgePoints> cache_;
+  std::vector<int> candidates_;
+};
 
 }  // namespace
 
@@ -127,7 +198,7 @@ void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol) {
 
   // Weld: the first point filed stands for every later one within the weld distance.
   std::vector<Vec> points;
-  std::vector<int> ids(pieces.size() * 3);
+  std::vector<std::array<int, 3>> ids(pieces.size());
   PointGrid weld_grid(weld);
   for (std::size_t i = 0; i < pieces.size(); ++i)
     for (int k = 0; k < 3; ++k) {
@@ -144,84 +215,46 @@ void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol) {
         points.push_back(p);
         weld_grid.Add(p, found);
       }
-      ids[i * 3 + std::size_t(k)] = found;
+      ids[i][std::size_t(k)] = found;
+      pieces[i].corner[k].p = points[std::size_t(found)];
     }
 
   double edge_sum = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i)
-    for (int k = 0; k < 3; ++k)
-      edge_sum += length(points[std::size_t(ids[i * 3 + std::size_t(k)])] -
-                         points[std::size_t(ids[i * 3 + std::size_t((k + 1) % 3)])]);
+    for (int k = 0; k < 3; ++k) edge_sum += length(pieces[i].corner[k].p - pieces[i].corner[(k + 1) % 3].p);
   PointGrid grid(std::max(edge_sum / double(pieces.size() * 3), 4 * weld));
   for (std::size_t id = 0; id < points.size(); ++id) grid.Add(points[id], int(id));
 
-  std::vector<KeptPiece> out;
-  std::vector<std::array<int, 3>> out_ids;
-  out.reserve(pieces.size());
-  std::vector<int> candidates;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const KeptPiece& piece = pieces[i];
-    Vertex t[3];
-    for (int k = 0; k < 3; ++k) {
-      t[k].id = ids[i * 3 + std::size_t(k)];
-      t[k].c = piece.corner[k];
-      t[k].c.p = points[std::size_t(t[k].id)];
+  // Every edge is cut at every point within the weld distance of it, on both of its sides alike.
+  // The cuts make new edges inside the pieces, which may pass by further points or leave thin
+  // pieces, so the rounds go on until the surface is closed. Near points a little over the weld
+  // distance apart, dropping a thin piece and cutting its neighbour can turn one thin piece into
+  // another and back; both are closed, so the closure rather than a quiet round ends the rounds.
+  constexpr int kMaxRounds = 8;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    EdgeCuts cuts(points, grid, weld);
+    std::vector<KeptPiece> out;
+    std::vector<std::array<int, 3>> out_ids;
+    out.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      Vertex t[3];
+      for (int k = 0; k < 3; ++k) t[k] = {pieces[i].corner[k], ids[i][std::size_t(k)]};
+      if (t[0].id == t[1].id || t[1].id == t[2].id || t[2].id == t[0].id) continue;
+      // A piece whose far corner lies within the weld distance of its longest side is thinner than
+      // the welding can tell apart: dropped, while the neighbour across that side is cut at the
+      // corner, which closes the gap.
+      const Vec e0 = t[1].c.p - t[0].c.p, e1 = t[2].c.p - t[1].c.p, e2 = t[0].c.p - t[2].c.p;
+      const double longest = std::max({length(e0), length(e1), length(e2)});
+      if (!(length(cross(e0, e1)) >= weld * longest)) continue;
+      EdgePoints on[3];
+      for (int e = 0; e < 3; ++e) on[e] = cuts.On(t[e], t[(e + 1) % 3]);
+      cut_at_points(pieces[i], t, on, out, out_ids);
     }
-    // A piece with a corner within the weld distance of the opposite side is thinner than the
-    // welding can tell apart; dropped, its neighbour across the long side is cut at that corner.
-    if (t[0].id == t[1].id || t[1].id == t[2].id || t[2].id == t[0].id) continue;
-    const Vec e0 = t[1].c.p - t[0].c.p, e1 = t[2].c.p - t[1].c.p, e2 = t[0].c.p - t[2].c.p;
-    const double longest = std::max({length(e0), length(e1), length(e2)});
-    if (!(length(cross(e0, e1)) >= weld * longest)) continue;
-
-    EdgePoints on[3];
-    for (int e = 0; e < 3; ++e) {
-      const Vertex& a = t[e];
-      const Vertex& b = t[(e + 1) % 3];
-      const Vec ab = b.c.p - a.c.p;
-      const double len = length(ab);
-      candidates.clear();
-      const int steps = int(std::ceil(len / grid.cell()));
-      for (int s = 0; s <= steps; ++s)
-        grid.Near(a.c.p + ab * (double(s) / double(std::max(steps, 1))), [&](int id) { candidates.push_back(id); });
-      std::sort(candidates.begin(), candidates.end());
-      candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-      std::vector<std::pair<double, Vertex>> found;
-      for (int id : candidates) {
-        if (id == a.id || id == b.id || id == t[(e + 2) % 3].id) continue;
-        const Vec p = points[std::size_t(id)];
-        const double along = dot(p - a.c.p, ab) / (len * len);
-        if (along <= 0 || along >= 1) continue;
-        if (length(p - a.c.p) <= weld || length(p - b.c.p) <= weld) continue;
-        if (length(a.c.p + ab * along - p) > weld) continue;
-        Vertex v{{p, a.c.u + (b.c.u - a.c.u) * along, a.c.v + (b.c.v - a.c.v) * along}, id};
-        found.push_back({along, v});
-      }
-      std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (const auto& f : found) on[e].push_back(f.second);
-    }
-    // A point near a sharp corner can lie within the weld distance of both its sides; cut there
-    // twice it would leave a triangle with a corner twice, so it stays on the nearer side only.
-    for (int e = 0; e < 3; ++e)
-      for (int g = e + 1; g < 3; ++g)
-        for (auto it = on[g].begin(); it != on[g].end();) {
-          auto twin = std::find_if(on[e].begin(), on[e].end(), [&](const Vertex& v) { return v.id == it->id; });
-          if (twin == on[e].end()) {
-            ++it;
-            continue;
-          }
-          const Vec p = points[std::size_t(it->id)];
-          if (distance_to_line(p, t[e].c.p, t[(e + 1) % 3].c.p) <= distance_to_line(p, t[g].c.p, t[(g + 1) % 3].c.p)) {
-            it = on[g].erase(it);
-          } else {
-            on[e].erase(twin);
-            ++it;
-          }
-        }
-    cut_at_points(piece, t, on, out, out_ids);
+    drop_opposite_pairs(out, out_ids);
+    pieces.swap(out);
+    ids.swap(out_ids);
+    if (closed(ids)) break;
   }
-  drop_opposite_pairs(out, out_ids);
-  pieces.swap(out);
 }
 
 void WritePieces(Mesh& mesh, const std::vector<KeptPiece>& pieces) {

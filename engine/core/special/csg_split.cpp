@@ -40,7 +40,42 @@ Corner lerp(const Corner& s, const Corner& e, double t) {
   return {s.p + (e.p - s.p) * t, s.u + (e.u - s.u) * t, s.v + (e.v - s.v) * t};
 }
 
+// The stretch of the line dir along which triangle t lies in the plane (n, d): false when t stays
+// clear of the plane by more than eps.
+bool span_on_plane(const CSGTriangle& t, Vec n, double d, Vec dir, double eps, double& lo, double& hi) {
+  double dist[3];
+  for (int k = 0; k < 3; ++k) dist[k] = dot(n, t.corner[k].p) + d;
+  bool any = false;
+  auto take = [&](Vec p) {
+    const double s = dot(p, dir);
+    if (!any) lo = hi = s, any = true;
+    lo = std::min(lo, s);
+    hi = std::max(hi, s);
+  };
+  for (int k = 0; k < 3; ++k) {
+    const Vec& a = t.corner[k].p;
+    const Vec& b = t.corner[(k + 1) % 3].p;
+    const double da = dist[k], db = dist[(k + 1) % 3];
+    if (std::fabs(da) <= eps) take(a);
+    if ((da < -eps && db > eps) || (da > eps && db < -eps)) take(a + (b - a) * (da / (da - db)));
+  }
+  return any;
+}
+
 }  // namespace
+
+// Two triangles meet when the stretches along which each lies in the other's plane overlap. Faces
+// in one plane are never cut by each other, so they count as apart.
+bool TrianglesMeet(const CSGTriangle& p, const CSGTriangle& r, const Tolerances& tol) {
+  const Vec dir = cross(p.n, r.n);
+  const double len = length(dir);
+  if (!(len > 1e-9)) return false;
+  const Vec unit = dir * (1.0 / len);
+  double p_lo, p_hi, r_lo, r_hi;
+  if (!span_on_plane(p, r.n, r.d, unit, tol.crossing, p_lo, p_hi)) return false;
+  if (!span_on_plane(r, p.n, p.d, unit, tol.crossing, r_lo, r_hi)) return false;
+  return p_lo <= r_hi + tol.box_pad && r_lo <= p_hi + tol.box_pad;
+}
 
 Tolerances Tolerances::ForSize(double size) {
   if (!(size > 0) || !std::isfinite(size)) size = 1;
@@ -189,7 +224,8 @@ void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances&
     if (!BoxesOverlap(bounds, *r, tol.box_pad)) continue;
     for (auto p = list.begin(); p != list.end();) {
       if (p->mesh != target || p->pass_mark >= cutter || !BoxesOverlap(*p, *r, tol.box_pad) ||
-          !Split(*p, *r, false, cutter, list, tol) || !Split(*r, *p, false, cutter, list, tol)) {
+          !Split(*p, *r, false, cutter, list, tol) || !Split(*r, *p, false, cutter, list, tol) ||
+          !TrianglesMeet(*p, *r, tol)) {
         ++p;
         continue;
       }

@@ -1,6 +1,6 @@
-// The corners of constructive solid geometry: cuts through a corner, texture coordinates at the
-// cuts, degenerate input, failures, empty inputs, untouched sources, fine spheres and results
-// larger than one surface holds.
+// The corners of constructive solid geometry: cuts through a corner, which cutters meet a triangle,
+// texture coordinates at the cuts, degenerate input, failures, empty inputs, untouched sources,
+// fine spheres and results larger than one surface holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +73,32 @@ TEST(CsgPieces, TextureCoordinatesFollowThePositionAtTheCut) {
     }
   }
   EXPECT_NEAR(total, 0.5, 1e-9);
+}
+
+// A cutter is used only where it meets the triangle; its plane alone reaches far beyond it. Each
+// cutter against the triangle (0,0,0), (2,0,0), (0,2,0) in the plane z = 0, worked by hand.
+struct MeetCase {
+  const char* name;
+  csg::Vec r0, r1, r2;
+  bool meet;
+};
+const MeetCase kMeetCases[] = {
+    // The plane x = 0.5: P spans y 0 to 1.5 on it, the cutter y -1 to 2 on z = 0.
+    {"crossing", {0.5, -1, -1}, {0.5, 3, -1}, {0.5, -1, 3}, true},
+    // The same plane, each plane crossing the other's edges, but the cutter spans y 5 to 6.
+    {"planes crossing, triangles apart", {0.5, 5, -1}, {0.5, 7, -1}, {0.5, 5, 1}, false},
+    {"cutter's corner on the triangle", {0.5, 0.5, 0}, {0.5, 1.5, 1}, {0.5, -0.5, 1}, true},
+    {"in the same plane", {0.5, 0.5, 0}, {3, 0.5, 0}, {0.5, 3, 0}, false},
+    {"wholly above", {0, 0, 1}, {2, 0, 1.5}, {0, 2, 1}, false},
+};
+
+TEST(CsgPieces, CutterMeetsTheTriangleOnlyWhereTheirSpansOverlap) {
+  const CSGTriangle p = record({{0, 0, 0}}, {{2, 0, 0}}, {{0, 2, 0}});
+  for (const MeetCase& c : kMeetCases) {
+    const CSGTriangle r = record({c.r0}, {c.r1}, {c.r2});
+    EXPECT_EQ(csg::TrianglesMeet(p, r, kTol), c.meet) << c.name;
+    EXPECT_EQ(csg::TrianglesMeet(r, p, kTol), c.meet) << c.name;
+  }
 }
 
 TEST(CsgPieces, NearCollinearTriangleHasAFiniteHeightAndIsRefused) {

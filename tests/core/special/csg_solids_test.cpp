@@ -1,6 +1,5 @@
 // Subtraction, union and intersection of boxes, spheres and cylinders, moved, turned and scaled:
-// each result enclosing the analytic volume and exactly the points it should, and closed (the curved
-// seams excepted, see the rows).
+// each result enclosing the analytic volume and exactly the points it should, and closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +67,6 @@ struct Case {
   Placed a, b;
   double minus, plus, both;  // analytic volumes of A - B, A + B, A and B
   double tol;                // the primitives' facets against the true curved shapes
-  bool closed = true;        // every edge shared by two triangles
 };
 
 // Worked by hand: the octagon of a square and its 45-degree turn has area 8 (sqrt 2 - 1); the
@@ -85,13 +83,18 @@ const Case kCases[] = {
     {"box and its turn by 45 degrees", {Shape::kBox}, {Shape::kBox, 0, 0, 0, 0, 45, 0}, 8 - kOctagon, 16 - kOctagon,
      kOctagon, 1e-3},
     {"sphere and a half-space box", {Shape::kSphere}, {Shape::kBox, 1, 0, 0, 0, 0, 0, 1, 2, 2}, kSphere / 2,
-     32 + kSphere / 2, kSphere / 2, 0.05 * kSphere, false},
+     32 + kSphere / 2, kSphere / 2, 0.05 * kSphere},
     {"spheres one apart", {Shape::kSphere}, {Shape::kSphere, 1, 0, 0}, kSphere - kLens, 2 * kSphere - kLens, kLens,
-     0.05 * kSphere, false},
+     0.05 * kSphere},
     {"large sphere around a box", {Shape::kSphere, 0, 0, 0, 0, 0, 0, 2, 2, 2}, {Shape::kBox}, 8 * kSphere - 8,
      8 * kSphere, 8, 0.05 * 8 * kSphere},
     {"cylinder through a flat box", {Shape::kCylinder}, {Shape::kBox, 0, 0, 0, 0, 0, 0, 2, 0.5f, 2}, kPi, 16 + kPi,
      kPi, 0.05 * 2 * kPi},
+    // Both end caps lie in the box's faces: turned onto the x axis, and turned about its own axis.
+    {"cylinder on the x axis with its caps in a box's faces", {Shape::kBox},
+     {Shape::kCylinder, 0, 0, 0, 0, 0, 90, 0.8f, 1, 0.8f}, 8 - 1.28 * kPi, 8, 1.28 * kPi, 0.05 * 1.28 * kPi},
+    {"cylinder turned about its axis with its caps in a box's faces", {Shape::kBox},
+     {Shape::kCylinder, 0, 0, 0, 0, 10, 0, 0.5f, 1, 0.5f}, 8 - kPi / 2, 8, kPi / 2, 0.05 * kPi / 2},
 };
 
 TEST(CsgSolids, ClosedWithTheVolumeAndThePointsOfEachOperation) {
@@ -106,9 +109,7 @@ TEST(CsgSolids, ClosedWithTheVolumeAndThePointsOfEachOperation) {
       Mesh* r = a->MeshCSG(b, method);
       ASSERT_NE(r, nullptr);
       const auto tris = csgtest::triangles_of(*r);
-      if (c.closed) {
-        EXPECT_EQ(csgtest::unmatched_edges(tris), 0);
-      }
+      EXPECT_EQ(csgtest::unmatched_edges(tris), 0);
       got[method] = csgtest::volume(tris);
       const double want[3] = {c.minus, c.plus, c.both};
       EXPECT_NEAR(got[method], want[method], c.tol);
