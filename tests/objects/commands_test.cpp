@@ -510,6 +510,25 @@ TEST_F(CommandsTest, FreedHandlesPassNullToTheCore) {
   EXPECT_EQ(ShadeEntity(cube, nullptr), 0);
 }
 
+// A freed entity's handle keeps its old address, where the allocator may already have put a new
+// entity: commands given it as receiver do nothing and give the empty result.
+TEST_F(CommandsTest, AFreedEntityAsReceiverReachesNothing) {
+  auto freed = CreateCube();
+  PositionEntity(freed, 1, 2, 3);
+  FreeEntity(freed);
+  auto fresh = CreateCube();
+  EXPECT_EQ(PositionEntity(freed, 7, 8, 9), 0);
+  EXPECT_EQ(ScaleEntity(freed, 4, 4, 4), 0);
+  EXPECT_EQ(EntityX(freed), 0.0f);
+  EXPECT_EQ(EntityName(freed), "");
+  EXPECT_EQ(CopyEntity(freed), nullptr);
+  EXPECT_EQ(CountChildren(freed), 0);
+  EXPECT_EQ(EntityX(fresh), 0.0f) << "a command on the freed handle moved another entity";
+  EXPECT_EQ(EntityScaleX(fresh), 1.0f);
+  EXPECT_EQ(FreeEntity(freed), 0) << "freeing twice does nothing";
+  FreeEntity(fresh);
+}
+
 class CommandsRenderTest : public objtest::RenderHandlesTest {};
 
 TEST_F(CommandsRenderTest, EntityInViewTakesTheEntityThenTheCamera) {
