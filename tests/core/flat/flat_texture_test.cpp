@@ -2,6 +2,7 @@
 // texture-environment list, the pixel copy, and freeing a texture that drawn brushes still name.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -145,9 +146,11 @@ TEST(FlatTexture, FiltersMatchNamesThroughTheFlatCalls) {
   EXPECT_TRUE(Texture::texture_filters.empty());
 }
 
-// A 2 x 2 texture of plain red, loaded from a file the test writes and removes.
+// A 2 x 2 texture of plain red, loaded from a file the test writes and removes; the name is the
+// process's own, as tests of this file run side by side.
 Texture* load_red_texture() {
-  const auto path = std::filesystem::temp_directory_path() / "tarnel_flat_texture_test_red.tga";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("tarnel_flat_texture_test_red_" + std::to_string(getpid()) + ".tga");
   {
     const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
     std::ofstream out(path, std::ios::binary);
