@@ -4,46 +4,23 @@
 // No GL context is made: the reader needs GL only to upload a texture that a name in the file
 // resolves to and that decodes as an image. Names resolve against the input's empty folder, so
 // only a full path to an image elsewhere on the machine could reach the upload.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/readers/3ds_reader_core.h"
-
-namespace {
-
-std::string input_path() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnel-fuzz-3ds-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    // The reader's messages would cost more than the reads.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    return pattern + "/input.3ds";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = input_path();
+  const std::string& path = fuzz::input_path("3ds", "input.3ds");
   // Each input as it is and with its main chunk's length made to fit, so that the mutations reach
   // past the length check.
   std::vector<std::uint8_t> fitted(data, data + size);
   if (size >= 6)
     for (int i = 0; i < 4; ++i) fitted[2 + std::size_t(i)] = std::uint8_t(size >> (8 * i));
   for (int run = 0; run < 2; ++run) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(run ? fitted.data() : data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    fuzz::write_input(path, run ? fitted.data() : data, size);
     if (Mesh* mesh = Load3DSMesh(path, nullptr)) mesh->FreeEntity();
   }
   while (!Texture::tex_list.empty()) Texture::tex_list.back()->FreeTexture();

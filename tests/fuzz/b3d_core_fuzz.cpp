@@ -4,40 +4,17 @@
 // No GL context is made: the reader needs GL only to upload a texture that a name in the file
 // resolves to and that decodes as an image. Names resolve against the input's empty folder, so
 // only a full path to an image elsewhere on the machine could reach the upload.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/readers/b3d_reader_core.h"
-
-namespace {
-
-std::string input_path() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnel-fuzz-b3d-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    // The reader's messages would cost more than the reads.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    return pattern + "/input.b3d";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = input_path();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const std::string& path = fuzz::input_path("b3d", "input.b3d");
+  fuzz::write_input(path, data, size);
 
   if (Mesh* mesh = LoadB3DMesh(path, nullptr)) mesh->FreeEntity();
   while (!Texture::tex_list.empty()) Texture::tex_list.back()->FreeTexture();
