@@ -10,8 +10,8 @@
 #include "bench/load_grids.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/3ds_reader.h"
-#include "engine/readers/3ds_reader_core.h"
+#include "engine/objects/readers/3ds_reader.h"
+#include "engine/core/readers/3ds_reader.h"
 #include "tools/3ds_writer/3ds_writer.h"
 
 namespace bench {

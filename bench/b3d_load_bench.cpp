@@ -13,8 +13,8 @@
 #include "bench/bench_main.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/b3d_reader.h"
-#include "engine/readers/b3d_reader_core.h"
+#include "engine/objects/readers/b3d_reader.h"
+#include "engine/core/readers/b3d_reader.h"
 #include "tools/b3d_writer/b3d_writer.h"
 
 namespace bench {

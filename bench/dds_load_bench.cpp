@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/load_files.h"
-#include "engine/readers/dds_core.h"
+#include "engine/core/readers/dds.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/mesh/mesh.h"
-#include "engine/readers/b3d_reader_core.h"
+#include "engine/core/readers/b3d_reader.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 #include "bench/load_files.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/md2_reader.h"
-#include "engine/readers/md2_reader_core.h"
+#include "engine/objects/readers/md2_reader.h"
+#include "engine/core/readers/md2_reader.h"
 #include "tools/md2_writer/md2_writer.h"
 
 namespace bench {

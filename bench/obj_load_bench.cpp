@@ -15,7 +15,7 @@
 #include "bench/load_files.h"
 #include "bench/load_grids.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/obj_reader.h"
+#include "engine/objects/readers/obj_reader.h"
 
 namespace bench {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the layers through the includes: the core names no platform or object-layer header, the
-# platform layer no engine header, and only platform/ names the windowing, font and image libraries.
+# Checks the layers through the includes: the core (engine/core/) names no header outside
+# engine/core/ but the standard and system ones, the platform layer no engine header, and only
+# platform/ names the windowing, font and image libraries.
 # Usage: check-layers.sh [ROOT] (the repository by default); exits 1 naming every offending line.
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -20,7 +21,7 @@ report() {
   shift
   (($# > 0)) || return 0
   local hits
-  hits=$(grep -HnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*$pattern" "$@" || true)
+  hits=$(grep -HnP "^\\s*#\\s*include\\s*$pattern" "$@" || true)
   [[ -n $hits ]] || return 0
   local line
   while IFS= read -r line; do echo "$line: $rule"; done <<<"$hits"
@@ -35,16 +36,15 @@ files_in() {
   return 0
 }
 
-# The core: engine/core/ and the core-side readers, engine/readers/*_core.*.
-mapfile -t core < <(
-  files_in engine/core
-  if [[ -d engine/readers ]]; then find engine/readers -maxdepth 1 -type f -name '*_core.*' -print; fi
-)
+# The core: everything under engine/core/, its readers and file helpers included.
+mapfile -t core < <(files_in engine/core)
 mapfile -t platform < <(files_in platform)
 mapfile -t outside < <(files_in engine demos)
 
-pattern='[<"]([^">]*/)?(platform|objects)/'
-report "the core includes a platform or object-layer header" "${core[@]}"
+# A quoted include of the core names a file under engine/core/ and never climbs out of it; an angle
+# include names no folder of this repository.
+pattern='("(?!engine/core/)|"[^"]*\.\./|<[^>]*\.\./|<(engine|platform|tests|demos|tools|bench)/)'
+report "the core includes a header outside engine/core/" "${core[@]}"
 
 pattern='[<"]([^">]*/)?engine/'
 report "the platform layer includes an engine header" "${platform[@]}"

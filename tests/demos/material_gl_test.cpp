@@ -16,9 +16,9 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/material/shader_object.h"
 #include "engine/core/material/texture.h"
-#include "engine/objects/handle_registry.h"
-#include "engine/objects/shader.h"
-#include "engine/objects/texture.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/material/shader.h"
+#include "engine/objects/material/texture.h"
 #include "tests/objects/objects_fixture.h"
 #include "tests/support/gl_context.h"
 

@@ -8,7 +8,7 @@
 
 #include "demos/common/pointer.h"
 #include "demos/glintwork_pom/pom_logic.h"
-#include "engine/objects/module.h"
+#include "engine/objects/registry/module.h"
 #include "platform/random.h"
 
 namespace {

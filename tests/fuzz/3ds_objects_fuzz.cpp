@@ -17,7 +17,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/3ds_reader.h"
+#include "engine/objects/readers/3ds_reader.h"
 #include "platform/stream.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
-#include "engine/readers/b3d_reader_core.h"
+#include "engine/core/readers/b3d_reader.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,7 +16,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/b3d_reader.h"
+#include "engine/objects/readers/b3d_reader.h"
 #include "platform/stream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/readers/dds_core.h"
+#include "engine/core/readers/dds.h"
 
 namespace {
 

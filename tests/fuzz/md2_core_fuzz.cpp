@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/mesh/mesh.h"
-#include "engine/readers/md2_reader_core.h"
+#include "engine/core/readers/md2_reader.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

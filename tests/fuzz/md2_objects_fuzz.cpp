@@ -6,7 +6,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/md2_reader.h"
+#include "engine/objects/readers/md2_reader.h"
 #include "platform/stream.h"
 
 namespace {

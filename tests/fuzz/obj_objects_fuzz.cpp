@@ -18,7 +18,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
-#include "engine/readers/obj_reader.h"
+#include "engine/objects/readers/obj_reader.h"
 #include "platform/stream.h"
 
 namespace {

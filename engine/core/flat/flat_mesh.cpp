@@ -12,7 +12,7 @@
 #include "engine/core/render/mesh_render.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/mesh/surface.h"
-#include "engine/readers/b3d_reader_core.h"
+#include "engine/core/readers/b3d_reader.h"
 
 namespace {
 

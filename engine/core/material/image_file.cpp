@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 
 void ImageFile::FreePixels::operator()(unsigned char* p) const { stbi_image_free(p); }
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/material/shader.h"
 #include "engine/core/scene/freed_notice.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 
 std::vector<ShaderObject*> ShaderObject::shader_obj_list;
 std::vector<ProgramObject*> ProgramObject::program_list;

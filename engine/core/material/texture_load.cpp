@@ -13,8 +13,8 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
-#include "engine/readers/dds_core.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/readers/dds.h"
+#include "engine/core/files/file.h"
 
 namespace {
 

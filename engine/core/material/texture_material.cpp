@@ -8,7 +8,7 @@
 
 #include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // load that merges a loaded hierarchy into one mesh and frees the hierarchy.
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/string_functions.h"
-#include "engine/readers/3ds_reader_core.h"
-#include "engine/readers/b3d_reader_core.h"
-#include "engine/readers/md2_reader_core.h"
-#include "engine/readers/x_reader_core.h"
+#include "engine/core/readers/3ds_reader.h"
+#include "engine/core/readers/b3d_reader.h"
+#include "engine/core/readers/md2_reader.h"
+#include "engine/core/readers/x_reader.h"
 
 Mesh::ModelReader Mesh::AnimReaderFor(const std::string& file) {
   const std::string ending = Right(file, 4);

@@ -11,7 +11,7 @@
 
 #include "engine/core/collision/coltree.h"
 #include "engine/core/scene/global.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/core/material/image_file.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 
 float Terrain::Roam_Detail = 100;
 std::vector<Terrain*> Terrain::terrain_list;

@@ -19,7 +19,7 @@
 
 #include "engine/core/scene/global.h"
 #include "engine/core/material/texture.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 #include "tests/support/gl_context.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/mesh/surface.h"
-#include "engine/readers/b3d_reader_core.h"
+#include "engine/core/readers/b3d_reader.h"
 
 namespace {
 

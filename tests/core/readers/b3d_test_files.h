@@ -14,7 +14,7 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
-#include "engine/readers/file_core.h"
+#include "engine/core/files/file.h"
 #include "tools/b3d_writer/b3d_writer.h"
 
 namespace b3dtest {

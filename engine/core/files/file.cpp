@@ -1,0 +1,213 @@
+// The core file helpers over C stdio: opening, resolving resource names, typed little-endian reads
+// and writes, positioning and lines.
+#include "engine/core/files/file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+std::string File::resource_dir;
+
+namespace {
+
+constexpr int kCR = 13;
+constexpr int kLF = 10;
+
+void report(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string forward_slashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// Directories, devices and FIFOs are no files to read (a FIFO would block the open), and positions
+// are 32-bit, so a file of 2 GiB or more is not opened either.
+bool is_readable_file(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size <= static_cast<std::uintmax_t>(INT_MAX);
+}
+
+File* open_stream(const std::string& path, const char* mode) {
+  std::FILE* stream = std::fopen(path.c_str(), mode);
+  if (!stream) return nullptr;
+  auto* file = new File;
+  file->stream = stream;
+  return file;
+}
+
+// Reads exactly n bytes, or reports that fewer remained (they are consumed all the same).
+bool read_exact(File* file, unsigned char* bytes, std::size_t n) {
+  return std::fread(bytes, 1, n, file->stream) == n;
+}
+
+std::uint32_t le_u32(const unsigned char* b) {
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::uint32_t read_u32(File* file) {
+  unsigned char b[4];
+  return read_exact(file, b, 4) ? le_u32(b) : 0;
+}
+
+void write_u32(File* file, std::uint32_t v) {
+  const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  std::fwrite(b, 1, 4, file->stream);
+}
+
+}  // namespace
+
+File* File::ReadResourceFile(std::string path) {
+  path = forward_slashes(path);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos) resource_dir = path.substr(0, slash);
+  if (path.empty()) report("Error: No Filename: " + path);
+  File* file = ReadFile(path);
+  if (!file) report("Error: Can't Find Resource File: " + path);
+  return file;
+}
+
+File* File::ReadFile(const std::string& path) {
+  if (!is_readable_file(path)) return nullptr;
+  return open_stream(path, "rb");
+}
+
+File* File::WriteFile(const std::string& path) {
+  File* file = open_stream(path, "wb");
+  if (!file) report("Error: Can't Write File '" + path + "'");
+  return file;
+}
+
+std::string File::ResourceFilePath(std::string name) {
+  name = forward_slashes(name);
+  if (File* file = ReadFile(name)) {
+    CloseFile(file);
+    return name;
+  }
+  std::string candidate = name.substr(name.find_last_of('/') + 1);
+  if (!resource_dir.empty()) candidate = resource_dir + "/" + candidate;
+  if (File* file = ReadFile(candidate)) {
+    CloseFile(file);
+    return candidate;
+  }
+  report("Error: Can't Find Resource File Path '" + candidate + "'");
+  return "";
+}
+
+void File::CloseFile(File* file) {
+  if (!file) return;
+  if (file->stream) std::fclose(file->stream);
+  delete file;
+}
+
+int File::ReadByte(File* file) {
+  unsigned char b = 0;
+  return read_exact(file, &b, 1) ? b : 0;
+}
+
+int File::ReadShort(File* file) {
+  unsigned char b[2];
+  if (!read_exact(file, b, 2)) return 0;
+  return b[0] | b[1] << 8;
+}
+
+int File::ReadInt(File* file) { return static_cast<int>(read_u32(file)); }
+
+int File::ReadLong(File* file) {
+  unsigned char b[8];
+  return read_exact(file, b, 8) ? static_cast<int>(le_u32(b)) : 0;
+}
+
+float File::ReadFloat(File* file) {
+  const std::uint32_t bits = read_u32(file);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string File::ReadString(File* file) {
+  const int length = ReadInt(file);
+  const long long remaining = static_cast<long long>(FileSize(file)) - FilePos(file);
+  if (length <= 0 || length > remaining) return "";
+  std::string text(static_cast<std::size_t>(length), '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file->stream));
+  return text.substr(0, text.find('\0'));
+}
+
+std::string File::ReadLine(File* file) {
+  std::string line;
+  int c = 0;
+  while ((c = std::fgetc(file->stream)) != EOF && c != kCR && c != kLF) {
+    if (c != 0) line.push_back(static_cast<char>(c));
+  }
+  if (c == EOF) return line;
+  const int next = std::fgetc(file->stream);
+  if (next != kCR && next != kLF && next != EOF) std::ungetc(next, file->stream);
+  return line;
+}
+
+int File::ReadBlock(File* file, void* buffer, int size, int count) {
+  if (!buffer || size <= 0 || count <= 0) return 0;
+  return static_cast<int>(std::fread(buffer, static_cast<std::size_t>(size), static_cast<std::size_t>(count),
+                                     file->stream));
+}
+
+void File::WriteByte(File* file, int value) { std::fputc(value & 0xFF, file->stream); }
+
+void File::WriteShort(File* file, int value) {
+  const unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+  std::fwrite(b, 1, 2, file->stream);
+}
+
+void File::WriteInt(File* file, int value) { write_u32(file, static_cast<std::uint32_t>(value)); }
+
+void File::WriteLong(File* file, int value) {
+  WriteInt(file, value);
+  WriteInt(file, 0);
+}
+
+void File::WriteFloat(File* file, float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  write_u32(file, bits);
+}
+
+void File::WriteString(File* file, const std::string& text) {
+  const std::size_t n = text.find('\0');
+  std::fwrite(text.data(), 1, n == std::string::npos ? text.size() : n, file->stream);
+}
+
+void File::WriteLine(File* file, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), file->stream);
+  const unsigned char end[2] = {kCR, kLF};
+  std::fwrite(end, 1, 2, file->stream);
+}
+
+void File::SeekFile(File* file, int offset) { std::fseek(file->stream, offset, SEEK_SET); }
+
+int File::FilePos(File* file) { return static_cast<int>(std::ftell(file->stream)); }
+
+int File::Eof(File* file) {
+  const long pos = std::ftell(file->stream);
+  std::fgetc(file->stream);
+  const int at_end = std::feof(file->stream) ? 1 : 0;
+  std::fseek(file->stream, pos, SEEK_SET);
+  return at_end;
+}
+
+int File::FileSize(File* file) {
+  const long pos = std::ftell(file->stream);
+  std::fseek(file->stream, 0, SEEK_END);
+  const long size = std::ftell(file->stream);
+  std::fseek(file->stream, pos, SEEK_SET);
+  return static_cast<int>(size);
+}

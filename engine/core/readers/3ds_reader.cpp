@@ -1,0 +1,202 @@
+// The core 3DS reader: the flat chunk walk building one mesh from core objects, the file's
+// coordinates kept as they are. A load that fails for its input frees everything it made.
+#include "engine/core/readers/3ds_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/readers/3ds_format.h"
+#include "engine/core/files/file.h"
+
+namespace {
+
+using m3ds::FormatError;
+
+bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
+  const int size = File::FileSize(file);
+  if (size < 0) return false;
+  bytes.resize(std::size_t(size));
+  return size == 0 || File::ReadBlock(file, bytes.data(), 1, size) == size;
+}
+
+class Core3DSLoad : public m3ds::FlatVisitor {
+ public:
+  explicit Core3DSLoad(Entity* parent) : mesh_(Mesh::CreateMesh(parent)) {}
+  ~Core3DSLoad() override;
+
+  Mesh* Finish();
+
+  void ObjectBlock(const std::string&) override {}
+  void TriMesh() override;
+  void VertexList(const std::vector<float>& xyz) override;
+  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void FaceMatList(const m3ds::FaceGroup& group) override;
+  void MapList(const std::vector<float>& uv) override;
+  void MatBlock() override;
+  void MatName(const std::string& name) override;
+  void Diffuse(const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
+  void MapStart(std::uint16_t layer) override {
+    layer_ = layer;
+    texture_ = nullptr;
+  }
+  void MapFile(const std::string& file) override;
+  void MapParam(std::uint16_t id, float value) override;
+
+ private:
+  void close_trimesh();
+
+  Mesh* mesh_;
+  Surface* surface_ = nullptr;
+  std::vector<int> moved_;
+  // The materials of this load; surfaces hold copies of them.
+  std::vector<std::unique_ptr<Brush>> materials_;
+  Brush* brush_ = nullptr;
+  std::uint16_t layer_ = 0;
+  Texture* texture_ = nullptr;
+  std::vector<Texture*> loaded_;
+  std::uint8_t rgb_[3] = {0, 0, 0};
+  bool succeeded_ = false;
+};
+
+Core3DSLoad::~Core3DSLoad() {
+  if (succeeded_) return;
+  mesh_->FreeEntity();
+  for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
+}
+
+void Core3DSLoad::close_trimesh() {
+  if (!surface_) return;
+  m3ds::RemoveTriangles(surface_, moved_);
+  moved_.clear();
+  if (surface_->no_tris == 0) {
+    auto& list = mesh_->surf_list;
+    list.erase(std::remove(list.begin(), list.end(), surface_), list.end());
+    delete surface_;
+    mesh_->no_surfs = int(list.size());
+  }
+  surface_ = nullptr;
+}
+
+void Core3DSLoad::TriMesh() {
+  close_trimesh();
+  surface_ = mesh_->CreateSurface();
+}
+
+void Core3DSLoad::VertexList(const std::vector<float>& xyz) {
+  if (!surface_) return;
+  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+    if (surface_->AddVertex(xyz[i], xyz[i + 1], xyz[i + 2]) < 0) throw FormatError("too many vertices in one mesh");
+}
+
+void Core3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
+  if (!surface_) return;
+  for (const m3ds::Face& f : faces) {
+    if (std::max({f.a, f.b, f.c}) >= surface_->no_verts) throw FormatError("face names a vertex that does not exist");
+    surface_->AddTriangle(f.a, f.b, f.c);
+  }
+}
+
+void Core3DSLoad::MapList(const std::vector<float>& uv) {
+  if (!surface_) return;
+  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
+  for (int i = 0; i < n; ++i) {
+    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
+    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
+  }
+}
+
+// The group's faces, each on three vertices of its own, go to new surfaces of the material; a
+// further surface starts whenever one is full.
+void Core3DSLoad::FaceMatList(const m3ds::FaceGroup& group) {
+  Brush* brush = nullptr;
+  for (const auto& b : materials_)
+    if (b->name == group.material) {
+      brush = b.get();
+      break;
+    }
+  if (!brush || !surface_) return;
+  for (const int f : group.faces)
+    if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
+  std::vector<Surface*> made;
+  Surface* s = nullptr;
+  for (const int f : group.faces) {
+    if (!s || s->no_verts + 3 > Surface::kMaxVertices) {
+      s = mesh_->CreateSurface();
+      made.push_back(s);
+    }
+    int n[3];
+    for (int j = 0; j < 3; ++j) {
+      const int v = surface_->TriangleVertex(f, j);
+      n[j] = s->AddVertex(surface_->VertexX(v), surface_->VertexY(v), surface_->VertexZ(v), surface_->VertexU(v, 0),
+                          surface_->VertexV(v, 0), surface_->VertexW(v, 0));
+    }
+    s->AddTriangle(n[0], n[1], n[2]);
+    moved_.push_back(f);
+  }
+  if (made.empty()) made.push_back(mesh_->CreateSurface());
+  for (Surface* m : made) m->PaintSurface(brush);
+}
+
+void Core3DSLoad::MatBlock() {
+  materials_.push_back(std::make_unique<Brush>());
+  brush_ = materials_.back().get();
+  brush_->BrushColor(255, 255, 255);
+}
+
+void Core3DSLoad::MatName(const std::string& name) {
+  if (brush_) brush_->name = name;
+}
+
+void Core3DSLoad::MapFile(const std::string& file) {
+  Texture* tex = file.empty() ? nullptr : Texture::LoadTexture(file, 4, nullptr);
+  if (tex) {
+    loaded_.push_back(tex);
+    texture_ = tex;
+    if (brush_) brush_->BrushTexture(tex, 0, layer_ == m3ds::kTextureMap2 ? 1 : 0);
+  }
+  if (brush_ && !brush_->tex[0] && !brush_->tex[1]) brush_->BrushColor(rgb_[0], rgb_[1], rgb_[2]);
+}
+
+void Core3DSLoad::MapParam(std::uint16_t id, float value) {
+  if (!texture_) return;
+  switch (id) {
+    case m3ds::kMapVScale: texture_->v_scale = value; break;
+    case m3ds::kMapUScale: texture_->u_scale = value; break;
+    case m3ds::kMapUOffset: texture_->u_pos = value; break;
+    case m3ds::kMapVOffset: texture_->v_pos = value; break;
+    default: texture_->angle = value; break;
+  }
+}
+
+Mesh* Core3DSLoad::Finish() {
+  close_trimesh();
+  mesh_->UpdateNormals();
+  mesh_->class_name = "Mesh";
+  succeeded_ = true;
+  return mesh_;
+}
+
+}  // namespace
+
+Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
+  File* opened = File::ReadResourceFile(file);
+  if (!opened) return nullptr;
+  std::vector<std::uint8_t> bytes;
+  const bool read = read_whole_file(opened, bytes);
+  File::CloseFile(opened);
+  if (!read || !m3ds::MainChunkValid(bytes, std::int64_t(bytes.size()))) return nullptr;
+  try {
+    Core3DSLoad load(parent_ent);
+    m3ds::ByteReader in(bytes.data(), bytes.size());
+    m3ds::WalkFlat(in, load, false);
+    return load.Finish();
+  } catch (const FormatError&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,195 @@
+// The DirectX text tree: normalisation, an iterative read of each level's templates (nesting is
+// bounded, so deep input cannot exhaust the stack) and the search in file order.
+#include "engine/core/readers/x_format.h"
+
+#include <cctype>
+
+#include "engine/core/files/file.h"
+
+namespace xfile {
+
+std::string ReadFourChars(File* file) { return ReadChars(file, 4); }
+
+std::string ReadChars(File* file, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out.push_back(char(File::ReadByte(file)));
+  return out;
+}
+
+std::string ReadRest(File* file) {
+  const int pos = File::FilePos(file);
+  const int size = File::FileSize(file);
+  if (pos < 0 || size <= pos) return "";
+  std::string out(std::size_t(size - pos), '\0');
+  const int got = File::ReadBlock(file, out.data(), 1, size - pos);
+  out.resize(std::size_t(got > 0 ? got : 0));
+  return out;
+}
+
+std::string ReplaceAll(std::string text, const std::string& find, const std::string& with) {
+  if (find.empty()) return text;
+  const bool once = with.find(find) != std::string::npos;
+  for (;;) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0, at;
+    bool changed = false;
+    while ((at = text.find(find, from)) != std::string::npos) {
+      out.append(text, from, at - from);
+      out += with;
+      from = at + find.size();
+      changed = true;
+    }
+    out.append(text, from, std::string::npos);
+    text.swap(out);
+    if (!changed || once) return text;
+  }
+}
+
+std::string StripControlChars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 32) out.push_back(c);
+  return out;
+}
+
+// The same as replacing " {", "{ ", " }" and "} " by the brace until none is left, in one pass.
+std::string Normalise(std::string_view raw) {
+  const std::string text = StripControlChars(raw);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != ' ') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && text[end] == ' ') ++end;
+    const bool after_brace = !out.empty() && (out.back() == '{' || out.back() == '}');
+    const bool before_brace = end < text.size() && (text[end] == '{' || text[end] == '}');
+    if (!after_brace && !before_brace) out.append(end - i, ' ');
+    i = end;
+  }
+  return out;
+}
+
+int MatchingBrace(std::string_view text) {
+  int depth = 1;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) return int(i);
+  }
+  return -1;
+}
+
+int FirstLetter(std::string_view text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+    const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
+                          i + 1 < text.size() && (digit(text[i + 1]) || text[i + 1] == '-' || text[i + 1] == '+');
+    if (!exponent) return int(i);
+  }
+  return -1;
+}
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The first "{" or "}" of text outside double quotes.
+std::size_t next_brace(std::string_view text) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && (text[i] == '{' || text[i] == '}')) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A level's text read into templates under parent; the bodies of frames, meshes and material lists
+// wait on the work list, so that nesting costs no stack.
+struct Pending {
+  XNode* parent;
+  std::string_view text;
+  int depth;
+};
+
+void read_level(const Pending& level, std::vector<Pending>& work) {
+  std::string_view text = level.text;
+  while (!text.empty()) {
+    const std::size_t brace = next_brace(text);
+    if (brace == std::string_view::npos) return;  // text after the last template
+    if (text[brace] == '}') {                     // a brace that closes nothing
+      text.remove_prefix(brace + 1);
+      continue;
+    }
+    const std::string_view header = trim(text.substr(0, brace));
+    std::string_view rest = text.substr(brace + 1);
+    const int close = MatchingBrace(rest);
+    const std::string_view body = close < 0 ? rest : rest.substr(0, std::size_t(close));
+    text = close < 0 ? std::string_view() : rest.substr(std::size_t(close) + 1);
+
+    auto node = std::make_unique<XNode>();
+    const std::size_t space = header.find(' ');
+    node->type = lower(std::string(header.substr(0, space)));
+    if (space != std::string_view::npos) {
+      const std::string_view after = header.substr(space + 1);
+      node->name = std::string(after.substr(0, after.find(' ')));
+    }
+    const bool nests = node->type == "frame" || node->type == "mesh";
+    const bool list = node->type == "meshmateriallist";
+    const int k = (nests || list) && level.depth < kMaxDepth ? FirstLetter(body) : -1;
+    node->data = std::string(nests && k >= 0 ? body.substr(0, std::size_t(k)) : body);
+    if (k >= 0) work.push_back({node.get(), body.substr(std::size_t(k)), level.depth + 1});
+    level.parent->children.push_back(std::move(node));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<XNode> ParseXNodes(std::string_view text) {
+  auto root = std::make_unique<XNode>();
+  std::vector<Pending> work{{root.get(), trim(text), 0}};
+  while (!work.empty()) {
+    const Pending level = work.back();
+    work.pop_back();
+    read_level(level, work);
+  }
+  return root;
+}
+
+namespace {
+
+void find_into(XNode* node, const std::string& type, bool nested, std::vector<XNode*>& out) {
+  if (node->type == type) out.push_back(node);
+  if (nested && type != "mesh" && node->type == "mesh") return;
+  for (const auto& child : node->children) find_into(child.get(), type, true, out);
+}
+
+}  // namespace
+
+std::vector<XNode*> FindXNodes(XNode* start, const std::string& type, bool nested) {
+  std::vector<XNode*> out;
+  if (start) find_into(start, type, nested, out);
+  return out;
+}
+
+}  // namespace xfile

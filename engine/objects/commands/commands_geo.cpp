@@ -1,0 +1,45 @@
+// The program's geosphere and octree commands: creation, heights, counts and filing meshes.
+#include <utility>
+
+#include "engine/objects/special/geosphere.h"
+#include "engine/objects/special/octree.h"
+#include "engine/objects/tarnel.h"
+
+namespace {
+
+// A command reaches only an object that still exists: a freed one's address may be reused.
+template <typename R, typename H, typename M, typename... Args>
+R on_live(const H& handle, M method, Args&&... args) {
+  if (!handle || !handle->exists) return R{};
+  return ((*handle).*method)(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+GeosphereH CreateGeosphere(int grid_size, const Ent& parent) {
+  if (parent && !parent->exists) return nullptr;
+  return TGeosphere::CreateGeosphere(grid_size, parent);
+}
+GeosphereH LoadGeosphere(const std::string& file, const Ent& parent) {
+  if (parent && !parent->exists) return nullptr;
+  return TGeosphere::LoadGeosphere(file, parent);
+}
+int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height) {
+  return on_live<int>(geo, &TGeosphere::ModifyGeosphere, x, z, height);
+}
+int GeosphereHeight(const GeosphereH& geo, float scale) {
+  return on_live<int>(geo, &TGeosphere::GeosphereHeight, scale);
+}
+
+OcTreeH CreateOcTree(float width, float height, float depth, const Ent& parent) {
+  if (parent && !parent->exists) return nullptr;
+  return TOcTree::CreateOcTree(width, height, depth, parent);
+}
+int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
+                float far_dist) {
+  return on_live<int>(octree, &TOcTree::OctreeBlock, mesh, level, x, y, z, near_dist, far_dist);
+}
+int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
+               float far_dist) {
+  return on_live<int>(octree, &TOcTree::OctreeMesh, mesh, level, x, y, z, near_dist, far_dist);
+}

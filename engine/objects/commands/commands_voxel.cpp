@@ -1,0 +1,12 @@
+// The voxel sprite commands: creation and the volumes, forwarded to the handle.
+#include "engine/objects/commands/commands_call.h"
+#include "engine/objects/tarnel.h"
+
+VoxelH CreateVoxelSprite(int slices, const Ent& parent) {
+  if (parent && !parent->exists) return nullptr;
+  return TVoxelSprite::CreateVoxelSprite(slices, parent);
+}
+
+int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material) {
+  return commands::set(voxel, &TVoxelSprite::VoxelSpriteMaterial, material);
+}

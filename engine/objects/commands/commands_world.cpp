@@ -1,0 +1,62 @@
+// The commands that reach the core's world statics through the settings' pointers, string fields by
+// their pointer, pixel copies, the rendering counts, particle batches and the handle-list helpers.
+#include "engine/core/flat/flat.h"
+#include "engine/objects/commands/commands_call.h"
+#include "engine/objects/tarnel.h"
+
+using commands::live;
+
+// Before the display is open the pointers are not bound: nothing is written and 0 is read.
+int SetDisplaySize(int width, int height) {
+  if (TGlobal3D::width) *TGlobal3D::width = width;
+  if (TGlobal3D::height) *TGlobal3D::height = height;
+  return 0;
+}
+int DisplayWidth() { return TGlobal3D::width ? *TGlobal3D::width : 0; }
+int DisplayHeight() { return TGlobal3D::height ? *TGlobal3D::height : 0; }
+
+int CountRenderedTriangles() { return CountRenderedTriangles_(); }
+int CountRenderedVertices() { return CountRenderedVertices_(); }
+int CountRenderedSurfaces() { return CountRenderedSurfaces_(); }
+
+int CopyPixels(int x, int y, int src_width, int src_height, int width, int height, unsigned char* src,
+               unsigned char* dest, int bytes_per_pixel, int flip) {
+  CopyPixels_(src, src_width, src_height, x, y, dest, width, height, bytes_per_pixel, flip);
+  return 0;
+}
+
+std::string GetString(const std::shared_ptr<TBrush>& brush, const char* field) {
+  return brush ? brush->GetString(field) : std::string();
+}
+std::string GetString(const Ent& ent, const char* field) { return ent ? ent->GetString(field) : std::string(); }
+std::string GetString(const Tex& tex, const char* field) { return tex ? tex->GetString(field) : std::string(); }
+std::string SetString(const std::shared_ptr<TBrush>& brush, const char* field, const std::string& value) {
+  if (brush) brush->SetString(field, value);
+  return "";
+}
+std::string SetString(const Ent& ent, const char* field, const std::string& value) {
+  if (ent) ent->SetString(field, value);
+  return "";
+}
+std::string SetString(const Tex& tex, const char* field, const std::string& value) {
+  if (tex) tex->SetString(field, value);
+  return "";
+}
+
+int ParticleColor(const Ent& ent, float red, float green, float blue, float alpha) {
+  ParticleColor_(live(ent), red, green, blue, alpha);
+  return 0;
+}
+int ParticleVector(const Ent& ent, float x, float y, float z) {
+  ParticleVector_(live(ent), x, y, z);
+  return 0;
+}
+int ParticleTrail(const Ent& ent, int frames) {
+  ParticleTrail_(live(ent), frames);
+  return 0;
+}
+
+int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object) {
+  if (ent) ent->EntityListRemove(list, object);
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The field dump of the action handle: its kind, flags and parameters, and its two entities.
+#include "engine/objects/motion/action.h"
+#include "engine/objects/scene/entity.h"
+#include "engine/objects/inspector/field_dump.h"
+
+namespace {
+
+void ref_and_dump(FieldDump& d, const char* label, const std::shared_ptr<TEntity>& h) {
+  const void* address = h ? static_cast<const void*>(h->instance) : nullptr;
+  d.ref(label, address);
+  if (h && d.descend(address)) h->DebugFields(d.next_sub(), d.next_base());
+}
+
+}  // namespace
+
+int TAction::DebugFields(int debug_subobjects, int debug_base_types) {
+  FieldDump d(debug_subobjects, debug_base_types);
+  d.heading(" Action instance: ", instance);
+  d.value("act", act);
+  d.value("endact", endact);
+  d.value("lifetime", lifetime);
+  d.value("rate", rate);
+  d.value("a", a);
+  d.value("b", b);
+  d.value("c", c);
+  ref_and_dump(d, "ent", ent);
+  ref_and_dump(d, "target", target);
+  d.end();
+  return 0;
+}

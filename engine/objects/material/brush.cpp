@@ -1,0 +1,150 @@
+// TBrush: binding a core brush, the mirror of the brush registry and the brush commands.
+#include "engine/objects/material/brush.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/objects/scene/entity.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/material/texture.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+// Only brushes of the core's brush registry are the program's to free; an entity's or a surface's
+// brush belongs to its owner.
+bool is_registered(Brush* brush) {
+  int cursor = 0;
+  const int n = StaticListSize(kClassBrush, 12);
+  for (int i = 0; i < n; ++i)
+    if (StaticListNextBrush(kClassBrush, 12, &cursor) == brush) return true;
+  return false;
+}
+
+void rebuild_brush_list() {
+  auto& list = Registry::brush_list;
+  list.clear();
+  Registry::brush_list_id = 0;
+  const int n = StaticListSize(kClassBrush, 12);
+  for (int i = 0; i < n; ++i)
+    if (auto h = TBrush::GetObject(StaticListNextBrush(kClassBrush, 12, &Registry::brush_list_id))) list.push_back(h);
+}
+
+}  // namespace
+
+TBrush::TBrush() { log_handle_new(" New TBrush"); }
+TBrush::~TBrush() { log_handle_del(" Del TBrush"); }
+
+const char* TBrush::name() const { return BrushFieldStringPtr(instance, 2); }
+
+std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TBrush>();
+  Registry::brush_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TBrush::FreeObject(Brush* address) { Registry::brush_map.erase(address); }
+std::shared_ptr<TBrush> TBrush::GetObject(Brush* address) { return find_handle<TBrush>(Registry::brush_map, address); }
+Brush* TBrush::GetInstance(const std::shared_ptr<TBrush>& h) { return h ? h->instance : nullptr; }
+std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateObject(address); }
+
+void TBrush::InitFields() {
+  no_texs = BrushFieldIntPtr(instance, 1);
+  blend = BrushFieldIntPtr(instance, 8);
+  fx = BrushFieldIntPtr(instance, 9);
+  cache_frame = BrushFieldUIntPtr(instance, 10);
+  red = BrushFieldFloatPtr(instance, 3);
+  green = BrushFieldFloatPtr(instance, 4);
+  blue = BrushFieldFloatPtr(instance, 5);
+  alpha = BrushFieldFloatPtr(instance, 6);
+  shine = BrushFieldFloatPtr(instance, 7);
+  for (int i = 0; i < kSlots; ++i) tex[i] = TTexture::LookupOrCreate(BrushFieldTexturePtr(instance, 11, i));
+  rebuild_brush_list();
+  exists = 1;
+}
+
+std::string TBrush::GetString(const char* field) const {
+  if (!field || field != name()) return "";
+  return name();
+}
+
+int TBrush::SetString(const char* field, const std::string& text) {
+  if (field && field == name()) BrushFieldStringSet(instance, 2, text.c_str());
+  return 0;
+}
+
+int TBrush::BrushGLColor(float r, float g, float b, float a) {
+  BrushGLColor_(instance, r, g, b, a);
+  return 0;
+}
+
+int TBrush::BrushGLBlendFunc(int src, int dest) {
+  BrushGLBlendFunc_(instance, src, dest);
+  return 0;
+}
+
+std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
+  return TTexture::GetObject(GetBrushTexture_(instance, index));
+}
+
+int TBrush::FreeBrush() {
+  if (!exists || !is_registered(instance)) return 0;
+  auto keep = shared_from_this();
+  FreeBrush_(instance);
+  return 0;
+}
+
+std::shared_ptr<TBrush> TBrush::CreateBrush(float r, float g, float b) { return CreateObject(CreateBrush_(r, g, b)); }
+
+std::shared_ptr<TBrush> TBrush::LoadBrush(const std::string& file, int flags, float u_scale, float v_scale) {
+  return CreateObject(LoadBrush_(file.c_str(), flags, u_scale, v_scale));
+}
+
+int TBrush::BrushColor(float r, float g, float b) {
+  BrushColor_(instance, r, g, b);
+  return 0;
+}
+int TBrush::BrushAlpha(float a) {
+  BrushAlpha_(instance, a);
+  return 0;
+}
+int TBrush::BrushShininess(float s) {
+  BrushShininess_(instance, s);
+  return 0;
+}
+
+int TBrush::BrushTexture(const std::shared_ptr<TTexture>& texture, int frame, int index) {
+  if (index < 0 || index >= kSlots) return 0;
+  BrushTexture_(instance, TTexture::GetInstance(texture), frame, index);
+  tex[index] = texture;
+  return 0;
+}
+
+int TBrush::BrushBlend(int mode) {
+  BrushBlend_(instance, mode);
+  return 0;
+}
+int TBrush::BrushFX(int flags) {
+  BrushFX_(instance, flags);
+  return 0;
+}
+
+std::shared_ptr<TBrush> TBrush::GetEntityBrush(const std::shared_ptr<TEntity>& ent) {
+  return CreateObject(GetEntityBrush_(TEntity::GetInstance(ent)));
+}
+
+std::shared_ptr<TBrush> TBrush::GetSurfaceBrush(const std::shared_ptr<TSurface>& surf) {
+  return CreateObject(GetSurfaceBrush_(TSurface::GetInstance(surf)));
+}
+
+std::shared_ptr<TBrush> TBrush::Copy() { return CreateObject(CopyBrush_(instance)); }
+
+int TBrush::CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b) {
+  return CompareBrushes_(GetInstance(a), GetInstance(b));
+}

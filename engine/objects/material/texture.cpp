@@ -1,0 +1,248 @@
+// TTexture: binding a core texture, the two texture mirrors, freeing, and the forwarders to the core.
+#include "engine/objects/material/texture.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/render/camera.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/registry/handle_log.h"
+#include "platform/pixmap.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+constexpr int kCacheList = 2;
+constexpr int kLoadList = 20;
+
+HandleList<TTexture>* mirror_of(int list) {
+  return list == kCacheList ? &Registry::tex_list : list == kLoadList ? &Registry::tex_list_all : nullptr;
+}
+int* cursor_of(int list) { return list == kCacheList ? &Registry::tex_list_id : &Registry::tex_list_all_id; }
+int registry_of(const HandleList<TTexture>& list) {
+  return &list == &Registry::tex_list ? kCacheList : &list == &Registry::tex_list_all ? kLoadList : 0;
+}
+
+void rebuild(int list) {
+  HandleList<TTexture>& mirror = *mirror_of(list);
+  int& cursor = *cursor_of(list);
+  mirror.clear();
+  cursor = 0;
+  const int n = StaticListSize(kClassTexture, list);
+  for (int i = 0; i < n; ++i)
+    if (auto h = TTexture::GetObject(StaticListNextTexture(kClassTexture, list, &cursor))) mirror.push_back(h);
+}
+
+}  // namespace
+
+int TTexture::is_unique = 0;
+int* TTexture::AnIsoSupport = nullptr;
+float* TTexture::global_aniso = nullptr;
+HandleList<TTextureFilter> TTextureFilter::filter_list;
+
+TTexture::TTexture() { log_handle_new(" New TTexture"); }
+TTexture::~TTexture() { log_handle_del(" Del TTexture"); }
+
+const char* TTexture::file() const { return exists ? TextureFieldStringPtr(instance, 3) : ""; }
+const char* TTexture::file_abs() const { return exists ? TextureFieldStringPtr(instance, 13) : ""; }
+unsigned int* TTexture::frames() const {
+  // A cleared array may keep its storage, so its size, not its address, tells whether it has frames.
+  return exists && !instance->frames.empty() ? TextureFieldUIntPtr(instance, 4) : nullptr;
+}
+unsigned int* TTexture::framebuffer() const { return exists ? TextureFieldUIntPtr(instance, 17) : nullptr; }
+unsigned int* TTexture::gltex() const {
+  if (unsigned int* f = frames()) return f;
+  return texture;
+}
+
+std::shared_ptr<TTexture> TTexture::CreateObject(Texture* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TTexture>();
+  Registry::tex_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TTexture::FreeObject(Texture* address) { Registry::tex_map.erase(address); }
+std::shared_ptr<TTexture> TTexture::GetObject(Texture* address) {
+  return find_handle<TTexture>(Registry::tex_map, address);
+}
+Texture* TTexture::GetInstance(const std::shared_ptr<TTexture>& h) { return h ? h->instance : nullptr; }
+std::shared_ptr<TTexture> TTexture::LookupOrCreate(Texture* address) { return CreateObject(address); }
+
+void TTexture::InitGlobals() {
+  AnIsoSupport = StaticIntPtr(kClassTexture, 22);
+  global_aniso = StaticFloatPtr(kClassTexture, 23);
+}
+
+void TTexture::InitFields() {
+  texture = TextureFieldUIntPtr(instance, 1);
+  flags = TextureFieldIntPtr(instance, 5);
+  blend = TextureFieldIntPtr(instance, 6);
+  coords = TextureFieldIntPtr(instance, 7);
+  u_scale = TextureFieldFloatPtr(instance, 8);
+  v_scale = TextureFieldFloatPtr(instance, 9);
+  u_pos = TextureFieldFloatPtr(instance, 10);
+  v_pos = TextureFieldFloatPtr(instance, 11);
+  angle = TextureFieldFloatPtr(instance, 12);
+  width = TextureFieldIntPtr(instance, 14);
+  height = TextureFieldIntPtr(instance, 15);
+  no_frames = TextureFieldIntPtr(instance, 16);
+  cube_face = TextureFieldIntPtr(instance, 18);
+  cube_mode = TextureFieldIntPtr(instance, 19);
+  format = TextureFieldIntPtr(instance, 21);
+  exists = 1;
+  no_mipmaps[0] = CountMipmaps();
+  rebuild(kCacheList);
+  rebuild(kLoadList);
+}
+
+void TTexture::DropFields() {
+  exists = 0;
+  texture = nullptr;
+  flags = blend = coords = nullptr;
+  u_scale = v_scale = u_pos = v_pos = angle = nullptr;
+  width = height = no_frames = cube_face = cube_mode = format = nullptr;
+  pixmap = nullptr;
+}
+
+void TTexture::AddList_(HandleList<TTexture>& list) {
+  const int id = registry_of(list);
+  int& cursor = *cursor_of(id == 0 ? kCacheList : id);
+  if (id == 0 || cursor >= StaticListSize(kClassTexture, id)) return;
+  if (auto h = GetObject(StaticListNextTexture(kClassTexture, id, &cursor))) list.push_back(h);
+}
+
+void TTexture::CopyList_(HandleList<TTexture>& list) {
+  if (const int id = registry_of(list)) rebuild(id);
+}
+
+std::shared_ptr<TTexture> TTexture::NewTexture() { return CreateObject(NewTexture_()); }
+std::shared_ptr<TTexture> TTexture::Create() { return NewTexture(); }
+std::shared_ptr<TTexture> TTexture::CreateTexture(int w, int h, int f, int) {
+  return CreateObject(CreateTexture_(w, h, f));
+}
+
+int TTexture::TextureListAdd(HandleList<TTexture>& list) {
+  const int id = registry_of(list);
+  if (id == 0 || !exists) return 0;
+  StaticListAddTexture(id, instance);
+  AddList_(list);
+  return 0;
+}
+
+// The core takes every entry of the texture out, so the mirror follows by a rebuild.
+int TTexture::TextureListRemove(HandleList<TTexture>& list) {
+  const int id = registry_of(list);
+  if (id == 0 || !exists) return 0;
+  StaticListRemoveTexture(id, instance);
+  rebuild(id);
+  return 0;
+}
+
+// A record that no load listed is the program's, and goes; the core keeps a loaded record while a
+// twin of it (same file, flags and blend) is still held by a load, and the handle then stays with it.
+int TTexture::FreeTexture() {
+  if (!exists) return 0;
+  auto keep = shared_from_this();
+  const bool listed = list_contains(Registry::tex_list, this) || list_contains(Registry::tex_list_all, this) ||
+                      TexInList_(instance) == instance;
+  if (!listed) StaticListAddTexture(kCacheList, instance);
+  FreeTexture_(instance);
+  if (exists) {
+    rebuild(kCacheList);
+    rebuild(kLoadList);
+  }
+  return 0;
+}
+
+std::string TTexture::GetString(const char* field) const {
+  if (!exists || !field) return "";
+  if (field == file() || field == file_abs()) return field;
+  return "";
+}
+
+int TTexture::SetString(const char* field, const std::string& text) {
+  if (!exists || !field) return 0;
+  if (field == file())
+    TextureFieldStringSet(instance, 3, text.c_str());
+  else if (field == file_abs())
+    TextureFieldStringSet(instance, 13, text.c_str());
+  return 0;
+}
+
+int TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
+  if (exists && camera) CameraToTex_(instance, static_cast<Camera*>(camera->instance), frame);
+  return 0;
+}
+
+int TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
+  if (exists) DepthBufferToTex_(instance, camera ? static_cast<Camera*>(camera->instance) : nullptr);
+  return 0;
+}
+
+std::shared_ptr<TTexture> TTexture::GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
+  return brush ? GetObject(GetBrushTexture_(brush->instance, index)) : nullptr;
+}
+
+int TTexture::AlphaDiscard(float value) {
+  discard = value;
+  return 0;
+}
+
+int TTexture::GlobalAnIsotropic(float level) {
+  float* aniso = global_aniso ? global_aniso : StaticFloatPtr(kClassTexture, 23);
+  if (aniso) *aniso = level;
+  return 0;
+}
+
+std::shared_ptr<TTexture> TTexture::TexInList() { return exists ? GetObject(TexInList_(instance)) : nullptr; }
+int TTexture::FilterFlags() {
+  if (exists) FilterFlags_(instance);
+  return 0;
+}
+
+// A dead handle's forwarders do nothing and give 0.
+#define TEXTURE_FORWARD(call) \
+  if (exists) call;           \
+  return 0
+
+int TTexture::CountMipmaps() { return exists ? CountMipmaps_(instance) : 0; }
+int TTexture::BufferToTex(unsigned char* buffer, int frame) { TEXTURE_FORWARD(BufferToTex_(instance, buffer, frame)); }
+int TTexture::TexToBuffer(unsigned char* buffer, int frame) { TEXTURE_FORWARD(TexToBuffer_(instance, buffer, frame)); }
+int TTexture::BackBufferToTex(int frame, int unused, int copy_mode) {
+  TEXTURE_FORWARD(BackBufferToTex_(instance, frame, unused, static_cast<unsigned char>(copy_mode)));
+}
+int TTexture::TextureFlags(int f) { TEXTURE_FORWARD(TextureFlags_(instance, f)); }
+int TTexture::TextureGLTexEnvi(int target, int pname, int value) {
+  TEXTURE_FORWARD(TextureGLTexEnvi_(instance, target, pname, value));
+}
+int TTexture::TextureGLTexEnvf(int target, int pname, float value) {
+  TEXTURE_FORWARD(TextureGLTexEnvf_(instance, target, pname, value));
+}
+int TTexture::TextureAnIsotropic(float level) { TEXTURE_FORWARD(TextureAnIsotropic_(instance, level)); }
+int TTexture::TextureMultitex(float factor) { TEXTURE_FORWARD(TextureMultitex_(instance, factor)); }
+int TTexture::TextureBlend(int mode) { TEXTURE_FORWARD(TextureBlend_(instance, mode)); }
+int TTexture::TextureCoords(int set) { TEXTURE_FORWARD(TextureCoords_(instance, set)); }
+int TTexture::ScaleTexture(float u, float v) { TEXTURE_FORWARD(ScaleTexture_(instance, u, v)); }
+int TTexture::PositionTexture(float u, float v) { TEXTURE_FORWARD(PositionTexture_(instance, u, v)); }
+int TTexture::RotateTexture(float a) { TEXTURE_FORWARD(RotateTexture_(instance, a)); }
+int TTexture::TextureWidth() { return exists ? TextureWidth_(instance) : 0; }
+int TTexture::TextureHeight() { return exists ? TextureHeight_(instance) : 0; }
+std::string TTexture::TextureName() { return exists ? std::string(TextureName_(instance)) : ""; }
+int TTexture::ClearTextureFilters() {
+  ClearTextureFilters_();
+  return 0;
+}
+int TTexture::TextureFilter(const std::string& match_text, int f) {
+  TextureFilter_(match_text.c_str(), f);
+  return 0;
+}
+int TTexture::SetCubeFace(int face) { TEXTURE_FORWARD(SetCubeFace_(instance, face)); }
+int TTexture::SetCubeMode(int mode) { TEXTURE_FORWARD(SetCubeMode_(instance, mode)); }
+
+#undef TEXTURE_FORWARD

@@ -1,0 +1,352 @@
+// TMesh: binding a core mesh, the mirrors of its surfaces, animation surfaces and bones, copies
+// wrapped through the receiver's type, and the forwards of the mesh commands.
+#include "engine/objects/mesh/mesh.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/bone.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/collision/pick.h"
+#include "engine/objects/scene/pivot.h"
+#include "engine/objects/mesh/surface.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
+unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
+
+}  // namespace
+
+TMesh::TMesh() { log_handle_new(" New TMesh"); }
+TMesh::~TMesh() { log_handle_del(" Del TMesh"); }
+
+Mesh* TMesh::mesh() const { return static_cast<Mesh*>(instance); }
+
+std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* address) { return create_entity_handle<TMesh>(address); }
+std::shared_ptr<TMesh> TMesh::wrap_like(Mesh* address) { return CreateObject(address); }
+
+void TMesh::InitFields() {
+  // The mirrors first: the entity part rebuilds the parent's child mirror, which may reach here.
+  CopyList(surf_list);
+  CopyList(anim_surf_list);
+  CopyList(bones);
+  TEntity::InitFields();
+  no_surfs = MeshFieldIntPtr(mesh(), 1);
+  reset_col_tree = MeshFieldIntPtr(mesh(), 7);
+  reset_bounds = MeshFieldIntPtr(mesh(), 8);
+  shared_surf = MeshFieldIntPtr(mesh(), 15);
+  shared_anim_surf = MeshFieldIntPtr(mesh(), 16);
+  float** bounds[] = {&min_x, &min_y, &min_z, &max_x, &max_y, &max_z};
+  for (int i = 0; i < 6; ++i) *bounds[i] = MeshFieldFloatPtr(mesh(), 9 + i);
+  mat_sp = TMatPtr::LookupOrCreate(MeshFieldMatrixPtr(mesh(), 5));
+}
+
+void TMesh::detach_own() {
+  if (mat_sp) erase_handle(Registry::matptr_map, mat_sp->instance, mat_sp.get());
+  mat_sp = nullptr;
+  // Surface handles go with their core surfaces (whose notice follows), bone handles with the
+  // bones' own notices; a surface that other meshes still hold keeps its handle.
+  surf_list.clear();
+  anim_surf_list.clear();
+  bones.clear();
+  surf_list_id = anim_surf_list_id = bones_id = 0;
+  list_remove(Registry::plane_list, this);
+}
+
+std::shared_ptr<TSurface> TMesh::surface_handle(Surface* surf) { return TSurface::LookupOrCreate(surf); }
+
+std::shared_ptr<TBone> TMesh::bone_handle(Bone* bone) { return TBone::CreateObject(bone); }
+
+void TMesh::rebuild(HandleList<TSurface>& list, int& cursor, int list_id) {
+  list.clear();
+  cursor = 0;
+  const int n = MeshFieldListSize(mesh(), list_id);
+  for (int i = 0; i < n; ++i)
+    if (auto h = surface_handle(MeshFieldListNextSurface(mesh(), list_id, &cursor))) list.push_back(h);
+}
+
+void TMesh::CopyList(HandleList<TSurface>& list) {
+  if (&list == &surf_list)
+    rebuild(list, surf_list_id, 2);
+  else if (&list == &anim_surf_list)
+    rebuild(list, anim_surf_list_id, 3);
+}
+
+void TMesh::CopyList(HandleList<TBone>& list) {
+  if (&list != &bones) return;
+  bones.clear();
+  bones_id = 0;
+  const int n = MeshFieldListSize(mesh(), 4);
+  for (int i = 0; i < n; ++i)
+    if (auto h = bone_handle(MeshFieldListNextBone(mesh(), 4, &bones_id))) bones.push_back(h);
+}
+
+void TMesh::AddList(HandleList<TSurface>& list) {
+  int* cursor = &list == &surf_list ? &surf_list_id : &list == &anim_surf_list ? &anim_surf_list_id : nullptr;
+  if (!cursor) return;
+  const int id = cursor == &surf_list_id ? 2 : 3;
+  if (MeshFieldListSize(mesh(), id) == 0) return;
+  if (auto h = surface_handle(MeshFieldListNextSurface(mesh(), id, cursor))) list.push_back(h);
+}
+
+void TMesh::AddList(HandleList<TBone>& list) {
+  if (&list != &bones || MeshFieldListSize(mesh(), 4) == 0) return;
+  if (auto h = bone_handle(MeshFieldListNextBone(mesh(), 4, &bones_id))) bones.push_back(h);
+}
+
+int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
+  if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
+  const int id = &list == &surf_list ? 2 : 3;
+  MeshFieldListAddSurface(mesh(), id, surf->instance);
+  // The cursor may lag after changes the mirror did not see; a lagging one is rebuilt instead.
+  if ((id == 2 ? surf_list_id : anim_surf_list_id) == MeshFieldListSize(mesh(), id) - 1)
+    AddList(list);
+  else
+    CopyList(list);
+  return 0;
+}
+
+int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
+  if (!bone || &list != &bones) return 0;
+  MeshFieldListAddBone(mesh(), 4, static_cast<Bone*>(bone->instance));
+  if (bones_id == MeshFieldListSize(mesh(), 4) - 1)
+    AddList(bones);
+  else
+    CopyList(bones);
+  return 0;
+}
+
+// The core takes out every entry of the surface, so the mirror is rebuilt rather than counted down.
+int TMesh::MeshListRemove(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
+  if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
+  MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? 2 : 3, surf->instance);
+  CopyList(list);
+  return 0;
+}
+
+int TMesh::MeshListRemove(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
+  if (!bone || &list != &bones) return 0;
+  MeshFieldListRemoveBone(mesh(), 4, static_cast<Bone*>(bone->instance));
+  CopyList(bones);
+  return 0;
+}
+
+int TMesh::MeshArrayResize(int id, int n) {
+  if (id != 4) return 0;
+  MeshFieldBoneArrayResize(mesh(), 4, n);
+  CopyList(bones);
+  return 0;
+}
+
+int TMesh::MeshArraySet(int id, int index, const std::shared_ptr<TBone>& bone) {
+  if (id != 4 || !bone) return 0;
+  MeshFieldBoneArraySet(mesh(), 4, index, static_cast<Bone*>(bone->instance));
+  // The mirror follows the vector: the new entry's handle is in place of the old one's.
+  CopyList(bones);
+  return 0;
+}
+
+std::shared_ptr<TMesh> TMesh::NewMesh() { return CreateObject(NewMesh_()); }
+std::shared_ptr<TMesh> TMesh::Create() { return NewMesh(); }
+std::shared_ptr<TMesh> TMesh::CreateMesh(const std::shared_ptr<TEntity>& p) { return CreateObject(CreateMesh_(core_of(p))); }
+std::shared_ptr<TMesh> TMesh::CreateCube(const std::shared_ptr<TEntity>& p) { return CreateObject(CreateCube_(core_of(p))); }
+std::shared_ptr<TMesh> TMesh::CreateQuad(const std::shared_ptr<TEntity>& p) { return CreateObject(CreateQuad_(core_of(p))); }
+std::shared_ptr<TMesh> TMesh::CreateSphere(int segments, const std::shared_ptr<TEntity>& p) {
+  return CreateObject(CreateSphere_(segments, core_of(p)));
+}
+std::shared_ptr<TMesh> TMesh::CreateCylinder(int segments, int solid, const std::shared_ptr<TEntity>& p) {
+  return CreateObject(CreateCylinder_(segments, flag(solid), core_of(p)));
+}
+std::shared_ptr<TMesh> TMesh::CreateCone(int segments, int solid, const std::shared_ptr<TEntity>& p) {
+  return CreateObject(CreateCone_(segments, flag(solid), core_of(p)));
+}
+std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std::shared_ptr<TMesh>& b, int method) {
+  return CreateObject(MeshCSG_(mesh_of(a), mesh_of(b), method));
+}
+
+void TMesh::follow_copy(const TMesh& source) {
+  // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
+  if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+}
+
+std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(instance, core_of(parent_ent))));
+  follow_copy(*this);
+  return copy;
+}
+
+std::shared_ptr<TMesh> TMesh::RepeatMesh(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = wrap_like(RepeatMesh_(mesh(), core_of(parent_ent)));
+  follow_copy(*this);
+  return copy;
+}
+
+std::shared_ptr<TMesh> TMesh::CopyMesh(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = wrap_like(CopyMesh_(mesh(), core_of(parent_ent)));
+  follow_copy(*this);
+  return copy;
+}
+
+// A mesh's core Update does nothing, so there is nothing to forward.
+int TMesh::Update() { return 0; }
+
+int TMesh::LightMesh(float red, float green, float blue, float range, float x, float y, float z) {
+  LightMesh_(mesh(), red, green, blue, range, x, y, z);
+  return 0;
+}
+
+std::shared_ptr<TBone> TMesh::CreateBone(const std::shared_ptr<TEntity>& parent_ent) {
+  Bone* bone = CreateBone_(mesh(), core_of(parent_ent));
+  CopyList(bones);
+  if (is_anim == 0) {
+    is_anim = 1;
+    CopyList(anim_surf_list);
+  }
+  return find_handle<TBone>(Registry::ent_map, static_cast<Entity*>(bone));
+}
+
+int TMesh::MeshesIntersect(const std::shared_ptr<TMesh>& other) { return MeshesIntersect_(mesh(), mesh_of(other)); }
+
+int TMesh::SkinMesh(int surf_no, int vid, int bone1, float weight1, int bone2, float weight2, int bone3, float weight3,
+                    int bone4, float weight4) {
+  SkinMesh_(mesh(), surf_no, vid, bone1, weight1, bone2, weight2, bone3, weight3, bone4, weight4);
+  return 0;
+}
+
+int TMesh::AddMesh(const std::shared_ptr<TMesh>& dest) {
+  if (!dest) return 0;
+  AddMesh_(mesh(), dest->mesh());
+  dest->CopyList(dest->surf_list);
+  return 0;
+}
+
+int TMesh::FlipMesh() {
+  FlipMesh_(mesh());
+  return 0;
+}
+
+int TMesh::PaintMesh(const std::shared_ptr<TBrush>& b) {
+  PaintMesh_(mesh(), TBrush::GetInstance(b));
+  for (const auto& s : surf_list)
+    if (s && s->brush) s->brush->InitFields();
+  return 0;
+}
+
+int TMesh::FitMesh(float x, float y, float z, float width, float height, float depth, int uniform) {
+  FitMesh_(mesh(), x, y, z, width, height, depth, flag(uniform));
+  return 0;
+}
+int TMesh::ScaleMesh(float x, float y, float z) {
+  ScaleMesh_(mesh(), x, y, z);
+  return 0;
+}
+int TMesh::RotateMesh(float pitch, float yaw, float roll) {
+  RotateMesh_(mesh(), -pitch, yaw, roll);
+  return 0;
+}
+int TMesh::PositionMesh(float x, float y, float z) {
+  PositionMesh_(mesh(), x, y, z);
+  return 0;
+}
+int TMesh::UpdateNormals() {
+  UpdateNormals_(mesh());
+  return 0;
+}
+
+std::shared_ptr<TSurface> TMesh::CreateSurface(const std::shared_ptr<TBrush>& b) {
+  auto surf = TSurface::CreateObject(CreateSurface_(mesh(), TBrush::GetInstance(b)));
+  CopyList(surf_list);
+  return surf;
+}
+
+float TMesh::MeshWidth() { return MeshWidth_(mesh()); }
+float TMesh::MeshHeight() { return MeshHeight_(mesh()); }
+float TMesh::MeshDepth() { return MeshDepth_(mesh()); }
+int TMesh::CountSurfaces() { return CountSurfaces_(mesh()); }
+std::shared_ptr<TSurface> TMesh::GetSurface(int index) { return TSurface::GetObject(GetSurface_(mesh(), index)); }
+
+std::shared_ptr<TSurface> TMesh::FindSurface(const std::shared_ptr<TBrush>& b) {
+  for (const auto& s : surf_list)
+    if (s && CompareBrushes_(TBrush::GetInstance(s->brush), TBrush::GetInstance(b)) == 1) return s;
+  return nullptr;
+}
+
+// Summed over the core's numbered surfaces, so that a surface without a handle still counts.
+int TMesh::CountVertices() {
+  int total = 0;
+  for (int i = 1, n = CountSurfaces(); i <= n; ++i) total += CountVertices_(GetSurface_(mesh(), i));
+  return total;
+}
+
+int TMesh::CountTriangles() {
+  int total = 0;
+  for (int i = 1, n = CountSurfaces(); i <= n; ++i) total += CountTriangles_(GetSurface_(mesh(), i));
+  return total;
+}
+
+int TMesh::CopyBonesList(const std::shared_ptr<TEntity>& ent) {
+  Mesh* m = mesh_of(ent);
+  if (!m) return 0;
+  CopyBonesList_(m, MeshFieldBoneVectorPtr(m, 4));
+  return 0;
+}
+
+std::shared_ptr<TMesh> TMesh::CollapseChildren(const std::shared_ptr<TEntity>& root, const std::shared_ptr<TMesh>& target) {
+  Mesh* result = CollapseChildren_(instance, core_of(root), mesh_of(target));
+  if (auto h = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(result))) {
+    h->CopyList(h->surf_list);
+    return h;
+  }
+  return wrap_like(result);
+}
+
+int TMesh::TransformMesh(const std::shared_ptr<TMatPtr>& matrix) {
+  if (!matrix) return 0;
+  TransformMesh_(mesh(), matrix->grid);
+  return 0;
+}
+
+int TMesh::GetBounds() {
+  GetBounds_(mesh());
+  return 0;
+}
+int TMesh::Alpha() { return Alpha_(mesh()); }
+int TMesh::MeshColor(float red, float green, float blue, float alpha) {
+  MeshColor_(mesh(), red, green, blue, alpha);
+  return 0;
+}
+int TMesh::MeshRed(float red) {
+  MeshRed_(mesh(), red);
+  return 0;
+}
+int TMesh::MeshGreen(float green) {
+  MeshGreen_(mesh(), green);
+  return 0;
+}
+int TMesh::MeshBlue(float blue) {
+  MeshBlue_(mesh(), blue);
+  return 0;
+}
+int TMesh::MeshAlpha(float alpha) {
+  MeshAlpha_(mesh(), alpha);
+  return 0;
+}
+int TMesh::TreeCheck() {
+  TreeCheck_(mesh());
+  return 0;
+}
+int TMesh::Render() {
+  MeshRender_(mesh());
+  return 0;
+}
+int TMesh::UpdateShadow() {
+  UpdateShadow_(mesh());
+  return 0;
+}

@@ -1,0 +1,76 @@
+// TMesh over a whole hierarchy: handles for every descendant, moving, turning and scaling every
+// mesh's geometry, and collapsing the hierarchy into one new mesh.
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/bone.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
+#include "engine/core/render/sprite.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/scene/pivot.h"
+#include "engine/objects/render/sprite.h"
+#include "engine/objects/mesh/surface.h"
+
+template <typename Op>
+int TMesh::each_mesh_of_hierarchy(Op op) {
+  op(*this);
+  const int count = CountAllChildren_(instance, 0);
+  for (int i = 1; i <= count; ++i) {
+    int counter = 0;
+    if (auto h = std::dynamic_pointer_cast<TMesh>(GetChildFromAll(i, counter, nullptr))) op(*h);
+  }
+  return 0;
+}
+
+int TMesh::PositionAnimMesh(float x, float y, float z) {
+  return each_mesh_of_hierarchy([&](TMesh& m) { m.PositionMesh(x, y, z); });
+}
+int TMesh::RotateAnimMesh(float pitch, float yaw, float roll) {
+  return each_mesh_of_hierarchy([&](TMesh& m) { m.RotateMesh(pitch, yaw, roll); });
+}
+int TMesh::ScaleAnimMesh(float x, float y, float z) {
+  return each_mesh_of_hierarchy([&](TMesh& m) { m.ScaleMesh(x, y, z); });
+}
+
+std::shared_ptr<TMesh> TMesh::CollapseAnimMesh() {
+  auto result = Create();
+  if (!result) return nullptr;
+  each_mesh_of_hierarchy([&](TMesh& m) {
+    m.TransformMesh(m.mat);
+    for (const auto& s : HandleList<TSurface>(m.surf_list)) {
+      auto copy = s ? s->Copy() : nullptr;
+      if (!copy) continue;
+      result->MeshListAdd(result->surf_list, copy);
+      *result->no_surfs += 1;
+    }
+  });
+  return result;
+}
+
+// Each descendant gets the handle type of its core class, so that no handle reads members its
+// object lacks; meshes get the receiver's type when they are of its class.
+int TMesh::CreateAllChildren() {
+  const int count = CountAllChildren_(instance, 0);
+  for (int i = 1; i <= count; ++i) {
+    int counter = 0;
+    Entity* a = GetChildFromAll_(instance, i, &counter, nullptr);
+    if (!a || GetObject(a)) continue;
+    if (auto* sprite = dynamic_cast<Sprite*>(a))
+      TSprite::CreateObject(sprite);
+    else if (auto* m = dynamic_cast<Mesh*>(a))
+      wrap_like(m);
+    else if (auto* bone = dynamic_cast<Bone*>(a))
+      TBone::CreateObject(bone);
+    else if (auto* cam = dynamic_cast<Camera*>(a))
+      TCamera::CreateObject(cam);
+    else if (auto* light = dynamic_cast<Light*>(a))
+      TLight::CreateObject(light);
+    else if (auto* pivot = dynamic_cast<Pivot*>(a))
+      TPivot::CreateObject(pivot);
+  }
+  return 0;
+}

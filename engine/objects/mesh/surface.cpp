@@ -1,0 +1,192 @@
+// TSurface: binding a core surface's members, the array operations of the readers and the
+// forwards of the surface commands.
+#include "engine/objects/mesh/surface.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/scene/entity.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/material/shader.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+bool vertex_array(int id) { return id >= 3 && id <= 7; }
+bool weight_array(int id) { return id >= 13 && id <= 16; }
+bool bone_array(int id) { return id >= 9 && id <= 12; }
+unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
+
+}  // namespace
+
+TSurface::TSurface() { log_handle_new(" New TSurface"); }
+TSurface::~TSurface() { log_handle_del(" Del TSurface"); }
+
+float* TSurface::vert_coords() const { return SurfaceFieldFloatPtr(instance, 3); }
+float* TSurface::vert_norm() const { return SurfaceFieldFloatPtr(instance, 4); }
+float* TSurface::vert_tex_coords0() const { return SurfaceFieldFloatPtr(instance, 5); }
+float* TSurface::vert_tex_coords1() const { return SurfaceFieldFloatPtr(instance, 6); }
+float* TSurface::vert_col() const { return SurfaceFieldFloatPtr(instance, 7); }
+unsigned short* TSurface::tris() const { return SurfaceFieldUShortPtr(instance, 8); }
+int* TSurface::vert_bone_no(int n) const { return n >= 1 && n <= 4 ? SurfaceFieldIntPtr(instance, 8 + n) : nullptr; }
+float* TSurface::vert_weight(int n) const {
+  return n >= 1 && n <= 4 ? SurfaceFieldFloatPtr(instance, 12 + n) : nullptr;
+}
+
+std::shared_ptr<TSurface> TSurface::wrap_like(Surface* address) { return CreateObject(address); }
+
+std::shared_ptr<TSurface> TSurface::CreateObject(Surface* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TSurface>();
+  Registry::surf_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TSurface::FreeObject(Surface* address) { Registry::surf_map.erase(address); }
+std::shared_ptr<TSurface> TSurface::GetObject(Surface* address) { return find_handle<TSurface>(Registry::surf_map, address); }
+Surface* TSurface::GetInstance(const std::shared_ptr<TSurface>& h) { return h ? h->instance : nullptr; }
+std::shared_ptr<TSurface> TSurface::LookupOrCreate(Surface* address) { return CreateObject(address); }
+
+void TSurface::InitFields() {
+  no_verts = SurfaceFieldIntPtr(instance, 1);
+  no_tris = SurfaceFieldIntPtr(instance, 2);
+  vbo_id = SurfaceFieldUIntPtr(instance, 19);
+  int** ints[] = {&vert_array_size, &tri_array_size, &vmin, &vmax, &vbo_enabled, &reset_vbo, &alpha_enable};
+  for (int i = 0; i < 7; ++i) *ints[i] = SurfaceFieldIntPtr(instance, 20 + i);
+  brush = TBrush::LookupOrCreate(SurfaceFieldBrushPtr(instance, 17));
+  ShaderMat = TShader::GetObject(SurfaceFieldShaderPtr(instance, 18));
+  exists = 1;
+}
+
+float* TSurface::SurfaceFloatArrayCopy(int id, const std::shared_ptr<TSurface>& other) {
+  if (!vertex_array(id)) return nullptr;
+  return SurfaceFieldFloatArrayCopy(instance, id, GetInstance(other));
+}
+
+int* TSurface::SurfaceIntArrayResize(int id, int n) {
+  return bone_array(id) ? SurfaceFieldIntArrayResize(instance, id, n) : nullptr;
+}
+
+float* TSurface::SurfaceFloatArrayResize(int id, int n) {
+  return vertex_array(id) || weight_array(id) ? SurfaceFieldFloatArrayResize(instance, id, n) : nullptr;
+}
+
+int TSurface::SurfaceFloatArrayAdd(int id, float value) {
+  if (vertex_array(id) || weight_array(id)) SurfaceFieldFloatArrayAdd(instance, id, value);
+  return 0;
+}
+
+std::shared_ptr<TSurface> TSurface::NewSurface() { return CreateObject(NewSurface_()); }
+std::shared_ptr<TSurface> TSurface::Create() { return NewSurface(); }
+
+int TSurface::FreeSurface() {
+  // The core refuses a surface that a mesh holds; when it does free one, its notice takes this
+  // handle off the handle side.
+  if (exists) FreeSurface_(instance);
+  return 0;
+}
+
+int TSurface::UpdateTexCoords() {
+  UpdateTexCoords_(instance);
+  return 0;
+}
+
+std::shared_ptr<TBrush> TSurface::GetSurfaceBrush() { return TBrush::LookupOrCreate(GetSurfaceBrush_(instance)); }
+
+std::shared_ptr<TSurface> TSurface::CreateSurface(const std::shared_ptr<TEntity>& mesh, const std::shared_ptr<TBrush>& b) {
+  auto m = std::dynamic_pointer_cast<TMesh>(mesh);
+  return m ? m->CreateSurface(b) : nullptr;
+}
+
+int TSurface::PaintSurface(const std::shared_ptr<TBrush>& b) {
+  PaintSurface_(instance, TBrush::GetInstance(b));
+  if (brush) brush->InitFields();
+  return 0;
+}
+
+int TSurface::ClearSurface(int clear_verts, int clear_tris) {
+  ClearSurface_(instance, flag(clear_verts), flag(clear_tris));
+  return 0;
+}
+int TSurface::AddVertex(float x, float y, float z, float u, float v, float w) {
+  return AddVertex_(instance, x, y, z, u, v, w);
+}
+int TSurface::AddTriangle(int v0, int v1, int v2) { return AddTriangle_(instance, v0, v1, v2); }
+int TSurface::CountVertices() { return CountVertices_(instance); }
+int TSurface::CountTriangles() { return CountTriangles_(instance); }
+int TSurface::VertexCoords(int vid, float x, float y, float z) {
+  VertexCoords_(instance, vid, x, y, z);
+  return 0;
+}
+int TSurface::VertexColor(int vid, float red, float green, float blue, float alpha) {
+  VertexColor_(instance, vid, red, green, blue, alpha);
+  return 0;
+}
+int TSurface::VertexNormal(int vid, float nx, float ny, float nz) {
+  VertexNormal_(instance, vid, nx, ny, nz);
+  return 0;
+}
+int TSurface::VertexTexCoords(int vid, float u, float v, float w, int coord_set) {
+  VertexTexCoords_(instance, vid, u, v, w, coord_set);
+  return 0;
+}
+float TSurface::VertexX(int vid) { return VertexX_(instance, vid); }
+float TSurface::VertexY(int vid) { return VertexY_(instance, vid); }
+float TSurface::VertexZ(int vid) { return VertexZ_(instance, vid); }
+float TSurface::VertexRed(int vid) { return VertexRed_(instance, vid); }
+float TSurface::VertexGreen(int vid) { return VertexGreen_(instance, vid); }
+float TSurface::VertexBlue(int vid) { return VertexBlue_(instance, vid); }
+float TSurface::VertexAlpha(int vid) { return VertexAlpha_(instance, vid); }
+float TSurface::VertexNX(int vid) { return VertexNX_(instance, vid); }
+float TSurface::VertexNY(int vid) { return VertexNY_(instance, vid); }
+float TSurface::VertexNZ(int vid) { return VertexNZ_(instance, vid); }
+float TSurface::VertexU(int vid, int coord_set) { return VertexU_(instance, vid, coord_set); }
+float TSurface::VertexV(int vid, int coord_set) { return VertexV_(instance, vid, coord_set); }
+float TSurface::VertexW(int vid, int coord_set) { return VertexW_(instance, vid, coord_set); }
+int TSurface::TriangleVertex(int tri, int corner) { return TriangleVertex_(instance, tri, corner); }
+std::shared_ptr<TSurface> TSurface::Copy() { return wrap_like(CopySurface_(instance)); }
+int TSurface::UpdateNormals() {
+  SurfaceUpdateNormals_(instance);
+  return 0;
+}
+float TSurface::TriangleNX(int tri) { return TriangleNX_(instance, tri); }
+float TSurface::TriangleNY(int tri) { return TriangleNY_(instance, tri); }
+float TSurface::TriangleNZ(int tri) { return TriangleNZ_(instance, tri); }
+int TSurface::UpdateVBO() {
+  UpdateVBO_(instance);
+  return 0;
+}
+int TSurface::FreeVBO() {
+  FreeVBO_(instance);
+  return 0;
+}
+int TSurface::RemoveTri(int tri) {
+  RemoveTri_(instance, tri);
+  return 0;
+}
+int TSurface::SurfaceColor(float red, float green, float blue, float alpha) {
+  SurfaceColor_(instance, red, green, blue, alpha);
+  return 0;
+}
+int TSurface::SurfaceRed(float red) {
+  SurfaceRed_(instance, red);
+  return 0;
+}
+int TSurface::SurfaceGreen(float green) {
+  SurfaceGreen_(instance, green);
+  return 0;
+}
+int TSurface::SurfaceBlue(float blue) {
+  SurfaceBlue_(instance, blue);
+  return 0;
+}
+int TSurface::SurfaceAlpha(float alpha) {
+  SurfaceAlpha_(instance, alpha);
+  return 0;
+}

@@ -1,0 +1,84 @@
+// TAction: binding a core action's members, the running-action registry's mirror, and the
+// forwards of chaining, ending and freeing.
+#include "engine/objects/motion/action.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/objects/scene/entity.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Action* live(const std::shared_ptr<TAction>& h) { return h && h->exists ? h->instance : nullptr; }
+
+}  // namespace
+
+std::shared_ptr<TAction> TAction::CreateObject(Action* address) {
+  if (!address) return nullptr;
+  auto h = std::make_shared<TAction>();
+  Registry::action_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TAction::FreeObject(Action* address) { Registry::action_map.erase(address); }
+std::shared_ptr<TAction> TAction::GetObject(Action* address) {
+  return find_handle<TAction>(Registry::action_map, address);
+}
+Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return h ? h->instance : nullptr; }
+
+void TAction::InitFields() {
+  act = ActionFieldIntPtr(instance, 2);
+  endact = ActionFieldIntPtr(instance, 11);
+  lifetime = ActionFieldIntPtr(instance, 12);
+  rate = ActionFieldFloatPtr(instance, 5);
+  a = ActionFieldFloatPtr(instance, 6);
+  b = ActionFieldFloatPtr(instance, 7);
+  c = ActionFieldFloatPtr(instance, 8);
+  ent = TEntity::GetObject(ActionFieldEntityPtr(instance, 3));
+  target = TEntity::GetObject(ActionFieldEntityPtr(instance, 4));
+  CopyList_(Registry::action_list);
+  exists = 1;
+}
+
+void TAction::DropFields() {
+  exists = 0;
+  act = endact = lifetime = nullptr;
+  rate = a = b = c = nullptr;
+  instance = nullptr;
+}
+
+void TAction::AddList_(HandleList<TAction>& list) {
+  if (&list != &Registry::action_list || StaticListSize(kClassAction, 1) == 0) return;
+  Action* action = StaticListNextAction(kClassAction, 1, &Registry::action_list_id);
+  if (auto h = GetObject(action)) list.push_back(h);
+}
+
+void TAction::CopyList_(HandleList<TAction>& list) {
+  list.clear();
+  if (&list != &Registry::action_list) return;
+  Registry::action_list_id = 0;
+  const int n = StaticListSize(kClassAction, 1);
+  for (int i = 0; i < n; ++i)
+    if (auto h = GetObject(StaticListNextAction(kClassAction, 1, &Registry::action_list_id))) list.push_back(h);
+}
+
+int TAction::AppendAction(const std::shared_ptr<TAction>& next) {
+  if (exists && live(next)) AppendAction_(instance, next->instance);
+  return 0;
+}
+
+int TAction::EndAction() {
+  if (exists) EndAction_(instance);
+  return 0;
+}
+
+// The core frees only an action that has reached its finished list; its notice then takes this
+// handle out of the map and the mirror. An action marked finished but not yet moved there stays
+// alive, and so does its handle, until a later call finds it moved.
+int TAction::FreeAction() {
+  if (exists && act && *act == 0) FreeAction_(instance);
+  return 0;
+}

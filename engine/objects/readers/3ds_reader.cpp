@@ -1,0 +1,297 @@
+// The object layer's static 3DS reader: the flat chunk walk building a "ROOT" mesh with a child
+// for each triangle mesh and each material group, through the handles, with z turned and corners
+// reversed. A load that fails frees everything it made.
+#include "engine/objects/readers/3ds_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/material/texture.h"
+#include "engine/core/readers/3ds_format.h"
+#include "engine/objects/readers/3ds_reader_support.h"
+#include "platform/debug_log.h"
+#include "platform/filesystem.h"
+#include "platform/stream.h"
+
+namespace {
+
+using m3ds::FormatError;
+using m3ds::Log;
+
+// A new mesh handle named name (when given), class "Mesh", under parent and in the entity list.
+std::shared_ptr<TMesh> new_child_mesh(const std::shared_ptr<TEntity>& parent, const std::string* name) {
+  std::shared_ptr<TMesh> m = TMesh::NewMesh();
+  if (name) m->SetString(m->name(), *name);
+  m->SetString(m->class_name(), "Mesh");
+  m->AddParent(parent);
+  m->EntityListAdd(HandleRegistry::entity_list, nullptr);
+  return m;
+}
+
+class Static3DSLoad : public m3ds::FlatVisitor {
+ public:
+  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir)
+      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)) {
+    root_->SetString(root_->name(), "ROOT");
+  }
+  ~Static3DSLoad() override;
+
+  // Closes the last triangle mesh and finishes the meshes; the root.
+  std::shared_ptr<TMesh> Finish();
+
+  void ObjectBlock(const std::string& name) override;
+  void TriMesh() override;
+  void VertexList(const std::vector<float>& xyz) override;
+  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void FaceMatList(const m3ds::FaceGroup& group) override;
+  void MapList(const std::vector<float>& uv) override;
+  void TransMatrix(const std::array<float, 12>& m) override;
+  void MatBlock() override;
+  void MatName(const std::string& name) override;
+  void Diffuse(const std::uint8_t rgb[3]) override;
+  void MapStart(std::uint16_t layer) override {
+    layer_ = layer;
+    texture_ = nullptr;
+  }
+  void MapFile(const std::string& file) override;
+  void MapParam(std::uint16_t id, float value) override;
+
+ private:
+  void close_trimesh();
+  const std::string* object_name() const { return object_names_.empty() ? nullptr : &object_names_.back(); }
+
+  std::shared_ptr<TMesh> root_;
+  int flags_;
+  std::string folder_, dir_;
+  std::shared_ptr<TMesh> mesh_;
+  Surface* surface_ = nullptr;
+  std::vector<int> moved_;
+  std::vector<std::string> object_names_;
+  std::vector<std::shared_ptr<TBrush>> brushes_;
+  std::shared_ptr<TBrush> brush_;
+  std::uint16_t layer_ = 0;
+  std::shared_ptr<TTexture> texture_;
+  std::vector<std::shared_ptr<TTexture>> loaded_;
+  std::uint8_t rgb_[3] = {0, 0, 0};
+  std::vector<std::shared_ptr<TMesh>> group_meshes_;
+  std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
+  std::optional<std::array<float, 12>> new_matrix_;
+  bool succeeded_ = false;
+};
+
+// The file's brushes only paint: surfaces hold copies. On a failure the model and its textures go.
+Static3DSLoad::~Static3DSLoad() {
+  for (auto it = brushes_.rbegin(); it != brushes_.rend(); ++it) (*it)->FreeBrush();
+  if (succeeded_) return;
+  if (root_->exists) root_->FreeEntity();
+  for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
+}
+
+void Static3DSLoad::ObjectBlock(const std::string& name) {
+  object_names_.push_back(name);
+  Log(" M3D_3DS_OBJECTBLOCK: " + name);
+}
+
+void Static3DSLoad::close_trimesh() {
+  if (!surface_) return;
+  m3ds::RemoveTriangles(surface_, moved_);
+  moved_.clear();
+  if (surface_->no_tris == 0) {
+    mesh_->FreeEntity();
+    mesh_ = nullptr;
+  }
+  surface_ = nullptr;
+}
+
+void Static3DSLoad::TriMesh() {
+  const bool had = surface_ != nullptr;
+  close_trimesh();
+  Log(std::string(" M3D_3DS_TRIMESH: CheckSurface = ") + (had ? "1" : "0"));
+  mesh_ = new_child_mesh(root_, object_name());
+  surface_ = TSurface::GetInstance(mesh_->CreateSurface());
+}
+
+void Static3DSLoad::VertexList(const std::vector<float>& xyz) {
+  Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.size() / 3));
+  if (!surface_) return;
+  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+    if (surface_->AddVertex(xyz[i], xyz[i + 1], -xyz[i + 2]) < 0) throw FormatError("too many vertices in one mesh");
+}
+
+void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
+  Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.size()));
+  if (!surface_) return;
+  for (const m3ds::Face& f : faces) {
+    if (std::max({f.a, f.b, f.c}) >= surface_->no_verts) throw FormatError("face names a vertex that does not exist");
+    surface_->AddTriangle(f.c, f.b, f.a);
+  }
+}
+
+void Static3DSLoad::MapList(const std::vector<float>& uv) {
+  Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.size() / 2));
+  if (!surface_) return;
+  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
+  for (int i = 0; i < n; ++i) {
+    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
+    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
+  }
+}
+
+void Static3DSLoad::TransMatrix(const std::array<float, 12>& m) {
+  new_matrix_ = m;
+  Log(" M3D_3DS_TRANSMATRIX");
+}
+
+// The group's faces, each on three vertices of its own, go to a new mesh of the material; a
+// further surface of that mesh starts whenever one is full.
+void Static3DSLoad::FaceMatList(const m3ds::FaceGroup& group) {
+  Log(" M3D_3DS_FACEMATLIST: BrushName = " + group.material);
+  std::shared_ptr<TBrush> brush;
+  for (const auto& b : brushes_)
+    if (TBrush::GetInstance(b)->name == group.material) {
+      brush = b;
+      break;
+    }
+  if (!brush || !surface_) return;
+  for (const int f : group.faces)
+    if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
+  std::shared_ptr<TMesh> mesh = new_child_mesh(root_, object_name());
+  matrix_map_[mesh.get()] = new_matrix_;
+  group_meshes_.push_back(mesh);
+  std::vector<std::shared_ptr<TSurface>> made{mesh->CreateSurface()};
+  Surface* s = made.back()->instance;
+  for (const int f : group.faces) {
+    if (s->no_verts + 3 > Surface::kMaxVertices) {
+      made.push_back(mesh->CreateSurface());
+      s = made.back()->instance;
+    }
+    int n[3];
+    for (int j = 0; j < 3; ++j) {
+      const int v = surface_->TriangleVertex(f, j);
+      n[j] = s->AddVertex(surface_->VertexX(v), surface_->VertexY(v), surface_->VertexZ(v), surface_->VertexU(v, 0),
+                          surface_->VertexV(v, 0), surface_->VertexW(v, 0));
+    }
+    s->AddTriangle(n[0], n[1], n[2]);
+    moved_.push_back(f);
+  }
+  for (const auto& m : made) m->PaintSurface(brush);
+}
+
+void Static3DSLoad::MatBlock() {
+  brush_ = TBrush::CreateBrush(255, 255, 255);
+  brushes_.push_back(brush_);
+}
+
+void Static3DSLoad::MatName(const std::string& name) {
+  Log(" M3D_3DS_BrushNAME: " + name);
+  if (brush_) TBrush::GetInstance(brush_)->name = name;
+}
+
+void Static3DSLoad::Diffuse(const std::uint8_t rgb[3]) {
+  std::copy(rgb, rgb + 3, rgb_);
+  Log("  M3D_3DS_RGB: " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+}
+
+void Static3DSLoad::MapFile(const std::string& file) {
+  const std::string path = m3ds::MapPath(file, folder_, dir_);
+  Log(" M3D_3DS_MAPFILENAME: Filename = " + file + " Texname = " + path);
+  texture_ = m3ds::LoadMapTexture(path, flags_);
+  if (texture_) {
+    loaded_.push_back(texture_);
+    if (brush_) brush_->BrushTexture(texture_, 0, layer_ == m3ds::kTextureMap2 ? 1 : 0);
+  }
+  if (brush_) {
+    const Brush* b = TBrush::GetInstance(brush_);
+    if (!b->tex[0] && !b->tex[1]) brush_->BrushColor(rgb_[0], rgb_[1], rgb_[2]);
+  }
+}
+
+void Static3DSLoad::MapParam(std::uint16_t id, float value) {
+  static const std::unordered_map<int, const char*> kNames = {{m3ds::kMapVScale, " M3D_3DS_MAPVSCALE: "},
+                                                              {m3ds::kMapUScale, " M3D_3DS_MAPUSCALE: "},
+                                                              {m3ds::kMapUOffset, " M3D_3DS_MAPUOFFSET: "},
+                                                              {m3ds::kMapVOffset, " M3D_3DS_MAPVOFFSET: "},
+                                                              {m3ds::kMapRotation, " M3D_3DS_MAPROTATION: "}};
+  Log(kNames.at(id) + m3ds::LogFloat(value));
+  if (!texture_) return;
+  Texture* t = TTexture::GetInstance(texture_);
+  switch (id) {
+    case m3ds::kMapVScale: t->v_scale = value; break;
+    case m3ds::kMapUScale: t->u_scale = value; break;
+    case m3ds::kMapUOffset: t->u_pos = value; break;
+    case m3ds::kMapVOffset: t->v_pos = value; break;
+    default: t->angle = value; break;
+  }
+}
+
+// The object meshes that keep faces get their normals as the group meshes do, so that no surface
+// is lit with the zero normals that its vertices start with.
+std::shared_ptr<TMesh> Static3DSLoad::Finish() {
+  const bool had = surface_ != nullptr;
+  close_trimesh();
+  Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
+  for (const auto& m : group_meshes_) {
+    const auto& matrix = matrix_map_[m.get()];
+    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
+  }
+  for (int i = 1; i <= root_->CountChildren(); ++i) {
+    auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
+    if (child && std::find(group_meshes_.begin(), group_meshes_.end(), child) == group_meshes_.end())
+      child->UpdateNormals();
+  }
+  Log("");
+  succeeded_ = true;
+  return root_;
+}
+
+}  // namespace
+
+std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const std::string& url,
+                                               const std::shared_ptr<TEntity>& parent, int flags) {
+  const std::int64_t size = stream.Size();
+  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+  if (!m3ds::MainChunkValid(bytes, size)) {
+    platform::DebugLog(" Invalid 3DS file: " + url);
+    return nullptr;
+  }
+  Log(" Dir: " + url + " Size: " + std::to_string(size));
+  const std::size_t cut = url.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? url : url.substr(0, cut);
+  const std::string dir = platform::ExtractDir(url);
+  std::shared_ptr<TMesh> root;
+  {
+    m3ds::CurrentDirScope in_model_folder(dir);
+    Log(" OldDir: " + in_model_folder.Saved());
+    try {
+      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir);
+      m3ds::ByteReader in(bytes.data(), bytes.size());
+      m3ds::WalkFlat(in, load, true);
+      root = load.Finish();
+    } catch (const FormatError&) {
+      throw platform::StreamReadException();
+    }
+  }
+  return root;
+}
+
+std::shared_ptr<TMesh> T3DS::Load3DS(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
+  std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
+  if (!stream) {
+    platform::DebugLog(" Invalid 3DS stream: " + url);
+    return nullptr;
+  }
+  std::shared_ptr<TMesh> mesh = T3DS().Load3DSFromStream(*stream, url, parent, flags);
+  stream->Close();
+  return mesh;
+}

@@ -1,0 +1,153 @@
+// The object layer's MD2 reader. It reads the file with the byte rules both readers share, then
+// builds the mesh through the handles; a file it cannot take makes nothing.
+#include "engine/objects/readers/md2_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/mesh/surface.h"
+#include "platform/debug_log.h"
+#include "platform/stream.h"
+
+namespace {
+
+void log_md2(const std::string& line) {
+  if (TGlobal3D::Log_MD2) platform::DebugLog(line);
+}
+
+// The text with the characters of code 32 or below taken off both ends.
+std::string trimmed(const std::string& text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::size_t b = 0, e = text.size();
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+std::string number(float v) { return std::to_string(v); }
+
+void log_header(const md2::Header& h) {
+  if (!TGlobal3D::Log_MD2) return;
+  const std::pair<const char*, std::int32_t> fields[] = {
+      {" skinwidth: ", h.skinwidth},       {" skinheight: ", h.skinheight},   {" framesize: ", h.framesize},
+      {" num_skins: ", h.num_skins},       {" num_vertices: ", h.num_vertices}, {" num_st: ", h.num_st},
+      {" num_tris: ", h.num_tris},         {" num_frames: ", h.num_frames},   {" offset_skins: ", h.offset_skins},
+      {" offset_st: ", h.offset_st},       {" offset_tris: ", h.offset_tris}, {" offset_frames: ", h.offset_frames}};
+  for (const auto& [label, value] : fields) platform::DebugLog(label + std::to_string(value));
+}
+
+std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEntity>& parent) {
+  const int v_count = model.header.num_vertices;
+  const std::size_t nv = std::size_t(v_count), nf = model.frames.size();
+
+  std::shared_ptr<TMesh> mesh = TMesh::NewMesh();
+  mesh->SetString(mesh->class_name(), "Mesh");
+  mesh->AddParent(parent);
+  mesh->EntityListAdd(HandleRegistry::entity_list, nullptr);
+  log_header(model.header);
+
+  std::shared_ptr<TSurface> s_handle = mesh->CreateSurface(nullptr);
+  Surface* s = s_handle->instance;
+  s->no_verts = v_count;
+  s->vert_tex_coords0.assign(nv * 2, 0.0f);
+  s->vert_tex_coords1.assign(nv * 2, 0.0f);
+  s->vert_col.assign(nv * 4, 0.0f);
+
+  std::shared_ptr<TSurface> a_handle = TSurface::NewSurface();
+  mesh->MeshListAdd(mesh->anim_surf_list, a_handle);
+  Surface* a = a_handle->instance;
+  a->no_verts = v_count;
+  a->vert_coords.assign(nv * 3, 0.0f);
+
+  for (const md2::Triangle& t : model.tris) {
+    s_handle->AddTriangle(t.vertex[2], t.vertex[1], t.vertex[0]);
+    for (int k = 0; k < 3; ++k) s_handle->VertexTexCoords(t.vertex[k], model.U(t.st[k]), model.V(t.st[k]), 0, 0);
+  }
+
+  const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
+  s->vert_coords.clear();
+  s->vert_norm.clear();
+  s->vert_coords.reserve(nf * nv * 3);
+  s->vert_norm.reserve(nf * nv * 3);
+  a->vert_weight4.reserve(nf);
+  for (std::size_t k = 0; k < nf; ++k) {
+    const md2::Frame& f = model.frames[k];
+    const std::string name = trimmed(f.name);
+    if (k == 0) mesh->SetString(mesh->name(), name);
+    log_md2(" frames[" + std::to_string(k) + "].name: " + name);
+    log_md2(" scale: " + number(f.scale[0]) + ", " + number(f.scale[1]) + ", " + number(f.scale[2]));
+    log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
+    for (std::size_t i = 0; i < nv; ++i) {
+      auto p = f.Position(i);
+      if (axes) axes->TransformVec(p[0], p[1], p[2], 1);
+      const float* n = &TMD2::md2_anorms[3 * std::size_t(f.verts[i].normal)];
+      s->vert_coords.insert(s->vert_coords.end(), {p[0], p[1], -p[2]});
+      s->vert_norm.insert(s->vert_norm.end(), {n[2], n[1], -n[0]});
+    }
+    a->vert_weight4.push_back(float(k));
+  }
+  // Without frames the arrays still cover the vertex count.
+  s->vert_coords.resize(std::max(s->vert_coords.size(), nv * 3), 0.0f);
+  s->vert_norm.resize(std::max(s->vert_norm.size(), nv * 3), 0.0f);
+  s->reset_vbo = Surface::kAll;
+  a->reset_vbo = Surface::kAll;
+
+  Mesh* core = mesh->mesh();
+  const int frames = int(nf);
+  if (frames > 1) core->anim = 2;
+  core->anim_seqs_first[0] = 0;
+  core->anim_seqs_last[0] = frames - 1;
+  core->no_surfs = -1;
+  core->reset_bounds = 1;
+  log_md2("");
+  return mesh;
+}
+
+}  // namespace
+
+std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared_ptr<TEntity>& parent) {
+  const std::int32_t version = stream.ReadInt();
+  if (version != md2::kVersion) platform::DebugLog(" Invalid MD2 version: " + std::to_string(version));
+  stream.Seek(0);
+  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+  md2::Model model;
+  switch (md2::Parse(bytes.data(), bytes.size(), true, model)) {
+    case md2::Problem::kNone: return build(model, parent);
+    case md2::Problem::kTruncated: throw platform::StreamReadException();
+    case md2::Problem::kInvalid: break;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<TMesh> TMD2::LoadMD2FromStream(platform::Stream& stream, const std::string& url,
+                                               const std::shared_ptr<TEntity>& parent) {
+  if (stream.ReadInt() != md2::kMagic) {
+    platform::DebugLog(" Invalid MD2 file: " + url);
+    return nullptr;
+  }
+  return ReadMD2Stream(stream, parent);
+}
+
+// A file cut short is this command's failure: the stream is closed and Null comes back.
+std::shared_ptr<TMesh> TMD2::LoadMD2(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
+  if (!stream) {
+    platform::DebugLog(" Invalid MD2 stream: " + url);
+    return nullptr;
+  }
+  std::shared_ptr<TMesh> mesh;
+  try {
+    mesh = LoadMD2FromStream(*stream, url, parent);
+  } catch (const platform::StreamException&) {
+    mesh = nullptr;
+  }
+  stream->Close();
+  return mesh;
+}

@@ -1,0 +1,315 @@
+// The object layer's OBJ reader: one pass over the model's lines, building child meshes, material
+// surfaces and shared vertices through the handles as the lines come.
+#include "engine/objects/readers/obj_reader.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/mesh/surface.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/inspector/field_dump.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/readers/obj_text.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/filesystem.h"
+#include "platform/stream.h"
+
+std::string TOBJ::MeshPath, TOBJ::MaterialPath, TOBJ::TexturePath;
+int TOBJ::override_texflags = 0;
+
+namespace {
+
+using obj::TFaceData;
+
+void log_obj(const std::string& line) {
+  if (TGlobal3D::Log_OBJ) platform::DebugLog(line);
+}
+
+class ObjLoad {
+ public:
+  explicit ObjLoad(const std::shared_ptr<TEntity>& parent) : parent_(parent) {}
+  ~ObjLoad();
+  ObjLoad(const ObjLoad&) = delete;
+  ObjLoad& operator=(const ObjLoad&) = delete;
+
+  std::shared_ptr<TMesh> Run(const std::vector<std::uint8_t>& bytes);
+
+ private:
+  void line(const std::string& text);
+  void vertex(std::string_view text);
+  void mtllib(std::string_view text);
+  void usemtl(std::string_view text);
+  void face(std::string_view text);
+  void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
+  void make_room(const TFaceData* corners[3]);
+  int resolve(const TFaceData& c);
+  std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
+  void log_statistics(int start) const;
+
+  std::shared_ptr<TEntity> parent_;
+  std::vector<std::shared_ptr<TObjMtl>> materials_;
+  std::shared_ptr<TObjMtl> nameless_;
+  std::vector<TObjVertex> verts_{1};
+  std::vector<TObjNormal> normals_{1};
+  std::vector<TObjTexCoord> coords_{1};
+  int faces_ = 0, tris_ = 0, surfs_ = 0;
+  std::shared_ptr<TMesh> root_, mesh_;
+  std::vector<std::shared_ptr<TMesh>> meshes_;
+  std::shared_ptr<TSurface> surf_;
+  std::shared_ptr<TMesh> surf_mesh_;
+  std::shared_ptr<TObjMtl> mtl_;
+  bool in_vertex_block_ = false, normals_read_ = false;
+  bool succeeded_ = false;
+};
+
+// Surfaces hold copies of the materials' brushes, so the brushes go once the model is built. A
+// load cut short by an exception takes what it built with it.
+ObjLoad::~ObjLoad() {
+  for (const auto& m : materials_)
+    if (m->brush) m->brush->FreeBrush();
+  if (!succeeded_ && root_) root_->FreeEntity();
+}
+
+int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
+
+std::shared_ptr<TMesh> ObjLoad::Run(const std::vector<std::uint8_t>& bytes) {
+  root_ = TMesh::NewMesh();
+  root_->SetString(root_->name(), "ROOT");
+  root_->SetString(root_->class_name(), "Mesh");
+  root_->AddParent(parent_);
+  root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
+  const int start = platform::MilliSecs();
+
+  std::string text;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    obj::next_line(bytes, pos, text);
+    line(text);
+  }
+  log_statistics(start);
+
+  if (!normals_read_) {
+    log_obj("UpdateNormals()");
+    for (const auto& m : meshes_) m->UpdateNormals();
+  }
+  succeeded_ = true;
+  return root_;
+}
+
+void ObjLoad::line(const std::string& text) {
+  if (text.empty()) return;
+  if (text[0] == '#') {
+    log_obj(".OBJ Comment: " + text);
+    return;
+  }
+  const std::string key = obj::key_of(text);
+  using obj::from;
+  using obj::starts_with;
+  if (starts_with(key, "o ")) {
+    root_->SetString(root_->name(), std::string(from(text, 2)));
+  } else if (starts_with(key, "g ") || starts_with(key, "s ")) {
+  } else if (starts_with(key, "v ")) {
+    vertex(from(text, 1));
+  } else if (starts_with(key, "f ")) {
+    face(from(text, 2));
+  } else if (starts_with(key, "vn ")) {
+    normals_.emplace_back().GetValues(from(text, 2));
+    normals_read_ = true;
+  } else if (starts_with(key, "vt ")) {
+    coords_.emplace_back().GetValues(from(text, 2));
+  } else if (starts_with(key, "mtllib ")) {
+    mtllib(from(text, 7));
+  } else if (starts_with(key, "usemtl ")) {
+    usemtl(from(text, 7));
+  }
+}
+
+void ObjLoad::vertex(std::string_view text) {
+  if (!in_vertex_block_) {
+    log_obj("--vertexnew ");
+    mesh_ = TMesh::NewMesh();
+    mesh_->SetString(mesh_->class_name(), "Mesh");
+    mesh_->AddParent(root_);
+    mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
+    meshes_.push_back(mesh_);
+  }
+  in_vertex_block_ = true;
+  verts_.emplace_back().GetValues(text);
+}
+
+void ObjLoad::mtllib(std::string_view text) {
+  const std::string path = obj::in_folder(TOBJ::MaterialPath, text);
+  log_obj("mtllib: " + path);
+  for (auto& m : TOBJ::ParseMTLLib(path)) materials_.push_back(std::move(m));
+}
+
+std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mesh,
+                                               const std::shared_ptr<TBrush>& brush) {
+  std::shared_ptr<TSurface> s = mesh->CreateSurface(nullptr);
+  if (brush) s->PaintSurface(brush);
+  ++surfs_;
+  return s;
+}
+
+// A material chosen before any vertex line has no mesh to hold its surface yet: the first face
+// makes it.
+void ObjLoad::usemtl(std::string_view text) {
+  const std::string_view name = obj::trim(text);
+  std::shared_ptr<TObjMtl> m;
+  for (const auto& candidate : materials_)
+    if (candidate->name == name) {
+      m = candidate;
+      break;
+    }
+  if (!m) m = mtl_;
+  if (!m) return;
+  if (!m->meshSurface) {
+    if (mesh_) {
+      log_obj("--mtlnew ");
+      m->meshSurface = new_surface(mesh_, m->brush);
+      m->surface_mesh = mesh_;
+      log_obj("--use brush " + m->name);
+    }
+  } else {
+    platform::DebugLog("--mtlmatch " + m->name);
+  }
+  surf_ = m->meshSurface;
+  surf_mesh_ = m->surface_mesh;
+  // A cache that does not cover the vertices read so far starts again, as large as needed at once.
+  const int count = vertex_count(verts_);
+  if (m->cache.size <= count) m->cache = TVertCache(m->cache.size + 16 * ((count - m->cache.size) / 16 + 1));
+  mtl_ = m;
+}
+
+void ObjLoad::face(std::string_view text) {
+  ++faces_;
+  in_vertex_block_ = false;
+  // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
+  if (!mesh_) return;
+  if (!surf_) {
+    log_obj("--no mtl ");
+    if (!mtl_) {
+      nameless_ = std::make_shared<TObjMtl>();
+      mtl_ = nameless_;
+    }
+    surf_ = new_surface(mesh_, mtl_->brush);
+    surf_mesh_ = mesh_;
+  }
+  mtl_->meshSurface = surf_;
+  mtl_->surface_mesh = surf_mesh_;
+
+  std::vector<TFaceData> corners = obj::parse_faces(text);
+  // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
+  // with a position that does not exist is not made.
+  const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
+  for (TFaceData& c : corners) {
+    if (c.vi > nv) c.vi = 0;
+    if (c.ti > nt) c.ti = 0;
+    if (c.ni > nn) c.ni = 0;
+  }
+  for (std::size_t k = 1; k + 1 < corners.size(); ++k) triangle(corners[0], corners[k], corners[k + 1]);
+}
+
+// A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
+// would not fit, the material goes on in a further surface of the same mesh and brush.
+void ObjLoad::make_room(const TFaceData* corners[3]) {
+  int fresh = 0;
+  for (int i = 0; i < 3; ++i)
+    if (mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni) <= 0) ++fresh;
+  if (surf_->CountVertices() + fresh <= Surface::kMaxVertices) return;
+  surf_ = new_surface(surf_mesh_, mtl_->brush);
+  mtl_->meshSurface = surf_;
+  mtl_->cache = TVertCache(mtl_->cache.size);
+}
+
+void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
+  if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
+  const TFaceData* corners[3] = {&a, &b, &c};
+  make_room(corners);
+  int v[3];
+  for (int i = 0; i < 3; ++i) v[i] = resolve(*corners[i]);
+  // Normals turn with the positions' z, so that they stay the faces' own.
+  if (normals_.size() > 1 && a.ni != 0)
+    for (int i = 0; i < 3; ++i)
+      if (const int n = corners[i]->ni) {
+        const TObjNormal& nr = normals_[std::size_t(n)];
+        surf_->VertexNormal(v[i], nr.nx, nr.ny, -nr.nz);
+      }
+  if (coords_.size() > 1 && a.ti != 0)
+    for (int i = 0; i < 3; ++i)
+      if (const int t = corners[i]->ti) {
+        const TObjTexCoord& tc = coords_[std::size_t(t)];
+        surf_->VertexTexCoords(v[i], tc.u, 1 - tc.v, 0, 0);
+      }
+  surf_->AddTriangle(v[0], v[2], v[1]);
+  ++tris_;
+}
+
+// A vertex made again for a position with other texture or normal indices takes the position's
+// colour as the first one did.
+int ObjLoad::resolve(const TFaceData& c) {
+  const int found = mtl_->cache.CheckVert(c.vi, c.ti, c.ni);
+  if (found > 0) return found - 1;
+  const TObjVertex& p = verts_[std::size_t(c.vi)];
+  const int v = surf_->AddVertex(p.x, p.y, -p.z, 0, 0, 0);
+  mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
+  surf_->VertexColor(v, p.r, p.g, p.b, 1.0f);
+  return v;
+}
+
+void ObjLoad::log_statistics(int start) const {
+  if (!TGlobal3D::Log_OBJ) return;
+  platform::DebugLog("VertexCount: " + std::to_string(vertex_count(verts_)));
+  platform::DebugLog("NormalsCount: " + std::to_string(normals_.size() - 1));
+  platform::DebugLog("TexCoordsCount: " + std::to_string(coords_.size() - 1));
+  platform::DebugLog("Faces: " + std::to_string(faces_) + ", Tris: " + std::to_string(tris_));
+  platform::DebugLog("Surfs: " + std::to_string(surfs_));
+  for (const auto& m : meshes_)
+    for (int j = 1; j <= m->CountSurfaces(); ++j) {
+      const std::shared_ptr<TSurface> s = m->GetSurface(j);
+      platform::DebugLog("surf id: " + std::to_string(j) + ", real no_verts: " + std::to_string(s->CountVertices()) +
+                         ", no_tris: " + std::to_string(s->CountTriangles()));
+    }
+  platform::DebugLog("--------------------------");
+  const int now = platform::MilliSecs();
+  if (now != start) platform::DebugLog(float_text(float(now - start) * 0.001f) + " seconds for entire mesh");
+}
+
+}  // namespace
+
+std::shared_ptr<TMesh> TOBJ::LoadOBJFromStream(platform::Stream& stream, const std::string& url,
+                                               const std::shared_ptr<TEntity>& parent, int flags) {
+  MaterialPath = platform::ExtractDir(url);
+  TexturePath = MeshPath = MaterialPath;
+  override_texflags = flags == -1 ? TGlobal3D::Texture_Flags : flags;
+  const std::string file = platform::StripDir(url);
+  std::shared_ptr<TMesh> result;
+  if (!file.empty()) {
+    const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+    ObjLoad load(parent);
+    result = load.Run(bytes);
+  }
+  if (!result) {
+    platform::Print("Error: file not found - " + MeshPath + "/" + file);
+    return nullptr;
+  }
+  log_obj("File: " + file);
+  log_obj("MeshPath: " + MeshPath);
+  log_obj("MaterialPath: " + MaterialPath);
+  log_obj("TexturePath: " + TexturePath);
+  return result;
+}
+
+std::shared_ptr<TMesh> TOBJ::LoadOBJ(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
+  std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
+  if (!stream) {
+    platform::Print("Error: invalid .OBJ stream - " + url);
+    return nullptr;
+  }
+  std::shared_ptr<TMesh> result = LoadOBJFromStream(*stream, url, parent, flags);
+  stream->Close();
+  return result;
+}

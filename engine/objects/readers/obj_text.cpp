@@ -1,0 +1,130 @@
+// The text rules of the OBJ and MTL reader, locale-independent and bounded by the text they read.
+#include "engine/objects/readers/obj_text.h"
+
+#include <charconv>
+#include <cfloat>
+#include <climits>
+#include <system_error>
+
+namespace obj {
+
+void next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& line) {
+  line.clear();
+  const std::size_t n = bytes.size();
+  std::size_t end = pos;
+  while (end < n && bytes[end] != '\n' && bytes[end] != 0) ++end;
+  line.reserve(end - pos);
+  for (std::size_t i = pos; i < end; ++i)
+    if (bytes[i] != '\r') line.push_back(char(bytes[i]));
+  pos = end < n ? end + 1 : end;
+}
+
+// Keywords are ASCII, so folding the Latin-1 capitals too could never make a further match.
+std::string key_of(std::string_view line) {
+  std::string key(line.substr(0, 9));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view from(std::string_view text, std::size_t n) { return n < text.size() ? text.substr(n) : std::string_view(); }
+
+std::string_view trim(std::string_view text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+  return text.substr(a, b - a);
+}
+
+std::string in_folder(const std::string& folder, std::string_view name) {
+  return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+}
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number too large or too small for a double: its exponent's sign tells which.
+double out_of_range(std::string_view number, bool negative) {
+  const std::size_t e = number.find_first_of("eE");
+  const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+  if (tiny) return 0.0;
+  return negative ? -double(FLT_MAX) : double(FLT_MAX);
+}
+
+}  // namespace
+
+float to_float(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Only digits and a point start a number: no "inf", "nan" or hexadecimal forms.
+  if (i >= text.size() || !(is_digit(text[i]) || text[i] == '.')) return 0.0f;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range)
+    value = out_of_range(std::string_view(first, std::size_t(ptr - first)), negative);
+  else if (ec != std::errc())
+    return 0.0f;
+  else if (negative)
+    value = -value;
+  if (value > double(FLT_MAX)) return FLT_MAX;
+  if (value < -double(FLT_MAX)) return -FLT_MAX;
+  return float(value);
+}
+
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
+
+namespace {
+
+// A field read as "0" + field: the leading zero leaves no room for white space or a sign, so the
+// value is the field's leading digits. Indices too large for an int stay at the largest one.
+int field_index(std::string_view field) {
+  long long value = 0;
+  for (char c : field) {
+    if (!is_digit(c)) break;
+    value = value * 10 + (c - '0');
+    if (value > INT_MAX) return INT_MAX;
+  }
+  return int(value);
+}
+
+TFaceData corner_of(std::string_view piece) {
+  int fields[3] = {0, 0, 0};
+  std::size_t start = 0;
+  for (int f = 0; f < 3 && start <= piece.size(); ++f) {
+    std::size_t end = piece.find('/', start);
+    if (end == std::string_view::npos) end = piece.size();
+    fields[f] = field_index(piece.substr(start, end - start));
+    start = end + 1;
+  }
+  return {fields[0], fields[1], fields[2]};
+}
+
+}  // namespace
+
+std::vector<TFaceData> parse_faces(std::string_view text) {
+  std::vector<TFaceData> corners;
+  for (std::string_view piece : pieces(text)) corners.push_back(corner_of(piece));
+  return corners;
+}
+
+}  // namespace obj

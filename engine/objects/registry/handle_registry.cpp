@@ -1,0 +1,366 @@
+// The handle registry's maps, mirrors and queue, and the handle side of core frees.
+#include "engine/objects/registry/handle_registry.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/bone.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/freed_notice.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/motion/action.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/motion/constraint.h"
+#include "engine/objects/scene/entity.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/collision/pick.h"
+#include "engine/objects/scene/pivot.h"
+#include "engine/objects/render/postfx.h"
+#include "engine/objects/material/shader.h"
+#include "engine/objects/render/shadow.h"
+#include "engine/objects/render/stencil.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/special/terrain.h"
+#include "engine/objects/material/texture.h"
+
+using Registry = HandleRegistry;
+
+HandleMap<TEntity> HandleRegistry::ent_map;
+HandleMap<TBrush> HandleRegistry::brush_map;
+HandleMap<TTexture> HandleRegistry::tex_map;
+HandleMap<TSurface> HandleRegistry::surf_map;
+HandleMap<TShader> HandleRegistry::shader_map;
+HandleMap<TShaderObject> HandleRegistry::shaderobject_map;
+HandleMap<TAnimationKeys> HandleRegistry::animkeys_map;
+HandleMap<TMatPtr> HandleRegistry::matptr_map;
+HandleMap<TVecPtr> HandleRegistry::vecptr_map;
+HandleMap<TQuatPtr> HandleRegistry::quatptr_map;
+HandleMap<TShadowObject> HandleRegistry::shad_map;
+HandleMap<TStencil> HandleRegistry::stencil_map;
+HandleMap<TPostFX> HandleRegistry::postfx_map;
+HandleList<TEntity> HandleRegistry::entity_list;
+int HandleRegistry::entity_list_id = 0;
+HandleList<TEntity> HandleRegistry::animate_list;
+int HandleRegistry::animate_list_id = 0;
+HandleList<TEntity> HandleRegistry::child_list_queue;
+HandleList<TCamera> HandleRegistry::cam_list;
+int HandleRegistry::cam_list_id = 0;
+HandleList<TLight> HandleRegistry::light_list;
+int HandleRegistry::light_list_id = 0;
+HandleList<TEntity> HandleRegistry::pick_list;
+int HandleRegistry::pick_list_id = 0;
+HandleList<TBrush> HandleRegistry::brush_list;
+int HandleRegistry::brush_list_id = 0;
+HandleList<TTexture> HandleRegistry::tex_list;
+int HandleRegistry::tex_list_id = 0;
+HandleList<TTexture> HandleRegistry::tex_list_all;
+int HandleRegistry::tex_list_all_id = 0;
+HandleList<TShadowObject> HandleRegistry::shadow_list;
+int HandleRegistry::shadow_list_id = 0;
+HandleList<TMesh> HandleRegistry::plane_list;
+HandleMap<TAction> HandleRegistry::action_map;
+HandleList<TAction> HandleRegistry::action_list;
+int HandleRegistry::action_list_id = 0;
+std::vector<std::weak_ptr<TConstraint>> HandleRegistry::constraint_handles;
+std::vector<std::weak_ptr<TRigidBody>> HandleRegistry::rigid_body_handles;
+
+void HandleRegistry::Reset() {
+  ent_map.clear();
+  brush_map.clear();
+  tex_map.clear();
+  surf_map.clear();
+  shader_map.clear();
+  shaderobject_map.clear();
+  animkeys_map.clear();
+  matptr_map.clear();
+  vecptr_map.clear();
+  quatptr_map.clear();
+  shad_map.clear();
+  stencil_map.clear();
+  postfx_map.clear();
+  entity_list.clear();
+  animate_list.clear();
+  child_list_queue.clear();
+  cam_list.clear();
+  light_list.clear();
+  pick_list.clear();
+  brush_list.clear();
+  tex_list.clear();
+  tex_list_all.clear();
+  shadow_list.clear();
+  plane_list.clear();
+  action_map.clear();
+  action_list.clear();
+  action_list_id = 0;
+  constraint_handles.clear();
+  rigid_body_handles.clear();
+  entity_list_id = animate_list_id = cam_list_id = light_list_id = pick_list_id = 0;
+  TTerrain::terrain_list.clear();
+  TTerrain::terrain_list_id = 0;
+  brush_list_id = tex_list_id = tex_list_all_id = shadow_list_id = 0;
+}
+
+namespace {
+
+Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
+
+// How many elements of a registry are the object, read through the registry's next-accessor.
+template <typename Next, typename Same>
+int occurrences(int code, int list, Next next, Same same) {
+  int cursor = 0, count = 0;
+  const int n = StaticListSize(code, list);
+  for (int i = 0; i < n; ++i)
+    if (same(next(code, list, &cursor))) ++count;
+  return count;
+}
+
+int entity_occurrences(int code, int list, const Entity* ent) {
+  return occurrences(code, list, StaticListNextEntity, [&](Entity* e) { return e == ent; });
+}
+
+// The cursor a mirror has once the freed object no longer counts: whether the core has already
+// taken the object out of its registry or is about to, the rest of the registry is consumed.
+int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
+
+int children_without(Entity* owner, const Entity* ent) {
+  int cursor = 0, count = 0;
+  const int n = EntityFieldListSize(owner, 2);
+  for (int i = 0; i < n; ++i)
+    if (EntityFieldListNext(owner, 2, &cursor) == ent) ++count;
+  return n - count;
+}
+
+void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+  if (m) erase_handle(Registry::matptr_map, m->instance, m.get());
+  m = nullptr;
+}
+
+bool live_owner(const std::shared_ptr<TEntity>& owner) {
+  return owner && (owner->exists || owner == TGlobal3D::root_ent);
+}
+
+}  // namespace
+
+void detach_entity_handle(TEntity& h) {
+  h.exists = 0;
+  erase_handle(Registry::ent_map, h.instance, &h);
+  drop_matrix(h.mat);
+  drop_matrix(h.rotmat);
+  if (h.brush) {
+    erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
+    h.brush->exists = 0;
+    h.brush = nullptr;
+  }
+  list_remove(Registry::entity_list, &h);
+  list_remove(Registry::animate_list, &h);
+  list_remove(Registry::pick_list, &h);
+  list_remove(Registry::child_list_queue, &h);
+  if (h.parent) list_remove(h.parent->child_list, &h);
+  if (TGlobal3D::root_ent) list_remove(TGlobal3D::root_ent->child_list, &h);
+  h.child_list.clear();
+  h.child_list_id = 0;
+  if (TPick::picked_ent.get() == &h) TPick::picked_ent = nullptr;
+  h.detach_own();
+}
+
+void handle_entity_freed(Entity* ent) {
+  if (!ent || ent == core_root()) return;
+  auto h = TEntity::GetObject(ent);
+  std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
+  std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+  if (h) detach_entity_handle(*h);
+
+  // Members of an entity that may have handles of their own without the entity having one.
+  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 4))) drop_matrix(m);
+  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 5))) drop_matrix(m);
+  if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
+    b->exists = 0;
+    Registry::brush_map.erase(b->instance);
+  }
+  if (auto* mesh = dynamic_cast<Mesh*>(ent))
+    if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
+  // A bone's key record and matrices go with the bone, and no notice of their own says so.
+  if (auto* bone = dynamic_cast<Bone*>(ent)) {
+    Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
+    for (int id = 15; id <= 17; ++id)
+      if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
+  }
+
+  Registry::entity_list_id = cursor_without(kClassEntity, 1, entity_occurrences(kClassEntity, 1, ent));
+  Registry::animate_list_id = cursor_without(kClassEntity, 26, entity_occurrences(kClassEntity, 26, ent));
+  Registry::pick_list_id = cursor_without(kClassPick, 1, entity_occurrences(kClassPick, 1, ent));
+  Registry::cam_list_id = cursor_without(
+      kClassCamera, 1,
+      occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+  Registry::light_list_id = cursor_without(
+      kClassLight, 5,
+      occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+
+  // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
+  // and the handle's own parent should the core tree have moved without the handle knowing.
+  Entity* core_parent = EntityFieldEntityPtr(ent, 3);
+  std::shared_ptr<TEntity> owner =
+      core_parent && core_parent != core_root() ? TEntity::GetObject(core_parent) : TGlobal3D::root_ent;
+  for (const auto& o : {owner, old_parent})
+    if (live_owner(o)) o->child_list_id = children_without(o->instance, ent);
+}
+
+void handle_brush_freed(Brush* brush) {
+  if (!brush) return;
+  if (auto h = TBrush::GetObject(brush)) {
+    h->exists = 0;
+    Registry::brush_map.erase(brush);
+    list_remove(Registry::brush_list, h.get());
+  }
+  Registry::brush_list_id = cursor_without(
+      kClassBrush, 12, occurrences(kClassBrush, 12, StaticListNextBrush, [&](Brush* b) { return b == brush; }));
+}
+
+void handle_texture_freed(Texture* tex) {
+  if (!tex) return;
+  if (auto h = TTexture::GetObject(tex)) {
+    h->DropFields();
+    Registry::tex_map.erase(tex);
+    list_remove(Registry::tex_list, h.get());
+    list_remove(Registry::tex_list_all, h.get());
+    for (auto& [address, b] : Registry::brush_map)
+      for (auto& slot : b->tex)
+        if (slot == h) slot = nullptr;
+  }
+  auto count = [&](int list) {
+    return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });
+  };
+  Registry::tex_list_id = cursor_without(kClassTexture, 2, count(2));
+  Registry::tex_list_all_id = cursor_without(kClassTexture, 20, count(20));
+}
+
+void handle_surface_freed(Surface* surf) {
+  if (!surf) return;
+  if (auto h = TSurface::GetObject(surf)) {
+    h->exists = 0;
+    Registry::surf_map.erase(surf);
+    if (TPick::picked_surface == h) TPick::picked_surface = nullptr;
+    // A dead handle's commands reach the core as null, which every surface command ignores.
+    h->instance = nullptr;
+  }
+  // A surface's brush is part of the surface.
+  if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
+    b->exists = 0;
+    Registry::brush_map.erase(b->instance);
+  }
+}
+
+void handle_shader_freed(Shader* shader) {
+  if (!shader) return;
+  if (auto h = TShader::GetObject(shader)) {
+    h->exists = 0;
+    Registry::shader_map.erase(shader);
+    if (TGlobal3D::ambient_shader == h) TGlobal3D::ambient_shader = nullptr;
+  }
+}
+
+// A kept handle of a freed object passes null to the core from then on.
+void handle_shader_object_freed(ShaderObject* object) {
+  if (!object) return;
+  if (auto h = TShaderObject::GetObject(object)) {
+    h->instance = nullptr;
+    Registry::shaderobject_map.erase(object);
+  }
+}
+
+void handle_shadow_freed(ShadowObject* shadow) {
+  if (!shadow) return;
+  if (auto h = TShadowObject::GetObject(shadow)) {
+    h->exists = 0;
+    Registry::shad_map.erase(shadow);
+    list_remove(Registry::shadow_list, h.get());
+    h->Parent = nullptr;
+    h->ShadowMesh = nullptr;
+  }
+  Registry::shadow_list_id = cursor_without(
+      kClassShadowObject, 1,
+      occurrences(kClassShadowObject, 1, StaticListNextShadowObject, [&](ShadowObject* s) { return s == shadow; }));
+}
+
+void handle_postfx_freed(PostFX* fx) {
+  if (!fx) return;
+  if (auto h = TPostFX::GetObject(fx)) {
+    h->exists = 0;
+    Registry::postfx_map.erase(fx);
+  }
+}
+
+void handle_action_freed(Action* action) {
+  if (!action) return;
+  if (auto h = TAction::GetObject(action)) {
+    Registry::action_map.erase(action);
+    list_remove(Registry::action_list, h.get());
+    h->DropFields();
+  }
+  Registry::action_list_id = cursor_without(
+      kClassAction, 1, occurrences(kClassAction, 1, StaticListNextAction, [&](Action* a) { return a == action; }));
+}
+
+namespace {
+
+// Nulls the address in every handle made for it and forgets the handles that are gone.
+template <typename H, typename T>
+void null_weak_handles(std::vector<std::weak_ptr<H>>& handles, const T* freed) {
+  std::erase_if(handles, [&](const std::weak_ptr<H>& weak) {
+    auto h = weak.lock();
+    if (h && h->instance == freed) h->instance = nullptr;
+    return !h || !h->instance;
+  });
+}
+
+}  // namespace
+
+void handle_constraint_freed(Constraint* con) {
+  if (con) null_weak_handles(Registry::constraint_handles, con);
+}
+
+void handle_rigid_body_freed(RigidBody* rb) {
+  if (rb) null_weak_handles(Registry::rigid_body_handles, rb);
+}
+
+void subscribe_to_core_frees() {
+  freed_notice::on_action_freed(&handle_action_freed);
+  freed_notice::on_constraint_freed(&handle_constraint_freed);
+  freed_notice::on_rigid_body_freed(&handle_rigid_body_freed);
+  freed_notice::on_entity_freed(&handle_entity_freed);
+  freed_notice::on_surface_freed(&handle_surface_freed);
+  freed_notice::on_brush_freed(&handle_brush_freed);
+  freed_notice::on_texture_freed(&handle_texture_freed);
+  freed_notice::on_shader_freed(&handle_shader_freed);
+  freed_notice::on_shader_object_freed(&handle_shader_object_freed);
+  freed_notice::on_shadow_freed(&handle_shadow_freed);
+  freed_notice::on_postfx_freed(&handle_postfx_freed);
+}
+
+void entity_subtree_freeing(Entity* ent) {
+  if (!ent) return;
+  std::vector<Entity*> subtree{ent};
+  for (std::size_t i = 0; i < subtree.size(); ++i) {
+    int cursor = 0;
+    const int n = EntityFieldListSize(subtree[i], 2);
+    for (int k = 0; k < n; ++k)
+      if (Entity* child = EntityFieldListNext(subtree[i], 2, &cursor)) subtree.push_back(child);
+  }
+  for (Entity* e : subtree) handle_entity_freed(e);
+}
+
+void resync_registry_cursors() {
+  Registry::entity_list_id = StaticListSize(kClassEntity, 1);
+  Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::cam_list_id = StaticListSize(kClassCamera, 1);
+  Registry::light_list_id = StaticListSize(kClassLight, 5);
+  Registry::brush_list_id = StaticListSize(kClassBrush, 12);
+  Registry::tex_list_id = StaticListSize(kClassTexture, 2);
+  Registry::tex_list_all_id = StaticListSize(kClassTexture, 20);
+  Registry::shadow_list_id = StaticListSize(kClassShadowObject, 1);
+}

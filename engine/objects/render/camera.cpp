@@ -1,0 +1,358 @@
+// TCamera and TLight: binding core cameras and lights, the camera and light registry mirrors, the
+// camera's fog and the lights' GL parameter tables.
+#include "engine/objects/render/camera.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/collision/pick.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+
+// The pickable registry may have gained the copy and copies of its descendants.
+void follow_copy_into_pick_registry(TEntity& source) {
+  if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+}
+
+int* bound_or_core(int* bound, int code, int var) { return bound ? bound : StaticIntPtr(code, var); }
+
+// Lights GL can hold in the tables: never more rows than they have.
+int table_rows() {
+  const int* count = bound_or_core(TLight::no_lights, kClassLight, 2);
+  return std::clamp(count ? *count : 0, 0, TLight::kRows);
+}
+
+}  // namespace
+
+float* TCamera::projected_x = nullptr;
+float* TCamera::projected_y = nullptr;
+float* TCamera::projected_z = nullptr;
+
+TCamera::TCamera() { log_handle_new(" New TCamera"); }
+TCamera::~TCamera() { log_handle_del(" Del TCamera"); }
+
+std::shared_ptr<TCamera> TCamera::CreateObject(Camera* address) { return create_entity_handle<TCamera>(address); }
+
+void TCamera::InitGlobals() {
+  projected_x = StaticFloatPtr(kClassCamera, 26);
+  projected_y = StaticFloatPtr(kClassCamera, 27);
+  projected_z = StaticFloatPtr(kClassCamera, 28);
+}
+
+void TCamera::InitFields() {
+  TEntity::InitFields();
+  auto* cam = static_cast<Camera*>(instance);
+  vx = CameraFieldIntPtr(cam, 3);
+  vy = CameraFieldIntPtr(cam, 4);
+  vwidth = CameraFieldIntPtr(cam, 5);
+  vheight = CameraFieldIntPtr(cam, 6);
+  cls_r = CameraFieldFloatPtr(cam, 7);
+  cls_g = CameraFieldFloatPtr(cam, 8);
+  cls_b = CameraFieldFloatPtr(cam, 9);
+  cls_color = CameraFieldCharPtr(cam, 10);
+  cls_zbuffer = CameraFieldCharPtr(cam, 11);
+  range_near = CameraFieldFloatPtr(cam, 12);
+  range_far = CameraFieldFloatPtr(cam, 13);
+  zoom = CameraFieldFloatPtr(cam, 14);
+  proj_mode = CameraFieldIntPtr(cam, 15);
+  fog_mode = CameraFieldIntPtr(cam, 16);
+  fog_r = CameraFieldFloatPtr(cam, 17);
+  fog_g = CameraFieldFloatPtr(cam, 18);
+  fog_b = CameraFieldFloatPtr(cam, 19);
+  fog_range_near = CameraFieldFloatPtr(cam, 20);
+  fog_range_far = CameraFieldFloatPtr(cam, 21);
+  project_enabled = CameraFieldIntPtr(cam, 22);
+  mod_mat = CameraFieldFloatPtr(cam, 23);
+  proj_mat = CameraFieldFloatPtr(cam, 24);
+  Viewport = CameraFieldIntPtr(cam, 25);
+  frustum = CameraFieldFloatPtr(cam, 29);
+  CopyList_(Registry::cam_list);
+}
+
+void TCamera::AddList_(HandleList<TCamera>& list) {
+  if (&list != &Registry::cam_list || StaticListSize(kClassCamera, 1) == 0) return;
+  Camera* cam = StaticListNextCamera(kClassCamera, 1, &Registry::cam_list_id);
+  if (auto h = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(cam))) list.push_back(h);
+}
+
+void TCamera::CopyList_(HandleList<TCamera>& list) {
+  list.clear();
+  if (&list != &Registry::cam_list) return;
+  Registry::cam_list_id = 0;
+  const int n = StaticListSize(kClassCamera, 1);
+  for (int i = 0; i < n; ++i) {
+    Camera* cam = StaticListNextCamera(kClassCamera, 1, &Registry::cam_list_id);
+    if (auto h = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(cam))) list.push_back(h);
+  }
+}
+
+void TCamera::detach_own() {
+  list_remove(Registry::cam_list, this);
+  if (TGlobal3D::camera_in_use.get() == this) TGlobal3D::camera_in_use = nullptr;
+}
+
+void TCamera::FreeEntity() { TEntity::FreeEntity(); }
+
+std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(instance, core_of(parent_ent))));
+  follow_copy_into_pick_registry(*this);
+  return copy;
+}
+
+int TCamera::Update() {
+  CameraUpdate_(static_cast<Camera*>(instance));
+  return 0;
+}
+
+int TCamera::Render() {
+  CameraRender_(static_cast<Camera*>(instance));
+  return 0;
+}
+
+int TCamera::CameraListAdd(HandleList<TCamera>& list) {
+  if (&list != &Registry::cam_list) return 0;
+  StaticListAddCamera(1, static_cast<Camera*>(instance));
+  CopyList_(list);
+  return 0;
+}
+
+// The core takes out every entry of the camera, so the mirror is rebuilt rather than counted down.
+int TCamera::CameraListRemove(HandleList<TCamera>& list) {
+  if (&list != &Registry::cam_list) return 0;
+  StaticListRemoveCamera(1, static_cast<Camera*>(instance));
+  CopyList_(list);
+  return 0;
+}
+
+int TCamera::UpdateFog() {
+  const int* fog = bound_or_core(TGlobal3D::fog_enabled, kClassGlobal, 14);
+  if (fog && *fog == 1) {
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, *fog_range_near);
+    glFogf(GL_FOG_END, *fog_range_far);
+    const float colour[4] = {*fog_r, *fog_g, *fog_b, 1.0f};
+    glFogfv(GL_FOG_COLOR, colour);
+  } else {
+    glDisable(GL_FOG);
+  }
+  return 0;
+}
+
+std::shared_ptr<TCamera> TCamera::CreateCamera(const std::shared_ptr<TEntity>& parent_ent) {
+  auto cam = CreateObject(CreateCamera_(core_of(parent_ent)));
+  TGlobal3D::camera_in_use = cam;
+  return cam;
+}
+
+int TCamera::CameraViewport(int x, int y, int width, int height) {
+  CameraViewport_(static_cast<Camera*>(instance), x, y, width, height);
+  return 0;
+}
+int TCamera::CameraClsColor(float r, float g, float b) {
+  CameraClsColor_(static_cast<Camera*>(instance), r, g, b);
+  return 0;
+}
+int TCamera::CameraClsMode(int cls_color_value, int cls_zbuffer_value) {
+  CameraClsMode_(static_cast<Camera*>(instance), cls_color_value, cls_zbuffer_value);
+  return 0;
+}
+int TCamera::CameraRange(float near_range, float far_range) {
+  CameraRange_(static_cast<Camera*>(instance), near_range, far_range);
+  return 0;
+}
+int TCamera::CameraZoom(float zoom_value) {
+  CameraZoom_(static_cast<Camera*>(instance), zoom_value);
+  return 0;
+}
+int TCamera::CameraProjMode(int mode) {
+  CameraProjMode_(static_cast<Camera*>(instance), mode);
+  return 0;
+}
+std::shared_ptr<TEntity> TCamera::CameraPick(float x, float y) {
+  return GetObject(CameraPick_(static_cast<Camera*>(instance), x, y));
+}
+int TCamera::CameraFogMode(int mode) {
+  CameraFogMode_(static_cast<Camera*>(instance), mode);
+  return 0;
+}
+int TCamera::CameraFogColor(float r, float g, float b) {
+  CameraFogColor_(static_cast<Camera*>(instance), r, g, b);
+  return 0;
+}
+int TCamera::CameraFogRange(float near_range, float far_range) {
+  CameraFogRange_(static_cast<Camera*>(instance), near_range, far_range);
+  return 0;
+}
+int TCamera::CameraProject(float x, float y, float z) {
+  CameraProject_(static_cast<Camera*>(instance), x, y, z);
+  return 0;
+}
+float TCamera::ProjectedX() { return ProjectedX_(); }
+float TCamera::ProjectedY() { return ProjectedY_(); }
+float TCamera::ProjectedZ() { return ProjectedZ_(); }
+int TCamera::EntityInView(const std::shared_ptr<TEntity>& ent) {
+  return EntityInView_(core_of(ent), static_cast<Camera*>(instance));
+}
+int TCamera::ExtractFrustum() {
+  ExtractFrustum_(static_cast<Camera*>(instance));
+  return 0;
+}
+float TCamera::EntityInFrustum(const std::shared_ptr<TEntity>& ent) {
+  return EntityInFrustum_(static_cast<Camera*>(instance), core_of(ent));
+}
+int TCamera::UpdateProjMatrix() {
+  UpdateProjMatrix_(static_cast<Camera*>(instance));
+  return 0;
+}
+int TCamera::UpdateEntityRender(const std::shared_ptr<TEntity>& ent, const std::shared_ptr<TCamera>& cam) {
+  UpdateEntityRender_(core_of(ent), cam ? static_cast<Camera*>(cam->instance) : nullptr);
+  return 0;
+}
+
+int* TLight::light_no = nullptr;
+int* TLight::no_lights = nullptr;
+int* TLight::max_lights = nullptr;
+int* TLight::gl_light = nullptr;
+float TLight::ambient[kRows][4] = {};
+float TLight::diffuse[kRows][4] = {};
+float TLight::specular[kRows][4] = {};
+float TLight::position[kRows][4] = {};
+float TLight::spotDirection[kRows][3] = {};
+float TLight::spotExponent[kRows][1] = {};
+float TLight::spotCutoff[kRows][1] = {};
+float TLight::constantAtt[kRows][1] = {};
+float TLight::linearAtt[kRows][1] = {};
+float TLight::quadraticAtt[kRows][1] = {};
+
+TLight::TLight() { log_handle_new(" New TLight"); }
+TLight::~TLight() { log_handle_del(" Del TLight"); }
+
+std::shared_ptr<TLight> TLight::CreateObject(Light* address) { return create_entity_handle<TLight>(address); }
+
+void TLight::InitGlobals() {
+  light_no = StaticIntPtr(kClassLight, 1);
+  no_lights = StaticIntPtr(kClassLight, 2);
+  max_lights = StaticIntPtr(kClassLight, 3);
+  gl_light = StaticIntPtr(kClassLight, 4);
+}
+
+void TLight::InitFields() {
+  TEntity::InitFields();
+  auto* light = static_cast<Light*>(instance);
+  cast_shadow = LightFieldCharPtr(light, 6);
+  light_type = LightFieldCharPtr(light, 7);
+  Range = LightFieldFloatPtr(light, 8);
+  red = LightFieldFloatPtr(light, 9);
+  green = LightFieldFloatPtr(light, 10);
+  blue = LightFieldFloatPtr(light, 11);
+  inner_ang = LightFieldFloatPtr(light, 12);
+  outer_ang = LightFieldFloatPtr(light, 13);
+  CopyList_(Registry::light_list);
+}
+
+void TLight::AddList_(HandleList<TLight>& list) {
+  if (&list != &Registry::light_list || StaticListSize(kClassLight, 5) == 0) return;
+  Light* light = StaticListNextLight(kClassLight, 5, &Registry::light_list_id);
+  if (auto h = find_handle<TLight>(Registry::ent_map, static_cast<Entity*>(light))) list.push_back(h);
+}
+
+void TLight::CopyList_(HandleList<TLight>& list) {
+  list.clear();
+  if (&list != &Registry::light_list) return;
+  Registry::light_list_id = 0;
+  const int n = StaticListSize(kClassLight, 5);
+  for (int i = 0; i < n; ++i) {
+    Light* light = StaticListNextLight(kClassLight, 5, &Registry::light_list_id);
+    if (auto h = find_handle<TLight>(Registry::ent_map, static_cast<Entity*>(light))) list.push_back(h);
+  }
+}
+
+void TLight::detach_own() { list_remove(Registry::light_list, this); }
+
+void TLight::FreeEntity() { TEntity::FreeEntity(); }
+
+std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = CreateObject(static_cast<Light*>(CopyEntity_(instance, core_of(parent_ent))));
+  follow_copy_into_pick_registry(*this);
+  return copy;
+}
+
+int TLight::Update() {
+  LightUpdate_(static_cast<Light*>(instance));
+  return 0;
+}
+
+void TLight::ClearTables() {
+  for (int i = 0; i < kRows; ++i) {
+    std::fill(std::begin(ambient[i]), std::end(ambient[i]), 0.0f);
+    std::fill(std::begin(diffuse[i]), std::end(diffuse[i]), 0.0f);
+    std::fill(std::begin(specular[i]), std::end(specular[i]), 0.0f);
+    std::fill(std::begin(position[i]), std::end(position[i]), 0.0f);
+    std::fill(std::begin(spotDirection[i]), std::end(spotDirection[i]), 0.0f);
+    spotExponent[i][0] = spotCutoff[i][0] = constantAtt[i][0] = linearAtt[i][0] = quadraticAtt[i][0] = 0.0f;
+  }
+}
+
+int TLight::GetLightValues() {
+  for (int i = 0; i < table_rows(); ++i) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+    glGetLightfv(light, GL_AMBIENT, ambient[i]);
+    glGetLightfv(light, GL_DIFFUSE, diffuse[i]);
+    glGetLightfv(light, GL_SPECULAR, specular[i]);
+    glGetLightfv(light, GL_POSITION, position[i]);
+    glGetLightfv(light, GL_SPOT_DIRECTION, spotDirection[i]);
+    glGetLightfv(light, GL_SPOT_EXPONENT, spotExponent[i]);
+    glGetLightfv(light, GL_SPOT_CUTOFF, spotCutoff[i]);
+    glGetLightfv(light, GL_CONSTANT_ATTENUATION, constantAtt[i]);
+    glGetLightfv(light, GL_LINEAR_ATTENUATION, linearAtt[i]);
+    glGetLightfv(light, GL_QUADRATIC_ATTENUATION, quadraticAtt[i]);
+  }
+  return 0;
+}
+
+int TLight::SetLightValues() {
+  for (int i = 0; i < table_rows(); ++i) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+    glLightfv(light, GL_AMBIENT, ambient[i]);
+    glLightfv(light, GL_DIFFUSE, diffuse[i]);
+    glLightfv(light, GL_SPECULAR, specular[i]);
+    glLightfv(light, GL_POSITION, position[i]);
+    glLightfv(light, GL_SPOT_DIRECTION, spotDirection[i]);
+    glLightfv(light, GL_SPOT_EXPONENT, spotExponent[i]);
+    glLightfv(light, GL_SPOT_CUTOFF, spotCutoff[i]);
+    glLightfv(light, GL_CONSTANT_ATTENUATION, constantAtt[i]);
+    glLightfv(light, GL_LINEAR_ATTENUATION, linearAtt[i]);
+    glLightfv(light, GL_QUADRATIC_ATTENUATION, quadraticAtt[i]);
+  }
+  return 0;
+}
+
+std::shared_ptr<TLight> TLight::CreateLight(int type, const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(CreateLight_(type, core_of(parent_ent)));
+}
+
+int TLight::LightRange(float range) {
+  LightRange_(static_cast<Light*>(instance), range);
+  return 0;
+}
+int TLight::LightColor(float r, float g, float b) {
+  LightColor_(static_cast<Light*>(instance), r, g, b);
+  return 0;
+}
+int TLight::LightConeAngles(float inner, float outer) {
+  LightConeAngles_(static_cast<Light*>(instance), inner, outer);
+  return 0;
+}

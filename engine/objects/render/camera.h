@@ -1,0 +1,121 @@
+// TCamera and TLight: the entity handles over core cameras and lights, their bound members, the
+// mirrors of the camera and light registries, and the camera and light commands.
+#pragma once
+
+#include <memory>
+
+#include "engine/objects/scene/entity.h"
+
+class Camera;
+class Light;
+class TMesh;
+class TSprite;
+
+class TCamera : public TEntity {
+ public:
+  int *vx = nullptr, *vy = nullptr, *vwidth = nullptr, *vheight = nullptr;
+  float *cls_r = nullptr, *cls_g = nullptr, *cls_b = nullptr;
+  char *cls_color = nullptr, *cls_zbuffer = nullptr;
+  float *range_near = nullptr, *range_far = nullptr, *zoom = nullptr;
+  int *proj_mode = nullptr, *fog_mode = nullptr;
+  float *fog_r = nullptr, *fog_g = nullptr, *fog_b = nullptr, *fog_range_near = nullptr, *fog_range_far = nullptr;
+  int* project_enabled = nullptr;
+  float *mod_mat = nullptr, *proj_mat = nullptr;  // 16 floats each
+  int* Viewport = nullptr;                        // 4 ints
+  float* frustum = nullptr;                       // 24 floats
+
+  static float* projected_x;
+  static float* projected_y;
+  static float* projected_z;
+
+  TCamera();
+  ~TCamera() override;
+
+  std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
+  int Update() override;
+  static void InitGlobals();
+  void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
+  static void AddList_(HandleList<TCamera>& list);
+  static void CopyList_(HandleList<TCamera>& list);
+  void FreeEntity() override;
+  static std::shared_ptr<TCamera> CreateObject(Camera* instance);
+  int CameraListAdd(HandleList<TCamera>& list);
+  int CameraListRemove(HandleList<TCamera>& list);
+  int UpdateFog();
+  static std::shared_ptr<TCamera> CreateCamera(const std::shared_ptr<TEntity>& parent_ent = nullptr);
+  int CameraViewport(int x, int y, int width, int height);
+  int CameraClsColor(float r, float g, float b);
+  int CameraClsMode(int cls_color_value, int cls_zbuffer_value);
+  int CameraRange(float near_range, float far_range);
+  int CameraZoom(float zoom_value);
+  int CameraProjMode(int mode = 1);
+  std::shared_ptr<TEntity> CameraPick(float x, float y);
+  int CameraFogMode(int mode);
+  int CameraFogColor(float r, float g, float b);
+  int CameraFogRange(float near_range, float far_range);
+  int CameraProject(float x, float y, float z);
+  static float ProjectedX();
+  static float ProjectedY();
+  static float ProjectedZ();
+  int EntityInView(const std::shared_ptr<TEntity>& ent);
+  int Render();
+  int ExtractFrustum();
+  float EntityInFrustum(const std::shared_ptr<TEntity>& ent);
+  int UpdateProjMatrix();
+  static int UpdateEntityRender(const std::shared_ptr<TEntity>& ent, const std::shared_ptr<TCamera>& cam);
+
+ protected:
+  void detach_own() override;
+};
+
+class TLight : public TEntity {
+ public:
+  static constexpr int kRows = 8;
+
+  char *cast_shadow = nullptr, *light_type = nullptr;
+  float *Range = nullptr, *red = nullptr, *green = nullptr, *blue = nullptr;
+  float *inner_ang = nullptr, *outer_ang = nullptr;
+
+  static int* light_no;
+  static int* no_lights;
+  static int* max_lights;
+  static int* gl_light;
+  // GL's own values of each GL light, one row per light.
+  static float ambient[kRows][4];
+  static float diffuse[kRows][4];
+  static float specular[kRows][4];
+  static float position[kRows][4];
+  static float spotDirection[kRows][3];
+  static float spotExponent[kRows][1];
+  static float spotCutoff[kRows][1];
+  static float constantAtt[kRows][1];
+  static float linearAtt[kRows][1];
+  static float quadraticAtt[kRows][1];
+
+  TLight();
+  ~TLight() override;
+
+  std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent_ent = nullptr) override;
+  int Update() override;
+  static void InitGlobals();
+  void InitFields() override;
+  int DebugFields(int debug_subobjects, int debug_base_types) override;
+  // The light statics: the GL light counters and the table's address.
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
+  static void AddList_(HandleList<TLight>& list);
+  static void CopyList_(HandleList<TLight>& list);
+  void FreeEntity() override;
+  static std::shared_ptr<TLight> CreateObject(Light* instance);
+  // Zeroes the ten tables.
+  static void ClearTables();
+  static int GetLightValues();
+  static int SetLightValues();
+  static std::shared_ptr<TLight> CreateLight(int type = 1, const std::shared_ptr<TEntity>& parent_ent = nullptr);
+  int LightRange(float range);
+  int LightColor(float r, float g, float b);
+  int LightConeAngles(float inner, float outer);
+
+ protected:
+  void detach_own() override;
+};

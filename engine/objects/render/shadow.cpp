@@ -1,0 +1,145 @@
+// TShadowObject: binding a core shadow object and its caster's and volume's handles, the shadow
+// registry's mirror and the forwards of the shadow commands.
+#include "engine/objects/render/shadow.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/render/camera.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/mesh/mesh.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+}  // namespace
+
+float* TShadowObject::VolumeLength = nullptr;
+char* TShadowObject::top_caps = nullptr;
+int* TShadowObject::parallel = nullptr;
+float* TShadowObject::light_x = nullptr;
+float* TShadowObject::light_y = nullptr;
+float* TShadowObject::light_z = nullptr;
+int* TShadowObject::midStencilVal = nullptr;
+float* TShadowObject::ShadowRed = nullptr;
+float* TShadowObject::ShadowGreen = nullptr;
+float* TShadowObject::ShadowBlue = nullptr;
+float* TShadowObject::ShadowAlpha = nullptr;
+
+std::shared_ptr<TShadowObject> TShadowObject::CreateObject(ShadowObject* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TShadowObject>();
+  Registry::shad_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TShadowObject::FreeObject(ShadowObject* address) { Registry::shad_map.erase(address); }
+std::shared_ptr<TShadowObject> TShadowObject::GetObject(ShadowObject* address) {
+  return find_handle<TShadowObject>(Registry::shad_map, address);
+}
+ShadowObject* TShadowObject::GetInstance(const std::shared_ptr<TShadowObject>& h) { return h ? h->instance : nullptr; }
+
+void TShadowObject::InitGlobals() {
+  VolumeLength = StaticFloatPtr(kClassShadowObject, 9);
+  top_caps = StaticCharPtr(kClassShadowObject, 10);
+  parallel = StaticIntPtr(kClassShadowObject, 11);
+  light_x = StaticFloatPtr(kClassShadowObject, 12);
+  light_y = StaticFloatPtr(kClassShadowObject, 13);
+  light_z = StaticFloatPtr(kClassShadowObject, 14);
+  midStencilVal = StaticIntPtr(kClassShadowObject, 15);
+  ShadowRed = StaticFloatPtr(kClassShadowObject, 16);
+  ShadowGreen = StaticFloatPtr(kClassShadowObject, 17);
+  ShadowBlue = StaticFloatPtr(kClassShadowObject, 18);
+  ShadowAlpha = StaticFloatPtr(kClassShadowObject, 19);
+}
+
+void TShadowObject::InitFields() {
+  Render = ShadowObjectFieldCharPtr(instance, 6);
+  Static = ShadowObjectFieldCharPtr(instance, 7);
+  VCreated = ShadowObjectFieldCharPtr(instance, 8);
+  cnt_tris = ShadowObjectFieldIntPtr(instance, 3);
+  Parent = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(ShadowObjectFieldMeshPtr(instance, 2)));
+  Mesh* volume = ShadowObjectFieldMeshPtr(instance, 4);
+  ShadowMesh = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(volume));
+  if (!ShadowMesh) ShadowMesh = TMesh::CreateObject(volume);
+  // Rebuilt rather than appended: the registry may have changed without the mirror seeing it.
+  CopyList_(Registry::shadow_list);
+  exists = 1;
+}
+
+void TShadowObject::AddList_(HandleList<TShadowObject>& list) {
+  if (&list != &Registry::shadow_list || StaticListSize(kClassShadowObject, 1) == 0) return;
+  ShadowObject* s = StaticListNextShadowObject(kClassShadowObject, 1, &Registry::shadow_list_id);
+  if (auto h = GetObject(s)) list.push_back(h);
+}
+
+void TShadowObject::CopyList_(HandleList<TShadowObject>& list) {
+  list.clear();
+  if (&list != &Registry::shadow_list) return;
+  Registry::shadow_list_id = 0;
+  const int n = StaticListSize(kClassShadowObject, 1);
+  for (int i = 0; i < n; ++i)
+    if (auto h = GetObject(StaticListNextShadowObject(kClassShadowObject, 1, &Registry::shadow_list_id)))
+      list.push_back(h);
+}
+
+int TShadowObject::ResetShadow() {
+  if (exists && VCreated) *VCreated = 0;
+  return 0;
+}
+
+std::shared_ptr<TShadowObject> TShadowObject::CreateShadow(const std::shared_ptr<TMesh>& mesh, int is_static) {
+  if (!mesh) return nullptr;
+  return CreateObject(CreateShadow_(mesh->mesh(), static_cast<unsigned char>(is_static != 0)));
+}
+
+int TShadowObject::FreeShadow() {
+  // The core's notices of the shadow object and of its volume mesh take both handles off the
+  // handle side.
+  if (exists) FreeShadow_(instance);
+  return 0;
+}
+
+int TShadowObject::ShadowInit() {
+  ShadowInit_();
+  return 0;
+}
+
+int TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
+  RemoveShadowfromMesh_(mesh ? mesh->mesh() : nullptr);
+  CopyList_(Registry::shadow_list);
+  return 0;
+}
+
+int TShadowObject::Update(const std::shared_ptr<TCamera>& cam) {
+  ShadowObjectUpdate_(cam ? static_cast<Camera*>(cam->instance) : nullptr);
+  return 0;
+}
+int TShadowObject::RenderVolume() {
+  RenderVolume_();
+  return 0;
+}
+int TShadowObject::UpdateAnim() {
+  if (exists) UpdateAnim_(instance);
+  return 0;
+}
+int TShadowObject::Init() {
+  if (exists) ShadowObjectInit_(instance);
+  return 0;
+}
+int TShadowObject::InitShadow() {
+  if (exists) InitShadow_(instance);
+  return 0;
+}
+int TShadowObject::UpdateCaster() {
+  if (exists) UpdateCaster_(instance);
+  return 0;
+}
+int TShadowObject::ShadowRenderWorldZFail() {
+  ShadowRenderWorldZFail_();
+  return 0;
+}

@@ -1,0 +1,67 @@
+// TStencil: the map from core stencil to handle and the forwards of the stencil commands.
+#include "engine/objects/render/stencil.h"
+
+#include "engine/core/flat/flat.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/scene/pivot.h"
+
+std::shared_ptr<TStencil> TStencil::CreateObject(Stencil* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TStencil>();
+  HandleRegistry::stencil_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TStencil::FreeObject(Stencil* address) { HandleRegistry::stencil_map.erase(address); }
+std::shared_ptr<TStencil> TStencil::GetObject(Stencil* address) {
+  return find_handle<TStencil>(HandleRegistry::stencil_map, address);
+}
+Stencil* TStencil::GetInstance(const std::shared_ptr<TStencil>& h) { return h && h->exists ? h->instance : nullptr; }
+void TStencil::InitFields() { exists = 1; }
+
+std::shared_ptr<TStencil> TStencil::CreateStencil() { return CreateObject(CreateStencil_()); }
+
+// A freed stencil's handle reaches the core as null, which every stencil command ignores.
+int TStencil::StencilAlpha(float alpha) {
+  if (exists) StencilAlpha_(instance, alpha);
+  return 0;
+}
+int TStencil::StencilClsColor(float red, float green, float blue) {
+  if (exists) StencilClsColor_(instance, red, green, blue);
+  return 0;
+}
+int TStencil::StencilClsMode(int cls_color, int cls_zbuffer) {
+  if (exists) StencilClsMode_(instance, cls_color, cls_zbuffer);
+  return 0;
+}
+// The core takes the mesh out of the scene tree, so the child mirror that held it follows.
+int TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
+  if (!exists || !mesh) return 0;
+  std::shared_ptr<TEntity> owner = mesh->parent ? mesh->parent : TGlobal3D::root_ent;
+  StencilMesh_(instance, mesh->mesh(), mode);
+  mesh->parent = nullptr;
+  if (owner) owner->CopyList(owner->child_list);
+  return 0;
+}
+int TStencil::StencilMode(int value, int mode) {
+  if (exists) StencilMode_(instance, value, mode);
+  return 0;
+}
+int TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) {
+  UseStencil_(GetInstance(stencil));
+  return 0;
+}
+
+int TStencil::FreeStencil() {
+  if (!exists) return 0;
+  exists = 0;
+  Stencil* address = instance;
+  FreeStencil_(address);
+  FreeObject(address);
+  return 0;
+}

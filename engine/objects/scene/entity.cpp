@@ -1,0 +1,557 @@
+// TEntity: binding a core entity's members, its child-list mirror with the queue of entities whose
+// children are not all wrapped yet, freeing and re-parenting that keep the mirrors right, and the
+// forwards of the entity methods.
+#include "engine/objects/scene/entity.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/material/brush.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/scene/pivot.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/material/texture.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
+Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
+
+void rebuild_entity_registry_mirror(HandleList<TEntity>& list, int& cursor, int list_id) {
+  list.clear();
+  cursor = 0;
+  const int n = StaticListSize(kClassEntity, list_id);
+  for (int i = 0; i < n; ++i)
+    if (auto h = TEntity::GetObject(StaticListNextEntity(kClassEntity, list_id, &cursor))) list.push_back(h);
+}
+
+}  // namespace
+
+float* TEntity::tformed_x = nullptr;
+float* TEntity::tformed_y = nullptr;
+float* TEntity::tformed_z = nullptr;
+
+TEntity::TEntity() { log_handle_new(" New TEntity"); }
+TEntity::~TEntity() { log_handle_del(" Del TEntity"); }
+
+const char* TEntity::name() const { return EntityFieldStringPtr(instance, 24); }
+const char* TEntity::class_name() const { return EntityFieldStringPtr(instance, 25); }
+int* TEntity::anim_seqs_first() const { return EntityFieldIntPtr(instance, 35); }
+int* TEntity::anim_seqs_last() const { return EntityFieldIntPtr(instance, 36); }
+
+void TEntity::FreeObject(Entity* address) { Registry::ent_map.erase(address); }
+std::shared_ptr<TEntity> TEntity::GetObject(Entity* address) {
+  return find_handle<TEntity>(Registry::ent_map, address);
+}
+Entity* TEntity::GetInstance(const std::shared_ptr<TEntity>& ent) { return core_of(ent); }
+std::shared_ptr<TEntity> TEntity::found(Entity* ent) { return GetObject(ent); }
+
+void TEntity::InitGlobals() {
+  tformed_x = StaticFloatPtr(kClassEntity, 71);
+  tformed_y = StaticFloatPtr(kClassEntity, 72);
+  tformed_z = StaticFloatPtr(kClassEntity, 73);
+}
+
+std::shared_ptr<TEntity> TEntity::root_handle() { return TGlobal3D::root_ent; }
+
+void TEntity::InitFields() {
+  CopyList(child_list);
+
+  float** floats[] = {&px, &py, &pz, &sx, &sy, &sz, &rx, &ry, &rz, &qw, &qx, &qy, &qz};
+  for (int i = 0; i < 13; ++i) *floats[i] = EntityFieldFloatPtr(instance, 6 + i);
+  order = EntityFieldIntPtr(instance, 20);
+  alpha_order = EntityFieldFloatPtr(instance, 21);
+  hide = EntityFieldIntPtr(instance, 22);
+  cull_radius = EntityFieldFloatPtr(instance, 23);
+  anim = EntityFieldIntPtr(instance, 27);
+  anim_render = EntityFieldIntPtr(instance, 28);
+  anim_mode = EntityFieldIntPtr(instance, 29);
+  anim_time = EntityFieldFloatPtr(instance, 30);
+  anim_speed = EntityFieldFloatPtr(instance, 31);
+  anim_seq = EntityFieldIntPtr(instance, 32);
+  anim_trans = EntityFieldIntPtr(instance, 33);
+  anim_dir = EntityFieldIntPtr(instance, 34);
+  no_seqs = EntityFieldIntPtr(instance, 37);
+  anim_update = EntityFieldIntPtr(instance, 38);
+  anim_list = EntityFieldIntPtr(instance, 39);
+  collision_type = EntityFieldIntPtr(instance, 40);
+  float** collision_floats[] = {&radius_x, &radius_y, &box_x, &box_y, &box_z, &box_w, &box_h, &box_d};
+  for (int i = 0; i < 8; ++i) *collision_floats[i] = EntityFieldFloatPtr(instance, 41 + i);
+  no_collisions = EntityFieldIntPtr(instance, 49);
+  pick_mode = EntityFieldIntPtr(instance, 69);
+  obscurer = EntityFieldIntPtr(instance, 70);
+
+  parent = GetObject(EntityFieldEntityPtr(instance, 3));
+  if (parent) parent->CopyList(parent->child_list);
+
+  mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
+  rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
+  brush = TBrush::LookupOrCreate(EntityFieldBrushPtr(instance, 19));
+
+  CopyList_(Registry::entity_list);
+  auto root = root_handle();
+  if (!parent && root && root.get() != this) root->CopyList(root->child_list);
+  exists = 1;
+}
+
+void TEntity::rebuild_children() {
+  child_list.clear();
+  child_list_id = 0;
+  const int n = EntityFieldListSize(instance, 2);
+  for (int i = 0; i < n; ++i) {
+    Entity* child = EntityFieldListNext(instance, 2, &child_list_id);
+    if (auto h = GetObject(child))
+      child_list.push_back(h);
+    else if (child && !list_contains(Registry::child_list_queue, this))
+      Registry::child_list_queue.push_back(shared_from_this());
+  }
+}
+
+void TEntity::AddList(HandleList<TEntity>& list) {
+  auto root = root_handle();
+  TEntity* owner = nullptr;
+  if (&list == &child_list)
+    owner = this;
+  else if (root && &list == &root->child_list)
+    owner = root.get();
+  if (!owner || EntityFieldListSize(owner->instance, 2) == 0) return;
+  auto h = GetObject(EntityFieldListNext(owner->instance, 2, &owner->child_list_id));
+  if (!h) return;
+  if (owner == this && owner != root.get())
+    list.push_back(h);
+  else if (!list_contains(list, h.get()))
+    list.push_back(h);
+}
+
+void TEntity::AddList_(HandleList<TEntity>& list) {
+  if (&list == &Registry::entity_list) {
+    if (StaticListSize(kClassEntity, 1) == 0) return;
+    if (auto h = GetObject(StaticListNextEntity(kClassEntity, 1, &Registry::entity_list_id))) list.push_back(h);
+  } else if (&list == &Registry::animate_list) {
+    if (StaticListSize(kClassEntity, 26) == 0) return;
+    auto h = GetObject(StaticListNextEntity(kClassEntity, 26, &Registry::animate_list_id));
+    if (h && !list_contains(list, h.get())) list.push_back(h);
+  }
+}
+
+void TEntity::CopyList(HandleList<TEntity>& list) {
+  if (&list != &child_list) {
+    list.clear();
+    return;
+  }
+  rebuild_children();
+  // Completes the mirrors of queued entities whose last unwrapped child just got its handle.
+  // The walk goes over a copy: completing one takes it out of the queue.
+  const HandleList<TEntity> queued = Registry::child_list_queue;
+  for (const auto& q : queued) {
+    if (!list_contains(Registry::child_list_queue, q.get())) continue;
+    int cursor = 0;
+    bool complete = true;
+    const int n = EntityFieldListSize(q->instance, 2);
+    for (int i = 0; i < n && complete; ++i) {
+      Entity* child = EntityFieldListNext(q->instance, 2, &cursor);
+      if (child && !GetObject(child)) complete = false;
+    }
+    if (!complete) continue;
+    list_remove(Registry::child_list_queue, q.get());
+    q->rebuild_children();
+  }
+}
+
+void TEntity::CopyList_(HandleList<TEntity>& list) {
+  auto root = root_handle();
+  if (&list == &Registry::entity_list) {
+    rebuild_entity_registry_mirror(list, Registry::entity_list_id, 1);
+  } else if (&list == &Registry::animate_list) {
+    rebuild_entity_registry_mirror(list, Registry::animate_list_id, 26);
+  } else if (root && &list == &root->child_list) {
+    root->rebuild_children();
+  } else {
+    list.clear();
+  }
+}
+
+void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEntity>& ent) {
+  auto root = root_handle();
+  if (&list == &child_list) {
+    if (!ent) return;
+    EntityFieldListAdd(instance, 2, ent->instance);
+    AddList(list);
+  } else if (root && &list == &root->child_list) {
+    if (!ent) return;
+    EntityFieldListAdd(root->instance, 2, ent->instance);
+    AddList(list);
+  } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
+    StaticListAddEntity(&list == &Registry::entity_list ? 1 : 26, instance);
+    AddList_(list);
+  }
+}
+
+void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<TEntity>& ent) {
+  auto root = root_handle();
+  if (&list == &child_list) {
+    if (!ent) return;
+    EntityFieldListRemove(instance, 2, ent->instance);
+    list_remove(list, ent.get());
+    child_list_id = EntityFieldListSize(instance, 2);
+  } else if (root && &list == &root->child_list) {
+    if (root.get() == this) return;
+    EntityFieldListRemove(root->instance, 2, instance);
+    list_remove(list, this);
+    root->child_list_id = EntityFieldListSize(root->instance, 2);
+  } else if (&list == &Registry::entity_list) {
+    StaticListRemoveEntity(1, instance);
+    list_remove(list, this);
+    Registry::entity_list_id = StaticListSize(kClassEntity, 1);
+  } else if (&list == &Registry::animate_list) {
+    StaticListRemoveEntity(26, instance);
+    list_remove(list, this);
+    Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+  }
+}
+
+void TEntity::detach_own() {}
+
+void TEntity::FreeEntity() {
+  if (!exists || instance == core_root()) return;
+  // The core's freed-object notice takes every handle of the subtree off the handle side.
+  auto keep = shared_from_this();
+  FreeEntity_(instance);
+}
+
+void TEntity::FreeEntityList() {
+  // Every wrapped core descendant leaves the handle side too; its handle may be missing from a
+  // stale mirror, so the walk follows the core tree.
+  std::vector<Entity*> subtree{instance};
+  for (std::size_t i = 0; i < subtree.size(); ++i) {
+    int cursor = 0;
+    const int n = EntityFieldListSize(subtree[i], 2);
+    for (int k = 0; k < n; ++k)
+      if (Entity* child = EntityFieldListNext(subtree[i], 2, &cursor)) subtree.push_back(child);
+  }
+  auto keep = shared_from_this();
+  for (Entity* e : subtree)
+    if (auto h = GetObject(e)) detach_entity_handle(*h);
+  detach_entity_handle(*this);
+}
+
+void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_global) {
+  auto self = shared_from_this();
+  auto root = root_handle();
+  std::shared_ptr<TEntity> old_owner = parent ? parent : root;
+  EntityParent_(instance, core_of(new_parent), flag(keep_global));
+  parent = GetObject(EntityFieldEntityPtr(instance, 3));
+  std::shared_ptr<TEntity> new_owner = parent ? parent : root;
+  if (old_owner) old_owner->CopyList(old_owner->child_list);
+  if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
+}
+
+int TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
+  reparent(new_parent, 0);
+  return 0;
+}
+
+int TEntity::AddParent(const std::shared_ptr<TEntity>& new_parent) {
+  reparent(new_parent, 0);
+  return 0;
+}
+
+int TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global) {
+  reparent(new_parent, global);
+  return 0;
+}
+
+int TEntity::AddAnimSeq(int frames) { return AddAnimSeq_(instance, frames); }
+int TEntity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
+  SetAnimKey_(instance, frame, pos_key, rot_key, scale_key);
+  return 0;
+}
+int TEntity::AlignToVector(float x, float y, float z, int axis, float rate) {
+  AlignToVector_(instance, x, y, z, axis, rate);
+  return 0;
+}
+
+std::string TEntity::GetString(const char* field) const {
+  const char* text = nullptr;
+  if (field && field == name()) text = name();
+  if (field && field == class_name()) text = class_name();
+  return text ? std::string(text) : std::string();
+}
+
+int TEntity::SetString(const char* field, const std::string& text) {
+  if (!field) return 0;
+  if (field == name())
+    EntityFieldStringSet(instance, 24, text.c_str());
+  else if (field == class_name())
+    EntityFieldStringSet(instance, 25, text.c_str());
+  return 0;
+}
+
+int TEntity::PositionEntity(float x, float y, float z, int global) {
+  PositionEntity_(instance, x, y, z, flag(global));
+  return 0;
+}
+int TEntity::MoveEntity(float x, float y, float z) {
+  MoveEntity_(instance, x, y, z);
+  return 0;
+}
+int TEntity::TranslateEntity(float x, float y, float z, int global) {
+  TranslateEntity_(instance, x, y, z, flag(global));
+  return 0;
+}
+int TEntity::ScaleEntity(float x, float y, float z, int global) {
+  ScaleEntity_(instance, x, y, z, flag(global));
+  return 0;
+}
+int TEntity::RotateEntity(float pitch, float yaw, float roll, int global) {
+  RotateEntity_(instance, -pitch, yaw, roll, flag(global));
+  return 0;
+}
+int TEntity::TurnEntity(float pitch, float yaw, float roll, int global) {
+  TurnEntity_(instance, -pitch, yaw, roll, flag(global));
+  return 0;
+}
+int TEntity::PointEntity(const std::shared_ptr<TEntity>& target, float roll) {
+  PointEntity_(instance, core_of(target), roll);
+  return 0;
+}
+int TEntity::LoadAnimSeq(const std::string& file) { return LoadAnimSeq_(instance, file.c_str()); }
+int TEntity::ExtractAnimSeq(int first, int last, int seq) { return ExtractAnimSeq_(instance, first, last, seq); }
+
+int TEntity::Animate(int mode, float speed, int seq, int trans) {
+  Animate_(instance, mode, speed, seq, trans);
+  if (*anim_list && !list_contains(Registry::animate_list, this)) Registry::animate_list.push_back(shared_from_this());
+  Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+  return 0;
+}
+
+int TEntity::SetAnimTime(float time, int seq) {
+  SetAnimTime_(instance, time, seq);
+  return 0;
+}
+int TEntity::AnimSeq() { return AnimSeq_(instance); }
+int TEntity::AnimLength() { return AnimLength_(instance); }
+float TEntity::AnimTime() { return AnimTime_(instance); }
+int TEntity::Animating() { return Animating_(instance); }
+
+int TEntity::EntityColor(float red, float green, float blue, int recursive) {
+  EntityColor_(instance, red, green, blue, recursive);
+  return 0;
+}
+int TEntity::EntityAlpha(float alpha) {
+  EntityAlpha_(instance, alpha);
+  return 0;
+}
+int TEntity::EntityShininess(float shine) {
+  EntityShininess_(instance, shine);
+  return 0;
+}
+
+int TEntity::EntityTexture(const std::shared_ptr<TTexture>& tex, int frame, int index) {
+  EntityTexture_(instance, TTexture::GetInstance(tex), frame, index);
+  if (brush) brush->InitFields();
+  for (const auto& child : child_list)
+    if (child->brush) child->brush->InitFields();
+  return 0;
+}
+
+int TEntity::EntityBlend(int blend) {
+  EntityBlend_(instance, blend);
+  return 0;
+}
+int TEntity::EntityFX(int fx) {
+  EntityFX_(instance, fx);
+  return 0;
+}
+int TEntity::PaintEntity(const std::shared_ptr<TBrush>& b) {
+  PaintEntity_(instance, TBrush::GetInstance(b));
+  if (brush) brush->InitFields();
+  return 0;
+}
+std::shared_ptr<TBrush> TEntity::GetEntityBrush() { return TBrush::LookupOrCreate(GetEntityBrush_(instance)); }
+int TEntity::EntityOrder(int order_value) {
+  EntityOrder_(instance, order_value);
+  return 0;
+}
+
+int TEntity::ShowEntity() {
+  if (auto cam = std::dynamic_pointer_cast<TCamera>(shared_from_this())) TGlobal3D::camera_in_use = cam;
+  ShowEntity_(instance);
+  return 0;
+}
+
+int TEntity::HideEntity() {
+  HideEntity_(instance);
+  return 0;
+}
+int TEntity::NameEntity(const std::string& text) {
+  NameEntity_(instance, text.c_str());
+  return 0;
+}
+std::shared_ptr<TEntity> TEntity::GetParent() { return found(GetParent_(instance)); }
+float TEntity::EntityX(int global) { return EntityX_(instance, flag(global)); }
+float TEntity::EntityY(int global) { return EntityY_(instance, flag(global)); }
+float TEntity::EntityZ(int global) { return EntityZ_(instance, flag(global)); }
+float TEntity::EntityPitch(int global) { return -EntityPitch_(instance, flag(global)); }
+float TEntity::EntityYaw(int global) { return EntityYaw_(instance, flag(global)); }
+float TEntity::EntityRoll(int global) { return EntityRoll_(instance, flag(global)); }
+
+std::string TEntity::EntityClass() {
+  const char* text = EntityClass_(instance);
+  return text ? text : "";
+}
+std::string TEntity::EntityName() {
+  const char* text = EntityName_(instance);
+  return text ? text : "";
+}
+
+int TEntity::CountChildren() { return CountChildren_(instance); }
+std::shared_ptr<TEntity> TEntity::GetChild(int index) { return found(GetChild_(instance, index)); }
+std::shared_ptr<TEntity> TEntity::FindChild(const std::string& child_name) {
+  return found(FindChild_(instance, child_name.c_str()));
+}
+std::shared_ptr<TEntity> TEntity::EntityPick(float range) { return found(EntityPick_(instance, range)); }
+std::shared_ptr<TEntity> TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+  return found(LinePick_(x, y, z, dx, dy, dz, radius));
+}
+int TEntity::EntityVisible(const std::shared_ptr<TEntity>& src, const std::shared_ptr<TEntity>& dest) {
+  return EntityVisible_(core_of(src), core_of(dest));
+}
+float TEntity::EntityDistance(const std::shared_ptr<TEntity>& other) {
+  return EntityDistance_(instance, core_of(other));
+}
+float TEntity::DeltaYaw(const std::shared_ptr<TEntity>& other) { return DeltaYaw_(instance, core_of(other)); }
+float TEntity::DeltaPitch(const std::shared_ptr<TEntity>& other) { return -DeltaPitch_(instance, core_of(other)); }
+
+int TEntity::TFormPoint(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                        const std::shared_ptr<TEntity>& dest) {
+  TFormPoint_(x, y, z, core_of(src), core_of(dest));
+  return 0;
+}
+int TEntity::TFormVector(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                         const std::shared_ptr<TEntity>& dest) {
+  TFormVector_(x, y, z, core_of(src), core_of(dest));
+  return 0;
+}
+int TEntity::TFormNormal(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                         const std::shared_ptr<TEntity>& dest) {
+  TFormNormal_(x, y, z, core_of(src), core_of(dest));
+  return 0;
+}
+float TEntity::TFormedX() { return TFormedX_(); }
+float TEntity::TFormedY() { return TFormedY_(); }
+float TEntity::TFormedZ() { return TFormedZ_(); }
+
+float TEntity::GetMatElement(int row, int column) {
+  if (!mat || !mat->grid || row < 0 || row > 3 || column < 0 || column > 3) return 0;
+  return mat->grid[row * 4 + column];
+}
+
+int TEntity::ResetEntity() {
+  ResetEntity_(instance);
+  return 0;
+}
+int TEntity::EntityRadius(float radius_x_value, float radius_y_value) {
+  EntityRadius_(instance, radius_x_value, radius_y_value);
+  return 0;
+}
+int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
+  EntityBox_(instance, x, y, z, w, h, d);
+  return 0;
+}
+int TEntity::EntityType(int type, int recursive) {
+  EntityType_(instance, type, flag(recursive == 1));
+  return 0;
+}
+
+void TEntity::follow_pick_registry() {
+  const bool pickable = pick_mode && *pick_mode != 0;
+  const bool mirrored = list_contains(Registry::pick_list, this);
+  if (pickable && !mirrored) Registry::pick_list.push_back(shared_from_this());
+  if (!pickable && mirrored) list_remove(Registry::pick_list, this);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+}
+
+int TEntity::EntityPickMode(int mode, int obscurer_value) {
+  EntityPickMode_(instance, mode, flag(obscurer_value));
+  follow_pick_registry();
+  return 0;
+}
+
+std::shared_ptr<TEntity> TEntity::EntityCollided(int type) { return found(EntityCollided_(instance, type)); }
+int TEntity::CountCollisions() { return CountCollisions_(instance); }
+float TEntity::CollisionX(int index) { return CollisionX_(instance, index); }
+float TEntity::CollisionY(int index) { return CollisionY_(instance, index); }
+float TEntity::CollisionZ(int index) { return CollisionZ_(instance, index); }
+float TEntity::CollisionNX(int index) { return CollisionNX_(instance, index); }
+float TEntity::CollisionNY(int index) { return CollisionNY_(instance, index); }
+float TEntity::CollisionNZ(int index) { return CollisionNZ_(instance, index); }
+float TEntity::CollisionTime(int index) { return CollisionTime_(instance, index); }
+std::shared_ptr<TEntity> TEntity::CollisionEntity(int index) { return found(CollisionEntity_(instance, index)); }
+std::shared_ptr<TSurface> TEntity::CollisionSurface(int index) {
+  return TSurface::GetObject(CollisionSurface_(instance, index));
+}
+int TEntity::CollisionTriangle(int index) { return CollisionTriangle_(instance, index); }
+int TEntity::GetEntityType() { return GetEntityType_(instance); }
+int TEntity::MeshCullRadius(float radius) {
+  MeshCullRadius_(instance, radius);
+  return 0;
+}
+float TEntity::EntityScaleX(int global) { return EntityScaleX_(instance, flag(global)); }
+float TEntity::EntityScaleY(int global) { return EntityScaleY_(instance, flag(global)); }
+float TEntity::EntityScaleZ(int global) { return EntityScaleZ_(instance, flag(global)); }
+int TEntity::Hidden() { return Hidden_(instance); }
+int TEntity::CountAllChildren(const std::shared_ptr<TEntity>& ent, int start) {
+  return CountAllChildren_(core_of(ent), start);
+}
+std::shared_ptr<TEntity> TEntity::GetChildFromAll(int index, int& counter, const std::shared_ptr<TEntity>& start) {
+  return found(GetChildFromAll_(instance, index, &counter, core_of(start)));
+}
+
+int TEntity::ListParents(HandleList<TEntity>& list) {
+  Entity* root = core_root();
+  for (Entity* p = GetParent_(instance); p && p != root; p = GetParent_(p))
+    if (auto h = found(p)) list.push_back(h);
+  return 0;
+}
+
+int TEntity::UpdateMat(int load_identity) {
+  UpdateMat_(instance, flag(load_identity));
+  return 0;
+}
+int TEntity::UpdateChildren(const std::shared_ptr<TEntity>& ent) {
+  UpdateChildren_(core_of(ent));
+  return 0;
+}
+float TEntity::EntityDistanceSquared(const std::shared_ptr<TEntity>& other) {
+  return EntityDistanceSquared_(instance, core_of(other));
+}
+int TEntity::MQ_Update() {
+  MQ_Update_(instance);
+  return 0;
+}
+int TEntity::MQ_GetInvMatrix(const std::shared_ptr<TMatPtr>& matrix) {
+  if (matrix && matrix->grid) MQ_GetInvMatrix_(instance, matrix->grid);
+  return 0;
+}
+int TEntity::MQ_GetMatrix(const std::shared_ptr<TMatPtr>& matrix) {
+  if (matrix && matrix->grid) MQ_GetMatrix_(instance, matrix->grid);
+  return 0;
+}
+int TEntity::MQ_GetScaleXYZ(float& x, float& y, float& z) {
+  MQ_GetScaleXYZ_(instance, &x, &y, &z);
+  return 0;
+}
+int TEntity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
+  MQ_Turn_(instance, angle, ax, ay, az, global);
+  return 0;
+}

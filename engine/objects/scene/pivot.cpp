@@ -1,0 +1,190 @@
+// TPivot, TBone, TAnimationKeys and TAnimation.
+#include "engine/objects/scene/pivot.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/bone.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/registry/handle_log.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/collision/pick.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+
+Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
+
+// A copy's own handle and its descendants' copies may all have joined the pickable registry, the
+// descendants first; rebuilding the mirror is the one step that is right for all of them.
+void follow_copy_into_pick_registry(const std::shared_ptr<TEntity>& source) {
+  if (source->pick_mode && *source->pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+}
+
+}  // namespace
+
+TPivot::TPivot() { log_handle_new(" New TPivot"); }
+TPivot::~TPivot() { log_handle_del(" Del TPivot"); }
+
+std::shared_ptr<TPivot> TPivot::CreateObject(Pivot* instance) { return create_entity_handle<TPivot>(instance); }
+
+std::shared_ptr<TPivot> TPivot::CreatePivot(const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(CreatePivot_(core_of(parent_ent)));
+}
+
+std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(instance, core_of(parent_ent))));
+  follow_copy_into_pick_registry(shared_from_this());
+  return copy;
+}
+
+TAnimationKeys::TAnimationKeys() { log_handle_new(" New TAnimationKeys"); }
+TAnimationKeys::~TAnimationKeys() {
+  log_handle_del(" Del TAnimationKeys");
+  if (owns_instance_) delete instance;
+}
+
+int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(instance, 2); }
+float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(instance, 3); }
+float* TAnimationKeys::py() const { return AnimationKeysFieldFloatPtr(instance, 4); }
+float* TAnimationKeys::pz() const { return AnimationKeysFieldFloatPtr(instance, 5); }
+float* TAnimationKeys::sx() const { return AnimationKeysFieldFloatPtr(instance, 6); }
+float* TAnimationKeys::sy() const { return AnimationKeysFieldFloatPtr(instance, 7); }
+float* TAnimationKeys::sz() const { return AnimationKeysFieldFloatPtr(instance, 8); }
+float* TAnimationKeys::qw() const { return AnimationKeysFieldFloatPtr(instance, 9); }
+float* TAnimationKeys::qx() const { return AnimationKeysFieldFloatPtr(instance, 10); }
+float* TAnimationKeys::qy() const { return AnimationKeysFieldFloatPtr(instance, 11); }
+float* TAnimationKeys::qz() const { return AnimationKeysFieldFloatPtr(instance, 12); }
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateObject(AnimationKeys* address) {
+  if (!address) return nullptr;
+  if (auto h = GetObject(address)) return h;
+  auto h = std::make_shared<TAnimationKeys>();
+  Registry::animkeys_map[address] = h;
+  h->instance = address;
+  h->InitFields();
+  return h;
+}
+
+void TAnimationKeys::FreeObject(AnimationKeys* address) { Registry::animkeys_map.erase(address); }
+std::shared_ptr<TAnimationKeys> TAnimationKeys::GetObject(AnimationKeys* address) {
+  return find_handle<TAnimationKeys>(Registry::animkeys_map, address);
+}
+AnimationKeys* TAnimationKeys::GetInstance(const std::shared_ptr<TAnimationKeys>& h) {
+  return h ? h->instance : nullptr;
+}
+void TAnimationKeys::InitFields() { frames = AnimationKeysFieldIntPtr(instance, 1); }
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const std::shared_ptr<TEntity>& bone) {
+  auto* core_bone = dynamic_cast<Bone*>(core_of(bone));
+  if (bone && !core_bone) return nullptr;
+  // The record a bone held before is the bone's no more and the core keeps it nowhere else: it
+  // leaves the map and goes with its last handle, or at once when it has none.
+  if (AnimationKeys* old = core_bone ? BoneFieldAnimationKeysPtr(core_bone, 14) : nullptr) {
+    if (auto h = GetObject(old)) {
+      h->owns_instance_ = true;
+      FreeObject(old);
+    } else {
+      delete old;
+    }
+  }
+  auto h = CreateObject(::NewAnimationKeys(core_bone));
+  if (h && !core_bone) h->owns_instance_ = true;
+  if (auto b = std::dynamic_pointer_cast<TBone>(bone)) b->keys = GetObject(BoneFieldAnimationKeysPtr(core_bone, 14));
+  return h;
+}
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Create(const std::shared_ptr<TEntity>& bone) {
+  return NewAnimationKeys(bone);
+}
+
+int* TAnimationKeys::AnimationKeysIntArrayResize(int id, int n) {
+  return id == 2 ? AnimationKeysFieldIntArrayResize(instance, 2, n) : nullptr;
+}
+
+float* TAnimationKeys::AnimationKeysFloatArrayResize(int id, int n) {
+  return id >= 3 && id <= 12 ? AnimationKeysFieldFloatArrayResize(instance, id, n) : nullptr;
+}
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() {
+  auto h = CreateObject(CopyAnimationKeys_(instance));
+  if (h) h->owns_instance_ = true;
+  return h;
+}
+
+TBone::TBone() { log_handle_new(" New TBone"); }
+TBone::~TBone() { log_handle_del(" Del TBone"); }
+
+std::shared_ptr<TBone> TBone::CreateObject(Bone* instance) { return create_entity_handle<TBone>(instance); }
+std::shared_ptr<TBone> TBone::NewBone() { return CreateObject(NewBone_()); }
+std::shared_ptr<TBone> TBone::Create() { return NewBone(); }
+
+void TBone::InitFields() {
+  TEntity::InitFields();
+  auto* bone = static_cast<Bone*>(instance);
+  float** rest[] = {&n_px, &n_py, &n_pz, &n_sx, &n_sy, &n_sz, &n_rx, &n_ry, &n_rz};
+  for (int i = 0; i < 9; ++i) *rest[i] = BoneFieldFloatPtr(bone, 1 + i);
+  n_qx = BoneFieldFloatPtr(bone, 11);
+  n_qy = BoneFieldFloatPtr(bone, 12);
+  n_qz = BoneFieldFloatPtr(bone, 13);
+  n_qw = BoneFieldFloatPtr(bone, 10);
+  kx = BoneFieldFloatPtr(bone, 18);
+  ky = BoneFieldFloatPtr(bone, 19);
+  kz = BoneFieldFloatPtr(bone, 20);
+  kqx = BoneFieldFloatPtr(bone, 22);
+  kqy = BoneFieldFloatPtr(bone, 23);
+  kqz = BoneFieldFloatPtr(bone, 24);
+  kqw = BoneFieldFloatPtr(bone, 21);
+  keys = TAnimationKeys::CreateObject(BoneFieldAnimationKeysPtr(bone, 14));
+  mat2 = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 15));
+  inv_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 16));
+  tform_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 17));
+}
+
+void TBone::detach_own() {
+  if (keys) erase_handle(Registry::animkeys_map, keys->instance, keys.get());
+  for (auto* m : {&mat2, &inv_mat, &tform_mat})
+    if (*m) erase_handle(Registry::matptr_map, (*m)->instance, m->get());
+  keys = nullptr;
+  mat2 = inv_mat = tform_mat = nullptr;
+}
+
+void TBone::FreeEntity() {
+  if (!exists) return;
+  FreeEntityList();
+}
+
+std::shared_ptr<TEntity> TBone::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(static_cast<Bone*>(CopyEntity_(instance, core_of(parent_ent))));
+}
+
+std::shared_ptr<TBone> TBone::CreateBone(const std::shared_ptr<TEntity>& mesh,
+                                         const std::shared_ptr<TEntity>& parent_ent) {
+  Mesh* core_mesh = mesh_of(mesh);
+  if (!core_mesh) return nullptr;
+  Bone* bone = CreateBone_(core_mesh, core_of(parent_ent));
+  if (mesh->is_anim == 0) mesh->is_anim = 1;
+  return CreateObject(bone);
+}
+
+int TAnimation::AnimateMesh3(const std::shared_ptr<TEntity>& mesh) {
+  AnimateMesh3_(mesh_of(mesh));
+  return 0;
+}
+int TAnimation::AnimateMesh(const std::shared_ptr<TEntity>& mesh, float frame, int first, int last) {
+  AnimateMesh_(mesh_of(mesh), frame, first, last);
+  return 0;
+}
+int TAnimation::AnimateMesh2(const std::shared_ptr<TEntity>& mesh, float frame, int first, int last) {
+  AnimateMesh2_(mesh_of(mesh), frame, first, last);
+  return 0;
+}
+int TAnimation::VertexDeform(const std::shared_ptr<TEntity>& mesh) {
+  VertexDeform_(mesh_of(mesh));
+  return 0;
+}

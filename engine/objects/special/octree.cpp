@@ -1,0 +1,64 @@
+// TOcTree: wrapping core octrees, their copies, and the forwards that file meshes into them.
+#include "engine/objects/special/octree.h"
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/special/octree.h"
+#include "engine/objects/mesh/mesh.h"
+#include "engine/objects/collision/pick.h"
+
+namespace {
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+
+// A freed mesh's address may already belong to something else: it is never passed on.
+Mesh* live_mesh(const std::shared_ptr<TMesh>& h) { return h && h->exists ? dynamic_cast<Mesh*>(h->instance) : nullptr; }
+
+}  // namespace
+
+OcTree* TOcTree::octree() const { return static_cast<OcTree*>(instance); }
+
+std::shared_ptr<TOcTree> TOcTree::CreateObject(OcTree* address) { return create_entity_handle<TOcTree>(address); }
+
+// The terrain handle's copy sequence, wrapping the copy as an octree.
+std::shared_ptr<TEntity> TOcTree::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  // A freed object's address may already belong to something else.
+  if (!exists) return nullptr;
+  auto copy = CreateObject(static_cast<OcTree*>(CopyEntity_(instance, core_of(parent_ent))));
+  if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
+  HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
+  return copy;
+}
+
+std::shared_ptr<TOcTree> TOcTree::CreateOcTree(float width, float height, float depth,
+                                               const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(CreateOcTree_(width, height, depth, core_of(parent_ent)));
+}
+
+void TOcTree::follow_move(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_owner) {
+  mesh->parent = GetObject(EntityFieldEntityPtr(mesh->instance, 3));
+  std::shared_ptr<TEntity> new_owner = mesh->parent ? mesh->parent : root_handle();
+  if (old_owner) old_owner->CopyList(old_owner->child_list);
+  if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
+}
+
+int TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
+                         float far_dist) {
+  Mesh* core = live_mesh(mesh);
+  if (!core) return 0;
+  std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
+  OctreeBlock_(octree(), core, level, x, y, z, near_dist, far_dist);
+  follow_move(mesh, old_owner);
+  return 0;
+}
+
+int TOcTree::OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
+                        float far_dist) {
+  Mesh* core = live_mesh(mesh);
+  if (!core) return 0;
+  std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
+  OctreeMesh_(octree(), core, level, x, y, z, near_dist, far_dist);
+  follow_move(mesh, old_owner);
+  return 0;
+}

@@ -1,0 +1,118 @@
+// TTerrain: binding a core terrain's members, the terrain registry mirror and the forwards of the
+// terrain commands.
+#include "engine/objects/special/terrain.h"
+
+#include <algorithm>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/special/terrain.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/collision/pick.h"
+#include "engine/objects/material/shader.h"
+
+namespace {
+
+using Registry = HandleRegistry;
+
+Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
+
+}  // namespace
+
+HandleList<TTerrain> TTerrain::terrain_list;
+int TTerrain::terrain_list_id = 0;
+float* TTerrain::Roam_Detail = nullptr;
+
+TTerrain::TTerrain() {}
+TTerrain::~TTerrain() {}
+
+Terrain* TTerrain::terrain() const { return static_cast<Terrain*>(instance); }
+
+std::shared_ptr<TTerrain> TTerrain::CreateObject(Terrain* address) { return create_entity_handle<TTerrain>(address); }
+
+void TTerrain::InitGlobals() { Roam_Detail = StaticFloatPtr(kClassTerrain, 12); }
+
+void TTerrain::InitFields() {
+  TEntity::InitFields();
+  // The static's address never changes; fetched here so that no start-up order is needed.
+  InitGlobals();
+  Terrain* t = terrain();
+  triangleindex = TerrainFieldIntPtr(t, 2);
+  vertexindex = TerrainFieldIntPtr(t, 14);
+  size = TerrainFieldFloatPtr(t, 5);
+  vsize = TerrainFieldFloatPtr(t, 6);
+  level2dzsize = TerrainFieldFloatPtr(t, 7);
+  HeightMap = TerrainFieldFloatPtr(t, 8);
+  NormalsMap = TerrainFieldFloatPtr(t, 13);
+  eyepoint = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(TerrainFieldCameraPtr(t, 10)));
+  ShaderMat = find_handle<TShader>(Registry::shader_map, TerrainFieldShaderPtr(t, 11));
+  CopyList_(terrain_list);
+}
+
+void TTerrain::AddList_(HandleList<TTerrain>& list) {
+  if (&list != &terrain_list || StaticListSize(kClassTerrain, 1) == 0) return;
+  Terrain* t = StaticListNextTerrain(kClassTerrain, 1, &terrain_list_id);
+  if (auto h = find_handle<TTerrain>(Registry::ent_map, static_cast<Entity*>(t))) list.push_back(h);
+}
+
+void TTerrain::CopyList_(HandleList<TTerrain>& list) {
+  list.clear();
+  if (&list != &terrain_list) return;
+  terrain_list_id = 0;
+  const int n = StaticListSize(kClassTerrain, 1);
+  for (int i = 0; i < n; ++i) {
+    Terrain* t = StaticListNextTerrain(kClassTerrain, 1, &terrain_list_id);
+    if (auto h = find_handle<TTerrain>(Registry::ent_map, static_cast<Entity*>(t))) list.push_back(h);
+  }
+}
+
+// Whatever road frees the core terrain, its handle leaves the mirror and the cursor stops
+// counting it.
+void TTerrain::detach_own() {
+  if (list_remove(terrain_list, this) > 0) terrain_list_id = std::max(0, terrain_list_id - 1);
+}
+
+void TTerrain::FreeEntity() { TEntity::FreeEntity(); }
+
+std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(instance, core_of(parent_ent))));
+  if (pick_mode && *pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  return copy;
+}
+
+std::shared_ptr<TTerrain> TTerrain::CreateTerrain(int grid_size, const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(CreateTerrain_(grid_size, core_of(parent_ent)));
+}
+
+std::shared_ptr<TTerrain> TTerrain::LoadTerrain(const std::string& file, const std::shared_ptr<TEntity>& parent_ent) {
+  return CreateObject(LoadTerrain_(file.c_str(), core_of(parent_ent)));
+}
+
+int TTerrain::ModifyTerrain(int x, int z, float height) {
+  ModifyTerrain_(terrain(), x, z, height);
+  return 0;
+}
+float TTerrain::TerrainHeight(int x, int z) { return TerrainHeight_(terrain(), x, z); }
+float TTerrain::TerrainX(float x, float y, float z) { return TerrainX_(terrain(), x, y, z); }
+float TTerrain::TerrainY(float x, float y, float z) { return TerrainY_(terrain(), x, y, z); }
+float TTerrain::TerrainZ(float x, float y, float z) { return TerrainZ_(terrain(), x, y, z); }
+int TTerrain::UpdateNormals() {
+  TerrainUpdateNormals_(terrain());
+  return 0;
+}
+int TTerrain::TerrainDetail(float detail) {
+  TerrainDetail_(terrain(), detail);
+  return 0;
+}
+int TTerrain::TerrainCountVertices() { return TerrainCountVertices_(terrain()); }
+int TTerrain::TerrainCountTriangles() { return TerrainCountTriangles_(terrain()); }
+int TTerrain::TerrainScaleTexCoords(float u_scale, float v_scale, int layer) {
+  TerrainScaleTexCoords_(terrain(), u_scale, v_scale, layer);
+  return 0;
+}
+int TTerrain::UpdateTerrain() {
+  UpdateTerrain_(terrain());
+  return 0;
+}

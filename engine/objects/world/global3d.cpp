@@ -1,0 +1,155 @@
+// TGlobal3D: the settings' defaults and the binding of the core's world statics at display opening.
+#include "engine/objects/world/global3d.h"
+
+#include <algorithm>
+
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/render/camera.h"
+#include "engine/objects/scene/entity.h"
+#include "engine/objects/scene/maths_handles.h"
+#include "engine/objects/collision/pick.h"
+#include "engine/objects/scene/pivot.h"
+#include "engine/objects/material/shader.h"
+#include "engine/objects/render/shadow.h"
+#include "engine/objects/material/texture.h"
+#include "platform/graphics.h"
+
+int* TGlobal3D::width = nullptr;
+int* TGlobal3D::height = nullptr;
+int* TGlobal3D::Mode = nullptr;
+int* TGlobal3D::depth = nullptr;
+int* TGlobal3D::rate = nullptr;
+float* TGlobal3D::ambient_red = nullptr;
+float* TGlobal3D::ambient_green = nullptr;
+float* TGlobal3D::ambient_blue = nullptr;
+int* TGlobal3D::vbo_enabled = nullptr;
+int* TGlobal3D::vbo_min_tris = nullptr;
+int* TGlobal3D::Shadows_enabled = nullptr;
+float* TGlobal3D::anim_speed = nullptr;
+int* TGlobal3D::fog_enabled = nullptr;
+int* TGlobal3D::alpha_enable = nullptr;
+int* TGlobal3D::blend_mode = nullptr;
+int* TGlobal3D::fx1 = nullptr;
+int* TGlobal3D::fx2 = nullptr;
+std::shared_ptr<TPivot> TGlobal3D::root_ent;
+std::shared_ptr<TCamera> TGlobal3D::camera_in_use;
+std::shared_ptr<TShader> TGlobal3D::ambient_shader;
+std::shared_ptr<TMatPtr> TGlobal3D::Matrix_3DS;
+std::shared_ptr<TMatPtr> TGlobal3D::Matrix_MD2;
+int TGlobal3D::pivots_exist = 0;
+std::shared_ptr<TPivot> TGlobal3D::piv1o;
+std::shared_ptr<TPivot> TGlobal3D::piv1;
+std::shared_ptr<TPivot> TGlobal3D::piv11;
+std::shared_ptr<TPivot> TGlobal3D::piv111;
+std::shared_ptr<TPivot> TGlobal3D::piv2o;
+std::shared_ptr<TPivot> TGlobal3D::piv2;
+std::unique_ptr<platform::Graphics> TGlobal3D::gfx_obj;
+unsigned char TGlobal3D::txt_red = 255;
+unsigned char TGlobal3D::txt_green = 255;
+unsigned char TGlobal3D::txt_blue = 255;
+int TGlobal3D::Log_New = 0;
+int TGlobal3D::Log_Del = 0;
+int TGlobal3D::Log_3DS = 0;
+int TGlobal3D::Log_B3D = 0;
+int TGlobal3D::Log_MD2 = 0;
+int TGlobal3D::Log_Assimp = 0;
+int TGlobal3D::Log_OBJ = 0;
+float TGlobal3D::GL_Version = 0;
+int TGlobal3D::Texture_Loader = 1;
+int TGlobal3D::Mesh_Loader = 1;
+int TGlobal3D::Mesh_Flags = -1;
+int TGlobal3D::Mesh_Transform = 0;
+int TGlobal3D::Loader_3DS2 = 0;
+int TGlobal3D::Cubemap_Frame[12] = {};
+int TGlobal3D::Cubemap_Face[12] = {};
+int TGlobal3D::Flip_Cubemap = 1;
+int TGlobal3D::Texture_Flags = 9;
+
+void TGlobal3D::SetDefaults() {
+  int** ints[] = {&width,           &height,      &Mode,         &depth,      &rate, &vbo_enabled, &vbo_min_tris,
+                  &Shadows_enabled, &fog_enabled, &alpha_enable, &blend_mode, &fx1,  &fx2};
+  for (int** p : ints) *p = nullptr;
+  float** floats[] = {&ambient_red, &ambient_green, &ambient_blue, &anim_speed};
+  for (float** p : floats) *p = nullptr;
+  root_ent = nullptr;
+  camera_in_use = nullptr;
+  ambient_shader = nullptr;
+  Matrix_3DS = nullptr;
+  Matrix_MD2 = nullptr;
+  pivots_exist = 0;
+  for (auto* p : {&piv1o, &piv1, &piv11, &piv111, &piv2o, &piv2}) *p = nullptr;
+  gfx_obj = nullptr;
+  txt_red = txt_green = txt_blue = 255;
+  Log_New = Log_Del = Log_3DS = Log_B3D = Log_MD2 = Log_Assimp = Log_OBJ = 0;
+  GL_Version = 0;
+  Texture_Loader = 1;
+  Mesh_Loader = 1;
+  Mesh_Flags = -1;
+  Mesh_Transform = 0;
+  Loader_3DS2 = 0;
+  std::fill(std::begin(Cubemap_Frame), std::end(Cubemap_Frame), 0);
+  std::fill(std::begin(Cubemap_Face), std::end(Cubemap_Face), 0);
+  Flip_Cubemap = 1;
+  Texture_Flags = 9;
+}
+
+namespace {
+
+std::shared_ptr<TMatPtr> reader_matrix(float a, float b, float c, float d, float e, float f, float g, float h,
+                                       float i) {
+  auto m = TMatPtr::NewMatPtr();
+  if (m) {
+    m->LoadIdentity();
+    m->SetIdentity(a, b, c, d, e, f, g, h, i);
+  }
+  return m;
+}
+
+}  // namespace
+
+void TGlobal3D::InitGlobals() {
+  width = StaticIntPtr(kClassGlobal, 1);
+  height = StaticIntPtr(kClassGlobal, 2);
+  Mode = StaticIntPtr(kClassGlobal, 3);
+  depth = StaticIntPtr(kClassGlobal, 4);
+  rate = StaticIntPtr(kClassGlobal, 5);
+  ambient_red = StaticFloatPtr(kClassGlobal, 6);
+  ambient_green = StaticFloatPtr(kClassGlobal, 7);
+  ambient_blue = StaticFloatPtr(kClassGlobal, 8);
+  vbo_enabled = StaticIntPtr(kClassGlobal, 10);
+  vbo_min_tris = StaticIntPtr(kClassGlobal, 11);
+  Shadows_enabled = StaticIntPtr(kClassGlobal, 12);
+  anim_speed = StaticFloatPtr(kClassGlobal, 13);
+  fog_enabled = StaticIntPtr(kClassGlobal, 14);
+  alpha_enable = StaticIntPtr(kClassGlobal, 17);
+  blend_mode = StaticIntPtr(kClassGlobal, 18);
+  fx1 = StaticIntPtr(kClassGlobal, 19);
+  fx2 = StaticIntPtr(kClassGlobal, 20);
+
+  // A second display opening keeps the root's handle: the entities' parent fields and the
+  // mirrors already hold it.
+  Pivot* root = StaticPivotPtr(kClassGlobal, 15);
+  if (!root_ent || root_ent->instance != root) root_ent = TPivot::CreateObject(root);
+
+  TCamera::InitGlobals();
+  TEntity::InitGlobals();
+  TLight::InitGlobals();
+  TPick::InitGlobals();
+  TShadowObject::InitGlobals();
+  TTexture::InitGlobals();
+
+  // The earlier reader matrices are replaced; their handles leave the map and take their core
+  // matrices with them once nothing holds them.
+  for (auto* m : {&Matrix_3DS, &Matrix_MD2})
+    if (*m) TMatPtr::FreeObject((*m)->instance);
+  Matrix_3DS = reader_matrix(1, 0, 0, 0, 1, 0, 0, 0, -1);
+  Matrix_MD2 = reader_matrix(1, 0, 0, 0, 0, 1, 0, -1, 0);
+
+  TextureFaces_(0, 1, 2, 3, 4, 5);
+  const int faces[6] = {34070, 34073, 34069, 34074, 34071, 34072};
+  for (int i = 0; i < 6; ++i) Cubemap_Face[i] = faces[i];
+  TextureFrames_(0, 1, 2, 3, 4, 5);
+  for (int i = 0; i < 6; ++i) Cubemap_Frame[i] = i;
+}

@@ -1,0 +1,97 @@
+// The DirectX text tree: normalisation, brace and letter search, the templates read into nodes and
+// the search over them.
+#include "engine/core/readers/x_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using xfile::XNode;
+
+TEST(XText, NormalisingRemovesControlCharactersAndSpacesTouchingBraces) {
+  const struct {
+    std::string in, out;
+  } cases[] = {{"Frame Root {\r\n", "Frame Root{"},
+               {"Frame\tRoot {", "FrameRoot{"},
+               {"a   {  b  }   c", "a{b}c"},
+               {"x y", "x y"},
+               {"} {", "}{"}};
+  for (const auto& c : cases) EXPECT_EQ(xfile::Normalise(c.in), c.out) << c.in;
+  EXPECT_EQ(xfile::ReplaceAll("a   {", " {", "{"), "a{");
+  EXPECT_EQ(xfile::ReplaceAll("a;,b;,c", ";,", ";"), "a;b;c");
+}
+
+TEST(XText, BraceAndLetterSearch) {
+  const struct {
+    std::string text;
+    int index;
+  } braces[] = {{"a}b", 1}, {"{}}", 2}, {"{", -1}, {"", -1}, {"\"}\"}", 3}};
+  for (const auto& c : braces) EXPECT_EQ(xfile::MatchingBrace(c.text), c.index) << c.text;
+  const struct {
+    std::string text;
+    int index;
+  } letters[] = {{"12;3;Mesh", 5}, {"1.5e-3;Mesh", 7}, {"2E+1;x", 5}, {"1;2;", -1}, {"e1", 0}};
+  for (const auto& c : letters) EXPECT_EQ(xfile::FirstLetter(c.text), c.index) << c.text;
+}
+
+TEST(XTree, TemplatesBecomeNodesWithTheirTypeNameAndData) {
+  auto root = xfile::ParseXNodes(
+      "Material Red{1.0;0.0;0.0;1.0;;0.0;0.0;0.0;0.0;;0.0;0.0;0.0;;}Mesh  M{1;}Frame F{FrameTransformMatrix{1,0;;}"
+      "Mesh A{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshMaterialList{1;1;0;;{Red}}MeshNormals{1;0;0;1;;}}"
+      "Mesh B{1;2;3;4;;}}");
+  ASSERT_EQ(root->children.size(), 3u);
+  const XNode& red = *root->children[0];
+  EXPECT_EQ(red.type, "material");
+  EXPECT_EQ(red.name, "Red");
+  EXPECT_EQ(red.data, "1.0;0.0;0.0;1.0;;0.0;0.0;0.0;0.0;;0.0;0.0;0.0;;");
+  EXPECT_EQ(root->children[1]->type, "mesh");
+  EXPECT_EQ(root->children[1]->name, "");  // two spaces: the second word is empty
+  const XNode& frame = *root->children[2];
+  EXPECT_EQ(frame.type, "frame");
+  EXPECT_EQ(frame.data, "");
+  ASSERT_EQ(frame.children.size(), 3u);
+  EXPECT_EQ(frame.children[0]->type, "frametransformmatrix");
+  EXPECT_EQ(frame.children[0]->data, "1,0;;");
+  const XNode& a = *frame.children[1];
+  EXPECT_EQ(a.name, "A");
+  EXPECT_EQ(a.data, "3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;");
+  ASSERT_EQ(a.children.size(), 2u);
+  EXPECT_EQ(a.children[0]->type, "meshmateriallist");
+  EXPECT_EQ(a.children[0]->data, "1;1;0;;{Red}");
+  EXPECT_EQ(a.children[1]->type, "meshnormals");
+  EXPECT_EQ(frame.children[2]->name, "B");
+  EXPECT_EQ(frame.children[2]->data, "1;2;3;4;;");
+
+  // Both meshes of the frame, in file order; a search for materials from the root stays out of
+  // meshes, one from the mesh does not.
+  const auto meshes = xfile::FindXNodes(root.get(), "mesh");
+  ASSERT_EQ(meshes.size(), 3u);
+  EXPECT_EQ(meshes[1]->name, "A");
+  EXPECT_EQ(meshes[2]->name, "B");
+  auto inline_root = xfile::ParseXNodes("Mesh{1;;MeshMaterialList{1;1;0;;Material Blue{0;0;1;1;;}}}");
+  EXPECT_TRUE(xfile::FindXNodes(inline_root.get(), "material").empty());
+  const auto inside = xfile::FindXNodes(inline_root->children[0].get(), "material");
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside[0]->name, "Blue");
+}
+
+TEST(XTree, UnbalancedAndDeepTextReadsWithoutFailing) {
+  // A missing "}" runs the body to the end; a stray one closes nothing.
+  auto open = xfile::ParseXNodes("Mesh M{1;0;0;0;;");
+  ASSERT_EQ(open->children.size(), 1u);
+  EXPECT_EQ(open->children[0]->data, "1;0;0;0;;");
+  auto stray = xfile::ParseXNodes("}}Material R{1;}}Material G{2;}");
+  ASSERT_EQ(stray->children.size(), 2u);
+  EXPECT_EQ(stray->children[1]->name, "G");
+  // Nesting far deeper than any model stops being read into nodes, and costs no stack.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "Frame F{";
+  auto root = xfile::ParseXNodes(deep);
+  int depth = 0;
+  for (const XNode* n = root.get(); !n->children.empty(); n = n->children[0].get()) ++depth;
+  EXPECT_EQ(depth, xfile::kMaxDepth + 1);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The core DirectX text reader on text files the tests write: frames and their transforms, meshes
+// with normals, texture coordinates and materials, and input it must refuse.
+#include "engine/core/readers/x_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/scene/pivot.h"
+#include "tests/core/readers/b3d_test_files.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+using b3dtest::SceneCounts;
+using b3dtest::TempDir;
+
+constexpr float kEps = 1e-5f;
+const std::string kHeader = "xof 0302txt 0032\n";
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+Mesh* load(const TempDir& dir, const std::string& text, Entity* parent = nullptr) {
+  return LoadXMesh(dir.Put("model.x", bytes_of(text)), parent);
+}
+
+const std::string kTriangle = "Mesh Tri {\n 3;\n 0.0; 0.0; 0.0;,\n 1.0; 0.0; 0.0;,\n 0.0; 1.0; 0.0;;\n 1;\n 3;0,1,2;;\n";
+
+// Vertex positions of a surface as (x, y, z) in the engine's frame.
+std::vector<float> positions(const Surface& s) {
+  std::vector<float> out;
+  for (int v = 0; v < s.no_verts; ++v) out.insert(out.end(), {s.VertexX(v), s.VertexY(v), s.VertexZ(v)});
+  return out;
+}
+
+TEST(XReaderCore, AMaterialFrameAndMeshLoadAsOneSurface) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  Pivot* parent = Pivot::CreatePivot(nullptr);
+  const SceneCounts before = SceneCounts::Now();
+  Mesh* m = load(dir,
+                 kHeader + "// made by hand\n\n# a second comment\n"
+                           "Material Red {\n 1.0;0.0;0.0;1.0;;\n 0.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n}\n"
+                           "Frame Root {\n FrameTransformMatrix {\n 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;\n }\n" +
+                     kTriangle + " MeshMaterialList {\n 1;\n 1;\n 0;;\n {Red}\n }\n }\n}\n",
+                 parent);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->parent, parent);
+  ASSERT_EQ(m->CountSurfaces(), 1);
+  const Surface& s = *m->GetSurface(1);
+  EXPECT_EQ(s.CountVertices(), 3);
+  EXPECT_EQ(s.CountTriangles(), 1);
+  EXPECT_EQ(positions(s), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  EXPECT_NEAR(s.brush->red, 1.0f, kEps);  // 255 given to the brush
+  EXPECT_NEAR(s.brush->green, 0.0f, kEps);
+  EXPECT_NEAR(s.brush->alpha, 1.0f, kEps);
+  // Without normals in the file, the face's own normal: +z or -z, of unit length.
+  EXPECT_NEAR(std::fabs(s.VertexNZ(0)), 1.0f, 1e-4f);
+  // The file's brushes are not left in the brush list; the surfaces hold copies.
+  EXPECT_EQ(Brush::brush_list.size(), before.brushes);
+  parent->FreeEntity();
+}
+
+TEST(XReaderCore, FramesMoveTheirMeshesAndNestedFramesAddUp) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string translate = "FrameTransformMatrix{1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;;}";
+  const std::string point = "Mesh P{1;1;2;3;;0;;}";
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<float> want;  // every surface's vertices in order
+  } cases[] = {
+      {"one frame", "Frame A{" + translate + point + "}", {6, 8, 10}},
+      {"no frame", translate + point, {6, 8, 10}},
+      {"world is skipped", "Frame WoRlD{" + point + "Frame B{" + translate + point + "}}", {6, 8, 10}},
+      // Built once, through both frames' transforms.
+      {"nested", "Frame A{" + translate + "Frame B{" + translate + point + "}}", {11, 14, 17}},
+      {"second transform for the second mesh",
+       "Frame A{" + translate + "FrameTransformMatrix{2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;}" + point + point + point + "}",
+       {6, 8, 10, 2, 4, 6, 2, 4, 6}},
+      {"exponents", "Frame A{Mesh E{1;1.0e+1;2E-1;3.5e0;;0;;}}", {10, 0.2f, 3.5f}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + c.text);
+    ASSERT_NE(m, nullptr) << c.what;
+    std::vector<float> got;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const auto p = positions(*m->GetSurface(i));
+      got.insert(got.end(), p.begin(), p.end());
+    }
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-4f) << c.what << " " << i;
+    m->FreeEntity();
+  }
+}
+
+TEST(XReaderCore, FacesNormalsAndTextureCoordinates) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  // A quad and a five-index face; normals and coordinates per vertex; the frame turns x into y.
+  Mesh* m = load(dir, kHeader +
+                          "Frame F{FrameTransformMatrix{0,1,0,0,-1,0,0,0,0,0,1,0,0,0,0,1;;}"
+                          "Mesh Q{5;0;0;0;,1;0;0;,1;1;0;,0;1;0;,2;2;2;;2;4;0,1,2,3;,5;0,1,2,3,4;;"
+                          "MeshNormals{5;1;0;0;,0;0;1;,0;0;1;,0;0;1;,0;0;1;;1;4;0,0,0,0;;}"
+                          "MeshTextureCoords{5;0.0;0.0;,1.0;0.0;,1.0;1.0;,0.0;1.0;,0.5;0.5;;}}}");
+  ASSERT_NE(m, nullptr);
+  const Surface& s = *m->GetSurface(1);
+  ASSERT_EQ(s.CountTriangles(), 2);
+  const int tris[2][3] = {{0, 1, 2}, {2, 3, 0}};
+  for (int t = 0; t < 2; ++t)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.TriangleVertex(t, c), tris[t][c]);
+  // Vertex 1 (1, 0, 0) turns to (0, 1, 0); normal (1, 0, 0) turns with it.
+  EXPECT_NEAR(s.VertexX(1), 0, kEps);
+  EXPECT_NEAR(s.VertexY(1), 1, kEps);
+  EXPECT_NEAR(s.VertexNX(0), 0, kEps);
+  EXPECT_NEAR(s.VertexNY(0), 1, kEps);
+  EXPECT_NEAR(s.VertexNZ(1), 1, kEps);
+  EXPECT_NEAR(s.VertexU(2, 0), 1, kEps);
+  EXPECT_NEAR(s.VertexV(3, 0), 1, kEps);
+  EXPECT_NEAR(s.VertexU(4, 0), 0.5f, kEps);
+  m->FreeEntity();
+}
+
+TEST(XReaderCore, AMeshWithoutNormalsLeavesTheNormalsOfEarlierMeshes) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  Mesh* m = load(dir, kHeader + "Frame F{Mesh A{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshNormals{3;1;0;0;,1;0;0;,1;0;0;;}}" +
+                          "Mesh B{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;}}");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->CountSurfaces(), 2);
+  EXPECT_NEAR(m->GetSurface(1)->VertexNX(0), 1, kEps);
+  EXPECT_NEAR(std::fabs(m->GetSurface(2)->VertexNZ(0)), 1, 1e-4f);
+  m->FreeEntity();
+}
+
+TEST(XReaderCore, MaterialListsSplitTheMeshIntoSurfaces) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string materials = "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Material Blue{0;0;1;1;;0;0;0;0;;0;0;0;;}";
+  const std::string quads = "Mesh Q{6;0;0;0;,1;0;0;,1;1;0;,0;1;0;,2;0;0;,2;1;0;;2;4;0,1,2,3;,4;1,4,5,2;;";
+  const std::string four_tris = "Mesh T{4;0;0;0;,1;0;0;,1;1;0;,0;1;0;;4;3;0,1,2;,3;0,2,3;,3;1,2,3;,3;0,1,3;;";
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<int> tris, verts;  // per surface in order
+    std::vector<float> blue;        // per surface
+  } cases[] = {
+      {"two quads", materials + "Frame F{" + quads + "MeshMaterialList{2;2;0,1;;{Red}{Blue}}}}", {2, 2}, {6, 6}, {0, 1}},
+      {"four triangles", materials + "Frame F{" + four_tris + "MeshMaterialList{2;4;0,0,1,1;;{Red}{Blue}}}}",
+       {2, 2}, {6, 6}, {0, 1}},
+      {"an unused material", materials + "Frame F{" + four_tris + "MeshMaterialList{2;4;0,0,0,0;;{Red}{Blue}}}}",
+       {4, 0}, {12, 0}, {0, 1}},
+      {"an index past the materials",
+       materials + "Frame F{" + four_tris + "MeshMaterialList{2;4;0,5,1,1;;{Red}{Blue}}}}", {1, 1, 2}, {4, 3, 6},
+       {1, 0, 1}},
+      {"inline materials",
+       "Frame F{" + quads + "MeshMaterialList{2;2;1,0;;Material A{0;1;0;1;;}Material B{0;0;1;1;;}}}}", {2, 2},
+       {6, 6}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + c.text);
+    ASSERT_NE(m, nullptr) << c.what;
+    ASSERT_EQ(m->CountSurfaces(), int(c.tris.size())) << c.what;
+    for (int i = 0; i < m->CountSurfaces(); ++i) {
+      const Surface& s = *m->GetSurface(i + 1);
+      EXPECT_EQ(s.CountTriangles(), c.tris[std::size_t(i)]) << c.what << " " << i;
+      EXPECT_EQ(s.CountVertices(), c.verts[std::size_t(i)]) << c.what << " " << i;
+      EXPECT_NEAR(s.brush->blue, c.blue[std::size_t(i)], kEps) << c.what << " " << i;
+    }
+    m->FreeEntity();
+  }
+}
+
+TEST(XReaderCore, ATextureNamedInAMaterialResolvesBesideTheModel) {
+  ASSERT_NE(gltest::Window(), nullptr);
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  std::filesystem::create_directory(dir.File("models"));
+  // A 1 x 1 uncompressed true-colour TGA of one red pixel (BGRA).
+  const std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0, 0, 0, 255, 255};
+  dir.Put("models/tex.tga", tga);
+  const SceneCounts before = SceneCounts::Now();
+  Mesh* m = LoadXMesh(dir.Put("models/m.x", bytes_of(kHeader + "Material T{1;1;1;1;;0;0;0;0;;0;0;0;;"
+                                                              "TextureFilename{\"C:\\\\art\\\\tex.tga\";}}"
+                                                              "Frame F{" +
+                                                    kTriangle + "MeshMaterialList{1;1;0;;{T}}}}")),
+                      nullptr);
+  ASSERT_NE(m, nullptr);
+  Texture* t = m->GetSurface(1)->brush->tex[0];
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->file, dir.File("models/tex.tga"));
+  EXPECT_EQ(Texture::tex_list.size(), before.textures + 1);
+  m->FreeEntity();
+}
+
+TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  Pivot* parent = Pivot::CreatePivot(nullptr);
+  for (const std::string header : {"xof 0303txt 0032", "xof 0302bin 0032", "xof 0302tzip0032", "abc"}) {
+    Mesh* m = load(dir, header + "\nFrame F{" + kTriangle + "}}", parent);
+    ASSERT_NE(m, nullptr) << header;
+    EXPECT_EQ(m->parent, nullptr) << header;
+    EXPECT_EQ(m->GetSurface(1)->CountVertices(), 24) << header;
+    m->FreeEntity();
+  }
+  EXPECT_EQ(LoadXMesh(dir.File("missing.x"), parent), nullptr);
+  parent->FreeEntity();
+}
+
+TEST(XReaderCore, OnlyCommentsGiveAnEmptyMesh) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  Mesh* m = load(dir, kHeader + "// nothing\n\n#\n   \n");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->CountSurfaces(), 0);
+  m->FreeEntity();
+}
+
+TEST(XReaderCore, CountsBeyondTheDataGiveNullAndLeaveNothing) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string red = "Material Red{1;0;0;1;;}";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"vertices", "Mesh M{4;0;0;0;,1;0;0;;0;;}"},
+      {"faces", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;2;3;0,1,2;;}"},
+      {"a face index past the vertices", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,3;;}"},
+      {"a negative face index", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,-1,2;;}"},
+      {"normals", "Mesh M{1;0;0;0;;0;;MeshNormals{2;1;0;0;;}}"},
+      {"texture coordinates", "Mesh M{1;0;0;0;;0;;MeshTextureCoords{9;0;0;;}}"},
+      {"material faces", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{1;3;0;;{Red}}}}"},
+      {"huge material count", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{2000000000;0;;{Red}}}}"},
+      {"a short transform", "Frame F{FrameTransformMatrix{1,0,0;;}Mesh M{1;0;0;0;;0;;}}"},
+      {"a short colour", "Material Red{1;0;;}"},
+      {"too many vertices", "Mesh M{70000;;}"},
+      {"cut short", red + "Frame F{Mesh M{3;0;0;0;,1;0"},
+  };
+  for (const auto& c : cases) {
+    const SceneCounts before = SceneCounts::Now();
+    EXPECT_EQ(load(dir, kHeader + c.text), nullptr) << c.what;
+    b3dtest::ExpectSame(before, SceneCounts::Now(), c.what);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The object layer's MD2 reader beside the core's: the same frames, triangles and coordinates in
+// the axes each one uses, what only one of them does, and input both must refuse.
+#include "engine/objects/readers/md2_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/objects/tarnel.h"
+#include "engine/core/readers/md2_reader.h"
+#include "platform/stream.h"
+#include "tests/core/readers/b3d_test_files.h"
+#include "tests/objects/objects_fixture.h"
+#include "tools/md2_writer/md2_writer.h"
+
+namespace {
+
+using b3dtest::SceneCounts;
+using b3dtest::TempDir;
+
+constexpr float kEps = 1e-5f;
+
+// Puts a world setting back when the test is done with it.
+class KeepInt {
+ public:
+  explicit KeepInt(int& value) : value_(value), saved_(value) {}
+  ~KeepInt() { value_ = saved_; }
+
+ private:
+  int& value_;
+  int saved_;
+};
+
+class MD2Reader : public objtest::ObjectsTest {};
+
+Mesh* core_of(const std::shared_ptr<TMesh>& m) { return m ? m->mesh() : nullptr; }
+
+TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnAxes) {
+  TempDir dir;
+  const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
+  std::shared_ptr<TMesh> object = LoadMD2(path);
+  Mesh* core = LoadMD2Mesh(path, nullptr);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(core, nullptr);
+  Mesh* o = core_of(object);
+  ASSERT_EQ(o->surf_list.size(), 1u);
+  ASSERT_EQ(core->surf_list.size(), 1u);
+  const Surface& os = *o->surf_list[0];
+  const Surface& cs = *core->surf_list[0];
+  EXPECT_EQ(os.no_verts, cs.no_verts);
+  EXPECT_EQ(os.no_tris, cs.no_tris);
+  EXPECT_EQ(os.tris, cs.tris);
+  EXPECT_EQ(os.vert_tex_coords0, cs.vert_tex_coords0);
+  EXPECT_EQ(os.vert_norm, cs.vert_norm);
+  // The core stores (x, y, -z) of the file's axes; the object layer, through the default axis
+  // matrix, (x, z, y).
+  ASSERT_EQ(os.vert_coords.size(), cs.vert_coords.size());
+  for (std::size_t i = 0; i + 2 < cs.vert_coords.size(); i += 3) {
+    EXPECT_NEAR(os.vert_coords[i], cs.vert_coords[i], kEps) << i / 3;
+    EXPECT_NEAR(os.vert_coords[i + 1], -cs.vert_coords[i + 2], kEps) << i / 3;
+    EXPECT_NEAR(os.vert_coords[i + 2], cs.vert_coords[i + 1], kEps) << i / 3;
+  }
+  // Frame 0's vertex 2, bytes (1, 2, 3) under scale (0.5, 1, 2) and translate (-10, 0, 5), lies at
+  // (-9.5, 2, 11) in the file's axes.
+  EXPECT_NEAR(os.vert_coords[6], -9.5f, kEps);
+  EXPECT_NEAR(os.vert_coords[7], 11.0f, kEps);
+  EXPECT_NEAR(os.vert_coords[8], 2.0f, kEps);
+  for (const Mesh* m : {o, core}) {
+    const Surface& a = *m->anim_surf_list[0];
+    EXPECT_EQ(a.no_verts, 4);
+    EXPECT_EQ(a.vert_coords, std::vector<float>(12, 0.0f));
+    EXPECT_EQ(a.vert_weight4, (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(m->anim, 2);
+    EXPECT_EQ(m->anim_seqs_last[0], 2);
+    EXPECT_EQ(m->no_surfs, -1);
+  }
+
+  // Where the two differ.
+  const struct {
+    const char* what;
+    std::string object, core;
+  } differ[] = {
+      {"name", o->name, core->name},
+      {"colours", std::to_string(os.vert_col.size()) + (os.vert_col[0] == 0 ? " of 0" : " of 1"),
+       std::to_string(cs.vert_col.size()) + (cs.vert_col[0] == 0 ? " of 0" : " of 1")},
+      {"second texture set", std::to_string(os.vert_tex_coords1.size()), std::to_string(cs.vert_tex_coords1.size())},
+  };
+  const std::string want_object[] = {"stand01", "16 of 0", "8"};
+  const std::string want_core[] = {"", "48 of 1", "24"};
+  for (std::size_t i = 0; i < std::size(differ); ++i) {
+    EXPECT_EQ(differ[i].object, want_object[i]) << differ[i].what;
+    EXPECT_EQ(differ[i].core, want_core[i]) << differ[i].what;
+  }
+  EXPECT_EQ(o->class_name, "Mesh");
+  core->FreeEntity();
+  object->FreeEntity();
+}
+
+TEST_F(MD2Reader, TheObjectReaderFollowsTheAxisMatrix) {
+  TempDir dir;
+  const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
+  MatrixMD2(1, 0, 0, 0, 1, 0, 0, 0, 1);  // no turn: file axes as they are
+  std::shared_ptr<TMesh> m = LoadMD2(path);
+  MatrixMD2(1, 0, 0, 0, 0, 1, 0, -1, 0);  // the default back
+  ASSERT_NE(m, nullptr);
+  const Surface& s = *m->mesh()->surf_list[0];
+  EXPECT_NEAR(s.vert_coords[6], -9.5f, kEps);
+  EXPECT_NEAR(s.vert_coords[7], 2.0f, kEps);
+  EXPECT_NEAR(s.vert_coords[8], -11.0f, kEps);
+  m->FreeEntity();
+}
+
+TEST_F(MD2Reader, TheChainReadsWithTheLoaderTheSettingAllows) {
+  TempDir dir;
+  KeepInt keep(TGlobal3D::Mesh_Loader);
+  const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
+  std::shared_ptr<TEntity> parent = CreatePivot();
+  const struct {
+    int setting;
+    std::string name;  // only the object layer names the mesh
+  } cases[] = {{1, "stand01"}, {2, ""}, {0, "stand01"}};
+  for (const auto& c : cases) {
+    TGlobal3D::Mesh_Loader = c.setting;
+    std::shared_ptr<TMesh> m = LoadAnimMesh(path, parent);
+    ASSERT_NE(m, nullptr) << c.setting;
+    EXPECT_EQ(m->mesh()->name, c.name) << c.setting;
+    EXPECT_EQ(m->mesh()->parent, parent->instance) << c.setting;
+    EXPECT_EQ(m->mesh()->surf_list[0]->no_verts, 4) << c.setting;
+    m->FreeEntity();
+  }
+  parent->FreeEntity();
+}
+
+TEST_F(MD2Reader, AnotherVersionIsReadByTheObjectLayerOnlyWithItsLine) {
+  TempDir dir;
+  md2w::Model model = md2w::Sample();
+  model.version = 7;
+  const std::string path = dir.Put("v7.md2", md2w::Write(model));
+  objtest::LogCapture log;
+  std::shared_ptr<TMesh> m = LoadMD2(path);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(log.lines, std::vector<std::string>{" Invalid MD2 version: 7"});
+  EXPECT_EQ(LoadMD2Mesh(path, nullptr), nullptr);
+  m->FreeEntity();
+}
+
+TEST_F(MD2Reader, TheHeaderAndFramesAreLoggedWhenAsked) {
+  TempDir dir;
+  KeepInt keep(TGlobal3D::Log_MD2);
+  TGlobal3D::Log_MD2 = 1;
+  md2w::Model model = md2w::Grid(1, 3);
+  model.frames[0].name = " run ";
+  const std::string path = dir.Put("one.md2", md2w::Write(model));
+  objtest::LogCapture log;
+  std::shared_ptr<TMesh> m = LoadMD2(path);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->mesh()->name, "run");
+  ASSERT_EQ(log.lines.size(), 16u);
+  const std::vector<std::string> head(log.lines.begin(), log.lines.begin() + 12);
+  EXPECT_EQ(head, (std::vector<std::string>{" skinwidth: 256", " skinheight: 256", " framesize: 52", " num_skins: 0",
+                                            " num_vertices: 3", " num_st: 1", " num_tris: 1", " num_frames: 1",
+                                            " offset_skins: 68", " offset_st: 68", " offset_tris: 72",
+                                            " offset_frames: 84"}));
+  EXPECT_EQ(log.lines[12], " frames[0].name: run");
+  EXPECT_EQ(log.lines[13].rfind(" scale: 1", 0), 0u) << log.lines[13];
+  EXPECT_EQ(log.lines[14].rfind(" trans: 0", 0), 0u) << log.lines[14];
+  EXPECT_EQ(log.lines[15], "");
+  m->FreeEntity();
+}
+
+// Header fields set to values no file can mean, or that reach past its end.
+const struct {
+  const char* what;
+  std::size_t at;
+  std::int32_t value;
+} kDamages[] = {
+    {"negative vertex count", md2w::kNumVertices, -1},
+    {"huge vertex count", md2w::kNumVertices, 0x7FFFFFFF},
+    {"huge frame count", md2w::kNumFrames, 0x7FFFFFFF},
+    {"skins past the end", md2w::kNumSkins, 100},
+    {"negative skin offset", md2w::kOffsetSkins, -64},
+    {"triangle offset past the end", md2w::kOffsetTris, 100000},
+    {"zero skin width", md2w::kSkinWidth, 0},
+    {"vertex index not below the count", 68 + 128 + 16, 9},
+    {"normal index past the table", 68 + 128 + 16 + 48 + 43, 200},
+};
+
+TEST_F(MD2Reader, InputItCannotTakeGivesNullThroughEveryRoadAndLeavesNothing) {
+  TempDir dir;
+  const std::vector<std::uint8_t> whole = md2w::Write(md2w::Sample());
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const auto& d : kDamages) {
+    std::vector<std::uint8_t> bytes = whole;
+    md2w::set_int(bytes, d.at, d.value);
+    files.push_back(bytes);
+  }
+  for (std::size_t n = 4; n < whole.size(); n += 7) files.emplace_back(whole.begin(), whole.begin() + long(n));
+  const SceneCounts before = SceneCounts::Now();
+  const int handles = objtest::EntityHandles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string what = i < std::size(kDamages) ? kDamages[i].what : "cut file " + std::to_string(i);
+    const std::string path = dir.Put("bad.md2", files[i]);
+    EXPECT_EQ(LoadMD2(path), nullptr) << what;
+    EXPECT_EQ(LoadAnimMesh(path), nullptr) << what;
+    EXPECT_EQ(LoadMesh(path), nullptr) << what;
+    EXPECT_EQ(TMD2::LoadMD2(path), nullptr) << what;
+    {
+      std::unique_ptr<platform::Stream> stream = platform::ReadStream(path);
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(stream->ReadInt(), 0x32504449);
+      std::shared_ptr<TMesh> m;
+      try {
+        m = ReadMD2Stream(*stream, nullptr);
+      } catch (const platform::StreamReadException&) {
+        m = nullptr;
+      }
+      EXPECT_EQ(m, nullptr) << what;
+      stream->Close();
+    }
+    b3dtest::ExpectSame(before, SceneCounts::Now(), what);
+    EXPECT_EQ(objtest::EntityHandles(), handles) << what;
+  }
+}
+
+TEST_F(MD2Reader, AFileCutInItsTablesRaisesTheReadPastTheEnd) {
+  const std::vector<std::uint8_t> whole = md2w::Write(md2w::Sample());
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 1);
+  platform::MemoryStream stream(cut);
+  EXPECT_THROW(TMD2::LoadMD2FromStream(stream, "cut.md2"), platform::StreamReadException);
+  platform::MemoryStream wrong(std::vector<std::uint8_t>{'I', 'D', 'P', '3', 8, 0, 0, 0});
+  objtest::LogCapture log;
+  EXPECT_EQ(TMD2::LoadMD2FromStream(wrong, "wrong.md2"), nullptr);
+  EXPECT_EQ(log.lines, std::vector<std::string>{" Invalid MD2 file: wrong.md2"});
+}
+
+}  // namespace

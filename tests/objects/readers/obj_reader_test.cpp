@@ -1,0 +1,225 @@
+// The OBJ reader's geometry: fans, shared vertices, normals and coordinates, objects and blocks,
+// and what LoadMesh makes of it.
+#include "engine/objects/readers/obj_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/entity.h"
+#include "tests/objects/readers/obj_test_files.h"
+
+namespace {
+
+using objfiles::ObjTest;
+using objfiles::surfaces_of;
+
+const char* kSquare =
+    "v 0 0 0\n"
+    "v 1 0 0\n"
+    "v 1 1 0\n"
+    "v 0 1 0\n"
+    "v 0.5 2 0\n"
+    "v -0.5 2 0\n"
+    "v -1 1 0\n"
+    "v -1 0.5 0\n";
+
+// A polygon of n corners is a fan on its first corner: (c0, ck, ck+1) for k = 1 ... n-2, each handed
+// to AddTriangle as (c0, ck+1, ck).
+TEST_F(ObjTest, FacesOfThreeToManyCornersAreFans) {
+  struct Case {
+    const char* face;
+    int verts;
+    std::vector<int> tris;  // TriangleVertex 0, 1, 2 of each triangle
+  };
+  const Case cases[] = {
+      {"f 1 2 3", 3, {0, 2, 1}},
+      {"f 1 2 3 4", 4, {0, 2, 1, 0, 3, 2}},
+      {"f 1 2 3 4 5", 5, {0, 2, 1, 0, 3, 2, 0, 4, 3}},
+      {"f 1 2 3 4 5 6 7 8", 8, {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 5, 4, 0, 6, 5, 0, 7, 6}},
+      {"f 1 2", 0, {}},  // no triangle, but a face: it ends the block and made the surface
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<TMesh> root = load(std::string(kSquare) + c.face + "\n");
+    ASSERT_NE(root, nullptr);
+    const std::vector<Surface*> s = surfaces_of(root);
+    ASSERT_EQ(s.size(), 1u) << c.face;
+    EXPECT_EQ(s[0]->no_verts, c.verts) << c.face;
+    std::vector<int> got;
+    for (int t = 0; t < s[0]->no_tris; ++t)
+      for (int k = 0; k < 3; ++k) got.push_back(s[0]->TriangleVertex(t, k));
+    EXPECT_EQ(got, c.tris) << c.face;
+    root->FreeEntity();
+  }
+}
+
+TEST_F(ObjTest, PositionsAndCoordinatesAreTurnedAsTheReaderTurnsThem) {
+  std::shared_ptr<TMesh> root = load(
+      "v 1 2 3\nv 4 5 6\nv 7 8 9\n"
+      "vt 0.25 0.75\nvt 0.5 0.5 0.9\nvt 1 0\n"
+      "f 1/1 2/2 3/3\n");
+  ASSERT_NE(root, nullptr);
+  Surface* s = surfaces_of(root).at(0);
+  ASSERT_EQ(s->no_verts, 3);
+  const float want[3][5] = {{1, 2, -3, 0.25f, 0.25f}, {4, 5, -6, 0.5f, 0.5f}, {7, 8, -9, 1, 1}};
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_FLOAT_EQ(s->VertexX(v), want[v][0]);
+    EXPECT_FLOAT_EQ(s->VertexY(v), want[v][1]);
+    EXPECT_FLOAT_EQ(s->VertexZ(v), want[v][2]);
+    EXPECT_FLOAT_EQ(s->VertexU(v, 0), want[v][3]);
+    EXPECT_FLOAT_EQ(s->VertexV(v, 0), want[v][4]);
+    EXPECT_FLOAT_EQ(s->VertexW(v, 0), 0);
+  }
+  root->FreeEntity();
+}
+
+// The Part's two cases of the vertex cache: another texture index makes a new vertex for the same
+// position, and a corner without indices takes whatever vertex the position has.
+TEST_F(ObjTest, FaceCornersShareVerticesByPositionAndIndices) {
+  struct Case {
+    const char* faces;
+    int verts;
+    std::vector<int> second;  // TriangleVertex 0, 1, 2 of the second triangle
+  };
+  const Case cases[] = {
+      {"f 1/1 2/1 3/1\nf 1/2 3/1 4/1\n", 5, {3, 4, 2}},
+      {"f 1/1/1 2/1/1 3/1/1\nf 1 2 3\n", 3, {0, 2, 1}},
+      {"f 1//1 2//1 3//1\nf 1//2 2//1 3//1\n", 4, {3, 2, 1}},
+      {"f 1 2 3\nf 1 3 4\n", 4, {0, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<TMesh> root =
+        load(std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\n") + c.faces);
+    ASSERT_NE(root, nullptr);
+    Surface* s = surfaces_of(root).at(0);
+    EXPECT_EQ(s->no_verts, c.verts) << c.faces;
+    ASSERT_EQ(s->no_tris, 2) << c.faces;
+    std::vector<int> got;
+    for (int k = 0; k < 3; ++k) got.push_back(s->TriangleVertex(1, k));
+    EXPECT_EQ(got, c.second) << c.faces;
+    root->FreeEntity();
+  }
+}
+
+// A normal given in the file is the face's own: the same triangle without normals, whose normals
+// are computed, ends with the same stored normals.
+TEST_F(ObjTest, GivenNormalsAgreeWithComputedOnes) {
+  for (const char* tri : {"v 0 0 0\nv 1 0 0\nv 0 1 0\n", "v 0 0 0\nv 0 0 1\nv 1 0 0\n", "v 0 0 0\nv 0 1 0\nv 0 0 1\n"}) {
+    std::shared_ptr<TMesh> computed = load(std::string(tri) + "f 1 2 3\n");
+    Surface* a = surfaces_of(computed).at(0);
+    const float nx = a->VertexNX(0), ny = a->VertexNY(0), nz = a->VertexNZ(0);
+    ASSERT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-5) << tri;
+    // The file's normal of this triangle by hand: (b - a) x (c - a) of the file's positions.
+    float p[3][3];
+    for (int v = 0; v < 3; ++v) {
+      p[v][0] = a->VertexX(v);
+      p[v][1] = a->VertexY(v);
+      p[v][2] = -a->VertexZ(v);
+    }
+    const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const std::string vn = "vn " + std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + "\n";
+    std::shared_ptr<TMesh> given = load(std::string(tri) + vn + "f 1//1 2//1 3//1\n");
+    Surface* b = surfaces_of(given).at(0);
+    for (int v = 0; v < 3; ++v) {
+      EXPECT_NEAR(b->VertexNX(v), nx, 1e-5) << tri;
+      EXPECT_NEAR(b->VertexNY(v), ny, 1e-5) << tri;
+      EXPECT_NEAR(b->VertexNZ(v), nz, 1e-5) << tri;
+    }
+    computed->FreeEntity();
+    given->FreeEntity();
+  }
+}
+
+// One normal line anywhere means the file's normals are used: corners without one keep none.
+TEST_F(ObjTest, ANormalLineAnywhereSwitchesComputedNormalsOff) {
+  std::shared_ptr<TMesh> root = load("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nvn 0 0 1\n");
+  Surface* s = surfaces_of(root).at(0);
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_EQ(s->VertexNX(v), 0);
+    EXPECT_EQ(s->VertexNY(v), 0);
+    EXPECT_EQ(s->VertexNZ(v), 0);
+  }
+  root->FreeEntity();
+}
+
+// Vertex colours: the last three of five or more numbers, times 255; black when there are none.
+TEST_F(ObjTest, VertexColoursComeFromTheLastThreeNumbers) {
+  std::shared_ptr<TMesh> root =
+      load("v 1 2 3 1 1 0.5 0.25\nv 1 2 3 0.5\nv 1 2 3 -0.2 0.4\nf 1 2 3\n");
+  Surface* s = surfaces_of(root).at(0);
+  const float want[3][3] = {{255, 127.5f, 63.75f}, {0, 0, 0}, {3 * 255.0f, 0.2f * 255, 0.4f * 255}};
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_NEAR(s->VertexRed(v), want[v][0], 1e-3) << v;
+    EXPECT_NEAR(s->VertexGreen(v), want[v][1], 1e-3) << v;
+    EXPECT_NEAR(s->VertexBlue(v), want[v][2], 1e-3) << v;
+    EXPECT_FLOAT_EQ(s->VertexAlpha(v), 1) << v;
+  }
+  root->FreeEntity();
+}
+
+TEST_F(ObjTest, EveryRunOfVertexLinesAfterAFaceIsAChildMesh) {
+  const std::string two =
+      "# two objects\no First thing\ng one\ns 1\nv 0 0 0\nv 1 0 0\nvn 0 0 1\nv 0 1 0\nf 1 2 3\n"
+      "o Second\ng two\ns off\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n";
+  std::shared_ptr<TMesh> root = load(two);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetString(root->name()), "Second");  // the last object line names the root
+  EXPECT_EQ(root->GetString(root->class_name()), "Mesh");
+  ASSERT_EQ(root->CountChildren(), 2);
+  auto first = std::dynamic_pointer_cast<TMesh>(root->GetChild(1));
+  auto second = std::dynamic_pointer_cast<TMesh>(root->GetChild(2));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->GetString(first->class_name()), "Mesh");
+  // Without a material every face goes to the one surface the first face made.
+  ASSERT_EQ(first->CountSurfaces(), 1);
+  EXPECT_EQ(first->GetSurface(1)->CountTriangles(), 2);
+  EXPECT_EQ(first->GetSurface(1)->CountVertices(), 6);
+  EXPECT_EQ(second->CountSurfaces(), 0);
+  root->FreeEntity();
+
+  std::shared_ptr<TMesh> only = load("v 0 0 0\nv 1 0 0\n");
+  ASSERT_EQ(only->CountChildren(), 1);
+  EXPECT_EQ(std::dynamic_pointer_cast<TMesh>(only->GetChild(1))->CountSurfaces(), 0);
+  EXPECT_EQ(only->GetString(only->name()), "ROOT");
+  only->FreeEntity();
+}
+
+// Keywords in any case at the very start of a line, followed by one space.
+TEST_F(ObjTest, KeywordsAreMatchedInAnyCaseAtTheStartOfALine) {
+  struct Case {
+    const char* extra;  // a fourth vertex line
+    int children_verts;
+  };
+  const Case cases[] = {{"V 0 0 5\n", 4}, {"v 0 0 5\n", 4}, {" v 0 0 5\n", 3}, {"v\t0 0 5\n", 3}, {"vx 0 0 5\n", 3}};
+  for (const Case& c : cases) {
+    std::shared_ptr<TMesh> root = load(std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + c.extra + "F 1 2 3\r\nf 1 2 4\n");
+    ASSERT_NE(root, nullptr);
+    const std::vector<Surface*> s = surfaces_of(root);
+    ASSERT_EQ(s.size(), 1u) << c.extra;
+    EXPECT_EQ(s[0]->no_verts, c.children_verts) << c.extra;
+    root->FreeEntity();
+  }
+}
+
+TEST_F(ObjTest, LoadMeshGivesOneMeshOfAllBlocks) {
+  const std::size_t entities = Entity::entity_list.size();
+  auto parent = CreatePivot();
+  PositionEntity(parent, 10, 0, 0);
+  std::shared_ptr<TMesh> m = LoadMesh(put("two.obj", "o Thing\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                                   "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n"),
+                                      parent);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetString(m->name()), "Thing");
+  EXPECT_EQ(m->GetString(m->class_name()), "Mesh");
+  EXPECT_EQ(m->CountChildren(), 0);
+  EXPECT_EQ(m->CountVertices(), 6);
+  EXPECT_EQ(m->CountTriangles(), 2);
+  EXPECT_EQ(GetParent(m), parent);
+  EXPECT_FLOAT_EQ(EntityX(m, 1), 10);
+  // The loaded hierarchy is gone: the pivot and the one mesh remain.
+  EXPECT_EQ(Entity::entity_list.size(), entities + 2);
+  parent->FreeEntity();
+}
+
+}  // namespace

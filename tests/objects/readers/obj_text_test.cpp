@@ -1,0 +1,73 @@
+// The OBJ reader's text rules: numbers, pieces, face corners and lines, each worked by hand.
+#include "engine/objects/readers/obj_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ObjText, NumbersTakeTheLongestDecimalPrefix) {
+  struct Case {
+    const char* text;
+    float want;
+  };
+  const Case cases[] = {
+      {"1.5", 1.5f},     {"  -2.25", -2.25f}, {"+3", 3.0f},      {".5", 0.5f},        {"-.25x", -0.25f},
+      {"1.5e", 1.5f},    {"2e3", 2000.0f},    {"7abc", 7.0f},    {"", 0.0f},          {"abc", 0.0f},
+      {"-", 0.0f},       {"nan", 0.0f},       {"inf", 0.0f},     {"0x10", 0.0f},      {"1e999", FLT_MAX},
+      {"-1e999", -FLT_MAX}, {"1e-999", 0.0f}, {"1e39", FLT_MAX}, {"\t4", 4.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(obj::to_float(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(ObjText, PiecesSplitAtSingleSpacesAndDropEmptyOnes) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(obj::pieces(" 1  2 3 "), (V{"1", "2", "3"}));
+  EXPECT_EQ(obj::pieces("1\t2 3"), (V{"1\t2", "3"}));
+  EXPECT_EQ(obj::pieces(""), V{});
+  EXPECT_EQ(obj::trim("\t a b \r\n"), "a b");
+  EXPECT_EQ(obj::from("usemtl", 7), "");
+  EXPECT_EQ(obj::key_of("USEMTL Abc def"), "usemtl ab");
+}
+
+TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
+  struct Case {
+    const char* text;
+    std::vector<int> want;  // vi, ti, ni of each corner
+  };
+  const Case cases[] = {
+      {"7/3", {7, 3, 0}},
+      {"7//5", {7, 0, 5}},
+      {"7", {7, 0, 0}},
+      {"7/", {7, 0, 0}},
+      {"-3 -2/-1/-1", {0, 0, 0, 0, 0, 0}},      // relative indices are not read
+      {"1/2/3/4", {1, 2, 3}},                   // a fourth field is ignored
+      {" 1  2/1 ", {1, 0, 0, 2, 1, 0}},
+      {"99999999999/1", {INT_MAX, 1, 0}},       // too large for an int: still past every table
+      {"3x/ 2/+1", {3, 0, 0, 2, 0, 0}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    for (const obj::TFaceData& f : obj::parse_faces(c.text)) got.insert(got.end(), {f.vi, f.ti, f.ni});
+    EXPECT_EQ(got, c.want) << '"' << c.text << '"';
+  }
+}
+
+TEST(ObjText, LinesEndAtALineFeedOrAZeroByteWithoutCarriageReturns) {
+  const std::string text("ab\r\ncd\0ef\n\ng\rh", 15);
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    obj::next_line(bytes, pos, line);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd", "ef", "", "gh"}));
+}
+
+}  // namespace

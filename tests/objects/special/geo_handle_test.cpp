@@ -1,0 +1,245 @@
+// Geosphere and octree handles: fields bound to the core grid, creation and loading through the
+// commands, the terrain mirror through copies and frees, filing meshes with the mirrors following,
+// Null and freed handles, and the terrain dump they share.
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/special/geosphere.h"
+#include "engine/core/special/octree.h"
+#include "engine/objects/inspector/field_dump.h"
+#include "engine/objects/tarnel.h"
+#include "tests/objects/objects_fixture.h"
+#include "tests/platform/test_dir.h"
+
+namespace {
+
+using R = HandleRegistry;
+
+class GeoHandle : public objtest::ObjectsTest {};
+
+bool mirror_matches_registry() {
+  if (TTerrain::terrain_list.size() != Terrain::terrain_list.size()) return false;
+  for (std::size_t i = 0; i < Terrain::terrain_list.size(); ++i)
+    if (TTerrain::terrain_list[i]->instance != Terrain::terrain_list[i]) return false;
+  return TTerrain::terrain_list_id == static_cast<int>(Terrain::terrain_list.size());
+}
+
+bool in_terrain_list(const TerrainH& h) {
+  return std::find(TTerrain::terrain_list.begin(), TTerrain::terrain_list.end(), h) != TTerrain::terrain_list.end();
+}
+
+Entity* cell_mesh(const OcTreeNode* node) { return node->mesh; }
+
+bool holds(const HandleList<TEntity>& list, const Ent& h) {
+  return std::find(list.begin(), list.end(), h) != list.end();
+}
+
+TEST_F(GeoHandle, AGeosphereHandleReadsAndWritesTheCoreGrid) {
+  GeosphereH g = CreateGeosphere(16);  // usable grid 16: an 8 x 8 square, quarter 4
+  ASSERT_TRUE(g);
+  EXPECT_EQ(typeid(*g), typeid(TGeosphere));
+  EXPECT_EQ(g->exists, 1);
+  auto* core = static_cast<Geosphere*>(g->instance);
+  EXPECT_EQ(*g->size, 8);
+  EXPECT_FLOAT_EQ(*g->vsize, 0.05f);
+  EXPECT_EQ(g->HeightMap, core->HeightMap.data());
+  EXPECT_EQ(g->NormalsMap, core->NormalsMap.data());
+  EXPECT_EQ(g->level2dzsize, core->level2dzsize);
+  // Image position (0, 0) is the north pole, grid point (4, 4) of 9 a row.
+  ModifyGeosphere(g, 0, 0, 0.5f);
+  EXPECT_EQ(g->HeightMap[4 * 9 + 4], 0.5f);
+  EXPECT_EQ(core->GridHeight(4, 4), 0.5f);
+  // Out of the image: nothing changes anywhere.
+  ModifyGeosphere(g, 16, 0, 1);
+  ModifyGeosphere(g, 0, -1, 1);
+  float sum = 0;
+  for (int i = 0; i < 81; ++i) sum += g->HeightMap[i];
+  EXPECT_EQ(sum, 0.5f);
+  EXPECT_EQ(GeosphereHeight(g, 0.25f), 0);
+  EXPECT_EQ(*g->vsize, 0.25f);
+  EXPECT_EQ(core->vsize, 0.25f);
+  // No pass has run: no triangles, by both roads.
+  EXPECT_EQ(g->CountTriangles(), 0);
+  EXPECT_EQ(g->CountVertices(), 0);
+  EXPECT_EQ(TerrainCountTriangles(g), 0);
+  EXPECT_EQ(g->Update(), 0);
+  FreeEntity(g);
+  EXPECT_EQ(g->exists, 0);
+}
+
+TEST_F(GeoHandle, LoadingAGeosphereTakesTheImageOrFallsBackToTheFlatOne) {
+  ptest::TempDir dir;
+  const std::string path = dir.File("white.png");
+  std::vector<unsigned char> grey(64 * 32, 255);
+  ASSERT_NE(stbi_write_png(path.c_str(), 64, 32, 1, grey.data(), 64), 0);
+  GeosphereH g = LoadGeosphere(path);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(typeid(*g), typeid(TGeosphere));
+  ASSERT_EQ(*g->size, 32);  // a 64-wide image: grid 64, square 32
+  for (int i = 0; i < 33 * 33; ++i) ASSERT_NEAR(g->HeightMap[i], 1, 1e-5) << i;
+  GeosphereH missing = LoadGeosphere(dir.File("none.png"));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing->size, 128);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(g);
+  FreeEntity(missing);
+}
+
+TEST_F(GeoHandle, TheThreeKindsShareTheTerrainMirrorThroughCopiesAndFrees) {
+  TerrainH t = CreateTerrain(4);
+  GeosphereH g = CreateGeosphere(8);
+  OcTreeH o = CreateOcTree(4, 4, 4);
+  ASSERT_TRUE(t && g && o);
+  EXPECT_EQ(typeid(*o), typeid(TOcTree));
+  ASSERT_EQ(TTerrain::terrain_list.size(), 3u);
+  EXPECT_EQ(TTerrain::terrain_list[0], t);
+  EXPECT_EQ(TTerrain::terrain_list[1], g);
+  EXPECT_EQ(TTerrain::terrain_list[2], o);
+  EXPECT_TRUE(mirror_matches_registry());
+  EXPECT_EQ(o->Update(), 0);
+
+  // Copies keep their kind; the terrain creator reached through a geosphere still makes a terrain.
+  Ent g_copy = CopyEntity(g), o_copy = CopyEntity(o);
+  ASSERT_TRUE(g_copy && o_copy);
+  EXPECT_EQ(typeid(*g_copy), typeid(TGeosphere));
+  EXPECT_EQ(typeid(*o_copy), typeid(TOcTree));
+  TerrainH plain = TGeosphere::CreateTerrain(4);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(typeid(*plain), typeid(TTerrain));
+  EXPECT_EQ(TTerrain::terrain_list.size(), 6u);
+  EXPECT_TRUE(mirror_matches_registry());
+  EXPECT_TRUE(objtest::MirrorsMatch());
+
+  // The middle one of the first three goes: out of the mirror and the map, the cursor one lower.
+  Entity* g_core = g->instance;
+  FreeEntity(g);
+  EXPECT_EQ(g->exists, 0);
+  EXPECT_FALSE(in_terrain_list(g));
+  EXPECT_EQ(R::ent_map.count(g_core), 0u);
+  EXPECT_EQ(TTerrain::terrain_list_id, 5);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(g);  // twice does nothing
+  EXPECT_EQ(TTerrain::terrain_list.size(), 5u);
+
+  // Freed with their parent, by the core's road.
+  Ent parent = CreatePivot();
+  GeosphereH child_geo = CreateGeosphere(8, parent);
+  OcTreeH child_tree = CreateOcTree(1, 2, 3, parent);
+  ASSERT_TRUE(child_geo && child_tree);
+  Entity* geo_core = child_geo->instance;
+  Entity* tree_core = child_tree->instance;
+  FreeEntity(parent);
+  EXPECT_EQ(child_geo->exists, 0);
+  EXPECT_EQ(child_tree->exists, 0);
+  EXPECT_FALSE(in_terrain_list(child_geo));
+  EXPECT_FALSE(in_terrain_list(child_tree));
+  EXPECT_EQ(R::ent_map.count(geo_core), 0u);
+  EXPECT_EQ(R::ent_map.count(tree_core), 0u);
+  EXPECT_TRUE(mirror_matches_registry());
+  EXPECT_TRUE(objtest::MirrorsMatch());
+
+  for (const Ent& h : {Ent(t), Ent(o), g_copy, o_copy, Ent(plain)}) FreeEntity(h);
+  EXPECT_TRUE(TTerrain::terrain_list.empty());
+  EXPECT_EQ(TTerrain::terrain_list_id, 0);
+}
+
+TEST_F(GeoHandle, FilingMeshesMovesThemAndTheMirrorsFollow) {
+  OcTreeH o = CreateOcTree(10, 10, 10);
+  auto* tree = static_cast<OcTree*>(o->instance);
+  MeshH member = CreateCube();
+  MeshH block = CreateCube();
+
+  // Level 1 at (2, 2, 2): the sub-cell on +x, +y, +z, number 7.
+  EXPECT_EQ(OctreeMesh(o, member, 1, 2, 2, 2, 0, 100), 0);
+  ASSERT_TRUE(tree->root.child[7]);
+  EXPECT_EQ(cell_mesh(tree->root.child[7]), member->instance);
+  EXPECT_EQ(tree->root.child[7]->block, 0);
+  EXPECT_EQ(member->parent, o);
+  EXPECT_TRUE(holds(o->child_list, member));
+  EXPECT_EQ(*member->hide, 1);
+
+  // Level 0: the root cell, as a block, which leaves the scene tree.
+  EXPECT_EQ(OctreeBlock(o, block, 0, 0, 0, 0, 0, 100), 0);
+  EXPECT_EQ(cell_mesh(&tree->root), block->instance);
+  EXPECT_EQ(tree->root.block, 1);
+  EXPECT_FALSE(block->parent);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+
+  // A point outside the root, a Null mesh and a Null octree file nothing.
+  MeshH stray = CreateCube();
+  OctreeBlock(o, stray, 0, 20, 0, 0, 0, 100);
+  EXPECT_EQ(cell_mesh(&tree->root), block->instance);
+  OctreeBlock(o, nullptr, 0, 0, 0, 0, 0, 100);
+  EXPECT_EQ(cell_mesh(&tree->root), block->instance);
+  EXPECT_EQ(OctreeMesh(nullptr, stray, 0, 0, 0, 0, 0, 100), 0);
+  EXPECT_FALSE(stray->parent);
+
+  // A freed mesh is never passed on; a freed member leaves its cell.
+  FreeEntity(stray);
+  OctreeMesh(o, stray, 0, 0, 0, 0, 0, 100);
+  EXPECT_EQ(cell_mesh(&tree->root), block->instance);
+  FreeEntity(member);
+  EXPECT_EQ(tree->root.child[7]->mesh, nullptr);
+  EXPECT_FALSE(holds(o->child_list, member));
+  EXPECT_TRUE(objtest::MirrorsMatch());
+
+  // A freed octree takes nothing more.
+  MeshH late = CreateCube();
+  FreeEntity(o);
+  EXPECT_EQ(OctreeMesh(o, late, 0, 0, 0, 0, 0, 100), 0);
+  EXPECT_FALSE(late->parent);
+  EXPECT_EQ(late->exists, 1);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  FreeEntity(block);
+  FreeEntity(late);
+}
+
+TEST_F(GeoHandle, NullAndFreedHandlesDoNothing) {
+  EXPECT_EQ(ModifyGeosphere(nullptr, 0, 0, 1), 0);
+  EXPECT_EQ(GeosphereHeight(nullptr, 1), 0);
+  EXPECT_EQ(OctreeBlock(nullptr, nullptr, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(CreateOcTree(0, 1, 1), nullptr);  // no extent
+  EXPECT_EQ(CreateOcTree(1, -1, 1), nullptr);
+  Ent gone = CreatePivot();
+  FreeEntity(gone);
+  EXPECT_EQ(CreateGeosphere(8, gone), nullptr);
+  EXPECT_EQ(LoadGeosphere("none.png", gone), nullptr);
+  EXPECT_EQ(CreateOcTree(1, 1, 1, gone), nullptr);
+  GeosphereH g = CreateGeosphere(8);
+  FreeEntity(g);
+  EXPECT_EQ(ModifyGeosphere(g, 0, 0, 1), 0);
+  EXPECT_EQ(GeosphereHeight(g, 1), 0);
+  EXPECT_EQ(TerrainCountVertices(g), 0);
+  EXPECT_EQ(CopyEntity(g), nullptr);
+  EXPECT_TRUE(TTerrain::terrain_list.empty());
+}
+
+TEST_F(GeoHandle, TheDumpIsTheTerrainDumpFollowedByTheEntityPart) {
+  GeosphereH g = CreateGeosphere(16);
+  OcTreeH o = CreateOcTree(1, 1, 1);
+  for (const TerrainH& h : {TerrainH(g), TerrainH(o)}) {
+    objtest::LogCapture log;
+    std::shared_ptr<TEntity> as_entity = h;
+    EXPECT_EQ(as_entity->DebugFields(0, 1), 0);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0], " Terrain instance: " + address_text(h->instance));
+    const std::string size_line = " size: " + std::string(h == g ? "8" : "0");
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), size_line), log.lines.end()) << size_line;
+    const auto entity_part =
+        std::find(log.lines.begin(), log.lines.end(), "   Entity instance: " + address_text(h->instance));
+    EXPECT_NE(entity_part, log.lines.end());
+  }
+  FreeEntity(g);
+  FreeEntity(o);
+}
+
+}  // namespace
