@@ -229,6 +229,11 @@ void Image::SetPixmap(int frame, const std::shared_ptr<Pixmap>& pixmap) {
   Frame& f = frames_[frame];
   f.texture.Release();
   f.pixmap = std::move(rgba);
+  PixmapTextureHandOver& hand_over = PixmapHandOver();
+  if (hand_over.gl_texture) {
+    f.texture.Adopt(hand_over.gl_texture);
+    hand_over.gl_texture = 0;
+  }
 }
 
 std::shared_ptr<Pixmap> Image::GetPixmap(int frame) const {

@@ -66,8 +66,8 @@ class Image {
   int height() const { return height_; }
   int flags() const { return flags_; }
   int frame_count() const { return static_cast<int>(frames_.size()); }
-  // Gives the frame its pixels (kept as RGBA, masked when the image is masked); out-of-range frames are
-  // ignored.
+  // Gives the frame its pixels (kept as RGBA, masked when the image is masked) and the pixmap module's
+  // handed-over texture when there is one, which it then draws; out-of-range frames are ignored.
   void SetPixmap(int frame, const std::shared_ptr<Pixmap>& pixmap);
   std::shared_ptr<Pixmap> GetPixmap(int frame) const;
   // Hands a GL texture made in the current context to the frame, which draws it from then on and

@@ -190,4 +190,14 @@ void RegisterPixmapLoader(std::unique_ptr<PixmapLoader> loader) { PixmapLoaders(
 std::shared_ptr<Pixmap> LoadPixmap(const std::string& url) { return PixmapLoaders().Load(url); }
 std::shared_ptr<Pixmap> LoadPixmap(Stream& stream) { return PixmapLoaders().Load(stream); }
 
+PixmapTextureHandOver& PixmapHandOver() {
+  static PixmapTextureHandOver hand_over;
+  return hand_over;
+}
+
+int& PixmapTakesCompressedTextures() {
+  static int takes = 1;
+  return takes;
+}
+
 }  // namespace platform

@@ -90,4 +90,16 @@ void RegisterPixmapLoader(std::unique_ptr<PixmapLoader> loader);
 std::shared_ptr<Pixmap> LoadPixmap(const std::string& url);
 std::shared_ptr<Pixmap> LoadPixmap(Stream& stream);
 
+// A GL texture that a decoder made (a compressed one, say) handed to the next 2D image frame that is
+// given a pixmap: its GL format and name (0 for none). The frame adopts the name and clears it, so
+// that one texture never has two owners; the decoder resets both when it is done.
+struct PixmapTextureHandOver {
+  int gl_format = 0;
+  unsigned gl_texture = 0;
+};
+PixmapTextureHandOver& PixmapHandOver();
+// Whether 2D images take handed-over compressed textures (1, as here), rather than the decoder
+// reading its texture back into the pixmap.
+int& PixmapTakesCompressedTextures();
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
+#include "tests/support/draw2d_state.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -20,14 +21,7 @@ class Draw2DTest : public gltest::GLTest {
     gltest::GLTest::SetUp();
     graphics_ = std::make_unique<platform::Graphics>(gltest::Window());
     platform::SetGraphics(graphics_.get());
-    platform::SetColor(255, 255, 255);
-    platform::SetAlpha(1);
-    platform::SetBlend(platform::SOLIDBLEND);
-    platform::SetScale(1, 1);
-    platform::SetHandle(0, 0);
-    platform::SetImageFont(nullptr);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gltest::ResetDraw2D();
   }
   void TearDown() override {
     platform::SetGraphics(nullptr);
@@ -39,6 +33,17 @@ class Draw2DTest : public gltest::GLTest {
   // The pixel at (x, y) from the top-left corner.
   static gltest::Rgba At(int x, int y) { return gltest::ReadPixel(x, kHeight - 1 - y); }
   static bool Lit(int x, int y) { return At(x, y).r > 127; }
+
+  // A 2 x 2 green texture made here, as another module would make one.
+  static GLuint green_texture() {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLubyte green[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    return texture;
+  }
 
   std::unique_ptr<platform::Graphics> graphics_;
 };
@@ -210,12 +215,7 @@ TEST_F(Draw2DTest, ImagesDrawTheirFramesAndMaskTheirMaskColour) {
 }
 
 TEST_F(Draw2DTest, AFrameCanBeHandedAGlTexture) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  const GLubyte green[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+  const GLuint texture = green_texture();
   {
     auto image = platform::CreateImage(8, 8, 1, 0);
     image->SetFrameTexture(0, texture);
@@ -224,6 +224,35 @@ TEST_F(Draw2DTest, AFrameCanBeHandedAGlTexture) {
     EXPECT_TRUE(gltest::ColorNear(At(4, 204), 0, 255, 0, 2));
   }
   EXPECT_EQ(glIsTexture(texture), GL_FALSE);  // the image deleted it with itself
+}
+
+// A texture handed over through the pixmap module goes to the next frame given a pixmap, and to that
+// frame only: it draws instead of the pixmap.
+TEST_F(Draw2DTest, TheNextFrameGivenAPixmapTakesAHandedOverTexture) {
+  const GLuint texture = green_texture();
+  auto red = platform::Pixmap::Create(8, 8, platform::PF_RGB888);
+  red->ClearPixels(0xFFFF0000);
+  EXPECT_EQ(platform::PixmapTakesCompressedTextures(), 1);
+  {
+    auto first = platform::CreateImage(8, 8, 2, 0);
+    auto second = platform::CreateImage(8, 8, 1, 0);
+    first->SetPixmap(5, red);  // no such frame: the texture stays handed over
+    platform::PixmapHandOver() = {GL_RGBA, texture};
+    first->SetPixmap(5, red);
+    EXPECT_EQ(platform::PixmapHandOver().gl_texture, texture);
+    first->SetPixmap(1, red);
+    EXPECT_EQ(first->FrameTexture(1), texture);
+    EXPECT_EQ(platform::PixmapHandOver().gl_texture, 0u) << "one texture, one owner";
+    EXPECT_EQ(platform::PixmapHandOver().gl_format, GL_RGBA);
+    second->SetPixmap(0, red);
+    EXPECT_NE(second->FrameTexture(0), texture);
+    platform::DrawImage(*first, 0, 200, 1);
+    platform::DrawImage(*second, 20, 200, 0);
+    EXPECT_TRUE(gltest::ColorNear(At(4, 204), 0, 255, 0, 2));
+    EXPECT_TRUE(gltest::ColorNear(At(24, 204), 255, 0, 0, 2));
+  }
+  EXPECT_EQ(glIsTexture(texture), GL_FALSE);  // the frame deleted it with its image
+  platform::PixmapHandOver() = {};
 }
 
 TEST_F(Draw2DTest, GrabPixmapReadsTheRectangleTopRowFirst) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/draw2d.h"
 #include "platform/pixmap.h"
 
 class DDS;
@@ -45,6 +46,8 @@ class TDDS {
   // Bytes of a row of width pixels in format (components bytes a pixel when uncompressed).
   static int GetPitch(int width, unsigned int format, int components);
   int IsCompressed() const;
+  // Filtering (flag 2 linear, 4 mipmapped) and clamped edges of the bound 2D texture of a 2D image.
+  void ImageParameters(int flags) const;
   // The core's GL operations on this image.
   void TextureParameters(int flags) const;
   void UploadTexture2D(int mipmaps) const;
@@ -63,3 +66,13 @@ class TPixmapLoaderDDS : public platform::PixmapLoader {
 
 // Joins one TPixmapLoaderDDS to the chain, once.
 int InitDDSModule();
+
+// A 2D image of the DDS file's level 0, drawn from its GL texture (compressed textures stay
+// compressed); Null, with a debug line, when the file gives no DDS pixmap.
+std::shared_ptr<platform::Image> LoadImageDDS(const std::string& url, int flags, int mask_red = 0,
+                                              int mask_green = 0, int mask_blue = 0);
+// A 2D image of count cells of cell_width x cell_height, from cell first on, read across then down;
+// Null when the file gives no DDS pixmap or the cells do not fit in it.
+std::shared_ptr<platform::Image> LoadAnimImageDDS(const std::string& url, int cell_width, int cell_height,
+                                                  int first_cell, int cell_count, int flags, int mask_red = 0,
+                                                  int mask_green = 0, int mask_blue = 0);

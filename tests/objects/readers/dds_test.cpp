@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/material/texture.h"
 #include "engine/objects/readers/dds.h"
 #include "engine/core/readers/dds.h"
+#include "platform/draw2d.h"
+#include "platform/graphics.h"
 #include "platform/pixmap.h"
 #include "platform/stream.h"
 #include "tests/core/readers/dds_test_files.h"
 #include "tests/objects/objects_fixture.h"
+#include "tests/support/draw2d_state.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -282,6 +286,182 @@ TEST_F(DDSHandles, DDSNamesThatAreNoDDSImage) {
   EXPECT_FALSE(LoadTexture(Write("cut.dds", numbered(dxt(kDXT1, 8, 8), 31)), 1));
   EXPECT_FALSE(LoadTexture((dir_ / "missing.dds").string(), 1));
   EXPECT_EQ(TDDS::dds_list.size(), listed_before_ + 1);
+}
+
+// DDS files as 2D images: drawn into the window and read back, compressed textures handed to the
+// image as they are or read back into its pixmap, and the animation cells.
+class DDSImages : public DDSHandles {
+ protected:
+  void SetUp() override {
+    DDSHandles::SetUp();
+    if (HasFatalFailure()) return;
+    graphics_ = std::make_unique<platform::Graphics>(gltest::Window());
+    platform::SetGraphics(graphics_.get());
+    gltest::ResetDraw2D();
+  }
+  void TearDown() override {
+    platform::PixmapTakesCompressedTextures() = 1;
+    platform::SetGraphics(nullptr);
+    graphics_.reset();
+    DDSHandles::TearDown();
+  }
+  // The pixel at (x, y) from the window's top-left corner.
+  static gltest::Rgba At(int x, int y) { return gltest::ReadPixel(x, gltest::kHeight - 1 - y); }
+  static ::testing::AssertionResult Shows(int x, int y, const Rgba& c) {
+    return gltest::ColorNear(At(x, y), c.r, c.g, c.b, 2) << " at " << x << ", " << y;
+  }
+  std::unique_ptr<platform::Graphics> graphics_;
+};
+
+// A DXT1 strip of 4 x 4 blocks, one flat colour each.
+std::vector<unsigned char> dxt1_strip(int across, int down, const std::vector<Rgba>& colours) {
+  auto bytes = header_bytes(dxt(kDXT1, 4 * across, 4 * down));
+  for (int i = 0; i < across * down; ++i) append(bytes, block(kDXT1, colours[i % colours.size()], kBlack, 0));
+  return bytes;
+}
+
+const std::vector<Rgba> kCells = {kRed, kGreen, kBlue, kWhite, kYellow, {255, 0, 255, 255}, {0, 255, 255, 255},
+                                  kBlack};
+
+TEST_F(DDSImages, DXT1AndUncompressedFilesDrawAsImages) {
+  // 2 x 2 BGR pixels: red, green / blue, white.
+  std::vector<unsigned char> bgr = header_bytes(bgr24(2, 2));
+  append(bgr, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255});
+  const std::string bgr_path = Write("bgr.dds", bgr);
+  const std::string dxt_path = Write("dxt1.dds", dxt1_strip(2, 1, {kRed, kGreen}));
+  for (int takes : {1, 0}) {
+    platform::PixmapTakesCompressedTextures() = takes;
+    objtest::LogCapture log;
+    if (s3tc()) {
+      auto image = LoadImageDDS(dxt_path, 0);
+      ASSERT_NE(image, nullptr) << takes;
+      EXPECT_EQ(image->width(), 8);
+      EXPECT_EQ(image->height(), 4);
+      const GLuint name = image->FrameTexture(0);
+      ASSERT_NE(name, 0u);
+      GLint compressed = 0;
+      glBindTexture(GL_TEXTURE_2D, name);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+      EXPECT_EQ(compressed, takes) << "a handed-over texture stays compressed";
+      if (!takes) {
+        // Read back into the pixmap, decoded.
+        EXPECT_EQ(image->GetPixmap(0)->ReadPixel(1, 1), 0xFFFF0000u);
+        EXPECT_EQ(image->GetPixmap(0)->ReadPixel(6, 2), 0xFF00FF00u);
+      }
+      platform::DrawImage(*image, 10, 20);
+      EXPECT_TRUE(Shows(10, 20, kRed));
+      EXPECT_TRUE(Shows(13, 23, kRed));
+      EXPECT_TRUE(Shows(14, 20, kGreen));
+      EXPECT_TRUE(Shows(17, 23, kGreen));
+      EXPECT_TRUE(Shows(18, 20, kBlack));
+    }
+    auto pixels = LoadImageDDS(bgr_path, 0);
+    ASSERT_NE(pixels, nullptr) << takes;
+    if (!takes) {
+      EXPECT_EQ(pixels->GetPixmap(0)->ReadPixel(0, 0), 0xFFFF0000u) << "read back in the pixmap's order";
+    }
+    platform::DrawImage(*pixels, 40, 20);
+    EXPECT_TRUE(Shows(40, 20, kRed));
+    EXPECT_TRUE(Shows(41, 20, kGreen));
+    EXPECT_TRUE(Shows(40, 21, kBlue));
+    EXPECT_TRUE(Shows(41, 21, kWhite));
+
+    EXPECT_EQ(TDDS::dds_list.size(), listed_before_) << "the images were freed";
+    EXPECT_EQ(platform::PixmapHandOver().gl_texture, 0u);
+    EXPECT_EQ(platform::PixmapHandOver().gl_format, 0);
+    const auto note = std::count(log.lines.begin(), log.lines.end(), " Draw2d not compressed textures version");
+    EXPECT_EQ(note, takes ? 0 : (s3tc() ? 2 : 1));
+  }
+}
+
+TEST_F(DDSImages, FilesThatGiveNoDDSPixmapGiveNull) {
+  Header cube = bgr24(1, 1);
+  cube.caps2 = kCube;
+  ASSERT_NE(load_from(numbered(bgra32(2, 2), 16)), nullptr);  // an earlier image left listed
+  std::vector<unsigned char> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 10, 20, 30};
+  const std::string urls[] = {(dir_ / "missing.dds").string(), Write("cube.dds", numbered(cube, 18)),
+                              Write("really_tga.dds", tga), Write("cut.dds", numbered(dxt(kDXT1, 8, 8), 31))};
+  for (const std::string& url : urls) {
+    objtest::LogCapture log;
+    EXPECT_EQ(LoadImageDDS(url, 0), nullptr) << url;
+    EXPECT_EQ(LoadAnimImageDDS(url, 1, 1, 0, 1, 0), nullptr) << url;
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), " No pixmap image loaded: " + url), 2) << url;
+    EXPECT_EQ(TDDS::dds_list.size(), listed_before_ + 1) << url << ": only the earlier image is left";
+  }
+}
+
+TEST_F(DDSImages, AnimationCellsRunAcrossThenDown) {
+  if (!s3tc()) GTEST_SKIP() << "the driver has no S3TC textures";
+  const std::string path = Write("cells.dds", dxt1_strip(4, 2, kCells));  // 4 across, 2 down
+  struct Case {
+    int first, count;
+    bool fits;
+  };
+  const Case cases[] = {{5, 4, false}, {4, 4, true}, {3, 3, true}, {0, 8, true}, {0, 9, false}, {7, 1, true},
+                        {8, 1, false}, {-1, 2, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    auto image = LoadAnimImageDDS(path, 4, 4, c.first, c.count, 0);
+    EXPECT_EQ(TDDS::dds_list.size(), listed_before_) << "freed either way: " << c.first << " + " << c.count;
+    ASSERT_EQ(image != nullptr, c.fits) << c.first << " + " << c.count;
+    if (!image) continue;
+    ASSERT_EQ(image->frame_count(), c.count);
+    EXPECT_EQ(image->width(), 4);
+    for (int i = 0; i < c.count; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      platform::DrawImage(*image, 30, 30, i);
+      EXPECT_TRUE(Shows(31, 32, kCells[static_cast<std::size_t>(c.first + i)])) << c.first << " frame " << i;
+    }
+  }
+  EXPECT_EQ(LoadAnimImageDDS(path, 0, 4, 0, 1, 0), nullptr) << "cells of no width";
+  EXPECT_EQ(LoadAnimImageDDS(path, 4, 0, 0, 1, 0), nullptr) << "cells of no height";
+  EXPECT_EQ(TDDS::dds_list.size(), listed_before_);
+
+  // Read back into each frame when compressed textures are not taken.
+  platform::PixmapTakesCompressedTextures() = 0;
+  auto image = LoadAnimImageDDS(path, 4, 4, 2, 3, 0);
+  ASSERT_NE(image, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    const Rgba& c = kCells[static_cast<std::size_t>(2 + i)];
+    const std::uint32_t argb = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+                               static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
+    EXPECT_EQ(image->GetPixmap(i)->ReadPixel(2, 2), argb) << i;
+  }
+}
+
+TEST_F(DDSImages, ImageParametersFollowTheImageFlags) {
+  auto bytes = numbered(bgr24(1, 1), 3);
+  ASSERT_NE(load_from(bytes), nullptr);
+  const auto h = TDDS::dds_list.back();
+  struct Case {
+    int flags;
+    GLint mag, min;
+  };
+  const Case cases[] = {{0, GL_NEAREST, GL_NEAREST},
+                        {platform::FILTEREDIMAGE, GL_LINEAR, GL_LINEAR},
+                        {platform::MIPMAPPEDIMAGE, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST},
+                        {platform::FILTEREDIMAGE | platform::MIPMAPPEDIMAGE, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (const Case& c : cases) {
+    h->ImageParameters(c.flags);
+    GLint mag = 0, min = 0, s = 0, t = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+    EXPECT_EQ(mag, c.mag) << c.flags;
+    EXPECT_EQ(min, c.min) << c.flags;
+    EXPECT_EQ(s, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(t, GL_CLAMP_TO_EDGE);
+  }
+  glDeleteTextures(1, &name);
+
+  // Freeing an image resets the pixmap module's hand-over.
+  platform::PixmapHandOver() = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 12345};
+  h->FreeDDS();
+  EXPECT_EQ(platform::PixmapHandOver().gl_format, 0);
+  EXPECT_EQ(platform::PixmapHandOver().gl_texture, 0u);
 }
 
 }  // namespace
