@@ -175,16 +175,6 @@ int TTexture::SetString(const char* field, const std::string& text) {
   return 0;
 }
 
-int TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
-  if (exists && camera) CameraToTex_(instance, static_cast<Camera*>(camera->instance), frame);
-  return 0;
-}
-
-int TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
-  if (exists) DepthBufferToTex_(instance, camera ? static_cast<Camera*>(camera->instance) : nullptr);
-  return 0;
-}
-
 std::shared_ptr<TTexture> TTexture::GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
   return brush ? GetObject(GetBrushTexture_(brush->instance, index)) : nullptr;
 }

@@ -89,8 +89,13 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
   std::string GetString(const char* field) const;
   int SetString(const char* field, const std::string& text);
 
+  // Below GL 2.1 (TGlobal3D::GL_Version) these take the EXT framebuffer road of the two below.
   int CameraToTex(const std::shared_ptr<TCamera>& camera, int frame = 0);
   int DepthBufferToTex(const std::shared_ptr<TCamera>& camera = nullptr);
+  // The camera (or its depth) rendered into the texture through the EXT framebuffer entry points;
+  // the frame is not used. Nothing without those entry points.
+  int CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int frame = 0);
+  int DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera = nullptr, int frame = 0);
   static std::shared_ptr<TTexture> GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index = 0);
   int AlphaDiscard(float value);
   int GlobalAnIsotropic(float level);

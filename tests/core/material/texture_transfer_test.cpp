@@ -11,6 +11,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/material/texture.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_readback.h"
 
 namespace {
 
@@ -34,20 +35,9 @@ std::vector<std::uint8_t> solid(int w, int h, std::uint8_t r, std::uint8_t g, st
   return px;
 }
 
-// Pixel (x, y) of a packed RGBA buffer w pixels wide, row 0 first.
-gltest::Rgba texel(const std::vector<std::uint8_t>& px, int w, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
-  return {px[i], px[i + 1], px[i + 2], px[i + 3]};
-}
-
-// Level 0 of a 2D texture straight from GL, for checks that do not go through TexToBuffer.
-std::vector<std::uint8_t> gl_level(GLuint name, int level, int w, int h) {
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  return px;
-}
+// Levels straight from GL, for checks that do not go through TexToBuffer.
+using gltest::Texel;
+using gltest::TextureLevel;
 
 class TextureTransfer : public gltest::GLTest {
  protected:
@@ -103,7 +93,7 @@ TEST_F(TextureTransfer, BufferInReadsBackTheSameBytes) {
   std::vector<std::uint8_t> out(in.size(), 0);
   tex->TexToBuffer(out.data(), 0);
   EXPECT_EQ(out, in);
-  EXPECT_EQ(gl_level(tex->texture, 0, 8, 4), in);
+  EXPECT_EQ(TextureLevel(tex->texture, 0, 8, 4), in);
 }
 
 // GL may hold level 0 at another size than the record says (GLU resamples to powers of two, or the
@@ -130,8 +120,8 @@ TEST_F(TextureTransfer, ReadBackNeverWritesPastTheBuffer) {
     std::vector<std::uint8_t> out(bytes + kGuard, kGuardByte);
     tex->TexToBuffer(out.data(), 0);
     for (std::size_t i = bytes; i < out.size(); ++i) ASSERT_EQ(out[i], kGuardByte) << c.name << " byte " << i;
-    EXPECT_TRUE(gltest::ColorNear(texel(out, c.read_w, 0, 0), 200, 100, 50, 2)) << c.name;
-    EXPECT_TRUE(gltest::ColorNear(texel(out, c.read_w, c.read_w - 1, c.read_h - 1), 200, 100, 50, 2)) << c.name;
+    EXPECT_TRUE(gltest::ColorNear(Texel(out, c.read_w, 0, 0), 200, 100, 50, 2)) << c.name;
+    EXPECT_TRUE(gltest::ColorNear(Texel(out, c.read_w, c.read_w - 1, c.read_h - 1), 200, 100, 50, 2)) << c.name;
   }
 }
 
@@ -185,18 +175,18 @@ TEST_F(TextureTransfer, BackBufferCopiesTheTopLeftCornerUprightInBothModes) {
   read->BackBufferToTex(0, 0, 0);
   EXPECT_EQ(read->u_scale, 1);
   EXPECT_EQ(read->v_scale, 1);
-  const std::vector<std::uint8_t> upright = gl_level(read->texture, 0, 64, 64);
-  EXPECT_TRUE(gltest::ColorNear(texel(upright, 64, 0, 0), 255, 0, 0, 0)) << "first row is the window's top";
-  EXPECT_TRUE(gltest::ColorNear(texel(upright, 64, 0, 63), 0, 0, 255, 0));
-  EXPECT_TRUE(gltest::ColorNear(texel(upright, 64, 63, 0), 0, 0, 255, 0));
+  const std::vector<std::uint8_t> upright = TextureLevel(read->texture, 0, 64, 64);
+  EXPECT_TRUE(gltest::ColorNear(Texel(upright, 64, 0, 0), 255, 0, 0, 0)) << "first row is the window's top";
+  EXPECT_TRUE(gltest::ColorNear(Texel(upright, 64, 0, 63), 0, 0, 255, 0));
+  EXPECT_TRUE(gltest::ColorNear(Texel(upright, 64, 63, 0), 0, 0, 255, 0));
 
   Texture* copied = make(64, 64, 0);
   copied->BackBufferToTex(0, 0, 1);
   EXPECT_EQ(copied->u_scale, 1);
   EXPECT_EQ(copied->v_scale, -1) << "drawn flipped back upright";
-  const std::vector<std::uint8_t> flipped = gl_level(copied->texture, 0, 64, 64);
-  EXPECT_TRUE(gltest::ColorNear(texel(flipped, 64, 0, 0), 0, 0, 255, 0)) << "first row is the corner's bottom";
-  EXPECT_TRUE(gltest::ColorNear(texel(flipped, 64, 0, 63), 255, 0, 0, 0));
+  const std::vector<std::uint8_t> flipped = TextureLevel(copied->texture, 0, 64, 64);
+  EXPECT_TRUE(gltest::ColorNear(Texel(flipped, 64, 0, 0), 0, 0, 255, 0)) << "first row is the corner's bottom";
+  EXPECT_TRUE(gltest::ColorNear(Texel(flipped, 64, 0, 63), 255, 0, 0, 0));
 
   Texture* cube = make(64, 64, Texture::kCubeMap);
   cube->cube_face = 2;
@@ -204,7 +194,7 @@ TEST_F(TextureTransfer, BackBufferCopiesTheTopLeftCornerUprightInBothModes) {
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube->texture);
   std::vector<std::uint8_t> face(64 * 64 * 4);
   glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
-  EXPECT_TRUE(gltest::ColorNear(texel(face, 64, 0, 63), 255, 0, 0, 0)) << "face 2 is +X";
+  EXPECT_TRUE(gltest::ColorNear(Texel(face, 64, 0, 63), 255, 0, 0, 0)) << "face 2 is +X";
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -216,13 +206,13 @@ TEST_F(TextureTransfer, CameraRendersIntoTheTextureAndItsMipmaps) {
   ASSERT_EQ(tex->framebuffer.size(), 2u);
   const std::vector<unsigned int> names = tex->framebuffer;
 
-  const std::vector<std::uint8_t> level0 = gl_level(tex->texture, 0, 64, 64);
-  EXPECT_TRUE(gltest::ColorNear(texel(level0, 64, 32, 32), 255, 0, 0, 2));
-  EXPECT_TRUE(gltest::ColorNear(texel(level0, 64, 1, 1), 0, 255, 0, 2));
+  const std::vector<std::uint8_t> level0 = TextureLevel(tex->texture, 0, 64, 64);
+  EXPECT_TRUE(gltest::ColorNear(Texel(level0, 64, 32, 32), 255, 0, 0, 2));
+  EXPECT_TRUE(gltest::ColorNear(Texel(level0, 64, 1, 1), 0, 255, 0, 2));
   // The mipmaps are built from this render, not from some other texture's.
-  const std::vector<std::uint8_t> level1 = gl_level(tex->texture, 1, 32, 32);
-  EXPECT_TRUE(gltest::ColorNear(texel(level1, 32, 16, 16), 255, 0, 0, 2));
-  EXPECT_TRUE(gltest::ColorNear(texel(level1, 32, 0, 0), 0, 255, 0, 2));
+  const std::vector<std::uint8_t> level1 = TextureLevel(tex->texture, 1, 32, 32);
+  EXPECT_TRUE(gltest::ColorNear(Texel(level1, 32, 16, 16), 255, 0, 0, 2));
+  EXPECT_TRUE(gltest::ColorNear(Texel(level1, 32, 0, 0), 0, 255, 0, 2));
 
   GLint bound = -1;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -231,7 +221,7 @@ TEST_F(TextureTransfer, CameraRendersIntoTheTextureAndItsMipmaps) {
   cam->CameraClsColor(0, 0, 255);
   tex->CameraToTex(cam);
   EXPECT_EQ(tex->framebuffer, names) << "the first call's framebuffer and renderbuffer are kept";
-  EXPECT_TRUE(gltest::ColorNear(texel(gl_level(tex->texture, 0, 64, 64), 64, 1, 1), 0, 0, 255, 2));
+  EXPECT_TRUE(gltest::ColorNear(Texel(TextureLevel(tex->texture, 0, 64, 64), 64, 1, 1), 0, 0, 255, 2));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -244,8 +234,8 @@ TEST_F(TextureTransfer, CameraIntoACubeFace) {
   std::vector<std::uint8_t> face(32 * 32 * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
-  EXPECT_TRUE(gltest::ColorNear(texel(face, 32, 16, 16), 255, 0, 0, 2)) << "face 3 is -Z";
-  EXPECT_TRUE(gltest::ColorNear(texel(face, 32, 0, 0), 0, 255, 0, 2));
+  EXPECT_TRUE(gltest::ColorNear(Texel(face, 32, 16, 16), 255, 0, 0, 2)) << "face 3 is -Z";
+  EXPECT_TRUE(gltest::ColorNear(Texel(face, 32, 0, 0), 0, 255, 0, 2));
 }
 
 TEST_F(TextureTransfer, NoCameraRendersNothing) {
@@ -262,9 +252,7 @@ TEST_F(TextureTransfer, DepthOfACameraAndOfTheDepthBuffer) {
   tex->DepthBufferToTex(cam);
   EXPECT_EQ(Global::camera_in_use, cam);
   ASSERT_EQ(tex->framebuffer.size(), 1u);
-  std::vector<float> depth(64 * 64);
-  glBindTexture(GL_TEXTURE_2D, tex->texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  const std::vector<float> depth = gltest::DepthLevel(tex->texture, 64, 64);
   EXPECT_LT(depth[32 * 64 + 32], 0.99f) << "the cube";
   EXPECT_FLOAT_EQ(depth[1 * 64 + 1], 1.0f) << "the cleared far depth";
 
@@ -278,17 +266,10 @@ TEST_F(TextureTransfer, DepthOfACameraAndOfTheDepthBuffer) {
   EXPECT_EQ(tex->framebuffer.size(), 1u);
 
   // Without a camera: the window's depth buffer, top-left corner.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearDepth(0.25);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glClearDepth(1.0);
+  gltest::ClearWindowDepth(0.25);
   Texture* copy = make(16, 16, 0);
   copy->DepthBufferToTex(nullptr);
-  std::vector<float> copied(16 * 16);
-  glBindTexture(GL_TEXTURE_2D, copy->texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, copied.data());
+  const std::vector<float> copied = gltest::DepthLevel(copy->texture, 16, 16);
   EXPECT_NEAR(copied[0], 0.25f, 1e-3);
   EXPECT_NEAR(copied[255], 0.25f, 1e-3);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
