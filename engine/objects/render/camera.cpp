@@ -10,9 +10,12 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
+#include "engine/core/render/sprite.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/mesh/surface.h"
+#include "engine/objects/render/sprite.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ void follow_copy_into_pick_registry(TEntity& source) {
   if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
 }
+
+// A freed handle keeps only the old address, which may already belong to something else.
+template <typename H>
+auto live_core(const std::shared_ptr<H>& h) -> decltype(h->instance) {
+  return h && h->exists ? h->instance : nullptr;
+}
+Camera* live_camera(const TCamera& cam) { return cam.exists ? static_cast<Camera*>(cam.instance) : nullptr; }
 
 int* bound_or_core(int* bound, int code, int var) { return bound ? bound : StaticIntPtr(code, var); }
 
@@ -212,6 +222,29 @@ int TCamera::ExtractFrustum() {
 }
 float TCamera::EntityInFrustum(const std::shared_ptr<TEntity>& ent) {
   return EntityInFrustum_(static_cast<Camera*>(instance), core_of(ent));
+}
+int TCamera::UpdateSprite(const std::shared_ptr<TSprite>& sprite) {
+  UpdateSprite_(live_camera(*this), static_cast<Sprite*>(live_core(sprite)));
+  return 0;
+}
+int TCamera::AddTransformedSpriteToSurface(const std::shared_ptr<TSprite>& sprite,
+                                           const std::shared_ptr<TSurface>& surf) {
+  if (live_camera(*this)) AddTransformedSpriteToSurface_(static_cast<Sprite*>(live_core(sprite)), live_core(surf));
+  return 0;
+}
+int TCamera::RenderListAdd(const std::shared_ptr<TMesh>& mesh) {
+  if (live_camera(*this)) RenderListAdd_(static_cast<Mesh*>(live_core(mesh)));
+  return 0;
+}
+int TCamera::accPerspective(float fovy, float aspect, float near_dist, float far_dist, float pixdx, float pixdy,
+                            float eyedx, float eyedy, float focus) {
+  accPerspective_(live_camera(*this), fovy, aspect, near_dist, far_dist, pixdx, pixdy, eyedx, eyedy, focus);
+  return 0;
+}
+int TCamera::accFrustum(float left, float right, float bottom, float top, float near_dist, float far_dist,
+                        float pixdx, float pixdy, float eyedx, float eyedy, float focus) {
+  accFrustum_(live_camera(*this), left, right, bottom, top, near_dist, far_dist, pixdx, pixdy, eyedx, eyedy, focus);
+  return 0;
 }
 int TCamera::UpdateProjMatrix() {
   UpdateProjMatrix_(static_cast<Camera*>(instance));

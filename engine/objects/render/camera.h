@@ -10,6 +10,7 @@ class Camera;
 class Light;
 class TMesh;
 class TSprite;
+class TSurface;
 
 class TCamera : public TEntity {
  public:
@@ -60,8 +61,20 @@ class TCamera : public TEntity {
   static float ProjectedZ();
   int EntityInView(const std::shared_ptr<TEntity>& ent);
   int Render();
+  // Turns the sprite to this camera (its render matrix).
+  int UpdateSprite(const std::shared_ptr<TSprite>& sprite);
+  // Appends the sprite's quad, placed by its render matrix, to the surface.
+  int AddTransformedSpriteToSurface(const std::shared_ptr<TSprite>& sprite, const std::shared_ptr<TSurface>& surf);
+  // Puts the mesh into the pass's render list by its draw order, without culling.
+  int RenderListAdd(const std::shared_ptr<TMesh>& mesh);
   int ExtractFrustum();
   float EntityInFrustum(const std::shared_ptr<TEntity>& ent);
+  // The projection of this camera's mode, jittered by pixels (pixdx, pixdy) and shifted by the eye
+  // offset (eyedx, eyedy) at the focus distance; fovy in radians.
+  int accPerspective(float fovy, float aspect, float near_dist, float far_dist, float pixdx, float pixdy, float eyedx,
+                     float eyedy, float focus);
+  int accFrustum(float left, float right, float bottom, float top, float near_dist, float far_dist, float pixdx,
+                 float pixdy, float eyedx, float eyedy, float focus);
   int UpdateProjMatrix();
   static int UpdateEntityRender(const std::shared_ptr<TEntity>& ent, const std::shared_ptr<TCamera>& cam);
 

@@ -10,6 +10,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/light.h"
+#include "engine/core/render/sprite.h"
 #include "tests/objects/objects_fixture.h"
 #include "tests/support/gl_context.h"
 
@@ -173,6 +174,103 @@ TEST_F(CameraLight, ACopiedCameraIsACameraHandle) {
   EXPECT_TRUE(MirrorsMatch());
   FreeEntity(copy);
   FreeEntity(cam);
+}
+
+// The sprite and render-list operations of a camera handle reach the core; Null and freed handles
+// change nothing.
+TEST_F(CameraLight, SpritesAreTurnedAndPlacedByTheCamera) {
+  auto cam = CreateCamera();
+  RotateEntity(cam, 0, 90, 0);
+  auto sprite = CreateSprite();
+  PositionEntity(sprite, 1, 2, 5);
+  auto* s = static_cast<Sprite*>(sprite->instance);
+  auto* c = static_cast<Camera*>(cam->instance);
+  cam->UpdateSprite(sprite);
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(s->mat_sp.grid[r][k], c->mat.grid[r][k], 1e-6) << r << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(s->mat_sp.grid[3][k], s->mat.grid[3][k]) << "placed where it is";
+
+  // Facing an unturned camera, the quad lies at the sprite's place, one unit each way.
+  auto straight = CreateCamera();
+  auto mesh = CreateMesh();
+  auto surf = CreateSurface(mesh);
+  straight->UpdateSprite(sprite);
+  straight->AddTransformedSpriteToSurface(sprite, surf);
+  ASSERT_EQ(CountVertices(surf), 4);
+  EXPECT_EQ(CountTriangles(surf), 2);
+  const float corners[4][2] = {{0, 1}, {0, 3}, {2, 3}, {2, 1}};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_NEAR(VertexX(surf, v), corners[v][0], 1e-5) << v;
+    EXPECT_NEAR(VertexY(surf, v), corners[v][1], 1e-5) << v;
+    EXPECT_NEAR(VertexZ(surf, v), 5, 1e-5) << v;
+  }
+
+  const Matrix turned = s->mat_sp;
+  cam->UpdateSprite(nullptr);
+  straight->AddTransformedSpriteToSurface(nullptr, surf);
+  straight->AddTransformedSpriteToSurface(sprite, nullptr);
+  FreeEntity(cam);
+  cam->UpdateSprite(sprite);  // a freed camera
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(s->mat_sp.grid[r][k], turned.grid[r][k]);
+  EXPECT_EQ(CountVertices(surf), 4);
+  FreeEntity(mesh);
+  FreeEntity(sprite);
+  FreeEntity(straight);
+}
+
+TEST_F(CameraLight, RenderListAddPutsMeshesInDrawOrder) {
+  const std::vector<Mesh*> saved = Camera::render_list;
+  Camera::render_list.clear();
+  auto cam = CreateCamera();
+  auto later = CreateCube(), first = CreateCube();
+  EntityOrder(first, 3);
+  cam->RenderListAdd(later);
+  cam->RenderListAdd(first);  // a positive order draws before the unordered
+  cam->RenderListAdd(nullptr);
+  auto gone = CreateCube();
+  FreeEntity(gone);
+  cam->RenderListAdd(gone);
+  EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{first->mesh(), later->mesh()}));
+  Camera::render_list = saved;
+  FreeEntity(first);
+  FreeEntity(later);
+  FreeEntity(cam);
+}
+
+TEST_F(CameraLight, AccumulationProjectionsAreLoadedIntoGL) {
+  auto cam = CreateCamera();
+  auto gl_matrix = [](GLenum which) {
+    std::vector<float> m(16);
+    glGetFloatv(which, m.data());
+    return m;
+  };
+  // A quarter turn of view, square, shifted half a unit by the eye at focus 1.
+  CameraProjMode(cam, 1);
+  cam->accPerspective(1.5707964f, 1, 1, 100, 0, 0, 0.5f, 0, 1);
+  auto p = gl_matrix(GL_PROJECTION_MATRIX);
+  EXPECT_NEAR(p[0], 1, 1e-5);
+  EXPECT_NEAR(p[5], 1, 1e-5);
+  EXPECT_NEAR(p[8], -0.5f, 1e-5) << "the frustum moved with the eye";
+  EXPECT_NEAR(p[10], -101.0f / 99.0f, 1e-5);
+  EXPECT_NEAR(p[11], -1, 1e-6);
+  EXPECT_NEAR(p[14], -200.0f / 99.0f, 1e-4);
+  EXPECT_NEAR(gl_matrix(GL_MODELVIEW_MATRIX)[12], -0.5f, 1e-6) << "and the view against it";
+
+  CameraProjMode(cam, 2);
+  cam->accFrustum(-2, 2, -1, 1, 1, 11, 0, 0, 0, 0, 1);
+  p = gl_matrix(GL_PROJECTION_MATRIX);
+  EXPECT_NEAR(p[0], 0.5f, 1e-6) << "a box in orthographic mode";
+  EXPECT_NEAR(p[5], 1, 1e-6);
+  EXPECT_NEAR(p[10], -0.2f, 1e-6);
+  EXPECT_NEAR(p[15], 1, 1e-6);
+
+  FreeEntity(cam);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  cam->accPerspective(1, 1, 1, 10, 0, 0, 0, 0, 1);
+  cam->accFrustum(-1, 1, -1, 1, 1, 10, 0, 0, 0, 0, 1);
+  EXPECT_EQ(gl_matrix(GL_PROJECTION_MATRIX)[11], 0) << "a freed camera loads nothing";
 }
 
 }  // namespace
