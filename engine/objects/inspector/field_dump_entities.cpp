@@ -1,7 +1,9 @@
 // The field dumps of the entity handles: the entity part, each subtype's own fields, and the
 // descent into matrices, brushes, surfaces, bones and children.
 #include "engine/core/scene/entity.h"
+#include "engine/core/special/terrain.h"
 #include "engine/objects/material/brush.h"
+#include "engine/objects/material/shader.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/inspector/field_dump.h"
@@ -92,16 +94,24 @@ int TPivot::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TTerrain::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Terrain instance: ", instance);
-  d.value("triangleindex", triangleindex);
-  d.value("vertexindex", vertexindex);
-  d.value("size", size);
-  d.value("vsize", vsize);
-  d.ref("level2dzsize", level2dzsize);
-  d.ref("HeightMap", HeightMap);
-  d.ref("NormalsMap", NormalsMap);
+  // A freed terrain's members, and a freed camera, are gone: they print as Null and 0. The maps
+  // are read through the core terrain, so that an empty one prints as Null too.
+  const Terrain* t = exists ? terrain() : nullptr;
+  d.heading(" Terrain instance: ", t);
+  d.value("size", t ? size : nullptr);
+  d.value("vsize", t ? vsize : nullptr);
+  d.value("level2dzsize", t ? level2dzsize : nullptr);
+  d.value("HeightMap", t && !t->HeightMap.empty() ? t->HeightMap.data() : nullptr);
+  if (t && t->NormalsMap.size() >= 3) {
+    const float* n = t->NormalsMap.data();
+    d.line(" NormalsMap 0: " + float_text(n[0]) + " 1: " + float_text(n[1]) + " 2: " + float_text(n[2]));
+  } else {
+    d.line(" NormalsMap: Null");
+  }
+  ref_and_dump(d, "eyepoint", t && eyepoint && eyepoint->exists ? eyepoint : nullptr);
+  d.ref("ShaderMat", t && ShaderMat && ShaderMat->exists ? core_address(ShaderMat) : nullptr);
   d.end();
-  if (d.base_wanted()) TEntity::DebugFields(d.next_sub(), d.next_base());
+  if (d.base_wanted() && t) TEntity::DebugFields(d.next_sub(), d.next_base());
   return 0;
 }
 

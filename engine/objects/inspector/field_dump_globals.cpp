@@ -8,6 +8,7 @@
 #include "engine/objects/material/shader.h"
 #include "engine/objects/render/shadow.h"
 #include "engine/objects/mesh/surface.h"
+#include "engine/objects/special/terrain.h"
 
 namespace {
 
@@ -69,6 +70,14 @@ int TPick::DebugGlobals(int debug_subobjects, int debug_base_types) {
   d.value("picked_triangle", picked_triangle);
   ref_and_dump(d, "picked_ent", picked_ent);
   ref_and_dump(d, "picked_surface", picked_surface);
+  d.end();
+  return 0;
+}
+
+int TTerrain::DebugGlobals(int debug_subobjects, int debug_base_types) {
+  FieldDump d(debug_subobjects, debug_base_types);
+  d.heading(" Terrain: ");
+  d.value("Roam_Detail", Roam_Detail);
   d.end();
   return 0;
 }

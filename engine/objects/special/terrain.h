@@ -39,6 +39,8 @@ class TTerrain : public TEntity {
   static void CopyList_(HandleList<TTerrain>& list);
   void FreeEntity() override;
   static std::shared_ptr<TTerrain> CreateObject(Terrain* instance);
+  // The terrain statics: the shared level-of-detail setting.
+  static int DebugGlobals(int debug_subobjects, int debug_base_types);
 
   static std::shared_ptr<TTerrain> CreateTerrain(int grid_size, const std::shared_ptr<TEntity>& parent_ent = nullptr);
   static std::shared_ptr<TTerrain> LoadTerrain(const std::string& file,

@@ -14,6 +14,8 @@
 #include "engine/core/render/light.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/special/terrain.h"
+#include "engine/core/render/camera.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "tests/objects/objects_fixture.h"
 
@@ -357,6 +359,87 @@ TEST_F(FieldDumpTest, StaticDumpsNameTheirValuesAndNullWhereUnbound) {
   for (std::size_t i = 0; i < std::size(floats); ++i) *floats[i] = saved_floats[i];
   for (std::size_t i = 0; i < std::size(ints); ++i) *ints[i] = saved_ints[i];
   S::top_caps = saved_caps;
+}
+
+TEST_F(FieldDumpTest, ATerrainDumpPrintsItsSizesMapsAndReferences) {
+  auto t = CreateTerrain(4);
+  ASSERT_TRUE(t);
+  auto* core = static_cast<Terrain*>(t->instance);
+  core->HeightMap[0] = 0.75f;
+  core->NormalsMap[0] = 0.25f;
+  core->NormalsMap[1] = 1;
+  core->NormalsMap[2] = -0.5f;
+  core->level2dzsize[0] = 2.5f;
+  const std::vector<std::string> own = {" Terrain instance: " + at(core),
+                                        " size: 4",
+                                        " vsize: 30",
+                                        " level2dzsize: 2.5",
+                                        " HeightMap: 0.75",
+                                        " NormalsMap 0: 0.25 1: 1 2: -0.5",
+                                        " eyepoint: 0",
+                                        " ShaderMat: 0",
+                                        ""};
+  {
+    LogCapture log;
+    EXPECT_EQ(t->DebugFields(0, 0), 0);
+    EXPECT_EQ(log.lines, own);
+  }
+  {
+    // With the base counter the entity part follows, one step in.
+    LogCapture log;
+    t->DebugFields(0, 1);
+    ASSERT_GT(log.lines.size(), own.size());
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 9), own);
+    EXPECT_EQ(log.lines[9], "   Entity instance: " + at(core));
+  }
+  // The eye camera is a reference the sub-object counter descends into.
+  auto cam = CreateCamera();
+  core->eyepoint = static_cast<Camera*>(cam->instance);
+  t->InitFields();
+  {
+    LogCapture log;
+    t->DebugFields(1, 0);
+    const auto eye = std::find(log.lines.begin(), log.lines.end(), " eyepoint: " + at(cam->instance));
+    ASSERT_NE(eye, log.lines.end());
+    ASSERT_NE(eye + 1, log.lines.end());
+    EXPECT_EQ(*(eye + 1), "   Camera instance: " + at(cam->instance));
+    EXPECT_EQ(headings(log.lines).size(), 2u) << "the terrain and its camera, nothing more";
+  }
+  FreeEntity(cam);
+  {
+    // The camera freed under a living terrain: a zero reference, not a dump of what is gone.
+    LogCapture log;
+    t->DebugFields(1, 0);
+    EXPECT_EQ(log.lines[6], " eyepoint: 0");
+    EXPECT_EQ(headings(log.lines).size(), 1u);
+  }
+  FreeEntity(t);
+  {
+    // Freed: nothing of the terrain or its camera is read, and no entity part follows.
+    LogCapture log;
+    t->DebugFields(1, 1);
+    const std::vector<std::string> freed = {" Terrain instance: 0", " size: Null",      " vsize: Null",
+                                            " level2dzsize: Null",  " HeightMap: Null", " NormalsMap: Null",
+                                            " eyepoint: 0",         " ShaderMat: 0",    ""};
+    EXPECT_EQ(log.lines, freed);
+  }
+}
+
+TEST_F(FieldDumpTest, TheTerrainStaticIsTheSharedDetail) {
+  float* saved = TTerrain::Roam_Detail;
+  TTerrain::Roam_Detail = nullptr;
+  {
+    LogCapture log;
+    EXPECT_EQ(TTerrain::DebugGlobals(0, 0), 0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{" Terrain: ", " Roam_Detail: Null", ""}));
+  }
+  TTerrain::InitGlobals();
+  {
+    LogCapture log;
+    TTerrain::DebugGlobals(2, 0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"   Terrain: ", "   Roam_Detail: " + float_text(Terrain::Roam_Detail), ""}));
+  }
+  TTerrain::Roam_Detail = saved;
 }
 
 }  // namespace
