@@ -14,6 +14,7 @@
 #include "engine/objects/material/shader.h"
 #include "engine/objects/render/shadow.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/special/terrain.h"
 #include "platform/graphics.h"
 
 int* TGlobal3D::width = nullptr;
@@ -138,6 +139,7 @@ void TGlobal3D::InitGlobals() {
   TLight::InitGlobals();
   TPick::InitGlobals();
   TShadowObject::InitGlobals();
+  TTerrain::InitGlobals();
   TTexture::InitGlobals();
 
   // The earlier reader matrices are replaced; their handles leave the map and take their core

@@ -14,6 +14,7 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/special/terrain.h"
 #include "tests/objects/objects_fixture.h"
 
 namespace {
@@ -125,6 +126,25 @@ TEST_F(Settings, TextureFramesSetsBothCopiesAndDisplayOpeningResetsThem) {
     EXPECT_EQ(G::Cubemap_Frame[i], i);
     EXPECT_EQ(Global::cube_frames[i], i);
   }
+}
+
+// Display opening binds the statics of the other handle types, terrains' shared detail among them,
+// whether or not any terrain handle was ever made.
+TEST_F(Settings, InitGlobalsBindsTheStaticsOfOtherHandleTypes) {
+  const float saved_detail = Terrain::Roam_Detail;
+  TTerrain::Roam_Detail = nullptr;
+  TTexture::AnIsoSupport = nullptr;
+  TTexture::global_aniso = nullptr;
+  TCamera::projected_x = nullptr;
+  TGlobal3D::InitGlobals();
+  EXPECT_EQ(TTerrain::Roam_Detail, &Terrain::Roam_Detail);
+  EXPECT_EQ(TTexture::AnIsoSupport, StaticIntPtr(kClassTexture, 22));
+  EXPECT_EQ(TTexture::global_aniso, StaticFloatPtr(kClassTexture, 23));
+  EXPECT_EQ(TCamera::projected_x, StaticFloatPtr(kClassCamera, 26));
+  ASSERT_NE(TTerrain::Roam_Detail, nullptr);
+  *TTerrain::Roam_Detail = 123;
+  EXPECT_EQ(Terrain::Roam_Detail, 123) << "a write through the pointer reaches the core's static";
+  Terrain::Roam_Detail = saved_detail;
 }
 
 TEST_F(Settings, ReaderMatricesTakeTheNineValuesRowByRowAndLoseTheirTranslation) {
