@@ -17,6 +17,7 @@ namespace {
 std::vector<float> centres;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kBoxRounding = 1e-5f;  // relative to the coordinates of the query and the tree
 
 bool overlap(const float a[6], const float b[6]) {
   for (int axis = 0; axis < 3; ++axis)
@@ -192,6 +193,19 @@ int ColTree::Collide(const Line& line, float radius, const Transform& tform, Col
   }
   Query q{line, radius, tform, hit, {}};
   mapped_box(sweep, back, q.box);
+  // The box only sorts out the triangles worth the exact test, so it may as well be too large. A
+  // sweep without radius along an axis gives it no thickness there, and a corner a rounding error
+  // off the line (or the rounding of the inverse) would fail it: it grows by the rounding of the
+  // coordinates at hand, of the query and of the tree.
+  float scale = 0;
+  for (const float* box : {q.box, root->box})
+    for (int k = 0; k < 6; ++k)
+      if (std::isfinite(box[k])) scale = std::max(scale, std::fabs(box[k]));
+  const float slack = kBoxRounding * scale;
+  for (int axis = 0; axis < 3; ++axis) {
+    q.box[axis] -= slack;
+    q.box[axis + 3] += slack;
+  }
   return collide_node(*this, root.get(), q);
 }
 

@@ -3,7 +3,9 @@
 //
 // Every rejection is written as "accept only when", so that a NaN from degenerate input is
 // rejected instead of passing every "reject when" comparison.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/collision_maths.h"
@@ -13,6 +15,10 @@ using namespace colmath;
 namespace {
 
 constexpr float kBehind = 0.001f;  // how far behind a plane a sweep may start and still be hit
+// How far outside an edge, relative to the size of the coordinates involved, a point still counts
+// as on it: a point on an edge or corner that triangles share must fall inside at least one of
+// them, however the rounding of each went.
+constexpr float kEdgeRounding = 4e-6f;
 
 // The smaller root of a t^2 + b t + c = 0; false without a real root or with a = 0.
 bool smaller_root(float a, float b, float c, float& t) {
@@ -39,8 +45,20 @@ Vector edge_plane_normal(const Vector& a, const Vector& b, const Vector& n) {
   return normalised(cross(sub(add(a, n), b), n));
 }
 
-bool inside_edge(const Vector& a, const Vector& en, const Vector& n, const Vector& p) {
-  return dot(en, p) - dot(en, add(a, n)) >= 0;
+float magnitude(const Vector& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// Whether p lies on the inner side of the plane standing on the edge from a, with normal en (which
+// is at right angles to the face normal, so the plane also passes through a): within slack of it
+// counts.
+bool inside_edge(const Vector& a, const Vector& en, const Vector& p, float slack) {
+  return dot(en, sub(p, a)) >= -slack;
+}
+
+// The slack of the edge tests of a face with the given corners, met at p by the line.
+float edge_slack(const Line& line, const Vector& p, std::initializer_list<Vector> corners) {
+  float m = std::max({magnitude(p), magnitude(origin(line)), magnitude(at(line, 1))});
+  for (const Vector& c : corners) m = std::max(m, magnitude(c));
+  return kEdgeRounding * m;
 }
 
 }  // namespace
@@ -104,7 +122,8 @@ int Collision::TriangleCollide(const Line& line, float radius, const Vector& p0,
 
   const Vector e0 = edge_plane_normal(p0, p1, n), e1 = edge_plane_normal(p1, p2, n), e2 = edge_plane_normal(p2, p0, n);
   const Vector p = at(line, t);
-  if (inside_edge(p0, e0, n, p) && inside_edge(p1, e1, n, p) && inside_edge(p2, e2, n, p)) {
+  const float slack = edge_slack(line, p, {p0, p1, p2});
+  if (inside_edge(p0, e0, p, slack) && inside_edge(p1, e1, p, slack) && inside_edge(p2, e2, p, slack)) {
     if (!(-t * nd >= -kBehind)) return 0;
     return Accept(line, t, n);
   }
@@ -135,9 +154,10 @@ int Collision::BoxCollide(const Line& line, float radius, const Vector& lo, cons
     Vector en[4];
     bool inside = true;
     const Vector q = at(line, t);
+    const float slack = edge_slack(line, q, {p[0], p[1], p[2], p[3]});
     for (int e = 0; e < 4; ++e) {
       en[e] = edge_plane_normal(p[e], p[(e + 1) % 4], n);
-      if (!inside_edge(p[e], en[e], n, q)) inside = false;
+      if (!inside_edge(p[e], en[e], q, slack)) inside = false;
     }
     if (inside) {
       if (-t * nd >= -kBehind) hit |= Accept(line, t, n);

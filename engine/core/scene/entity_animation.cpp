@@ -54,6 +54,12 @@ float wrap_frame(float t, float first, float last) {
   return t;
 }
 
+// The longest sequence one call adds, as many frames as one model file may hold, and the last
+// frame sequence 0 may reach: frame numbers are kept as floats too, which count whole frames
+// exactly up to 2^24.
+constexpr int kMaxAddedFrames = 65536;
+constexpr int kMaxLastFrame = 1 << 24;
+
 }  // namespace
 
 bool Entity::HasSeq(int seq) const {
@@ -111,6 +117,10 @@ int Entity::ExtractAnimSeq(int first, int last, int seq) {
 }
 
 int Entity::AddAnimSeq(int length) {
+  // A negative length would run the sequence backwards and size the key vectors below zero; an
+  // oversized one would ask for memory without bound. Both are refused, changing nothing.
+  if (length < 0 || length > kMaxAddedFrames || !HasSeq(0)) return 0;
+  if (anim != 0 && (anim_seqs_last[0] < 0 || anim_seqs_last[0] > kMaxLastFrame - length)) return 0;
   auto* mesh = dynamic_cast<Mesh*>(this);
   if (anim == 0) {
     if (!mesh) return no_seqs;

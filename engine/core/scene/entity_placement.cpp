@@ -78,15 +78,14 @@ void Entity::RotateEntity(float pitch, float yaw, float roll, int global) {
   rotmat.LoadIdentity();
   rotmat.Rotate(pitch, yaw, roll);
   if (global && parent) {
-    Matrix m;
-    parent->MQ_GetInvMatrix(m);
-    // Only the parent chain's rotation is undone; its position must not move the entity.
-    m.grid[3][0] = m.grid[3][1] = m.grid[3][2] = 0;
-    const float s[3] = {lineage_scale(parent, &Entity::sx), lineage_scale(parent, &Entity::sy),
-                        lineage_scale(parent, &Entity::sz)};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) m.grid[i][j] *= s[i];
-    rotmat.Multiply2(m);
+    // World angles are read through the rotations of the ancestors alone (EntityPitch and its
+    // kin), so the angles asked are turned back through the inverse of that chain. The parent's
+    // inverse world matrix would carry its scale too, and an uneven scale does not cancel out of
+    // it: the result would be off the angles asked. Position and scale play no part here.
+    Matrix chain;
+    for (const Entity* p = parent; p; p = p->parent) chain.Multiply2(p->rotmat);
+    chain.Transpose();  // the inverse of a rotation
+    rotmat.Multiply2(chain);
   }
   Refresh();
 }
@@ -117,6 +116,9 @@ void Entity::AlignToVector(float x, float y, float z, int axis, float rate) {
   if (axis < 1 || axis > 3) return;
   float len = Length3(x, y, z);
   if (len < 0.000001f) return;
+  // The axis as it points in the world before the turn, left in tformed_x .. tformed_z.
+  const float unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  TFormNormal(unit[axis - 1][0], unit[axis - 1][1], unit[axis - 1][2], this, nullptr);
 
   // The turn is made in the parent's space, where rotmat lives: the axis there is its row of
   // rotmat times the entity's own scale, and the target is carried in through the parent's

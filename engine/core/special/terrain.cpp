@@ -58,6 +58,15 @@ void Terrain::AllocateGrid(int n) {
   const std::size_t entries = static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1);
   HeightMap.assign(entries, 0.0f);
   NormalsMap.assign(entries * 3, 0.0f);
+  height_lo = height_hi = 0;
+}
+
+void Terrain::ScanHeightRange() {
+  height_lo = height_hi = 0;
+  if (HeightMap.empty()) return;
+  const auto [lo, hi] = std::minmax_element(HeightMap.begin(), HeightMap.end());
+  height_lo = *lo;
+  height_hi = *hi;
 }
 
 void Terrain::BuildThresholds() {
@@ -125,6 +134,9 @@ void Terrain::ModifyTerrain(int x, int z, float height) {
   const int s = static_cast<int>(size);
   if (HeightMap.empty() || x < 0 || z < 0 || x > s || z > s) return;
   HeightMap[GridIndex(static_cast<float>(x), static_cast<float>(z))] = height;
+  // Widened only: a range a little wide costs a few more triangles tested, a scan costs the grid.
+  height_lo = std::min(height_lo, height);
+  height_hi = std::max(height_hi, height);
 }
 
 float Terrain::TerrainHeight(int x, int z) {
@@ -177,6 +189,9 @@ void Terrain::TerrainScaleTexCoords(float u_scale, float v_scale, int layer) {
 }
 
 void Terrain::UpdateNormals() {
+  // The call that follows changes to the heights, those written straight into the array too: it
+  // walks the grid anyway.
+  ScanHeightRange();
   const int s = static_cast<int>(size);
   if (HeightMap.empty() || s <= 0) return;
   const float g = 2 * vsize / size;
@@ -207,6 +222,8 @@ void Terrain::CopyTerrainPart(Terrain* copy, Entity* parent_ent) {
   std::copy(std::begin(level2dzsize), std::end(level2dzsize), std::begin(copy->level2dzsize));
   copy->ShaderMat = static_cast<Shader*>(ShaderMat);
   copy->HeightMap = HeightMap;
+  copy->height_lo = height_lo;
+  copy->height_hi = height_hi;
   copy->NormalsMap = NormalsMap;
   copy->col_tree = empty_tree();
   terrain_list.push_back(copy);

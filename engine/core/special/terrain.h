@@ -77,6 +77,9 @@ class Terrain : public Entity {
   // through origin along dir (world space, interface z) meets; refined finest near the origin.
   void BuildCollisionMesh(const float origin[3], const float dir[3], float radius);
   void RefineCollisionTriangle(int depth, const Point& a, const Point& b, const Point& c);
+  // Whether the line of the collision mesh under construction meets the sphere of the given world
+  // centre and radius, widened by the sweep's radius and a margin for rounding.
+  bool LineMeetsSphere(const float centre[3], float radius) const;
 
   // The entry of the grid point nearest below (x, z), each coordinate truncated on its own and
   // held inside the grid; 0 for a terrain without heights.
@@ -98,8 +101,11 @@ class Terrain : public Entity {
   void Corners(Point c[4]) const;
   // maxscale from the global scale factors.
   void UpdateMaxScale();
-  // The lowest and highest scaled height of the grid, for the bounding spheres of the pass.
+  // The lowest and highest scaled height of the grid, for the bounding spheres of the pass, from
+  // the range of stored heights kept as they change (no scan of the grid).
   void UpdateHeightRange();
+  // The range of stored heights afresh from the whole grid.
+  void ScanHeightRange();
   // The midpoint of a-c on the heightfield; the centre and radius of a sphere holding the terrain
   // over the triangle (a, b, c) whose long edge's midpoint is m; a point's world centre.
   Point Midpoint(const Point& a, const Point& c) const;
@@ -122,6 +128,10 @@ class Terrain : public Entity {
   void EmitCollisionTriangle(const Point& a, const Point& b, const Point& c);
 
   float low_y = 0, high_y = 0;
+  // The lowest and highest stored height, kept by every core road that writes heights: creation,
+  // loading, ModifyTerrain (which only widens it) and copying. A height written straight into
+  // HeightMap counts from the next UpdateNormals, which rescans the grid.
+  float height_lo = 0, height_hi = 0;
   // The sweep of the collision mesh under construction and its triangles.
   struct CollisionBuild {
     float origin[3] = {}, dir[3] = {};

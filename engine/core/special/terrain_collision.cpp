@@ -8,6 +8,15 @@
 #include "engine/core/collision/coltree.h"
 #include "engine/core/special/terrain.h"
 
+namespace {
+
+// The bounding spheres of the gathering grow by this part of their radius, and by this part of the
+// size of the coordinates, for the rounding of their centres.
+constexpr double kSphereMargin = 1e-3;
+constexpr double kPositionRounding = 1e-5;
+
+}  // namespace
+
 void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], float radius) {
   CollisionBuild build;
   for (int i = 0; i < 3; ++i) {
@@ -46,19 +55,9 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
     return;
   }
   const Point m = Midpoint(a, c);
-  // The triangle's bounding sphere widened by the sweep's own radius: a sphere touching the
-  // triangle may pass farther from it than the triangle's radius alone.
-  const float r = BoundingRadius(m, a, b, c) + building->radius;
   float w[3];
   WorldCentre(BoundingCentre(m), w);
-  const float* p = building->origin;
-  const float* d = building->dir;
-  const float l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-  if (l == 0) return;
-  const float q[3] = {w[0] - p[0], w[1] - p[1], -w[2] - p[2]};
-  const float dq = d[0] * q[0] + d[1] * q[1] + d[2] * q[2];
-  const float qq = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-  if ((2 * dq) * (2 * dq) - 4 * l * (qq - r * r) < 0) return;
+  if (!LineMeetsSphere(w, BoundingRadius(m, a, b, c))) return;
   if (Splits(depth, m)) {
     building->splits.push_back(m);
     RefineCollisionTriangle(depth + 1, b, m, a);
@@ -66,6 +65,27 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
     return;
   }
   building->leaves.push_back({a, b, c, depth});
+}
+
+bool Terrain::LineMeetsSphere(const float centre[3], float radius) const {
+  const float* p = building->origin;
+  const float* d = building->dir;
+  // The infinite line's distance from the centre, in double precision: the difference of two
+  // large squares in single precision loses the few units that decide a line that grazes.
+  const double l = double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2];
+  if (!(l > 0)) return false;  // a sweep without direction gathers nothing
+  const double q[3] = {double(centre[0]) - p[0], double(centre[1]) - p[1], -double(centre[2]) - p[2]};
+  const double along = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / l;
+  double off = 0;
+  for (int i = 0; i < 3; ++i) off += (q[i] - along * d[i]) * (q[i] - along * d[i]);
+  // The sphere widened by the sweep's own radius (a sphere touching the triangle may pass farther
+  // from it than the triangle's radius alone), and by a margin: on a flat terrain every corner of
+  // a triangle lies on the rim of its sphere, so a line down through a corner grazes it, and the
+  // rounding of the centre must not tell it to pass by.
+  float size = 0;
+  for (int i = 0; i < 3; ++i) size = std::max({size, std::fabs(centre[i]), std::fabs(p[i])});
+  const double reach = double(radius) * (1 + kSphereMargin) + double(building->radius) + kPositionRounding * size;
+  return off <= reach * reach;
 }
 
 void Terrain::EmitCollisionTriangle(const Point& a, const Point& b, const Point& c) {
@@ -83,5 +103,6 @@ void Terrain::TreeCheck(CollisionInfo* info) {
   const Line& line = info->line;
   const float origin[3] = {line.ox, line.oy * info->y_unscale, line.oz};
   const float dir[3] = {line.dx, line.dy * info->y_unscale, line.dz};
-  BuildCollisionMesh(origin, dir, std::max(std::fabs(info->radii.x), std::fabs(info->radii.y)));
+  // A pick sets only the sweep's radius; a mover's radii give it too.
+  BuildCollisionMesh(origin, dir, std::max({std::fabs(info->radius), std::fabs(info->radii.x), std::fabs(info->radii.y)}));
 }

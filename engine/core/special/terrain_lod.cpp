@@ -43,9 +43,9 @@ void Terrain::UpdateHeightRange() {
   low_y = 0;
   high_y = 0;
   if (HeightMap.empty()) return;
-  const auto [lo, hi] = std::minmax_element(HeightMap.begin(), HeightMap.end());
-  low_y = std::min(vsize * *lo, vsize * *hi);
-  high_y = std::max(vsize * *lo, vsize * *hi);
+  // The height scale may have changed since (it is bound by address), and may be negative.
+  low_y = std::min(vsize * height_lo, vsize * height_hi);
+  high_y = std::max(vsize * height_lo, vsize * height_hi);
 }
 
 Terrain::Point Terrain::BoundingCentre(const Point& m) const { return Point{m.x, (low_y + high_y) * 0.5f, m.z}; }

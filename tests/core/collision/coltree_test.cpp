@@ -292,6 +292,29 @@ TEST(ColTree, TrianglesWithBadCornersAreKeptOutOfTheLeaves) {
   FreeColTree(tree);
 }
 
+// A line of no radius along a triangle's edge, the edge a rounding error beside it: the line's box
+// has no thickness there, and the edge's side is decided by rounding; within rounding the line
+// meets the triangle, as it meets the neighbour that would share that edge. Well off the edge it
+// does not.
+TEST(ColTree, ALineWithinRoundingOfAnEdgeMeetsTheTriangle) {
+  struct Case {
+    float off;  // how far the edge lies from the line, away from the triangle's inside
+    bool hit;
+  };
+  for (const Case c : {Case{1e-16f, true}, Case{1e-7f, true}, Case{-1e-7f, true}, Case{1e-3f, false}}) {
+    ColTree* tree = tree_of({c.off, 0, 0, c.off, 0, 1, 1, 0, 0});  // normal +y
+    for (float top : {1.0f, 100.0f}) {
+      Collision hit;
+      EXPECT_EQ(tree->Collide(Line{0, top, 0.5f, 0, -2 * top, 0}, 0, Transform{}, &hit), c.hit ? 1 : 0)
+          << c.off << " from " << top;
+      if (c.hit) {
+        EXPECT_NEAR(hit.time, 0.5, 1e-6);
+      }
+    }
+    FreeColTree(tree);
+  }
+}
+
 TEST(ColTree, AFlattenedTransformHitsNothing) {
   ColTree* tree = tree_of({-1, 0, -1, -1, 0, 1, 1, 0, 1});
   Transform flat;

@@ -2,6 +2,9 @@
 // near to the far plane, at the place that pixel shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/collision/pick.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/camera.h"
@@ -20,21 +23,28 @@ class CameraPicking : public gltest::GLTest {
     Global::width = gltest::kWidth;
     Global::height = gltest::kHeight;
     Global::GraphicsInit();
+    const float picked[] = {Pick::picked_x,  Pick::picked_y,  Pick::picked_z,   Pick::picked_nx,
+                            Pick::picked_ny, Pick::picked_nz, Pick::picked_time};
+    std::copy(std::begin(picked), std::end(picked), saved_picked_);
+    saved_triangle_ = Pick::picked_triangle;
   }
   void TearDown() override {
     Global::ClearWorld(1, 1, 0);
     Global::width = saved_width_;
     Global::height = saved_height_;
+    float* picked[] = {&Pick::picked_x,  &Pick::picked_y,  &Pick::picked_z,   &Pick::picked_nx,
+                       &Pick::picked_ny, &Pick::picked_nz, &Pick::picked_time};
+    for (int i = 0; i < 7; ++i) *picked[i] = saved_picked_[i];
+    Pick::picked_triangle = saved_triangle_;
   }
 
  private:
   int saved_width_ = 0, saved_height_ = 0;
+  float saved_picked_[7] = {};
+  int saved_triangle_ = 0;
 };
 
 TEST_F(CameraPicking, APixelPicksWhatTheCameraShowsThere) {
-  const float saved[] = {Pick::picked_x,  Pick::picked_y,  Pick::picked_z,   Pick::picked_nx,
-                         Pick::picked_ny, Pick::picked_nz, Pick::picked_time};
-  const int saved_triangle = Pick::picked_triangle;
   Camera* cam = Camera::CreateCamera(nullptr);
   cam->CameraClsColor(0, 0, 255);
   Mesh* screen = steptest::make_quad({-10, -10, 5}, {-10, 10, 5}, {10, 10, 5}, {10, -10, 5});
@@ -60,14 +70,24 @@ TEST_F(CameraPicking, APixelPicksWhatTheCameraShowsThere) {
   EXPECT_NEAR(Pick::PickedX(), 5 * 32.f / 128, 2e-3);
   EXPECT_NEAR(Pick::PickedY(), 5 * 28.f / 128, 2e-3);
   EXPECT_NEAR(Pick::PickedZ(), 5, 1e-3);
-  Pick::picked_x = saved[0];
-  Pick::picked_y = saved[1];
-  Pick::picked_z = saved[2];
-  Pick::picked_nx = saved[3];
-  Pick::picked_ny = saved[4];
-  Pick::picked_nz = saved[5];
-  Pick::picked_time = saved[6];
-  Pick::picked_triangle = saved_triangle;
+}
+
+// The centre of the view looks straight down the camera's axis, through the corner the spheres'
+// equators share there: the pick meets the nearer sphere at its front point.
+TEST_F(CameraPicking, TheCentrePixelPicksASphereInFront) {
+  Camera* cam = Camera::CreateCamera(nullptr);
+  Global::RenderWorld();
+  for (int segments : {8, 16, 32}) {
+    SCOPED_TRACE(segments);
+    Mesh* sphere = Mesh::CreateSphere(segments, nullptr);
+    sphere->PositionEntity(0, 0, 5, 0);
+    sphere->EntityPickMode(2, 1);
+    ASSERT_EQ(Pick::CameraPick(cam, gltest::kWidth / 2.0f, gltest::kHeight / 2.0f), sphere);
+    EXPECT_NEAR(Pick::PickedX(), 0, 1e-3);
+    EXPECT_NEAR(Pick::PickedY(), 0, 1e-3);
+    EXPECT_NEAR(Pick::PickedZ(), 4, 1e-3);
+    sphere->FreeEntity();
+  }
 }
 
 }  // namespace

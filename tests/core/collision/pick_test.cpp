@@ -8,6 +8,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/special/geosphere.h"
 #include "tests/core/collision/world_step_support.h"
 
 namespace {
@@ -123,6 +124,71 @@ TEST_F(Picking, ALineFromInsideAClosedMeshLeavesItUnpicked) {
   EXPECT_EQ(Pick::LinePick(0.2f, 0.1f, -5, 0, 0, 10, 0), cube);
   EXPECT_NEAR(Pick::PickedZ(), -1, 1e-4) << "the near face";
   cube->FreeEntity();
+}
+
+// A square pyramid: base 2 x 2 at y = 0, apex (0, 1, 0) shared by its four sides.
+Mesh* pyramid() {
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* s = m->CreateSurface();
+  const int apex = s->AddVertex(0, 1, 0);
+  const int base[4] = {s->AddVertex(-1, 0, -1), s->AddVertex(1, 0, -1), s->AddVertex(1, 0, 1), s->AddVertex(-1, 0, 1)};
+  // Each side faces outwards and up, so a line from above meets it.
+  for (int i = 0; i < 4; ++i) s->AddTriangle(apex, base[(i + 1) % 4], base[i]);
+  return m;
+}
+
+struct ThroughCase {
+  const char* what;
+  Entity* (*make)();
+  float from[3], to[3];
+  float point[3];  // where the line meets the surface
+  float tolerance;
+};
+
+// Lines with no radius through points shared by several triangles (corners, edges, poles), where
+// rounding can put the point on the wrong side of every one; through the middle of a sphere along
+// an axis the line also meets the corners of the equator, which lie a rounding error off the
+// line's box of no thickness.
+const ThroughCase kThrough[] = {
+    {"a sphere's middle along z", [] { return static_cast<Entity*>(Mesh::CreateSphere(8, nullptr)); },
+     {0, 0, -5}, {0, 0, 5}, {0, 0, -1}, 1e-4f},
+    {"a sphere's middle along x", [] { return static_cast<Entity*>(Mesh::CreateSphere(8, nullptr)); },
+     {5, 0, 0}, {-5, 0, 0}, {1, 0, 0}, 1e-4f},
+    {"a sphere's north pole", [] { return static_cast<Entity*>(Mesh::CreateSphere(8, nullptr)); },
+     {0, 5, 0}, {0, -5, 0}, {0, 1, 0}, 1e-4f},
+    {"a sphere's south pole", [] { return static_cast<Entity*>(Mesh::CreateSphere(16, nullptr)); },
+     {0, -5, 0}, {0, 5, 0}, {0, -1, 0}, 1e-4f},
+    {"a pyramid's apex", [] { return static_cast<Entity*>(pyramid()); }, {0, 5, 0}, {0, -5, 0}, {0, 1, 0}, 1e-4f},
+    {"a pyramid's edge", [] { return static_cast<Entity*>(pyramid()); }, {0.5f, 5, 0.5f}, {0.5f, -5, 0.5f},
+     {0.5f, 0.5f, 0.5f}, 1e-4f},
+    {"a cube's face diagonal", [] { return static_cast<Entity*>(Mesh::CreateCube(nullptr)); }, {0, 0, -5}, {0, 0, 5},
+     {0, 0, -1}, 1e-4f},
+    {"a cube's corner", [] { return static_cast<Entity*>(Mesh::CreateCube(nullptr)); }, {3, 3, -3}, {-3, -3, 3},
+     {1, 1, -1}, 1e-4f},
+    {"a geosphere's pole",
+     [] {
+       Geosphere* g = Geosphere::CreateGeosphere(64, nullptr);  // radius 32 at height 0
+       return static_cast<Entity*>(g);
+     },
+     {0, 50, 0}, {0, -50, 0}, {0, 32, 0}, 1e-3f},
+};
+
+TEST_F(Picking, ALineThroughSharedCornersAndEdgesFindsTheSurface) {
+  for (const ThroughCase& c : kThrough) {
+    SCOPED_TRACE(c.what);
+    Entity* e = c.make();
+    e->EntityPickMode(2, 1);
+    ASSERT_EQ(Pick::PickSegment(c.from[0], c.from[1], c.from[2], c.to[0], c.to[1], c.to[2], 0), e);
+    EXPECT_NEAR(Pick::PickedX(), c.point[0], c.tolerance);
+    EXPECT_NEAR(Pick::PickedY(), c.point[1], c.tolerance);
+    EXPECT_NEAR(Pick::PickedZ(), c.point[2], c.tolerance);
+    // Moved and turned, the same surface point is met where the entity took it.
+    e->PositionEntity(3, -2, 7, 0);
+    e->RotateEntity(0, 90, 0, 0);
+    const float yx = -c.from[2], yz = c.from[0], tx = -c.to[2], tz = c.to[0];  // yaw 90 takes x to -z
+    EXPECT_EQ(Pick::PickSegment(yx + 3, c.from[1] - 2, yz + 7, tx + 3, c.to[1] - 2, tz + 7, 0), e);
+    e->FreeEntity();
+  }
 }
 
 TEST_F(Picking, EntityPickLooksAlongTheEntitysZAxis) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/collision/collision.h"
 #include "engine/core/scene/global.h"
@@ -48,6 +49,46 @@ TEST_F(TerrainStep, ASphereSlidesOverATerrainAndStaysOnIt) {
     t->FreeEntity();
     Global::ClearCollisions();
   }
+}
+
+// A flat 256 terrain, picked and landed on where its refinement meets in a point (the centre, the
+// middle of a quarter) and elsewhere; a radius pick beside the terrain's corner meets the corner.
+TEST_F(TerrainStep, PicksAndAPointMoverFindAFlatTerrainAtItsSplitPoints) {
+  Terrain* t = Terrain::CreateTerrain(256, nullptr);
+  t->EntityPickMode(2, 1);
+  t->EntityType(2, 0);
+  Global::Collisions(1, 2, 2, 1);
+  struct Spot { float x, z; };
+  for (const Spot& s : {Spot{128, -128}, Spot{64, -64}, Spot{192, -192}, Spot{100.5f, -30.25f}}) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.z));
+    ASSERT_EQ(Pick::LinePick(s.x, 10, s.z, 0, -20, 0, 0), t);
+    EXPECT_NEAR(Pick::PickedY(), 0, 1e-4);
+    EXPECT_NEAR(Pick::PickedTime(), 0.5f, 1e-5);
+    EXPECT_NEAR(Pick::PickedNY(), 1, 1e-5);
+    ASSERT_EQ(Pick::LinePick(s.x, 10, s.z, 0, -20, 0, 1), t);
+    EXPECT_NEAR(Pick::PickedTime(), 0.45f, 1e-4) << "the pick's sphere touches first";
+
+    Pivot* drop = Pivot::CreatePivot(nullptr);
+    drop->EntityType(1, 0);
+    drop->EntityRadius(0, 0);
+    drop->PositionEntity(s.x, 5, s.z, 1);
+    drop->ResetEntity();
+    drop->TranslateEntity(0, -10, 0, 1);
+    Global::UpdateWorld(1);
+    ASSERT_EQ(drop->CountCollisions(), 1);
+    EXPECT_EQ(drop->CollisionEntity(1), t);
+    EXPECT_NEAR(drop->EntityY(1), 0, 2e-3) << "stopped on the ground";
+    drop->FreeEntity();
+  }
+  // The sphere of radius 5 going down 3 units out from the corner in x and in z touches the corner
+  // when its centre is sqrt(25 - 18) above it.
+  ASSERT_EQ(Pick::LinePick(-3, 10, 3, 0, -20, 0, 5), t);
+  EXPECT_NEAR(Pick::PickedTime(), (10 - std::sqrt(7.0f)) / 20, 1e-4);
+  EXPECT_NEAR(Pick::PickedX(), 0, 1e-3);
+  EXPECT_NEAR(Pick::PickedY(), 0, 1e-3);
+  EXPECT_NEAR(Pick::PickedZ(), 0, 1e-3);
+  EXPECT_EQ(Pick::LinePick(-3, 10, 3, 0, -20, 0, 4), nullptr) << "4 does not reach";
+  t->FreeEntity();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/core/motion/bone.h"
 #include "engine/core/scene/entity.h"
@@ -158,6 +160,52 @@ TEST(EntityAnimation, SetAnimKeyRecordsBoneKeysWithinTheirFrames) {
   m->SetAnimKey(9, 1, 1, 1);  // beyond the key vectors: nothing
   EXPECT_EQ(b->keys->flags.size(), 5u);
   m->FreeEntity();
+}
+
+// A length below 0 or past what one sequence may hold is refused on every kind of mesh, bone
+// animated, vertex animated or not yet animated: nothing changes and the result is 0.
+TEST(EntityAnimation, AddAnimSeqRefusesNegativeAndOversizedLengths) {
+  const int lengths[] = {-1, -1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                         (1 << 30) + 7, 65537};
+  for (int kind : {0, 1, 2}) {
+    for (int length : lengths) {
+      SCOPED_TRACE("anim " + std::to_string(kind) + ", length " + std::to_string(length));
+      Mesh* m = triangle_mesh();
+      Bone* b = nullptr;
+      if (kind == 1) {
+        m->anim = 1;
+        b = Bone::NewBone();
+        b->AddParent(m);
+        m->bones.push_back(b);
+        b->keys = new AnimationKeys;
+        ASSERT_EQ(m->AddAnimSeq(4), 1);
+      } else if (kind == 2) {
+        ASSERT_EQ(m->AddAnimSeq(4), 0);
+      }
+      const int seqs = m->no_seqs, last = m->anim_seqs_last[0];
+      const std::size_t coords = m->GetSurface(1)->vert_coords.size();
+      EXPECT_EQ(m->AddAnimSeq(length), 0);
+      EXPECT_EQ(m->anim, kind);
+      EXPECT_EQ(m->no_seqs, seqs);
+      EXPECT_EQ(m->anim_seqs_last[0], last);
+      EXPECT_EQ(m->anim_seqs_first.size(), std::size_t(seqs) + 1);
+      EXPECT_EQ(m->GetSurface(1)->vert_coords.size(), coords);
+      if (b) {
+        EXPECT_EQ(b->keys->frames, 4);
+        EXPECT_EQ(b->keys->flags.size(), 5u);
+      }
+      if (kind == 2) {
+        EXPECT_EQ(m->anim_surf_list[0]->vert_weight4, (std::vector<float>{0, 4}));
+      }
+      // Lengths within the bounds still add a sequence, 0 frames long included.
+      EXPECT_EQ(m->AddAnimSeq(0), kind == 0 ? 0 : seqs + 1);
+      EXPECT_EQ(m->AddAnimSeq(65536), kind == 0 ? 1 : seqs + 2);
+      if (b) {
+        EXPECT_EQ(b->keys->flags.size(), std::size_t(m->anim_seqs_last[0]) + 1);
+      }
+      m->FreeEntity();
+    }
+  }
 }
 
 TEST(EntityAnimation, LoadAnimSeqOfAnUnreadableFileChangesNothing) {

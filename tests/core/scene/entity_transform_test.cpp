@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -205,6 +206,63 @@ TEST_F(Placement, GlobalRotateGivesWorldAnglesAndKeepsThePosition) {
   }
 }
 
+// World angles are those of the rotation chain (scale plays no part in them), so a global
+// rotation or point gives back the angles asked whatever the ancestors' scales, uneven ones too.
+struct Lineage {
+  const char* what;
+  Frame top;
+  Angles middle_turn;  // a second level between the top and the child; none when all 0
+  V3 middle_scale;
+};
+const Lineage kLineages[] = {
+    {"yaw 30, scale (1, 1, 3)", {{0, 0, 0}, {0, 30, 0}, {1, 1, 3}}, {0, 0, 0}, {1, 1, 1}},
+    {"turned, scale (2, 0.5, 3)", kUneven, {0, 0, 0}, {1, 1, 1}},
+    {"pitched, scale (4, 1, 0.25)", {{1, 2, 3}, {50, 0, 0}, {4, 1, 0.25}}, {0, 0, 0}, {1, 1, 1}},
+    {"mirrored x", {{0, 0, 0}, {10, -80, 20}, {-1, 2, 1}}, {0, 0, 0}, {1, 1, 1}},
+    {"two uneven levels", kUneven, {25, -40, 60}, {3, 1, 0.5}},
+    {"uniform, for reference", kParent, {0, 0, 0}, {1, 1, 1}},
+};
+
+TEST_F(Placement, GlobalRotateAndPointGiveTheWorldAnglesAskedUnderUnevenScales) {
+  const Angles asked[] = {{0, 45, 0}, {30, -40, 10}, {-60, 160, 45}, {80, 10, -120}};
+  const V3 targets[] = {{5, 0, 5}, {-3, 4, 1}, {0, -6, -2}, {10, 1, -10}};
+  for (const Lineage& l : kLineages) {
+    SCOPED_TRACE(l.what);
+    Entity* above = parent(l.top);
+    if (l.middle_turn.pitch != 0 || l.middle_turn.yaw != 0 || l.middle_turn.roll != 0) {
+      Pivot* m = Pivot::CreatePivot(above);
+      m->RotateEntity(float(l.middle_turn.pitch), float(l.middle_turn.yaw), float(l.middle_turn.roll), 0);
+      m->ScaleEntity(float(l.middle_scale.x), float(l.middle_scale.y), float(l.middle_scale.z), 0);
+      m->PositionEntity(-1, 2, 0.5f, 0);
+      above = m;
+    }
+    Pivot* c = Pivot::CreatePivot(above);
+    c->PositionEntity(1, -2, 3, 0);
+    for (const Angles& a : asked) {
+      const V3 before = world_pos(c);
+      c->RotateEntity(float(a.pitch), float(a.yaw), float(a.roll), 1);
+      expect_near(world_pos(c), before, 1e-4, "position kept");
+      EXPECT_NEAR(std::remainder(c->EntityYaw(1) - a.yaw, 360), 0, 1e-3) << a.pitch << " " << a.yaw << " " << a.roll;
+      EXPECT_NEAR(c->EntityPitch(1), a.pitch, 1e-3) << a.pitch << " " << a.yaw << " " << a.roll;
+      EXPECT_NEAR(std::remainder(c->EntityRoll(1) - a.roll, 360), 0, 1e-3) << a.pitch << " " << a.yaw << " " << a.roll;
+    }
+    for (const V3& t : targets) {
+      Pivot* target = Pivot::CreatePivot(nullptr);
+      made_.push_back(target);
+      target->PositionEntity(float(t.x), float(t.y), float(t.z), 0);
+      c->PointEntity(target, 20);
+      const V3 d = t - world_pos(c);
+      const double yaw = std::atan2(-d.x, d.z) * 180 / kPi;
+      const double pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 180 / kPi;
+      EXPECT_NEAR(std::remainder(c->EntityYaw(1) - yaw, 360), 0, 1e-3) << "target " << t.x << " " << t.y << " " << t.z;
+      EXPECT_NEAR(c->EntityPitch(1), pitch, 1e-3) << "target " << t.x << " " << t.y << " " << t.z;
+      EXPECT_NEAR(c->EntityRoll(1), 20, 1e-3);
+      EXPECT_NEAR(std::remainder(c->DeltaYaw(target), 360), 0, 1e-3);
+      EXPECT_NEAR(c->DeltaPitch(target), 0, 1e-3);
+    }
+  }
+}
+
 TEST_F(Placement, ScaleLocalAndGlobal) {
   Pivot* c = Pivot::CreatePivot(parent(kUneven));
   c->ScaleEntity(3, 3, 3, 0);
@@ -277,6 +335,35 @@ TEST_F(Placement, AlignTurnsTheChosenAxisUnderARotatedParent) {
     // repeated halving settles within that of the target.
     double left = std::acos(std::min(1.0, dot(unit(world_axis(c, k.local_axis)), unit(k.target)))) * 180 / kPi;
     EXPECT_LT(left, 0.2) << "converged";
+  }
+}
+
+// The turn reads the chosen axis in world terms first, and leaves that (unit, before the turn)
+// where TFormNormal leaves its result; a call refused for its axis or vector leaves them alone.
+TEST_F(Placement, AlignLeavesTheWorldAxisItTurnedFromInTheTformedResults) {
+  const struct {
+    int axis;
+    V3 local_axis, target;
+    float rate;
+  } cases[] = {{3, kForward, {1, 1, 0}, 1}, {2, kUp, {0, -1, 1}, 0.5f}, {1, kRight, {-2, 0.5, 3}, 1}};
+  for (const Frame& f : {kParent, kUneven}) {
+    for (const auto& k : cases) {
+      Pivot* c = Pivot::CreatePivot(parent(f));
+      c->RotateEntity(15, 25, 35, 0);
+      c->ScaleEntity(2, 3, 0.5f, 0);
+      const V3 want = unit(world_axis(c, k.local_axis));
+      Entity::TFormPoint(7, 8, 9, nullptr, nullptr);  // something else in the results
+      c->AlignToVector(float(k.target.x), float(k.target.y), float(k.target.z), k.axis, k.rate);
+      expect_near({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, want, 1e-4,
+                  "axis " + std::to_string(k.axis));
+      c->FreeEntity();
+    }
+  }
+  Pivot* c = Pivot::CreatePivot(parent(kParent));
+  for (const auto& refused : {std::array<float, 4>{0, 0, 0, 3}, std::array<float, 4>{1, 0, 0, 4}}) {
+    Entity::TFormPoint(7, 8, 9, nullptr, nullptr);
+    c->AlignToVector(refused[0], refused[1], refused[2], int(refused[3]), 1);
+    expect_near({Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()}, {7, 8, 9}, 0, "refused");
   }
 }
 

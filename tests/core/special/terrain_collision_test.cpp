@@ -139,6 +139,73 @@ TEST(TerrainCollision, GatheredTrianglesLieNearTheLine) {
   t->FreeEntity();
 }
 
+// On a flat terrain every corner of a triangle lies on the rim of its bounding sphere, so a line
+// down through a point where the refinement split, the centre among them, only grazes the spheres
+// of all the triangles around it: the gathering must keep them, whatever the rounding.
+TEST(TerrainCollision, ALineDownThroughASplitPointOfAFlatTerrainGathersTheTrianglesThere) {
+  Terrain* t = Terrain::CreateTerrain(256, nullptr);
+  struct Case { float x, z; };
+  const Case cases[] = {{128, -128}, {64, -64}, {192, -64}, {64, -192}, {128, -64}, {32, -96}, {0, -128}, {96, -100}};
+  for (const Case& c : cases) {
+    for (float height : {40.0f, 1000.0f}) {
+      const float origin[3] = {c.x, height, c.z}, dir[3] = {0, -2 * height, 0};
+      t->BuildCollisionMesh(origin, dir, 0);
+      ASSERT_GT(t->triangleindex, 0) << c.x << "," << c.z << " from " << height;
+      int under = 0;
+      for (int i = 0; i < t->triangleindex; ++i) under += covers(t->col_tree, i, c.x, c.z);
+      EXPECT_GE(under, 1) << c.x << "," << c.z << " from " << height;
+      Line line{origin[0], origin[1], origin[2], dir[0], dir[1], dir[2]};
+      Transform identity;
+      Collision hit;
+      ASSERT_EQ(t->col_tree->Collide(line, 0, identity, &hit), 1) << c.x << "," << c.z << " from " << height;
+      EXPECT_NEAR(hit.time, 0.5f, 1e-5);
+      EXPECT_NEAR(hit.ny, 1, 1e-5);
+    }
+  }
+  t->FreeEntity();
+}
+
+// The height range that sizes the bounding spheres follows the heights as they change, by every
+// road: ModifyTerrain up and down, copying, a new height scale, and a write straight into the
+// array that UpdateNormals picks up. A level line through a spike or a pit in the middle of a
+// flat terrain meets it only if the spheres reach up or down to it.
+TEST(TerrainCollision, TheHeightRangeFollowsTheHeights) {
+  Terrain* t = Terrain::CreateTerrain(64, nullptr);
+  // Where a level line at height y from beside the terrain, along +x through the middle row, first
+  // meets it; a large number when it does not.
+  auto level_hit = [](Terrain* terr, float y) {
+    const float origin[3] = {-10, y, -32}, dir[3] = {84, 0, 0};
+    terr->BuildCollisionMesh(origin, dir, 0);
+    Line line{origin[0], origin[1], origin[2], dir[0], dir[1], dir[2]};
+    Transform identity;
+    Collision hit;
+    return terr->col_tree->Collide(line, 0, identity, &hit) ? origin[0] + hit.time * dir[0] : 1e9f;
+  };
+  EXPECT_EQ(level_hit(t, 45), 1e9f) << "flat: nothing stands there";
+  t->ModifyTerrain(32, 32, 3);  // a spike 90 high
+  const float spike_side = level_hit(t, 45);
+  EXPECT_GT(spike_side, 20);
+  EXPECT_LT(spike_side, 32);
+  t->ModifyTerrain(32, 32, -2);  // a pit 60 deep: met on its far wall, from inside the ground
+  const float far_wall = level_hit(t, -30);
+  EXPECT_GT(far_wall, 32);
+  EXPECT_LT(far_wall, 44);
+  t->ModifyTerrain(32, 32, 3);
+  Terrain* copy = static_cast<Terrain*>(t->CopyEntity(nullptr));
+  EXPECT_EQ(level_hit(copy, 45), spike_side);
+  copy->vsize = 60;  // twice as high
+  const float higher_side = level_hit(copy, 90);
+  EXPECT_GT(higher_side, 20);
+  EXPECT_LT(higher_side, 32);
+  copy->FreeEntity();
+  t->HeightMap[static_cast<std::size_t>(t->GridIndex(32, 32))] = 5;  // 150 high, above all before
+  t->UpdateNormals();
+  const float top_side = level_hit(t, 120);
+  EXPECT_GT(top_side, 20);
+  EXPECT_LT(top_side, 32);
+  t->FreeEntity();
+}
+
 TEST(TerrainCollision, TreeCheckFollowsTheMoversLineAndLeavesItsCount) {
   Terrain* t = hill_terrain();
   const Vector source{30, 50, -30}, dest{30, -10, -30}, radii{1, 2, 1};
