@@ -1,5 +1,5 @@
-// Polled input over GLFW callbacks: one process-wide key and wheel state fed by every window, and the
-// pointer read from the source window when asked.
+// Polled input over GLFW callbacks: one process-wide key, button and wheel state fed by every window,
+// and the pointer read from the source window when asked.
 #include "platform/input.h"
 
 #include <GLFW/glfw3.h>
