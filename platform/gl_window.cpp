@@ -119,6 +119,7 @@ GLWindow::GLWindow(GLFWwindow* handle) : handle_(handle) {
   glfwSetWindowUserPointer(handle_, this);
   glfwSetKeyCallback(handle_, &GLWindow::OnKey);
   glfwSetScrollCallback(handle_, &GLWindow::OnScroll);
+  glfwSetMouseButtonCallback(handle_, &GLWindow::OnMouseButton);
   live_windows().push_back(this);
 }
 
@@ -134,6 +135,10 @@ GLWindow::~GLWindow() {
 void GLWindow::OnKey(GLFWwindow*, int key, int, int action, int) { detail::OnKeyEvent(key, action); }
 
 void GLWindow::OnScroll(GLFWwindow*, double, double y_offset) { detail::OnScrollEvent(y_offset); }
+
+void GLWindow::OnMouseButton(GLFWwindow*, int button, int action, int) {
+  detail::OnMouseButtonEvent(button, action);
+}
 
 void GLWindow::MakeCurrent() { glfwMakeContextCurrent(handle_); }
 

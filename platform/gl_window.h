@@ -58,6 +58,7 @@ class GLWindow {
   explicit GLWindow(GLFWwindow* handle);
   static void OnKey(GLFWwindow* handle, int key, int scancode, int action, int mods);
   static void OnScroll(GLFWwindow* handle, double x_offset, double y_offset);
+  static void OnMouseButton(GLFWwindow* handle, int button, int action, int mods);
 
   GLFWwindow* handle_;
   int swap_interval_ = -1;

@@ -23,6 +23,7 @@ GLWindow* NewestGLWindow();
 // Input events from the windows' GLFW callbacks into the polled-input state.
 void OnKeyEvent(int glfw_key, int action);
 void OnScrollEvent(double y_offset);
+void OnMouseButtonEvent(int glfw_button, int action);
 void OnWindowDestroyed(GLWindow* window);
 
 // Called by SetGraphics: the 2D module's viewport becomes the whole of the new graphics.

@@ -1,5 +1,5 @@
-// Polled input over GLFW callbacks: one process-wide key and wheel state fed by every window, and the
-// pointer read from the source window when asked.
+// Polled input over GLFW callbacks: one process-wide key, button and wheel state fed by every window,
+// and the pointer read from the source window when asked.
 #include "platform/input.h"
 
 #include <GLFW/glfw3.h>
@@ -17,9 +17,15 @@ namespace {
 
 constexpr int kKeyCount = 256;
 
+constexpr int kButtonCount = 3;
+
 struct InputState {
-  std::array<bool, kKeyCount> down{};
+  // Physical keys held per code: two keys share one code (Enter and the keypad's Enter; either Shift,
+  // Ctrl or Alt and the code of both sides), so the code is down while any of them is.
+  std::array<int, kKeyCount> held{};
   std::array<int, kKeyCount> hits{};
+  std::array<bool, kButtonCount + 1> button_down{};
+  std::array<int, kButtonCount + 1> button_hits{};
   double wheel = 0;
   GLWindow* source = nullptr;
 };
@@ -30,6 +36,45 @@ InputState& state() {
 }
 
 bool valid_key(int key) { return key >= 0 && key < kKeyCount; }
+
+// The keys outside the runs of digits, letters, keypad digits and function keys.
+struct KeyName {
+  int glfw, code;
+};
+constexpr KeyName kKeys[] = {
+    {GLFW_KEY_BACKSPACE, 8},       {GLFW_KEY_TAB, 9},
+    {GLFW_KEY_ENTER, 13},          {GLFW_KEY_KP_ENTER, 13},
+    {GLFW_KEY_PAUSE, 19},          {GLFW_KEY_CAPS_LOCK, 20},
+    {GLFW_KEY_ESCAPE, 27},         {GLFW_KEY_SPACE, 32},
+    {GLFW_KEY_PAGE_UP, 33},        {GLFW_KEY_PAGE_DOWN, 34},
+    {GLFW_KEY_END, 35},            {GLFW_KEY_HOME, 36},
+    {GLFW_KEY_LEFT, 37},           {GLFW_KEY_UP, 38},
+    {GLFW_KEY_RIGHT, 39},          {GLFW_KEY_DOWN, 40},
+    {GLFW_KEY_PRINT_SCREEN, 44},   {GLFW_KEY_INSERT, 45},
+    {GLFW_KEY_DELETE, 46},         {GLFW_KEY_LEFT_SUPER, 91},
+    {GLFW_KEY_RIGHT_SUPER, 92},    {GLFW_KEY_MENU, 93},
+    {GLFW_KEY_KP_MULTIPLY, 106},   {GLFW_KEY_KP_ADD, 107},
+    {GLFW_KEY_KP_SUBTRACT, 109},   {GLFW_KEY_KP_DECIMAL, 110},
+    {GLFW_KEY_KP_DIVIDE, 111},     {GLFW_KEY_NUM_LOCK, 144},
+    {GLFW_KEY_SCROLL_LOCK, 145},   {GLFW_KEY_LEFT_SHIFT, 160},
+    {GLFW_KEY_RIGHT_SHIFT, 161},   {GLFW_KEY_LEFT_CONTROL, 162},
+    {GLFW_KEY_RIGHT_CONTROL, 163}, {GLFW_KEY_LEFT_ALT, 164},
+    {GLFW_KEY_RIGHT_ALT, 165},     {GLFW_KEY_SEMICOLON, 186},
+    {GLFW_KEY_EQUAL, 187},         {GLFW_KEY_COMMA, 188},
+    {GLFW_KEY_MINUS, 189},         {GLFW_KEY_PERIOD, 190},
+    {GLFW_KEY_SLASH, 191},         {GLFW_KEY_GRAVE_ACCENT, 192},
+    {GLFW_KEY_LEFT_BRACKET, 219},  {GLFW_KEY_BACKSLASH, 220},
+    {GLFW_KEY_RIGHT_BRACKET, 221}, {GLFW_KEY_APOSTROPHE, 222},
+    {GLFW_KEY_WORLD_1, 226},
+};
+
+// Either side's Shift, Ctrl and Alt also counts as the key of both sides.
+int SharedKeyCode(int code) {
+  if (code == 160 || code == 161) return 16;
+  if (code == 162 || code == 163) return 17;
+  if (code == 164 || code == 165) return 18;
+  return -1;
+}
 
 GLWindow* pointer_window() {
   InputState& s = state();
@@ -48,11 +93,27 @@ void OnKeyEvent(int glfw_key, int action) {
   if (!valid_key(code)) return;
   InputState& s = state();
   // A held key repeats as GLFW_REPEAT; only real presses count as hits.
+  for (int c : {code, SharedKeyCode(code)}) {
+    if (c < 0) continue;
+    if (action == GLFW_PRESS) {
+      ++s.held[c];
+      ++s.hits[c];
+    } else if (action == GLFW_RELEASE && s.held[c] > 0) {
+      --s.held[c];
+    }
+  }
+}
+
+void OnMouseButtonEvent(int glfw_button, int action) {
+  // GLFW numbers the buttons left, right, middle from 0; ours from 1.
+  int button = glfw_button + 1;
+  if (button < 1 || button > kButtonCount) return;
+  InputState& s = state();
   if (action == GLFW_PRESS) {
-    s.down[code] = true;
-    ++s.hits[code];
+    s.button_down[button] = true;
+    ++s.button_hits[button];
   } else if (action == GLFW_RELEASE) {
-    s.down[code] = false;
+    s.button_down[button] = false;
   }
 }
 
@@ -69,32 +130,11 @@ int KeyCodeFromGlfw(int glfw_key) {
   if (glfw_key >= GLFW_KEY_0 && glfw_key <= GLFW_KEY_9) return 48 + (glfw_key - GLFW_KEY_0);
   if (glfw_key >= GLFW_KEY_A && glfw_key <= GLFW_KEY_Z) return 65 + (glfw_key - GLFW_KEY_A);
   if (glfw_key >= GLFW_KEY_KP_0 && glfw_key <= GLFW_KEY_KP_9) return 96 + (glfw_key - GLFW_KEY_KP_0);
-  switch (glfw_key) {
-    case GLFW_KEY_ESCAPE:
-      return 27;
-    case GLFW_KEY_ENTER:
-      return 13;
-    case GLFW_KEY_KP_ENTER:
-      return 13;
-    case GLFW_KEY_TAB:
-      return 9;
-    case GLFW_KEY_SPACE:
-      return 32;
-    case GLFW_KEY_BACKSPACE:
-      return 8;
-    case GLFW_KEY_KP_MULTIPLY:
-      return 106;
-    case GLFW_KEY_KP_ADD:
-      return 107;
-    case GLFW_KEY_KP_SUBTRACT:
-      return 109;
-    case GLFW_KEY_KP_DECIMAL:
-      return 110;
-    case GLFW_KEY_KP_DIVIDE:
-      return 111;
-    default:
-      return -1;
+  if (glfw_key >= GLFW_KEY_F1 && glfw_key <= GLFW_KEY_F24) return 112 + (glfw_key - GLFW_KEY_F1);
+  for (const KeyName& k : kKeys) {
+    if (k.glfw == glfw_key) return k.code;
   }
+  return -1;
 }
 
 void EnablePolledInput(Gadget* source) { state().source = source ? source->gl_window() : nullptr; }
@@ -116,12 +156,25 @@ bool KeyDown(int key) {
   return KeyDownState(key);
 }
 
-bool KeyDownState(int key) { return valid_key(key) && state().down[key]; }
+bool KeyDownState(int key) { return valid_key(key) && state().held[key] > 0; }
 
 void FlushKeys() {
   PollSystem();
-  state().down.fill(false);
+  state().held.fill(0);
   state().hits.fill(0);
+}
+
+int MouseHit(int button) {
+  PollSystem();
+  if (button < 1 || button > kButtonCount) return 0;
+  int n = state().button_hits[button];
+  state().button_hits[button] = 0;
+  return n;
+}
+
+bool MouseDown(int button) {
+  PollSystem();
+  return button >= 1 && button <= kButtonCount && state().button_down[button];
 }
 
 namespace {

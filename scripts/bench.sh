@@ -3,10 +3,12 @@
 # Google Benchmark's report, then the table of our figures against the peer engine and raw GL.
 # Arguments go to the benchmark program (--benchmark_filter=..., --benchmark_repetitions=...).
 set -euo pipefail
+# Parallel build jobs: TARNEL_JOBS, else one a CPU.
+jobs=${TARNEL_JOBS:-$(nproc)}
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_BENCH=ON -DTARNEL_TESTS=OFF
-cmake --build build-bench -j "$(nproc)" --target tarnel_bench
+cmake --build build-bench -j "$jobs" --target tarnel_bench
 program=build-bench/bench/tarnel_bench
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"

@@ -3,6 +3,8 @@
 # (parallax occlusion) or glintwork_minimum; without a display it runs under Xvfb.
 #   run-demo.sh [PROGRAM] [ARGS...]
 set -euo pipefail
+# Parallel build jobs: TARNEL_JOBS, else one a CPU.
+jobs=${TARNEL_JOBS:-$(nproc)}
 cd "$(dirname "$0")/.."
 name="${1:-glintwork}"
 [[ $# -gt 0 ]] && shift
@@ -17,7 +19,7 @@ case "$name" in
 esac
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target "$target"
+cmake --build build -j "$jobs" --target "$target"
 program="build/demos/$name/$target"
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"

@@ -7,7 +7,8 @@ echo "== layers =="
 bash scripts/check-layers.sh
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+# Parallel jobs of the builds and of ctest: TARNEL_JOBS, else one a CPU.
+jobs=${TARNEL_JOBS:-$(nproc)}
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 # build_suite DIR CMAKE-ARGS...
 build_suite() {

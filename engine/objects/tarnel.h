@@ -37,9 +37,22 @@
 #include "engine/objects/special/terrain.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/special/voxel_sprite.h"
-// The page flip and polled input (Flip, KeyHit, KeyDown, MouseX, ...) are the platform's.
+// What a program uses of the platform, in its namespace platform: the page flip (Flip), polled input
+// (KeyHit, KeyDown, MouseX, MouseHit, ...; key codes in input.h), 2D drawing and text between
+// BeginDraw2D and EndDraw2D (SetColor, DrawRect, DrawText, images, LoadImageFont), grabbing the back
+// buffer (GrabPixmap) and saving a pixmap as PNG (SavePixmapPNG), windows and canvases of the
+// program's own (CreateWindow, CreateCanvas), the desktop's size (DesktopWidth, ...), the clock and
+// timers (MilliSecs, CreateTimer), random numbers (Rand, Rnd, SeedRnd), upper and lower case (Upper,
+// Lower) and ending the process (End).
+#include "platform/clock.h"
+#include "platform/draw2d.h"
+#include "platform/gadgets.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/pixmap_loaders.h"
+#include "platform/random.h"
+#include "platform/strings.h"
+#include "platform/system.h"
 
 using Ent = std::shared_ptr<TEntity>;
 using Tex = std::shared_ptr<TTexture>;
@@ -105,7 +118,11 @@ int HideEntity(const Ent& ent);                                                 
 int EntityColor(const Ent& ent, float red, float green, float blue, int recursive = 0);  // colour, 0-255
 int EntityAlpha(const Ent& ent, float alpha);                                            // alpha
 int EntityShininess(const Ent& ent, float shine);                                        // shininess
+// Blend modes: 0 the surface's own (alpha when it has none), 1 alpha, 2 multiply, 3 add.
+// Blend mode 6: the surface brush's own GL factors (BrushGLBlendFunc); other modes keep the last ones.
 int EntityBlend(const Ent& ent, int blend);                                              // blend mode
+// Effect bits, added up: 1 full-bright (lights ignored), 2 vertex colours, 4 flat shading, 8 no fog.
+// Effect bits: 16 both sides drawn (no back-face culling), 32 alpha blending even when opaque.
 int EntityFX(const Ent& ent, int fx);                                                    // effect flags
 int EntityOrder(const Ent& ent, int order);                                              // draw order
 int EntityTexture(const Ent& ent, const std::shared_ptr<TTexture>& tex, int frame = 0, int index = 0);  // slot
@@ -143,9 +160,12 @@ float CollisionTime(const Ent& ent, int index);                                 
 Ent CollisionEntity(const Ent& ent, int index);                                       // entity hit
 std::shared_ptr<TSurface> CollisionSurface(const Ent& ent, int index);                // surface hit
 int CollisionTriangle(const Ent& ent, int index);                                     // triangle hit
+// Collision methods and responses: see Collisions.
 int CollideWith(const Ent& ent, const Ent& target, int method, int response);         // collide with one entity now
 
 // Picking.
+// Pick modes: 0 not pickable, 1 a sphere of the entity's radius (EntityRadius), 2 its triangles.
+// Pick mode 3: the entity's box (EntityBox). The obscurer flag is kept; picking does not read it.
 int EntityPickMode(const Ent& ent, int mode, int obscurer = 1);                           // pick geometry
 Ent EntityPick(const Ent& ent, float range);                                              // pick along its z axis
 Ent LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);  // pick along a ray
@@ -244,8 +264,8 @@ int FreeBrush(const std::shared_ptr<TBrush>& brush);                      // fre
 int BrushColor(const std::shared_ptr<TBrush>& brush, float red, float green, float blue);  // colour, 0-255
 int BrushAlpha(const std::shared_ptr<TBrush>& brush, float alpha);                         // alpha
 int BrushShininess(const std::shared_ptr<TBrush>& brush, float shine);                     // shininess
-int BrushBlend(const std::shared_ptr<TBrush>& brush, int blend);                           // blend mode
-int BrushFX(const std::shared_ptr<TBrush>& brush, int fx);                                 // effect flags
+int BrushBlend(const std::shared_ptr<TBrush>& brush, int blend);                           // as EntityBlend
+int BrushFX(const std::shared_ptr<TBrush>& brush, int fx);                                 // as EntityFX
 int BrushTexture(const std::shared_ptr<TBrush>& brush, const std::shared_ptr<TTexture>& tex, int frame = 0,
                  int index = 0);                                                                 // texture slot 0-7
 std::shared_ptr<TTexture> GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index = 0);  // slot's texture
@@ -254,6 +274,14 @@ int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  
 
 // Textures.
 Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);          // blank texture
+// Texture flags, added up: 1 colour, 2 alpha made from the mean of red, green and blue.
+// Texture flag 4: masked (black pixels transparent, drawn with the alpha test).
+// Texture flag 8: mipmapped, filtered linearly (without it: nearest pixel).
+// Texture flags 16 and 32: u and v clamped to the edge instead of repeating.
+// Texture flag 64: sphere map (texture coordinates from the view, for reflections).
+// Texture flag 128: cube map (LoadAnimTexture's six frames, SetCubeMode).
+// Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
+// The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
@@ -305,6 +333,8 @@ int EntityInView(const Ent& ent, const std::shared_ptr<TCamera>& cam);  // non-z
 float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam);           // projection, 16 floats
 
 // Lights.
+// Light kinds: 1 directional (along its own +z; only its turn counts), 2 point, 3 spot (LightConeAngles).
+// Light kinds -1, -2 and -3: the same, casting no stencil shadows.
 std::shared_ptr<TLight> CreateLight(int type = 1, const Ent& parent = nullptr);            // new light; Null beyond 8
 int LightColor(const std::shared_ptr<TLight>& light, float red, float green, float blue);  // colour, 0-255
 int LightRange(const std::shared_ptr<TLight>& light, float range);                         // range
@@ -475,6 +505,11 @@ int SphereBoxOverlap(float min_x, float min_y, float min_z, float max_x, float m
                      float z, float radius);  // 1 when the sphere meets the box
 
 // Display, world and settings.
+// OpenDisplay3D(width, height, depth, mode, rate, flags, usecanvas) opens the display (world/display.h).
+// Its mode: 0 or 1 full screen at depth bits (the desktop's for depth 0), 2 and above a window.
+// Its flags, added up: 2 back buffer, 4 alpha, 8 depth, 16 stencil, 32 accumulation buffer.
+// Its flags -1: all of them (62); -2: all but the accumulation buffer (30).
+// Its usecanvas: 0 opens a borderless window of its own; not 0 takes the GL context current now.
 int SetDisplaySize(int width, int height);                              // the core's display size
 int DisplayWidth();                                                     // 0 before the display is open
 int DisplayHeight();                                                    // 0 before the display is open
@@ -493,10 +528,14 @@ int AmbientLight(float red, float green, float blue);                   // ambie
 int AntiAlias(int samples);                                             // accumulation passes
 int MSAntiAlias(int enable);                                            // GL multisampling
 int Wireframe(int enable);                                              // polygons as lines
+// Collision methods: 1 the mover's ellipsoid against the other's sphere (EntityRadius), 2 its triangles.
+// Collision method 3: against the other's box (EntityBox).
+// Collision responses: 1 stop at the contact, 2 slide along the surface met.
+// Collision response 3: slide, no further sideways than the move went (no sliding down slopes).
 int Collisions(int src_type, int dest_type, int method, int response);  // a collision rule
 int ClearCollisions();                                                  // drop every rule
 int CheckFramebufferStatus(int target);                                 // status line to the debug log
-int LibraryMeshes(int code);                                            // 0 our readers, 1 the core's
+int LibraryMeshes(int code);                                            // 0 our readers, 1 the core's (X files)
 int AssimpStreamMeshes(int code, int flags);                            // switches every reader off
 int MeshDebugLog(int code);                                             // the readers' log lines
 int MeshTransform(int code);                                            // the 3DS readers' transform
@@ -555,5 +594,7 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
+// Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
+// An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

@@ -29,8 +29,14 @@ TEST(KeyCodes, GlfwKeysMapToTheEngineCodes) {
       {GLFW_KEY_KP_9, 105},       {GLFW_KEY_KP_MULTIPLY, 106},
       {GLFW_KEY_KP_ADD, 107},     {GLFW_KEY_KP_SUBTRACT, 109},
       {GLFW_KEY_KP_DECIMAL, 110}, {GLFW_KEY_KP_DIVIDE, 111},
-      {GLFW_KEY_F1, -1},          {GLFW_KEY_LEFT_SHIFT, -1},
-      {GLFW_KEY_UNKNOWN, -1},
+      {GLFW_KEY_F1, 112},         {GLFW_KEY_F12, 123},
+      {GLFW_KEY_F24, 135},        {GLFW_KEY_LEFT, 37},
+      {GLFW_KEY_DOWN, 40},        {GLFW_KEY_LEFT_SHIFT, 160},
+      {GLFW_KEY_RIGHT_ALT, 165},  {GLFW_KEY_WORLD_1, 226},
+      {GLFW_KEY_APOSTROPHE, 222}, {GLFW_KEY_DELETE, 46},
+      // Keys without a virtual-key code.
+      {GLFW_KEY_F25, -1},         {GLFW_KEY_KP_EQUAL, -1},
+      {GLFW_KEY_WORLD_2, -1},     {GLFW_KEY_UNKNOWN, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::KeyCodeFromGlfw(c.glfw), c.code) << c.glfw;
 }

@@ -28,7 +28,8 @@ class InputTest : public ::testing::Test {
     platform::FlushKeys();
   }
   void TearDown() override {
-    xtest::Xdotool("keyup a b Escape");
+    xtest::Xdotool("keyup a b Escape Shift_L Shift_R Control_L Control_R Alt_L Alt_R Return KP_Enter");
+    xtest::Xdotool("mouseup 1 mouseup 2 mouseup 3");
     platform::EnablePolledInput(nullptr);
     window_.reset();
     if (gltest::Window()) gltest::Window()->MakeCurrent();
@@ -64,6 +65,115 @@ TEST_F(InputTest, KeyPressesReachKeyHitByTheEngineCodes) {
     EXPECT_EQ(HitsOf(c.code), 1) << c.key;
     EXPECT_EQ(platform::KeyHit(c.code), 0) << c.key << ": reading clears the count";
   }
+}
+
+// Every key of a standard keyboard, pressed and released by xdotool under its X name, is held and then
+// hit under its virtual-key code; Shift, Ctrl and Alt also under the code of both sides.
+TEST_F(InputTest, EveryKeyOfAStandardKeyboardHasItsVirtualKeyCode) {
+  struct Case {
+    const char* key;
+    int code;
+    int shared;  // the code of both sides, or -1
+  };
+  const Case cases[] = {
+      {"BackSpace", 8, -1},      {"Tab", 9, -1},           {"Return", 13, -1},       {"KP_Enter", 13, -1},
+      {"Pause", 19, -1},         {"Caps_Lock", 20, -1},    {"Escape", 27, -1},       {"space", 32, -1},
+      {"Prior", 33, -1},         {"Next", 34, -1},         {"End", 35, -1},          {"Home", 36, -1},
+      {"Left", 37, -1},          {"Up", 38, -1},           {"Right", 39, -1},        {"Down", 40, -1},
+      {"Print", 44, -1},         {"Insert", 45, -1},       {"Delete", 46, -1},       {"0", 48, -1},
+      {"9", 57, -1},             {"a", 65, -1},            {"m", 77, -1},            {"z", 90, -1},
+      {"Super_L", 91, -1},       {"Super_R", 92, -1},      {"Menu", 93, -1},         {"KP_0", 96, -1},
+      {"KP_5", 101, -1},         {"KP_9", 105, -1},        {"KP_Multiply", 106, -1}, {"KP_Add", 107, -1},
+      {"KP_Subtract", 109, -1},  {"KP_Decimal", 110, -1},  {"KP_Divide", 111, -1},   {"F1", 112, -1},
+      {"F2", 113, -1},           {"F3", 114, -1},          {"F4", 115, -1},          {"F5", 116, -1},
+      {"F6", 117, -1},           {"F7", 118, -1},          {"F8", 119, -1},          {"F9", 120, -1},
+      {"F10", 121, -1},          {"F11", 122, -1},         {"F12", 123, -1},         {"Num_Lock", 144, -1},
+      {"Scroll_Lock", 145, -1},  {"Shift_L", 160, 16},     {"Shift_R", 161, 16},     {"Control_L", 162, 17},
+      {"Control_R", 163, 17},    {"Alt_L", 164, 18},       {"Alt_R", 165, 18},       {"semicolon", 186, -1},
+      {"equal", 187, -1},        {"comma", 188, -1},       {"minus", 189, -1},       {"period", 190, -1},
+      {"slash", 191, -1},        {"grave", 192, -1},       {"bracketleft", 219, -1}, {"backslash", 220, -1},
+      {"bracketright", 221, -1}, {"apostrophe", 222, -1},
+  };
+  for (const Case& c : cases) {
+    const std::string key = c.key;
+    // xdotool presses Num Lock around some keypad keys, and the first key of a modifier before its
+    // right-hand one: the counts start afresh for each key, and the shared code counts at least one.
+    platform::FlushKeys();
+    ASSERT_TRUE(xtest::Xdotool("keydown " + key)) << key;
+    EXPECT_TRUE(xtest::WaitFor([&] { return platform::KeyDown(c.code); })) << key << " is not down as " << c.code;
+    if (c.shared >= 0) {
+      EXPECT_TRUE(platform::KeyDown(c.shared)) << key << " is not down as " << c.shared;
+    }
+    ASSERT_TRUE(xtest::Xdotool("keyup " + key)) << key;
+    EXPECT_TRUE(xtest::WaitFor([&] { return !platform::KeyDown(c.code); })) << key << " stays down";
+    if (c.shared >= 0) {
+      EXPECT_FALSE(platform::KeyDown(c.shared)) << key;
+      EXPECT_GE(platform::KeyHit(c.shared), 1) << key;
+    }
+    EXPECT_EQ(platform::KeyHit(c.code), 1) << key;
+    EXPECT_EQ(platform::KeyHit(c.code), 0) << key << ": reading clears the count";
+    // The locks are pressed twice, so that they are off again for the next key.
+    if (key == "Caps_Lock" || key == "Num_Lock" || key == "Scroll_Lock") {
+      ASSERT_TRUE(xtest::Xdotool("key " + key));
+      EXPECT_EQ(HitsOf(c.code), 1) << key;
+    }
+  }
+}
+
+TEST_F(InputTest, ACodeOfTwoKeysStaysDownUntilBothAreReleased) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int code;
+  };
+  for (const Case& c : {Case{"Shift_L", "Shift_R", 16}, Case{"Control_L", "Control_R", 17},
+                        Case{"Alt_L", "Alt_R", 18}, Case{"Return", "KP_Enter", 13}}) {
+    const std::string first = c.first, second = c.second;
+    ASSERT_TRUE(xtest::Xdotool("keydown " + first + " keydown " + second));
+    int hits = 0;
+    EXPECT_TRUE(xtest::WaitFor([&] {
+      hits += platform::KeyHit(c.code);
+      return hits >= 2;
+    })) << first << " and " << second << " pressed: " << hits << " hits";
+    ASSERT_TRUE(xtest::Xdotool("keyup " + first + " key a"));
+    EXPECT_EQ(HitsOf(65), 1);  // the events come in order: the release has been taken in
+    EXPECT_TRUE(platform::KeyDown(c.code)) << first << " released, " << second << " held";
+    ASSERT_TRUE(xtest::Xdotool("keyup " + second));
+    EXPECT_TRUE(xtest::WaitFor([&] { return !platform::KeyDown(c.code); })) << second << " released";
+  }
+}
+
+TEST_F(InputTest, MouseButtonsAreHeldAndHitByTheirNumbers) {
+  ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 50) + " " + std::to_string(kY + 50)));
+  ASSERT_TRUE(xtest::WaitFor([] { return platform::MouseX() == 50; }));
+  // X numbers the buttons 1 left, 2 middle, 3 right.
+  for (int button : {1, 2, 3}) {
+    const std::string b = std::to_string(button == 1 ? 1 : 5 - button);
+    EXPECT_FALSE(platform::MouseDown(button)) << b;
+    ASSERT_TRUE(xtest::Xdotool("mousedown " + b));
+    EXPECT_TRUE(xtest::WaitFor([&] { return platform::MouseDown(button); })) << b;
+    for (int other : {1, 2, 3}) {
+      if (other != button) {
+        EXPECT_FALSE(platform::MouseDown(other)) << b << " pressed, " << other << " down";
+      }
+    }
+    ASSERT_TRUE(xtest::Xdotool("mouseup " + b));
+    EXPECT_TRUE(xtest::WaitFor([&] { return !platform::MouseDown(button); })) << b;
+    EXPECT_EQ(platform::MouseHit(button), 1) << b;
+    EXPECT_EQ(platform::MouseHit(button), 0) << b << ": reading clears the count";
+  }
+  ASSERT_TRUE(xtest::Xdotool("click --repeat 2 1"));
+  int hits = 0;
+  EXPECT_TRUE(xtest::WaitFor([&] {
+    hits += platform::MouseHit(1);
+    return hits >= 2;
+  }));
+  EXPECT_EQ(hits, 2);
+  // The wheel's notches are not buttons; buttons outside 1-3 read as never pressed.
+  ASSERT_TRUE(xtest::Xdotool("click 4"));
+  EXPECT_EQ(platform::MouseHit(0), 0);
+  EXPECT_EQ(platform::MouseHit(4), 0);
+  EXPECT_FALSE(platform::MouseDown(-1));
 }
 
 TEST_F(InputTest, HitsCountEveryPressSinceTheLastTest) {

@@ -1,8 +1,12 @@
 // A program on the engine's commands alone: it opens its own window, builds a camera, a light, a red
-// cube and a blue sphere, renders, and reads the frame back through a texture. Also holds the
-// README's first program to the file that the build compiles.
+// cube and a blue sphere, renders, and reads the frame back through a texture; grabs, saves and
+// writes on the frame, and loads an X file, with tarnel.h alone. Also holds the README's programs
+// to the files that the build compiles.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -117,6 +121,60 @@ TEST_F(FirstProgram, PitchYawAndRollTurnAsTheReadmeSays) {
   }
 }
 
+// What the README says tarnel.h passes on of the platform: the back buffer grabbed as a pixmap,
+// saved as PNG and read back, and 2D text drawn over the frame.
+TEST_F(FirstProgram, GrabsSavesAndWritesOnTheFrameThroughTarnelAlone) {
+  ASSERT_NE(TGlobal3D::gfx_obj, nullptr);
+  auto camera = CreateCamera();
+  CameraClsColor(camera, 200, 40, 10);
+  RenderWorld();
+  std::shared_ptr<platform::Pixmap> shot = platform::GrabPixmap(0, 0, kSize, kSize);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width(), kSize);
+  EXPECT_EQ(shot->ReadPixel(kSize / 2, kSize / 2) & 0xffffff, 0xc8280au);
+
+  const std::string file = testing::TempDir() + "tarnel_first_program_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(platform::SavePixmapPNG(*shot, file));
+  std::shared_ptr<platform::Pixmap> back = platform::LoadPixmap(file);
+  std::remove(file.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->ReadPixel(kSize / 2, kSize / 2) & 0xffffff, 0xc8280au);
+
+  BeginDraw2D();
+  platform::SetColor(255, 255, 255);
+  platform::DrawText("Tarnel", 0, 0);
+  EndDraw2D();
+  std::shared_ptr<platform::Pixmap> text = platform::GrabPixmap(0, 0, 64, 16);
+  ASSERT_NE(text, nullptr);
+  int white = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 64; ++x) white += (text->ReadPixel(x, y) & 0xffffff) == 0xffffffu;
+  }
+  EXPECT_GT(white, 20) << "no text at the top left";
+  EXPECT_EQ(platform::GrabPixmap(0, 100, 1, 1)->ReadPixel(0, 0) & 0xffffff, 0xc8280au) << "text below it";
+  FreeEntity(camera);
+}
+
+// An X file is read by the core's readers only: Null with the default setting, the model after
+// LibraryMeshes(1), as the README and LoadMesh's comment say.
+TEST_F(FirstProgram, LoadsAnXFileThroughTheCoresReaders) {
+  const std::string file = testing::TempDir() + "tarnel_first_program_" + std::to_string(::getpid()) + ".x";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "xof 0302txt 0032\nMesh Tri {\n 3;\n 0.0; 0.0; 0.0;,\n 1.0; 0.0; 0.0;,\n 0.0; 1.0; 0.0;;\n 1;\n 3;0,1,2;;\n}\n";
+  }
+  EXPECT_EQ(LoadMesh(file), nullptr) << "the default readers have no X reader";
+  LibraryMeshes(1);
+  auto mesh = LoadMesh(file);
+  LibraryMeshes(0);
+  std::remove(file.c_str());
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(CountSurfaces(mesh), 1);
+  EXPECT_EQ(CountTriangles(GetSurface(mesh, 1)), 1);
+  EXPECT_EQ(CountVertices(GetSurface(mesh, 1)), 3);
+  FreeEntity(mesh);
+}
+
 std::string Read(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -124,18 +182,28 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-TEST(FirstProgramReadme, ShowsTheProgramTheBuildCompiles) {
+// The README's programs are the files that the build compiles, byte for byte: each is the first C++
+// block under its heading.
+TEST(FirstProgramReadme, ShowsTheProgramsTheBuildCompiles) {
   const std::string readme = Read(TARNEL_SOURCE_DIR "/README.md");
-  const std::string program = Read(TARNEL_SOURCE_DIR "/tests/program/first_program.cpp");
-  ASSERT_FALSE(program.empty());
-  const std::string open = "```cpp\n";
-  const std::size_t heading = readme.find("## A first program");
-  ASSERT_NE(heading, std::string::npos);
-  const std::size_t start = readme.find(open, heading);
-  ASSERT_NE(start, std::string::npos);
-  const std::size_t end = readme.find("```\n", start + open.size());
-  ASSERT_NE(end, std::string::npos);
-  EXPECT_EQ(readme.substr(start + open.size(), end - start - open.size()), program);
+  struct Block {
+    const char* heading;
+    const char* file;
+  };
+  for (const Block& b : {Block{"## A first program", "first_program.cpp"}, Block{"## A small game", "small_game.cpp"}}) {
+    const std::string program = Read(std::string(TARNEL_SOURCE_DIR "/tests/program/") + b.file);
+    ASSERT_FALSE(program.empty()) << b.file;
+    const std::string open = "```cpp\n";
+    const std::size_t heading = readme.find(std::string("\n") + b.heading + "\n");
+    ASSERT_NE(heading, std::string::npos) << b.heading;
+    const std::size_t next_heading = readme.find("\n## ", heading + 1);
+    const std::size_t start = readme.find(open, heading);
+    ASSERT_NE(start, std::string::npos) << b.heading;
+    ASSERT_LT(start, next_heading) << b.heading << ": no C++ block under the heading";
+    const std::size_t end = readme.find("```\n", start + open.size());
+    ASSERT_NE(end, std::string::npos) << b.heading;
+    EXPECT_EQ(readme.substr(start + open.size(), end - start - open.size()), program) << b.file;
+  }
 }
 
 }  // namespace
