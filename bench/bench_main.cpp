@@ -16,6 +16,8 @@ std::string RenderBenchName(const std::string& who, int n, bool half_outside) {
   return "render/" + who + "/" + std::to_string(n) + (half_outside ? "/half_outside" : "/all_in_view");
 }
 
+std::string MovingBenchName(const std::string& who, int n) { return "render/" + who + "/" + std::to_string(n) + "/moving"; }
+
 std::string SceneBenchName(const std::string& what, const std::string& who) { return "scene/" + what + "/" + who; }
 
 namespace {
@@ -65,6 +67,9 @@ void print_table(const std::map<std::string, double>& times) {
       print_row(label, get(RenderBenchName("ours", n, half)), get(RenderBenchName("peer", n, half)),
                 get(RenderBenchName("raw", n, half)));
     }
+  for (int n : {100, 1000, 10000})
+    print_row(std::to_string(n) + " cubes, a tenth turning", get(MovingBenchName("ours", n)), 0,
+              get(MovingBenchName("raw", n)));
   std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "scene without drawing (us)", "ours", "peer", "raw",
               "ours/peer", "ours/raw");
   const std::pair<const char*, const char*> scene_rows[] = {

@@ -7,6 +7,8 @@ namespace bench {
 
 // "render/<who>/<n>/all_in_view" or ".../half_outside".
 std::string RenderBenchName(const std::string& who, int n, bool half_outside);
+// "render/<who>/<n>/moving": all in view, a tenth of the cubes turned every frame.
+std::string MovingBenchName(const std::string& who, int n);
 // "scene/<what>/<who>".
 std::string SceneBenchName(const std::string& what, const std::string& who);
 

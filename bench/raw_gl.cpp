@@ -16,6 +16,12 @@ std::array<float, 16> ModelMatrix(const Placement& p) {
   return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, p.x, p.y, -p.z, 1};
 }
 
+std::array<float, 16> TurnedModelMatrix(const Placement& p, float yaw) {
+  // A turn to the right in the interface frame is one to the left about GL's y (z is mirrored).
+  const float a = yaw * 3.14159265f / 180.0f, c = std::cos(a) * p.scale, s = std::sin(a) * p.scale;
+  return {c, 0, s, 0, 0, p.scale, 0, 0, -s, 0, c, 0, p.x, p.y, -p.z, 1};
+}
+
 Frustum Frustum::Of(const std::array<float, 16>& m) {
   // Rows of the column-ordered matrix, added to and taken from the last row.
   Frustum out{};

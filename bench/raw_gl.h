@@ -10,6 +10,8 @@ namespace bench {
 
 std::array<float, 16> PerspectiveMatrix();
 std::array<float, 16> ModelMatrix(const Placement& p);
+// The same cube turned by yaw degrees about its vertical axis.
+std::array<float, 16> TurnedModelMatrix(const Placement& p, float yaw);
 
 // Planes (a, b, c, d) with the inside where ax + by + cz + d >= 0.
 struct Frustum {

@@ -19,6 +19,7 @@ class RawRenderer : public SceneRenderer {
   void Draw() override;
   void Present() override;
   void Teardown() override;
+  bool TurnTenth(float yaw) override;
 
  private:
   platform::GLWindow* window_ = nullptr;
@@ -26,6 +27,8 @@ class RawRenderer : public SceneRenderer {
   GLuint texture_ = 0;
   GLsizei index_count_ = 0;
   std::vector<std::array<float, 16>> modelviews_;  // of the cubes in view only
+  // The cubes in view that a moving scene turns, with the place of their matrices.
+  std::vector<std::pair<Placement, std::size_t>> turned_;
 };
 
 std::string RawRenderer::Build(const std::vector<Placement>& cubes) {
@@ -65,10 +68,14 @@ std::string RawRenderer::Build(const std::vector<Placement>& cubes) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
   modelviews_.clear();
+  turned_.clear();
   const Frustum frustum = Frustum::Of(PerspectiveMatrix());
-  for (const Placement& p : cubes) {
+  for (std::size_t i = 0; i < cubes.size(); ++i) {
+    const Placement& p = cubes[i];
     const std::array<float, 16> m = ModelMatrix(p);
-    if (frustum.HoldsSphere(m[12], m[13], m[14], p.scale * std::sqrt(3.0f))) modelviews_.push_back(m);
+    if (!frustum.HoldsSphere(m[12], m[13], m[14], p.scale * std::sqrt(3.0f))) continue;
+    if (i % 10 == 0) turned_.emplace_back(p, modelviews_.size());
+    modelviews_.push_back(m);
   }
 
   // State set once: the loop below only loads matrices and draws.
@@ -118,6 +125,11 @@ void RawRenderer::Present() {
   glFinish();
 }
 
+bool RawRenderer::TurnTenth(float yaw) {
+  for (const auto& [p, at] : turned_) modelviews_[at] = TurnedModelMatrix(p, yaw);
+  return true;
+}
+
 void RawRenderer::Teardown() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -125,6 +137,7 @@ void RawRenderer::Teardown() {
   glDeleteTextures(1, &texture_);
   texture_ = 0;
   modelviews_.clear();
+  turned_.clear();
 }
 
 }  // namespace

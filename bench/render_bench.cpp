@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 
 #include "bench/bench_main.h"
 #include "bench/scene_renderer.h"
@@ -12,7 +13,7 @@ namespace bench {
 namespace {
 
 void run_frames(benchmark::State& state, const std::function<std::unique_ptr<SceneRenderer>()>& make, int n,
-                bool half_outside) {
+                bool half_outside, bool moving = false) {
   std::unique_ptr<SceneRenderer> renderer = make();
   const std::string why = renderer->Build(Layout(n, half_outside));
   if (!why.empty()) {
@@ -28,7 +29,17 @@ void run_frames(benchmark::State& state, const std::function<std::unique_ptr<Sce
     state.SkipWithError("nothing was drawn");
     return;
   }
+  if (moving && !renderer->TurnTenth(0)) {
+    renderer->Teardown();
+    state.SkipWithError("no moving scene");
+    return;
+  }
+  float yaw = 0;
   for (auto _ : state) {
+    if (moving) {
+      yaw = yaw >= 359 ? 0 : yaw + 1;
+      renderer->TurnTenth(yaw);
+    }
     renderer->Draw();
     renderer->Present();
   }
@@ -67,6 +78,17 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
       }
+  // The scene all in view with a tenth of its cubes turned every frame, beside the still one.
+  for (int n : {100, 1000, 10000})
+    for (const auto& [name, make] : kRenderers) {
+      if (std::string(name) == "peer") continue;
+      const std::string bench_name = MovingBenchName(name, n);
+      benchmark::RegisterBenchmark(bench_name.c_str(),
+                                   [make = make, n](benchmark::State& state) { run_frames(state, make, n, false, true); })
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.5);
+    }
   return true;
 }();
 

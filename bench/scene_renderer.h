@@ -19,6 +19,9 @@ class SceneRenderer {
   virtual void Draw() = 0;
   // Shows the frame and waits until GL has finished it.
   virtual void Present() = 0;
+  // Turns every tenth cube (the first, the eleventh...) to the given yaw in degrees before the
+  // next frame; false when this renderer has no moving scene.
+  virtual bool TurnTenth(float) { return false; }
   virtual void Teardown() = 0;
 };
 

@@ -34,6 +34,7 @@ std::string TarnelScene::Build(const std::vector<Placement>& cubes) {
     const Placement& p = cubes[i];
     cube->PositionEntity(p.x, p.y, p.z, 0);
     cube->ScaleEntity(p.scale, p.scale, p.scale, 0);
+    if (i % 10 == 0) turned_.push_back(cube);
   }
 
   camera_ = Camera::CreateCamera(nullptr);
@@ -55,7 +56,13 @@ void TarnelScene::Present() {
   glFinish();
 }
 
+bool TarnelScene::TurnTenth(float yaw) {
+  for (Mesh* cube : turned_) cube->RotateEntity(0, yaw, 0, 0);
+  return true;
+}
+
 void TarnelScene::Teardown() {
+  turned_.clear();
   Global::ClearWorld(1, 1, 1);
   if (texture_) texture_->FreeTexture();
   texture_ = nullptr;

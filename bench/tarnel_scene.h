@@ -4,7 +4,10 @@
 
 #include "bench/scene_renderer.h"
 
+#include <vector>
+
 class Camera;
+class Mesh;
 class Texture;
 namespace platform {
 class GLWindow;
@@ -18,12 +21,14 @@ class TarnelScene : public SceneRenderer {
   void Draw() override;
   void Present() override;
   void Teardown() override;
+  bool TurnTenth(float yaw) override;
   Camera* camera() const { return camera_; }
 
  private:
   platform::GLWindow* window_ = nullptr;
   Camera* camera_ = nullptr;
   Texture* texture_ = nullptr;
+  std::vector<Mesh*> turned_;  // every tenth cube
 };
 
 }  // namespace bench

@@ -102,7 +102,7 @@ void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface
     const std::vector<float>& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
     if (slot.is3D && holds(array, reads, 3))
       gl_state::set_coordinate_array(3, 0, array.data(), 0);
-    else if (drawn_from_buffers(surf))
+    else if (drawn_from_buffers(surf) && surf->BufferHolds(set1 ? 2 : 1, reads))
       gl_state::set_coordinate_array(2, surf->vbo_id[set1 ? 2 : 1], nullptr, 0);
     else
       gl_state::set_coordinate_array(2, 0, holds(array, reads, 2) ? array.data() : nullptr, 0);
@@ -561,15 +561,9 @@ bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind
   // A buffer filled before the surface grew holds fewer vertices than it has now (adding a vertex
   // marks no buffer for refilling): the array itself is read then.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (drawn_from_buffers(surf)) {
+  if (drawn_from_buffers(surf) && surf->BufferHolds(l.buffer, vertices_read)) {
     glBindBuffer(GL_ARRAY_BUFFER, surf->vbo_id[l.buffer]);
-    GLint bytes = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    const std::size_t vertex_bytes = static_cast<std::size_t>(l.stride ? l.stride : l.comps) * sizeof(float);
-    if (static_cast<std::size_t>(std::max(bytes, 0)) >= vertices_read * vertex_bytes)
-      pointer = nullptr;
-    else
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
+    pointer = nullptr;
   }
   glVertexAttribPointer(static_cast<GLuint>(location), l.comps, GL_FLOAT, GL_FALSE, l.stride, pointer);
   glEnableVertexAttribArray(static_cast<GLuint>(location));

@@ -375,22 +375,25 @@ void Surface::UpdateVBO() {
   if (vbo_id[0] == 0) glGenBuffers(6, vbo_id);
   const int bits = reset_vbo == kAll ? 31 : reset_vbo;
 
-  // Each upload takes the count the surface reports, but never more than its array holds.
-  auto upload = [](GLenum target, GLuint id, const void* data, size_t wanted, size_t held, size_t item) {
-    const size_t n = std::min(wanted, held);
-    glBindBuffer(target, id);
+  // Each upload takes the count the surface reports, but never more than its array holds; the
+  // items recorded are what a draw may read from the buffer.
+  auto upload = [this](int buffer, GLenum target, const void* data, size_t wanted, size_t held, size_t comps,
+                       size_t item) {
+    const size_t n = std::min(wanted * comps, held);
+    glBindBuffer(target, vbo_id[buffer]);
     glBufferData(target, GLsizeiptr(n * item), n ? data : nullptr, GL_STATIC_DRAW);
+    vbo_items[buffer] = n / comps;
   };
   const size_t nv = clamp_count(no_verts), f = sizeof(float);
-  if (bits & kCoords) upload(GL_ARRAY_BUFFER, vbo_id[0], vert_coords.data(), nv * 3, vert_coords.size(), f);
+  if (bits & kCoords) upload(0, GL_ARRAY_BUFFER, vert_coords.data(), nv, vert_coords.size(), 3, f);
   if (bits & kTexCoords) {
-    upload(GL_ARRAY_BUFFER, vbo_id[1], vert_tex_coords0.data(), nv * 2, vert_tex_coords0.size(), f);
-    upload(GL_ARRAY_BUFFER, vbo_id[2], vert_tex_coords1.data(), nv * 2, vert_tex_coords1.size(), f);
+    upload(1, GL_ARRAY_BUFFER, vert_tex_coords0.data(), nv, vert_tex_coords0.size(), 2, f);
+    upload(2, GL_ARRAY_BUFFER, vert_tex_coords1.data(), nv, vert_tex_coords1.size(), 2, f);
   }
-  if (bits & kNormals) upload(GL_ARRAY_BUFFER, vbo_id[3], vert_norm.data(), nv * 3, vert_norm.size(), f);
-  if (bits & kColors) upload(GL_ARRAY_BUFFER, vbo_id[4], vert_col.data(), nv * 4, vert_col.size(), f);
+  if (bits & kNormals) upload(3, GL_ARRAY_BUFFER, vert_norm.data(), nv, vert_norm.size(), 3, f);
+  if (bits & kColors) upload(4, GL_ARRAY_BUFFER, vert_col.data(), nv, vert_col.size(), 4, f);
   if (bits & kTris)
-    upload(GL_ELEMENT_ARRAY_BUFFER, vbo_id[5], tris.data(), clamp_count(no_tris) * 3, tris.size(),
+    upload(5, GL_ELEMENT_ARRAY_BUFFER, tris.data(), clamp_count(no_tris) * 3, tris.size(), 1,
            sizeof(std::uint16_t));
   reset_vbo = 0;
 }
@@ -399,6 +402,26 @@ void Surface::FreeVBO() {
   if (vbo_id[0] == 0) return;
   glDeleteBuffers(6, vbo_id);
   std::fill(std::begin(vbo_id), std::end(vbo_id), 0u);
+  std::fill(std::begin(vbo_items), std::end(vbo_items), size_t(0));
+}
+
+bool Surface::BufferHolds(int buffer, size_t items) const {
+  return buffer >= 0 && buffer < 6 && vbo_id[buffer] != 0 && vbo_items[buffer] >= items;
+}
+
+int Surface::OutgrownBuffers() const {
+  if (vbo_id[0] == 0) return 0;
+  // What a refill would upload: the count the surface reports, as far as its array holds it.
+  auto short_of = [](size_t filled, size_t wanted, size_t held) { return filled < std::min(wanted, held); };
+  const size_t nv = clamp_count(no_verts);
+  int bits = 0;
+  if (short_of(vbo_items[0], nv, vert_coords.size() / 3)) bits |= kCoords;
+  if (short_of(vbo_items[1], nv, vert_tex_coords0.size() / 2) || short_of(vbo_items[2], nv, vert_tex_coords1.size() / 2))
+    bits |= kTexCoords;
+  if (short_of(vbo_items[3], nv, vert_norm.size() / 3)) bits |= kNormals;
+  if (short_of(vbo_items[4], nv, vert_col.size() / 4)) bits |= kColors;
+  if (short_of(vbo_items[5], clamp_count(no_tris) * 3, tris.size())) bits |= kTris;
+  return bits;
 }
 
 Surface* Surface::Copy() const {

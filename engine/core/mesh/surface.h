@@ -5,6 +5,7 @@
 // indices are stored in reverse order; every operation converts, so callers see the engine frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,9 @@ class Surface {
   // repeat has borrowed it (0 while only its own mesh holds it). The last holder freed deletes it,
   // so a borrower may outlive the mesh it borrowed from.
   int holders = 0;
+  // Outside the numbering too: how many vertices (indices for the index buffer) each buffer object
+  // was last filled with; 0 while it has not been.
+  std::size_t vbo_items[6] = {};
 
   Surface();
   ~Surface();
@@ -103,6 +107,12 @@ class Surface {
   void UpdateTexCoords();
   void UpdateVBO();
   void FreeVBO();
+  // The one rule of every draw that reads a buffer object: buffer (an index into vbo_id) is read
+  // only when it holds items vertices (indices for buffer 5); otherwise the array itself is.
+  bool BufferHolds(int buffer, std::size_t items) const;
+  // The dirty bits of the buffers filled with fewer vertices or indices than the surface now has
+  // (adding vertices marks no buffer): a draw refills them.
+  int OutgrownBuffers() const;
   Surface* Copy() const;
 
  private:

@@ -67,8 +67,24 @@ struct Listed {
   std::size_t added;  // the place in the walk
 };
 
-// Kept from pass to pass so that building the list allocates nothing once it has grown.
-std::vector<Listed> walked;
+// The meshes of the walk, kept from pass to pass so that building the list allocates nothing
+// once it has grown. The opaque meshes of order 0, most of any scene, draw newest first: the walk
+// reversed, with no sort. Only the others are sorted.
+std::vector<Mesh*> walked_opaque;
+std::vector<Listed> walked_others;
+std::size_t walked_count = 0;
+// True while a walk runs: a mesh listed by a step of the walk itself (an octree lists its cells'
+// meshes as it draws) joins the walked meshes, which become the list.
+bool walking = false;
+
+void list_walked(Mesh* mesh) {
+  const SortKey key = key_of(*mesh);
+  if (key.group == 1)
+    walked_opaque.push_back(mesh);
+  else
+    walked_others.push_back({mesh, key, walked_count});
+  ++walked_count;
+}
 
 Mesh* prepare_for_render(Entity* ent, Camera* cam);
 
@@ -79,7 +95,7 @@ void walk(Entity* ent, Camera* cam) {
   if (ent->Hidden()) return;
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
-    if (Mesh* mesh = prepare_for_render(child, cam)) walked.push_back({mesh, key_of(*mesh), walked.size()});
+    if (Mesh* mesh = prepare_for_render(child, cam)) list_walked(mesh);
     walk(child, cam);
   }
 }
@@ -153,6 +169,9 @@ void Camera::Render() {
   // The light updates enabled GL lights behind the cache, and whatever ran since the last pass
   // may have changed blending: every cached state is set afresh in this pass.
   gl_state::reset();
+  // The view the update loaded stays on the modelview for the pass: draws load their model
+  // matrices onto it.
+  gl_state::set_view(mod_mat);
 
   BuildRenderList();
 
@@ -162,6 +181,7 @@ void Camera::Render() {
   if (!batch_mesh) batch_mesh = make_batch_mesh();
   batch_mesh->Render();
   gl_state::end_unit_batch();
+  gl_state::forget_view();
 
   sprite_batch.clear();
 }
@@ -170,15 +190,25 @@ void Camera::BuildRenderList() {
   // The order of adding the walked meshes one by one, found by one sort instead of an insertion
   // into the list per mesh. With the place in the walk breaking ties the order is total, so an
   // unstable sort in place gives it (and allocates nothing).
-  walked.clear();
+  render_list.clear();
+  walked_opaque.clear();
+  walked_others.clear();
+  walked_count = 0;
+  struct Walking {
+    Walking() { walking = true; }
+    ~Walking() { walking = false; }
+  } during;
   walk(Global::root_ent, this);
-  std::sort(walked.begin(), walked.end(), [](const Listed& a, const Listed& b) {
+  std::sort(walked_others.begin(), walked_others.end(), [](const Listed& a, const Listed& b) {
     if (key_before(a.key, b.key)) return true;
     if (key_before(b.key, a.key)) return false;
     return newest_first(a.key) ? a.added > b.added : a.added < b.added;
   });
-  render_list.clear();
-  for (const Listed& entry : walked) render_list.push_back(entry.mesh);
+  // Positive orders, then the opaque meshes, then the blended ones and negative orders.
+  auto other = walked_others.begin();
+  for (; other != walked_others.end() && other->key.group == 0; ++other) render_list.push_back(other->mesh);
+  render_list.insert(render_list.end(), walked_opaque.rbegin(), walked_opaque.rend());
+  for (; other != walked_others.end(); ++other) render_list.push_back(other->mesh);
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
@@ -235,6 +265,10 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam) {
 }  // namespace
 
 void Camera::RenderListAdd(Mesh* mesh) {
+  if (walking) {
+    list_walked(mesh);
+    return;
+  }
   // The list is in drawing order, so the place is found by a binary search: before the meshes
   // that tie with this one when the newest of a tie draws first, else after them.
   const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)

@@ -25,6 +25,9 @@ Material material;
 bool ambient_known = false;
 float ambient[4] = {};
 
+bool view_known = false;
+float view_matrix[16] = {};
+
 bool same4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
 
 }  // namespace
@@ -126,6 +129,39 @@ void set_material(const float colour[4], float specular, float shininess, const 
 void forget_material() {
   material.known = false;
   ambient_known = false;
+}
+
+void set_view(const float v[16]) {
+  for (int k = 0; k < 16; ++k) view_matrix[k] = v[k];
+  view_known = true;
+}
+
+void forget_view() { view_known = false; }
+
+const float* view() { return view_known ? view_matrix : nullptr; }
+
+bool load_model(const float drawn[16]) {
+  glMatrixMode(GL_MODELVIEW);
+  if (!view_known) {
+    glPushMatrix();
+    glMultMatrixf(drawn);
+    return false;
+  }
+  // Column order: element (row r, column c) at 4 c + r; the product is the view times drawn.
+  float m[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      m[4 * c + r] = view_matrix[r] * drawn[4 * c] + view_matrix[4 + r] * drawn[4 * c + 1] +
+                     view_matrix[8 + r] * drawn[4 * c + 2] + view_matrix[12 + r] * drawn[4 * c + 3];
+  glLoadMatrixf(m);
+  return true;
+}
+
+void end_model(bool loaded) {
+  if (loaded)
+    glLoadMatrixf(view_matrix);
+  else
+    glPopMatrix();
 }
 
 void switch_light(int gl_light, bool on) {

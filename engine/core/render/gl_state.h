@@ -36,6 +36,18 @@ void set_material(const float colour[4], float specular, float shininess, const 
 // For code that sets the material or the light model's ambient light itself.
 void forget_material();
 
+// The camera's view on the modelview during a camera pass (column order), so that a draw loads
+// its model matrix times the view instead of pushing, multiplying and popping. Known from
+// set_view until forget_view; view() is null while not known.
+void set_view(const float view[16]);
+void forget_view();
+const float* view();
+// Loads view times the drawn matrix (GL column order) on the modelview when the view is known and
+// returns true; else pushes the modelview, multiplies it by the matrix and returns false. After
+// the draw, end_model puts back what the modelview held.
+bool load_model(const float drawn[16]);
+void end_model(bool loaded);
+
 // Switches one GL light (GL_LIGHT0 + n) on or off; a light switched on while the cache holds
 // full-bright leaves full-bright undetermined, so the next setter calls GL again.
 void switch_light(int gl_light, bool on);

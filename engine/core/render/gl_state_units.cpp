@@ -23,6 +23,21 @@ int batch_depth = 0;
 // The 2D texture bound on each unit inside the batch; 0 when not known.
 GLuint bound_2d[gl_state::kUnits] = {};
 
+// What else the batch knows of each fixed unit, so that a draw setting the same again calls no GL:
+// the environment's blend mode (-1 unknown), whether the texture matrix is the identity, and the
+// flags whose filters and wrap were last set on the unit's bound 2D texture (name 0: none known).
+struct UnitKnown {
+  int environment = -1;
+  bool identity_matrix = false;
+  GLuint parameters_of = 0;
+  int parameter_flags = 0;
+};
+UnitKnown known[gl_state::kUnits];
+// The unit select_unit made active.
+int selected = 0;
+
+bool batch_knows(int unit) { return batch_depth > 0 && unit >= 0 && unit < gl_state::kUnits; }
+
 bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 
 void ask_limits() {
@@ -55,6 +70,7 @@ const UnitLimits& unit_limits() {
 void forget_unit_limits() { limits_known = false; }
 
 void select_unit(int unit) {
+  selected = unit;
   const GLenum name = GL_TEXTURE0 + static_cast<GLenum>(unit);
   glActiveTexture(name);
   if (unit < unit_limits().fixed_units) glClientActiveTexture(name);
@@ -69,6 +85,20 @@ void set_texture(int unit, unsigned int target, unsigned int name, bool enable) 
 }
 
 void set_texture_parameters(unsigned int target, int flags) {
+  // Inside a batch, a 2D texture bound on the selected unit that was given the same flags there
+  // already holds these parameters.
+  const bool knowable = target == GL_TEXTURE_2D && batch_knows(selected) && bound_2d[selected] != 0;
+  if (knowable) {
+    UnitKnown& k = known[selected];
+    if (k.parameters_of == bound_2d[selected] && k.parameter_flags == flags) return;
+    // The parameters belong to the texture, wherever else it is bound.
+    for (UnitKnown& other : known)
+      if (other.parameters_of == bound_2d[selected]) other.parameters_of = 0;
+    k.parameters_of = bound_2d[selected];
+    k.parameter_flags = flags;
+  } else if (batch_depth > 0) {
+    forget_parameters();
+  }
   if (Texture::AnIsoSupport) {
     GLfloat level = unit_limits().max_anisotropy;
     if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
@@ -143,6 +173,10 @@ void take_over_unit(int unit, bool cube) {
 }
 
 void set_texture_environment(int blend) {
+  if (batch_knows(selected)) {
+    if (known[selected].environment == blend) return;
+    known[selected].environment = blend;
+  }
   switch (blend) {
     case 0:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -170,6 +204,14 @@ void set_texture_environment(int blend) {
 }
 
 void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
+  const bool identity = u_pos == 0 && v_pos == 0 && angle == 0 && u_scale == 1 && v_scale == 1 &&
+                        !(flags & (Texture::kSphereMap | Texture::kCubeMap));
+  if (batch_knows(selected)) {
+    UnitKnown& k = known[selected];
+    const bool was_identity = k.identity_matrix;
+    k.identity_matrix = identity;
+    if (identity && was_identity) return;
+  }
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   if (u_pos != 0 || v_pos != 0) glTranslatef(u_pos, v_pos, 0);
@@ -210,6 +252,15 @@ void bind_texture_2d(int unit, unsigned int name) {
 
 void forget_bound_textures() {
   for (GLuint& name : bound_2d) name = 0;
+  for (UnitKnown& k : known) k = UnitKnown{};
+}
+
+void forget_parameters() {
+  for (UnitKnown& k : known) k.parameters_of = 0;
+}
+
+void forget_environment() {
+  if (selected >= 0 && selected < kUnits) known[selected].environment = -1;
 }
 
 bool unit_batch_open() { return batch_depth > 0; }
@@ -232,6 +283,7 @@ void rest_unit(int unit, bool generation, bool three_d) {
   gl_state::select_unit(unit);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
+  if (batch_depth > 0) known[unit].identity_matrix = true;
   glDisable(GL_TEXTURE_2D);
   if (three_d) glDisable(GL_TEXTURE_3D);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);

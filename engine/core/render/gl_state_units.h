@@ -47,7 +47,8 @@ void set_texture_environment(int blend);
 
 // The texture matrix of the selected unit: the texture's position, rotation and scale, the flip of
 // a sphere map, and for a cube map the view's rotation taken back out (the modelview must hold the
-// camera's view). Leaves GL_TEXTURE selected.
+// camera's view). Leaves GL_TEXTURE selected, unless inside a batch the unit already held the
+// identity and the identity is what is asked (then nothing is called).
 void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags);
 
 // Fixed-function texture units. Inside a unit batch (a camera pass draws its render list in one)
@@ -77,7 +78,13 @@ void release_left_units(int first);
 // several contexts); outside a batch every call binds. Code inside a batch that binds textures
 // itself (shader materials) forgets the names afterwards; a batch starts and ends knowing none.
 void bind_texture_2d(int unit, unsigned int name);
+// Inside a batch the setters of filters and wrap, environment and texture matrix also call no GL
+// when the unit already holds what they set: forget_bound_textures forgets that too, and
+// forget_parameters (a texture's filters or wrap set elsewhere) and forget_environment (the
+// selected unit's environment set elsewhere) forget a part.
 void forget_bound_textures();
+void forget_parameters();
+void forget_environment();
 // Turns off cube mapping and the generation of s, t and r on the selected unit.
 void disable_cube_and_generation();
 

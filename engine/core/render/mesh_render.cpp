@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/render/brush_state.h"
 #include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
@@ -21,38 +22,15 @@
 
 namespace {
 
-constexpr float kShininessExponent = 100.0f;
-
-// What one surface is drawn with, from the entity's brush and the surface's.
-struct SurfaceLook {
-  float colour[4];
-  float specular;
-  int blend;
-  int fx;
-};
-
-SurfaceLook combine_brushes(const Brush& ent, const Brush& surf) {
-  SurfaceLook look{};
-  look.colour[0] = ent.red * surf.red;
-  look.colour[1] = ent.green * surf.green;
-  look.colour[2] = ent.blue * surf.blue;
-  look.colour[3] = ent.alpha * surf.alpha;
-  float shine = ent.shine != 0 ? ent.shine : surf.shine;
-  if (shine != 0 && surf.shine != 0) shine *= surf.shine;
-  look.specular = shine;
-  look.blend = ent.blend != 0 ? ent.blend : surf.blend;
-  look.fx = (ent.fx | surf.fx) & 0xff;
-  return look;
-}
-
-// Fixed-function texture units a brush can use: one per slot, as far as GL offers them.
-int fixed_units() { return std::min(gl_state::unit_limits().fixed_units, Brush::kSlots); }
-
 bool uses_buffers(const Surface& s) { return s.vbo_enabled == 1 && s.no_tris >= Global::vbo_min_tris; }
 
-// Buffers that do not exist yet are filled whole, whatever the dirty bits say.
+// Buffers that do not exist yet are filled whole, whatever the dirty bits say; buffers the surface
+// has outgrown are filled again.
 void refresh_buffers(Surface& s) {
-  if (s.vbo_id[0] == 0) s.reset_vbo = Surface::kAll;
+  if (s.vbo_id[0] == 0)
+    s.reset_vbo = Surface::kAll;
+  else
+    s.reset_vbo |= s.OutgrownBuffers();
   if (s.reset_vbo != 0) s.UpdateVBO();
 }
 
@@ -84,154 +62,61 @@ bool holds(const std::vector<float>& array, std::size_t reach, std::size_t comps
   return array.size() >= reach * comps;
 }
 
-// Points the vertex, normal and colour arrays; false when an array GL would read from is shorter
-// than the indices reach (the surface is then not drawn).
-bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours, std::size_t reach) {
+// Where GL reads one array of the draw: the surface's buffer object when the draw uses buffers and
+// that buffer holds every vertex reached, else the array itself. Leaves the array buffer bound
+// for the pointer call that follows.
+const void* array_source(const Surface& s, int buffer, bool buffers, std::size_t reach, const std::vector<float>& array) {
+  if (buffers && s.BufferHolds(buffer, reach)) {
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo_id[buffer]);
+    return nullptr;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return array.data();
+}
+
+// Points the vertex, normal and colour arrays and gives the index pointer; false when an array GL
+// would read from is shorter than the indices reach (the surface is then not drawn).
+bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours, const IndexRange& range,
+                  const void*& indices) {
+  const std::size_t reach = range.reach;
   if (!holds(positions.vert_coords, reach, 3) || !holds(surf.vert_norm, reach, 3)) return false;
   if (colours && !holds(surf.vert_col, reach, 4)) return false;
-  if (buffers) {
-    glBindBuffer(GL_ARRAY_BUFFER, positions.vbo_id[0]);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glVertexPointer(3, GL_FLOAT, 0, array_source(positions, 0, buffers, reach, positions.vert_coords));
+  glNormalPointer(GL_FLOAT, 0, array_source(surf, 3, buffers, reach, surf.vert_norm));
+  if (colours)
+    glColorPointer(4, GL_FLOAT, 0, array_source(surf, 4, buffers, reach, surf.vert_col));
+  else if (!buffers)
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (buffers && surf.BufferHolds(5, static_cast<std::size_t>(range.count))) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surf.vbo_id[5]);
-    glBindBuffer(GL_ARRAY_BUFFER, surf.vbo_id[3]);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
-    if (colours) {
-      glBindBuffer(GL_ARRAY_BUFFER, surf.vbo_id[4]);
-      glColorPointer(4, GL_FLOAT, 0, nullptr);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    indices = nullptr;
   } else {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glVertexPointer(3, GL_FLOAT, 0, positions.vert_coords.data());
-    glNormalPointer(GL_FLOAT, 0, surf.vert_norm.data());
-    glColorPointer(4, GL_FLOAT, 0, colours ? surf.vert_col.data() : nullptr);
+    indices = surf.tris.data();
   }
   return true;
 }
 
-void set_material(const SurfaceLook& look) {
-  const float ambient_light[4] = {
-      (look.fx & 1) ? 1.0f : Global::ambient_red,
-      (look.fx & 1) ? 1.0f : Global::ambient_green,
-      (look.fx & 1) ? 1.0f : Global::ambient_blue,
-      1.0f,
-  };
-  gl_state::set_material(look.colour, look.specular, kShininessExponent, ambient_light);
-}
-
-struct UnitsUsed {
-  int count = 0;
-  bool generation = false;
-  unsigned set_up = 0;  // bit i: unit i was given a texture
+// The unit's coordinate array from set 1 or set 0, from the buffer when it holds every vertex
+// reached; switched off when the set is too short.
+struct CoordinateSource {
+  Surface* surf;
+  bool buffers;
+  std::size_t reach;
 };
 
-void set_environment(const Texture& t) {
-  // Modes 6 to 9 are fixed-function only; the combine modes reset the scale mode 5 may have left.
-  const float env_colour[4] = {1, 1, 1, t.multitex_factor};
-  switch (t.blend) {
-    case 6:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-      break;
-    case 7:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
-      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-      break;
-    case 8:
-      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env_colour);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
-      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-      break;
-    case 9: {
-      const int n = std::clamp(t.glenv_count, 0, Texture::kEnvEntries);
-      for (int i = 0; i < n; ++i) {
-        const GLenum target = static_cast<GLenum>(t.glenv_target[i]);
-        const GLenum pname = static_cast<GLenum>(t.glenv_pname[i]);
-        if (pname == 0) continue;
-        if (pname == GL_RGB_SCALE || pname == GL_ALPHA_SCALE)
-          glTexEnvf(target, pname, t.glenv_fvalue[i]);
-        else if (pname == GL_TEXTURE_ENV_COLOR)
-          glTexEnvfv(target, pname, env_colour);
-        else
-          glTexEnvf(target, pname, static_cast<float>(t.glenv_ivalue[i]));
-      }
-      break;
-    }
-    default:
-      gl_state::set_texture_environment(t.blend);
-      break;
-  }
-}
-
-// The unit's coordinate array from set 1 or set 0; switched off when the set is too short.
-void set_coordinate_array(const Texture& t, Surface& surf, bool buffers, std::size_t reach) {
+void set_coordinate_array(const Texture& t, void* context) {
+  const auto& c = *static_cast<const CoordinateSource*>(context);
   const bool set1 = t.coords != 0;
-  const std::vector<float>& array = set1 ? surf.vert_tex_coords1 : surf.vert_tex_coords0;
-  if (!holds(array, reach, 2))
+  const std::vector<float>& array = set1 ? c.surf->vert_tex_coords1 : c.surf->vert_tex_coords0;
+  const int buffer = set1 ? 2 : 1;
+  if (!holds(array, c.reach, 2))
     gl_state::set_coordinate_array(2, 0, nullptr, 0);
-  else if (buffers)
-    gl_state::set_coordinate_array(2, surf.vbo_id[set1 ? 2 : 1], nullptr, 0);
+  else if (c.buffers && c.surf->BufferHolds(buffer, c.reach))
+    gl_state::set_coordinate_array(2, c.surf->vbo_id[buffer], nullptr, 0);
   else
     gl_state::set_coordinate_array(2, 0, array.data(), 0);
-}
-
-UnitsUsed set_fixed_textures(const Brush& ent, const Brush& surf_brush, Surface& surf, bool buffers,
-                             std::size_t reach) {
-  UnitsUsed used;
-  used.count = std::clamp(std::max(ent.no_texs, surf_brush.no_texs), 0, fixed_units());
-  gl_state::release_left_units(used.count);
-  for (int i = 0; i < used.count; ++i) {
-    const Brush* winner = ent.tex[i] ? &ent : surf_brush.tex[i] ? &surf_brush : nullptr;
-    if (!winner) {
-      if (gl_state::unit_left_set_up(i)) gl_state::release_unit(i, false);
-      continue;
-    }
-    const Texture& t = *winner->tex[i];
-    const GLuint name = winner->cache_frame[i];
-    // A cube map is bound as a cube map only: GL refuses a cube map's name as a 2D texture.
-    const bool cube = t.flags & Texture::kCubeMap;
-    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-
-    gl_state::select_unit(i);
-    gl_state::take_over_unit(i, cube);
-    used.set_up |= 1u << i;
-    gl_state::set_texture(i, target, name, true);
-    if (t.flags & Texture::kMasked)
-      glEnable(GL_ALPHA_TEST);
-    else
-      glDisable(GL_ALPHA_TEST);
-    gl_state::set_texture_parameters(target, t.flags);
-    gl_state::set_generation(t.flags, t.cube_mode, used.generation);
-    set_environment(t);
-    set_coordinate_array(t, surf, buffers, reach);
-    gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
-  }
-  glMatrixMode(GL_MODELVIEW);
-  gl_state::select_unit(0);
-  return used;
-}
-
-// After the draw: inside a unit batch the units stay as they are for the next draw, else each
-// unit the draw counted is released.
-void leave_units(const UnitsUsed& used) {
-  if (gl_state::unit_batch_open()) {
-    for (int i = 0; i < used.count; ++i)
-      if (used.set_up & (1u << i)) gl_state::leave_unit_set_up(i, used.generation);
-    return;
-  }
-  if (used.count <= 0) {
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    return;
-  }
-  for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);
 }
 
 void push_drawn_matrix(const Matrix& m) {
@@ -261,55 +146,38 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   } else {
     drop_buffers(surf);
   }
-  // Buffers are drawn from only when the surface giving the positions has them too.
-  const bool position_buffers = buffers && d.positions.vbo_id[0] != 0;
 
-  const SurfaceLook look = combine_brushes(mesh.brush, *surf.brush);
-  bool restore_depth_mask = d.restore_depth_mask;
-  if (d.blended) {
-    gl_state::set_blending(true);
-    glDepthMask(GL_FALSE);
-    restore_depth_mask = true;
-  } else {
-    gl_state::set_blending(false);
-  }
-  gl_state::set_blend_mode(look.blend, surf.brush->gl_blend_src, surf.brush->gl_blend_dst);
-  gl_state::set_full_bright(look.fx & 1);
-  gl_state::set_vertex_colours(look.fx & 2);
-  glShadeModel((look.fx & 4) ? GL_FLAT : GL_SMOOTH);
-  bool restore_fog = false;
-  if ((look.fx & 8) && Global::fog_enabled == 1) {
-    glDisable(GL_FOG);
-    restore_fog = true;
-  }
-  if (look.fx & 16)
-    glDisable(GL_CULL_FACE);
-  else
-    glEnable(GL_CULL_FACE);
+  const brush_state::Look look = brush_state::combined_look(mesh.brush, *surf.brush);
+  brush_state::Marks marks;
+  marks.restore_depth_mask = d.restore_depth_mask;
+  brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
 
   const IndexRange range = index_range(surf);
-  const bool pointed = point_arrays(surf, d.positions, position_buffers, look.fx & 2, range.reach);
-  set_material(look);
+  const void* indices = nullptr;
+  const bool pointed = point_arrays(surf, d.positions, buffers, look.fx & 2, range, indices);
 
   Shader* shader = surf.ShaderMat;
-  UnitsUsed units;
+  brush_state::Units units;
   if (shader) {
     gl_state::release_left_units(0);
     shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
-  } else
-    units = set_fixed_textures(mesh.brush, *surf.brush, surf, buffers, range.reach);
+  } else {
+    CoordinateSource source{&surf, buffers, range.reach};
+    brush_state::TextureRules rules;
+    rules.coordinates = &set_coordinate_array;
+    rules.context = &source;
+    units = brush_state::set_textures(mesh.brush, surf.brush, rules);
+  }
 
-  push_drawn_matrix(drawn);
+  const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
   if (pointed && range.count > 0)
-    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT,
-                   position_buffers ? nullptr : static_cast<const void*>(surf.tris.data()));
-  glPopMatrix();
+    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, indices);
+  gl_state::end_model(loaded);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
-  leave_units(units);
-  if (restore_depth_mask) glDepthMask(GL_TRUE);
-  if (restore_fog && Global::fog_enabled == 1) glEnable(GL_FOG);
+  brush_state::leave_textures(units);
+  brush_state::finish_draw(marks);
   if (shader) {
     shader->Deactivate();
     gl_state::forget_bound_textures();
@@ -336,20 +204,13 @@ int mesh_alpha(Mesh* mesh) {
 }
 
 void Mesh::Render() {
-  glDisable(GL_ALPHA_TEST);
-  bool restore_depth_mask = false;
-  if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    restore_depth_mask = true;
-    if (surf_list.empty()) {
-      glDepthMask(GL_TRUE);
-      return;
-    }
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    if (surf_list.empty()) return;
+  brush_state::Marks depth;
+  brush_state::set_depth(order, false, depth);
+  if (surf_list.empty()) {
+    brush_state::finish_draw(depth);
+    return;
   }
+  bool restore_depth_mask = depth.restore_depth_mask;
 
   const auto* sprite = dynamic_cast<const Sprite*>(this);
   const Matrix& drawn = sprite ? mat_sp : mat;

@@ -46,7 +46,9 @@ void set_target_parameters() {
 }
 
 // While pass 0 draws the scene the camera's viewport is that of the targets: a camera placed
-// elsewhere in the window, or targets of another size, would otherwise draw outside them.
+// elsewhere in the window, or targets of another size, would otherwise draw outside them. Once
+// the scene is drawn the camera has its own viewport again, the stored one that projection and
+// picks read included.
 class TargetViewport {
  public:
   TargetViewport(Camera& cam, int width, int height)
@@ -60,6 +62,10 @@ class TargetViewport {
     cam_.vy = vy_;
     cam_.vwidth = vwidth_;
     cam_.vheight = vheight_;
+    cam_.Viewport[0] = vx_;
+    cam_.Viewport[1] = vy_;
+    cam_.Viewport[2] = vwidth_;
+    cam_.Viewport[3] = vheight_;
   }
   TargetViewport(const TargetViewport&) = delete;
   TargetViewport& operator=(const TargetViewport&) = delete;

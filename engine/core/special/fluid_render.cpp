@@ -52,6 +52,7 @@ Layers set_layers(const Brush& b) {
       glDisable(GL_ALPHA_TEST);
     gl_state::set_texture_parameters(target, t->flags);
     if (!cube) {
+      gl_state::forget_parameters();  // the filters below are not the flags'
       glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
                       (t->flags & Texture::kMipmapped) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);

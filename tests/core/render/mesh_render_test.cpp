@@ -367,6 +367,40 @@ TEST_F(MeshRender, SurfaceLeavingAndRejoiningBufferObjectsIsDrawnWhole) {
   EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(90, 128), 128, 128, 128, 1));
 }
 
+// A full-bright quad with vertex colours is drawn, then a second quad is added to its surface
+// (adding vertices marks no buffer): the new quad shows its own white, from buffers as from
+// client arrays, and the first keeps its red.
+TEST_F(MeshRender, SurfaceGrownAfterItsFirstDrawShowsTheNewVerticesColours) {
+  auto add_quad = [](Surface* s, float left, float right) {
+    const int v = s->AddVertex(left, -1, 0);
+    s->AddVertex(left, 1, 0);
+    s->AddVertex(right, 1, 0);
+    s->AddVertex(right, -1, 0);
+    s->AddTriangle(v, v + 1, v + 2);
+    s->AddTriangle(v, v + 2, v + 3);
+    return v;
+  };
+  for (int buffers : {1, 0}) {
+    Mesh* mesh = Mesh::CreateMesh(nullptr);
+    mesh->PositionEntity(0, 0, 3, 0);
+    mesh->EntityFX(1 | 2 | 16, 0);
+    Surface* s = mesh->CreateSurface();
+    s->vbo_enabled = buffers;
+    const int first = add_quad(s, -2, -0.5f);
+    for (int v = first; v < first + 4; ++v) s->VertexColor(v, 255, 0, 0, 1);
+    cam->Render();
+    if (buffers) ASSERT_NE(s->vbo_id[0], 0u);
+
+    add_quad(s, 0.5f, 2);
+    cam->Render();
+    const char* what = buffers ? "buffers" : "client arrays";
+    EXPECT_TRUE(gltest::ColorNear(at(-1.25f, 0, 3), 255, 0, 0, kTolerance)) << what << ": " << at(-1.25f, 0, 3);
+    EXPECT_TRUE(gltest::ColorNear(at(1.25f, 0, 3), 255, 255, 255, kTolerance)) << what << ": " << at(1.25f, 0, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+    mesh->FreeEntity();
+  }
+}
+
 TEST_F(MeshRender, SurfaceWithIndicesBeyondItsVerticesIsNotDrawn) {
   Mesh* mesh = Mesh::CreateMesh(nullptr);
   mesh->PositionEntity(0, 0, 3, 0);
@@ -576,6 +610,81 @@ TEST_F(MeshRender, EveryMeshShowsItsTextureWhenBindsAreSkipped) {
   shader->FreeShader();
   free_texture(red);
   free_texture(green);
+}
+
+// Inside a pass a unit keeps what the last draw set on it (filters and wrap, environment, texture
+// matrix) and the next draw sets only what differs: a quad drawn after another with the same GL
+// texture shows what it shows drawn alone, in every pass. The two textures share one mipmapped
+// four-colour image and differ in flags, position or blend mode.
+struct UnitStateCase {
+  const char* what;
+  int flags[2];
+  float u_pos[2];
+  int blend[2];
+};
+
+TEST_F(MeshRender, AQuadAfterAnotherWithTheSameTextureShowsWhatItShowsAlone) {
+  const UnitStateCase cases[] = {
+      {"nearest, then linear", {0, Texture::kMipmapped}, {0, 0}, {2, 2}},
+      {"linear, then nearest", {Texture::kMipmapped, 0}, {0, 0}, {2, 2}},
+      {"repeated, then clamped", {0, Texture::kClampU | Texture::kClampV}, {0.5f, 0.5f}, {2, 2}},
+      {"moved, then in place", {0, 0}, {0.5f, 0}, {2, 2}},
+      {"in place, then moved", {0, 0}, {0, 0.5f}, {2, 2}},
+      {"added, then modulated", {0, 0}, {0, 0}, {3, 2}},
+      {"modulated, then added", {0, 0}, {0, 0}, {2, 3}},
+      {"doubled, then dot product", {0, 0}, {0, 0}, {5, 4}},
+      {"subtracted, then replaced", {0, 0}, {0, 0}, {7, 0}},
+  };
+  Texture* image = four_colour_texture();
+  glBindTexture(GL_TEXTURE_2D, image->texture);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const float points[5][2] = {{0, 0}, {-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+  for (const UnitStateCase& c : cases) {
+    Texture* tex[2];
+    for (int i = 0; i < 2; ++i) {
+      tex[i] = Texture::CreateTexture(2, 2, 0);
+      glDeleteTextures(1, &tex[i]->texture);
+      tex[i]->texture = image->texture;
+      tex[i]->flags = c.flags[i];
+      tex[i]->u_pos = c.u_pos[i];
+      tex[i]->blend = c.blend[i];
+    }
+    Mesh* later = quad_at(1.5f, 0, 3);
+    later->EntityColor(200, 150, 100, 0);
+    later->EntityFX(1, 0);
+    later->EntityTexture(tex[1], 0, 0, 0);
+    cam->Render();
+    gltest::Rgba alone[5];
+    for (int p = 0; p < 5; ++p) alone[p] = at(1.5f + points[p][0], points[p][1], 3);
+
+    // Made after it, so drawn before it in the pass (opaque meshes draw newest first).
+    Mesh* first = quad_at(-1.5f, 0, 3);
+    first->EntityColor(100, 200, 250, 0);
+    first->EntityFX(1, 0);
+    first->EntityTexture(tex[0], 0, 0, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      cam->Render();
+      ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{first, later})) << c.what;
+      for (int p = 0; p < 5; ++p) {
+        const gltest::Rgba got = at(1.5f + points[p][0], points[p][1], 3);
+        EXPECT_TRUE(gltest::ColorNear(got, alone[p].r, alone[p].g, alone[p].b, kTolerance))
+            << c.what << ", pass " << pass << ", point " << p << ": " << got << " alone " << alone[p];
+      }
+      // The pass leaves the camera's view on the modelview.
+      GLfloat modelview[16];
+      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+      for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(modelview[k], cam->mod_mat[k]) << c.what << ", element " << k;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    first->FreeEntity();
+    later->FreeEntity();
+    for (Texture* t : tex) {
+      t->texture = 0;
+      delete t;
+    }
+  }
+  free_texture(image);
 }
 
 struct AlphaCase {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/collision/pick.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
 #include "engine/core/scene/global.h"
@@ -183,6 +184,30 @@ TEST_F(PostEffects, OnePassReadsTheSceneAndDrawsIntoTheWindow) {
   glClientActiveTexture(GL_TEXTURE0);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// An effect draws its camera into targets of half the window's size; once it has drawn, the
+// camera projects and picks in its own viewport again, as it did before the effect.
+TEST_F(PostEffects, TheCameraProjectsAndPicksInItsOwnViewportAfterAnEffect) {
+  cam->ShowEntity();
+  Mesh* cube = nullptr;
+  for (Entity* e : Entity::entity_list)
+    if (auto* m = dynamic_cast<Mesh*>(e)) cube = m;
+  ASSERT_NE(cube, nullptr);
+  cube->EntityPickMode(2, 1);
+  auto check = [&](const char* when) {
+    cam->CameraProject(0, 0, 5);
+    EXPECT_NEAR(Camera::ProjectedX(), 128, 0.5f) << when;
+    EXPECT_NEAR(Camera::ProjectedY(), 128, 0.5f) << when;
+    EXPECT_EQ(Pick::CameraPick(cam, 140, 120), cube) << when;
+  };
+  Global::RenderWorld();
+  check("before");
+  PostFX* fx = PostFX::CreatePostFX(cam, 1);
+  fx->AddRenderTarget(0, 1, 0, 8, 0.5f);
+  fx->PostFXBuffer(0, 0, 1, 0);
+  Global::RenderWorld();
+  check("after");
 }
 
 // Pass 0 inverts the scene into pass 1's target; pass 1 takes red from that (its own target) and

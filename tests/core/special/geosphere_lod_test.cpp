@@ -216,4 +216,30 @@ TEST_F(GeosphereDraw, DrawLeavesDepthWritesOnAndBlendingByItsBrush) {
   EXPECT_EQ(mask, GL_TRUE);
 }
 
+// A geosphere takes its brush's state as a mesh surface does, but without vertex colours; blend
+// mode 6 sets its brush's own factors (ONE, ZERO here: drawn as if opaque over GL's alpha function).
+TEST_F(GeosphereDraw, TheBrushStateDiffersFromAMeshsOnlyWhereAGeospheresDoes) {
+  struct Case {
+    const char* what;
+    int fx, blend;
+    float alpha;
+  };
+  const Case cases[] = {{"no vertex colours", 1 | 2, 0, 1}, {"blend mode 6 with its own factors", 1, 6, 0.5f}};
+  for (const Case& c : cases) {
+    Geosphere* geo = Geosphere::CreateGeosphere(64, nullptr);
+    geo->PositionEntity(0, 0, 200, 0);
+    geo->EntityColor(255, 0, 0, 0);
+    geo->EntityFX(c.fx, 0);
+    geo->EntityBlend(c.blend, 0);
+    geo->EntityAlpha(c.alpha, 0);
+    geo->brush.gl_blend_src = GL_ONE;
+    geo->brush.gl_blend_dst = GL_ZERO;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    cam->Render();
+    const gltest::Rgba got = gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2);
+    EXPECT_TRUE(gltest::ColorNear(got, 255, 0, 0, 3)) << c.what << ": " << got;
+    geo->FreeEntity();
+  }
+}
+
 }  // namespace

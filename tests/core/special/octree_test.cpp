@@ -17,6 +17,8 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
+#include "tests/core/render/render_scene.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -305,6 +307,36 @@ TEST(OcTree, ACopyKeepsBlocksAndLeavesMemberCellsEmpty) {
   EXPECT_EQ(copy->root.child[7]->mesh, block);
   copy->FreeEntity();
   EXPECT_TRUE(Terrain::terrain_list.empty());
+}
+
+class OcTreeDraw : public RenderScene {};
+
+// Through the world's render loop, not the octree's own update: the member mesh and the blended
+// block the walk lists as it draws the octree are drawn from the pass's list.
+TEST_F(OcTreeDraw, MemberMeshesAndBlendedBlocksAreDrawnByRenderWorld) {
+  OcTree* tree = OcTree::CreateOcTree(10, 10, 10, nullptr);
+  tree->PositionEntity(0, 0, 30, 0);
+  Mesh* member = Mesh::CreateCube(nullptr);
+  member->EntityColor(255, 0, 0, 0);
+  member->EntityFX(1, 0);
+  tree->OctreeMesh(member, 1, -5, -5, -5, 0, 1000);
+  member->PositionEntity(-5, -5, -5, 0);
+  Mesh* block = Mesh::CreateCube(nullptr);
+  block->EntityColor(0, 255, 0, 0);
+  block->EntityFX(1, 0);
+  block->EntityAlpha(0.5f, 0);
+  tree->OctreeBlock(block, 1, 5, -5, -5, 0, 1000);
+
+  for (int frame = 0; frame < 2; ++frame) {
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(-5, -5, 24), 255, 0, 0, 3)) << frame << ": " << at(-5, -5, 24);
+    // Half the green over the grey background.
+    EXPECT_TRUE(gltest::ColorNear(at(5, -5, 20), 64, 191, 64, 3)) << frame << ": " << at(5, -5, 20);
+    EXPECT_TRUE(gltest::ColorNear(at(0, 5, 20), 128, 128, 128, 1)) << frame;
+  }
+  EXPECT_EQ(Camera::render_list.size(), 2u);
+  tree->FreeEntity();
+  block->FreeEntity();
 }
 
 }  // namespace

@@ -117,6 +117,63 @@ TEST_F(TerrainDraw, TheDrawLeavesUnitsBlendingAndDepthWritesAsOtherDrawsExpect) 
   b->FreeTexture();
 }
 
+// A terrain takes its brush's state as a mesh surface does, but with linear filtering whatever
+// the texture's flags, the texture blend modes 0 to 5 only (others modulate), no vertex colours
+// and no blend function of its own for blend mode 6. A flat 16 grid seen from 8 above its centre
+// fills the view; a 2 x 2 four-colour texture spans it once, so the view's centre lies where its
+// four texels meet.
+struct TerrainLookCase {
+  const char* what;
+  bool textured;
+  int texture_blend;
+  int fx;
+  int blend;
+  float alpha;
+  int expected[3];
+};
+
+TEST_F(TerrainDraw, TheBrushStateDiffersFromAMeshsOnlyWhereATerrainsDoes) {
+  const TerrainLookCase cases[] = {
+      {"a nearest-filtered texture filtered linearly", true, 2, 1, 0, 1, {128, 128, 64}},
+      {"texture blend 6 modulates", true, 6, 1, 0, 1, {128, 128, 64}},
+      {"no vertex colours", false, 2, 1 | 2, 0, 1, {255, 0, 0}},
+      {"blend mode 6 keeps the blend function GL has", false, 2, 1, 6, 0.5f, {191, 64, 64}},
+  };
+  const unsigned char texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+  for (const TerrainLookCase& c : cases) {
+    Terrain* t = Terrain::CreateTerrain(16, nullptr);
+    t->u_scale0 = t->v_scale0 = 16;
+    t->EntityColor(255, 0, 0, 0);
+    t->EntityFX(c.fx, 0);
+    t->EntityAlpha(c.alpha, 0);
+    t->EntityBlend(c.blend, 0);
+    t->brush.gl_blend_src = GL_ZERO;  // a mesh surface of mode 6 with these would not show
+    t->brush.gl_blend_dst = GL_ONE;
+    Texture* tex = nullptr;
+    if (c.textured) {
+      tex = Texture::CreateTexture(2, 2, 0);
+      tex->flags = 0;
+      tex->blend = c.texture_blend;
+      glBindTexture(GL_TEXTURE_2D, tex->texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      Texture::tex_list.push_back(tex);
+      t->EntityColor(255, 255, 255, 0);
+      t->EntityTexture(tex, 0, 0, 0);
+    }
+    cam->PositionEntity(8, 8, -8, 1);
+    cam->RotateEntity(-90, 0, 0, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    cam->Render();
+    ASSERT_GT(t->triangleindex, 0) << c.what;
+    const gltest::Rgba got = gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2);
+    EXPECT_TRUE(gltest::ColorNear(got, c.expected[0], c.expected[1], c.expected[2], 4)) << c.what << ": " << got;
+    t->FreeEntity();
+    if (tex) tex->FreeTexture();
+  }
+}
+
 // The count belongs to whichever pass ran last: the collision mesh's, then the draw's again.
 TEST_F(TerrainDraw, TheTriangleCountFollowsTheLastPass) {
   Terrain* t = Terrain::CreateTerrain(64, nullptr);
