@@ -148,6 +148,25 @@ TEST_F(TextureFramebuffers, BelowGL21TheCameraGoesThroughTheEXTRoad) {
   }
 }
 
+TEST_F(TextureFramebuffers, BelowGL21ACubeMapTakesTheCameraOnItsCurrentFace) {
+  TGlobal3D::GL_Version = 2.0f;
+  auto cam = RedCubeScene();
+  Tex cube = CreateTexture(kSize, kSize, 128);
+  made_.push_back(cube);
+  SetCubeFace(cube, 3);
+  CameraToTex(cube, cam);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, *cube->texture);
+  std::vector<std::uint8_t> face(kSize * kSize * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+  EXPECT_TRUE(gltest::ColorNear(Texel(face, kSize, 32, 32), 255, 0, 0, 2)) << "face 3 is -Z";
+  EXPECT_TRUE(gltest::ColorNear(Texel(face, kSize, 1, 1), 0, 255, 0, 2));
+  GLint format = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  EXPECT_EQ(format, GL_RGBA8) << "every face has its storage";
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
 TEST_F(TextureFramebuffers, FromGL21OnTheCoreRoadIsTaken) {
   THardwareInfo::DepthStencil = 1;
   auto cam = RedCubeScene();
