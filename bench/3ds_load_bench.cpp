@@ -20,35 +20,13 @@ namespace {
 
 constexpr GridPatches kGrid{4, 180};  // 16 x 64800 = 1036800 triangles on 16 x 32761 vertices
 
-m3dsw::Model grid_model() {
-  m3dsw::Model model;
-  for (int p = 0; p < kGrid.across * kGrid.across; ++p) {
-    m3dsw::Object o;
-    o.name = "patch" + std::to_string(p);
-    for (int j = 0; j <= kGrid.cells; ++j)
-      for (int i = 0; i <= kGrid.cells; ++i) {
-        o.vertices.push_back({GridX(kGrid, p, i), 0, GridZ(kGrid, p, j)});
-        o.uvs.push_back({float(i) / float(kGrid.cells), float(j) / float(kGrid.cells)});
-      }
-    for (int j = 0; j < kGrid.cells; ++j)
-      for (int i = 0; i < kGrid.cells; ++i) {
-        const int a = GridCorner(kGrid, i, j), row = kGrid.cells + 1;
-        o.faces.push_back({a, a + row, a + 1});
-        o.faces.push_back({a + 1, a + row, a + row + 1});
-      }
-    o.smoothing.assign(o.faces.size(), 1);
-    model.objects.push_back(std::move(o));
-  }
-  return model;
-}
-
 // The model's file and the two baselines, made once; the folder goes at exit.
 struct Fixture {
   TempFolder folder{"tarnel-bench-3ds"};
   std::string file = folder.Path("grid.3ds");
   double bytes_seconds = 0, b3d_seconds = 0;
   Fixture() {
-    const std::vector<std::uint8_t> bytes = m3dsw::Write(grid_model());
+    const std::vector<std::uint8_t> bytes = m3dsw::Write(GridModel3DS(kGrid));
     WriteBytes(file, bytes.data(), bytes.size());
     bytes_seconds = ReadBytesSeconds(file);
     b3d_seconds = B3DLoadSeconds(kGrid, folder.Path("grid.b3d"));

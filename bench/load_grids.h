@@ -1,10 +1,13 @@
 // The flat grids the large-file load benchmarks read: square patches of cells, two triangles a
-// cell, laid side by side, and the same patches as one B3D mesh for the baseline load.
+// cell, laid side by side, as one B3D mesh (also for the baseline load) and as 3DS objects; and
+// the animated MD2 sheet.
 #pragma once
 
 #include <string>
 
+#include "tools/3ds_writer/3ds_writer.h"
 #include "tools/b3d_writer/b3d_writer.h"
+#include "tools/md2_writer/md2_writer.h"
 
 namespace bench {
 
@@ -22,6 +25,13 @@ inline float GridZ(const GridPatches& g, int p, int j) { return float((p / g.acr
 
 // Every patch in one mesh of one surface.
 b3dw::Model GridModelB3D(const GridPatches& g);
+
+// The same patches as a 3DS model, one object each (an object holds at most 65535 vertices).
+m3dsw::Model GridModel3DS(const GridPatches& g);
+
+// An MD2 sheet of across x along vertices, two triangles a cell, that rises and falls over its
+// frames.
+md2w::Model SheetModelMD2(int across, int along, int frames);
 
 // The fastest of three loads of the B3D file of the same patches through the core's reader, in
 // seconds; the file is written to path and left there.

@@ -36,6 +36,17 @@ class LogSwitches {
   int new_, del_;
 };
 
+// Puts a world setting back when the test is done with it.
+class KeepInt {
+ public:
+  explicit KeepInt(int& value) : value_(value), saved_(value) {}
+  ~KeepInt() { value_ = saved_; }
+
+ private:
+  int& value_;
+  int saved_;
+};
+
 // Every registry mirror holds the handles of its registry's wrapped elements in registry order
 // with its cursor at the registry's size; every live entity handle's child-list mirror (the
 // root's included) does the same for its core children, every handle with an unwrapped core child

@@ -87,14 +87,40 @@ File* File::WriteFile(const std::string& path) {
   return file;
 }
 
+std::string File::MatchCase(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || std::filesystem::is_regular_file(path, ec)) return path;
+  const std::string p = forward_slashes(path);
+  const std::size_t slash = p.find_last_of('/');
+  // The folder with its closing "/" ("" for the current folder).
+  const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  const std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (leaf.empty()) return path;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  const auto same = [&](const std::string& a) {
+    return a.size() == leaf.size() &&
+           std::equal(a.begin(), a.end(), leaf.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  };
+  std::string best;
+  std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (same(name) && it->is_regular_file(type_ec) && (best.empty() || name < best)) best = name;
+  }
+  if (best.empty()) return path;
+  return folder + best;
+}
+
 std::string File::ResourceFilePath(std::string name) {
-  name = forward_slashes(name);
+  name = MatchCase(forward_slashes(name));
   if (File* file = ReadFile(name)) {
     CloseFile(file);
     return name;
   }
   std::string candidate = name.substr(name.find_last_of('/') + 1);
   if (!resource_dir.empty()) candidate = resource_dir + "/" + candidate;
+  candidate = MatchCase(candidate);
   if (File* file = ReadFile(candidate)) {
     CloseFile(file);
     return candidate;
@@ -153,6 +179,17 @@ std::string File::ReadLine(File* file) {
   const int next = std::fgetc(file->stream);
   if (next != kCR && next != kLF && next != EOF) std::ungetc(next, file->stream);
   return line;
+}
+
+bool File::ReadAll(File* file, std::unique_ptr<std::uint8_t[]>& bytes, std::size_t& size) {
+  const int n = FileSize(file);
+  size = 0;
+  if (n < 0) return false;
+  bytes.reset(new std::uint8_t[std::size_t(n) + 1]);  // one spare byte, so an empty file has a buffer
+  SeekFile(file, 0);
+  if (n > 0 && ReadBlock(file, bytes.get(), 1, n) != n) return false;
+  size = std::size_t(n);
+  return true;
 }
 
 int File::ReadBlock(File* file, void* buffer, int size, int count) {

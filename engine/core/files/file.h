@@ -2,7 +2,9 @@
 // little-endian typed reads and writes, and the remembered folder that resource names fall back to.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class File {
@@ -19,9 +21,14 @@ class File {
   static File* ReadFile(const std::string& path);
   // Creates or truncates path for writing bytes; null with a message when it cannot be opened.
   static File* WriteFile(const std::string& path);
-  // The readable path for name (the name itself, else its last part in the resource folder), or ""
-  // with a message when neither is a regular file that opens.
+  // The readable path for name (the name itself, else its last part in the resource folder, each
+  // also in another case by MatchCase), or "" with a message when neither is a regular file that
+  // opens.
   static std::string ResourceFilePath(std::string name);
+  // path when it names a regular file; else a regular file in the same folder whose name differs
+  // from path's last part only in the case of A to Z (the first by name when several do); else
+  // path unchanged.
+  static std::string MatchCase(const std::string& path);
   // Closes the file and frees the handle.
   static void CloseFile(File* file);
 
@@ -41,6 +48,9 @@ class File {
   // One line up to CR or LF; a second line-end byte straight after is consumed with it; NULs are
   // dropped. "" at the end of the file.
   static std::string ReadLine(File* file);
+  // The whole file's bytes in a buffer that is not cleared before the read (size bytes); false when
+  // it cannot all be read (a folder opens, but reads nothing). The position ends at the end.
+  static bool ReadAll(File* file, std::unique_ptr<std::uint8_t[]>& bytes, std::size_t& size);
   // Reads up to count items of size bytes into buffer, which must hold size * count bytes; the
   // number of whole items read.
   static int ReadBlock(File* file, void* buffer, int size, int count);

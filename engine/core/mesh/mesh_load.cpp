@@ -7,16 +7,28 @@
 #include "engine/core/readers/md2_reader.h"
 #include "engine/core/readers/x_reader.h"
 
+namespace {
+
+// The last count characters of the name, with A to Z lowered: exporters write endings in either case.
+std::string ending_of(const std::string& file, int count) {
+  std::string ending = Right(file, count);
+  for (char& c : ending)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return ending;
+}
+
+}  // namespace
+
 Mesh::ModelReader Mesh::AnimReaderFor(const std::string& file) {
-  const std::string ending = Right(file, 4);
+  const std::string ending = ending_of(file, 4);
   if (ending == ".3ds") return ModelReader::k3DS;
   if (ending == ".md2") return ModelReader::kMD2;
   return ModelReader::kB3D;
 }
 
 Mesh::ModelReader Mesh::StaticReaderFor(const std::string& file) {
-  if (Right(file, 4) == ".3ds") return ModelReader::k3DS;
-  if (Right(file, 2) == ".x") return ModelReader::kX;
+  if (ending_of(file, 4) == ".3ds") return ModelReader::k3DS;
+  if (ending_of(file, 2) == ".x") return ModelReader::kX;
   return AnimReaderFor(file);
 }
 
@@ -37,8 +49,12 @@ Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent_ent) {
       return Load3DSMesh(file, parent_ent);
     case ModelReader::kX:
       return LoadXMesh(file, parent_ent);
-    default:
-      return CollapseLoadedHierarchy(LoadAnimMesh(file, nullptr), parent_ent);
+    default: {
+      // An MD2 model comes as its first frame.
+      Mesh* loaded = LoadAnimMesh(file, nullptr);
+      KeepFirstFrame(loaded);
+      return CollapseLoadedHierarchy(loaded, parent_ent);
+    }
   }
 }
 

@@ -72,11 +72,15 @@ Chunk ReadChunk(ByteReader& in, std::size_t bound) {
 }
 
 bool MainChunkValid(const std::vector<std::uint8_t>& bytes, std::int64_t stream_size) {
-  if (bytes.size() < kHeaderSize) return false;
-  ByteReader in(bytes.data(), bytes.size());
+  return MainChunkValid(bytes.data(), bytes.size(), stream_size);
+}
+
+bool MainChunkValid(const std::uint8_t* bytes, std::size_t size, std::int64_t stream_size) {
+  if (size < kHeaderSize) return false;
+  ByteReader in(bytes, size);
   const std::uint16_t id = in.U16();
   const std::uint32_t length = in.U32();
-  return id == kMain && std::int64_t(length) == stream_size && std::size_t(length) == bytes.size();
+  return id == kMain && std::int64_t(length) == stream_size && std::size_t(length) == size;
 }
 
 namespace {
@@ -150,6 +154,27 @@ bool ReadColour(ByteReader& in, std::uint16_t id, std::uint8_t rgb[3]) {
     return true;
   }
   return false;
+}
+
+const char* ColourKind(std::uint16_t id) {
+  switch (id) {
+    case kRGB3F: return "RGB3F";
+    case kRGB3B: return "RGB3B";
+    case kRGBGamma3B: return "RGBGAMMA3B";
+    case kRGBGamma3F: return "RGBGAMMA3F";
+    default: return "";
+  }
+}
+
+const char* MapParamKind(std::uint16_t id) {
+  switch (id) {
+    case kMapVScale: return "MAPVSCALE";
+    case kMapUScale: return "MAPUSCALE";
+    case kMapUOffset: return "MAPUOFFSET";
+    case kMapVOffset: return "MAPVOFFSET";
+    case kMapRotation: return "MAPROTATION";
+    default: return "";
+  }
 }
 
 std::vector<TrackKey> ReadKeyTrack(ByteReader& in, int values_per_key) {
@@ -270,7 +295,7 @@ class FlatWalk {
     const Chunk sub = ReadChunk(in_, c.end);
     in_.SetLimit(sub.end);
     std::uint8_t rgb[3];
-    if (ReadColour(in_, sub.id, rgb)) v_.Diffuse(rgb);
+    if (ReadColour(in_, sub.id, rgb)) v_.Diffuse(sub.id, rgb);
     in_.SetLimit(in_.Size());
     in_.Seek(sub.end);
   }

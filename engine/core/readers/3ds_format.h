@@ -106,6 +106,7 @@ Chunk ReadChunk(ByteReader& in, std::size_t bound);
 
 // 1 when the data starts with a main chunk whose length is the data's size.
 bool MainChunkValid(const std::vector<std::uint8_t>& bytes, std::int64_t stream_size);
+bool MainChunkValid(const std::uint8_t* bytes, std::size_t size, std::int64_t stream_size);
 
 // The lists, each read at the reader's position within its chunk; a count that the chunk cannot
 // hold is a FormatError.
@@ -130,6 +131,11 @@ std::array<float, 12> ReadMatrix(ByteReader& in);
 // The colour of a colour sub-chunk's data; false (nothing read) for any other identifier. A float
 // colour's parts are the integer part of value x 255, kept to a byte.
 bool ReadColour(ByteReader& in, std::uint16_t id, std::uint8_t rgb[3]);
+// The names the log gives a colour sub-chunk ("RGB3F", "RGB3B", "RGBGAMMA3B", "RGBGAMMA3F") and a
+// map parameter ("MAPVSCALE", "MAPUSCALE", "MAPUOFFSET", "MAPVOFFSET", "MAPROTATION"); "" for
+// any other identifier.
+const char* ColourKind(std::uint16_t id);
+const char* MapParamKind(std::uint16_t id);
 // A key track: its header, then the keys with values_per_key floats after each key's flags.
 std::vector<TrackKey> ReadKeyTrack(ByteReader& in, int values_per_key);
 
@@ -146,7 +152,8 @@ class FlatVisitor {
   virtual void TransMatrix(const std::array<float, 12>&) {}
   virtual void MatBlock() = 0;
   virtual void MatName(const std::string& name) = 0;
-  virtual void Diffuse(const std::uint8_t rgb[3]) = 0;
+  // id is the colour sub-chunk's identifier (kRGB3F, kRGB3B, kRGBGamma3B or kRGBGamma3F).
+  virtual void Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) = 0;
   virtual void MapStart(std::uint16_t layer) = 0;
   virtual void MapFile(const std::string& file) = 0;
   virtual void MapParam(std::uint16_t id, float value) = 0;

@@ -18,13 +18,6 @@ namespace {
 
 using m3ds::FormatError;
 
-bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
-  const int size = File::FileSize(file);
-  if (size < 0) return false;
-  bytes.resize(std::size_t(size));
-  return size == 0 || File::ReadBlock(file, bytes.data(), 1, size) == size;
-}
-
 class Core3DSLoad : public m3ds::FlatVisitor {
  public:
   explicit Core3DSLoad(Entity* parent) : mesh_(Mesh::CreateMesh(parent)) {}
@@ -40,7 +33,7 @@ class Core3DSLoad : public m3ds::FlatVisitor {
   void MapList(const std::vector<float>& uv) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
-  void Diffuse(const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
+  void Diffuse(std::uint16_t, const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
   void MapStart(std::uint16_t layer) override {
     layer_ = layer;
     texture_ = nullptr;
@@ -187,13 +180,14 @@ Mesh* Core3DSLoad::Finish() {
 Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
   File* opened = File::ReadResourceFile(file);
   if (!opened) return nullptr;
-  std::vector<std::uint8_t> bytes;
-  const bool read = read_whole_file(opened, bytes);
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  const bool read = File::ReadAll(opened, bytes, size);
   File::CloseFile(opened);
-  if (!read || !m3ds::MainChunkValid(bytes, std::int64_t(bytes.size()))) return nullptr;
+  if (!read || !m3ds::MainChunkValid(bytes.get(), size, std::int64_t(size))) return nullptr;
   try {
     Core3DSLoad load(parent_ent);
-    m3ds::ByteReader in(bytes.data(), bytes.size());
+    m3ds::ByteReader in(bytes.get(), size);
     m3ds::WalkFlat(in, load, false);
     return load.Finish();
   } catch (const FormatError&) {

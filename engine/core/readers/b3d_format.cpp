@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/material/brush.h"
+#include "engine/core/mesh/surface.h"
+
 namespace b3d {
 
 namespace {
@@ -97,6 +100,38 @@ std::size_t NodeNesting::BoundAt(std::size_t pos, std::size_t data_size) const {
   for (int level = level_; level >= 0; --level)
     if (pos < end_[level]) return end_[level];
   return data_size;
+}
+
+void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices) {
+  const std::size_t first = std::size_t(std::max(s.no_verts, 0)), n = first + vertices.size();
+  if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
+  s.no_verts = int(n);
+  while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
+  s.vert_coords.resize(n * 3);
+  s.vert_norm.resize(n * 3);
+  s.vert_col.resize(n * 4);
+  s.vert_tex_coords0.resize(n * 2);
+  s.vert_tex_coords1.resize(n * 2);
+  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
+  for (std::size_t k = 0; k < vertices.size(); ++k) {
+    const std::size_t i = std::size_t(vertices[k]), d = first + k;
+    const float* p = &verts.xyz[i * 3];
+    const float* nrm = &verts.normal[i * 3];
+    const float* c = &verts.colour[i * 4];
+    s.vert_coords[d * 3] = p[0];
+    s.vert_coords[d * 3 + 1] = p[1];
+    s.vert_coords[d * 3 + 2] = -p[2];
+    s.vert_norm[d * 3] = nrm[0];
+    s.vert_norm[d * 3 + 1] = nrm[1];
+    s.vert_norm[d * 3 + 2] = -nrm[2];
+    for (int j = 0; j < 3; ++j) s.vert_col[d * 4 + std::size_t(j)] = c[j] * kToByte * kFromByte;
+    s.vert_col[d * 4 + 3] = c[3];
+    s.vert_tex_coords0[d * 2] = verts.uvw0[i * 3];
+    s.vert_tex_coords0[d * 2 + 1] = verts.uvw0[i * 3 + 1];
+    s.vert_tex_coords1[d * 2] = verts.uvw1[i * 3];
+    s.vert_tex_coords1[d * 2 + 1] = verts.uvw1[i * 3 + 1];
+  }
+  s.reset_vbo = Surface::kAll;
 }
 
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Surface;
+
 namespace b3d {
 
 // Raised by a read that would run past its bound, and by a reader for input it cannot take.
@@ -22,6 +24,9 @@ enum TagNumber { kOther = 0, kTEXS, kBRUS, kNODE, kANIM, kMESH, kVRTS, kTRIS, kB
 // Levels 0 to kMaxNodeLevels - 1 fit the nesting table.
 constexpr int kMaxNodeLevels = 100;
 constexpr int kHeaderSize = 12;
+// A triangle group's surface spans the vertices from its lowest to its highest; it may hold this
+// many vertices beyond twice its corners before only the vertices used are kept.
+constexpr std::size_t kSpareSpan = 256;
 
 // 1 when tag is one of the nine chunk tags, or PHYS when phys_known.
 bool IsKnownTag(const std::string& tag, bool phys_known);
@@ -100,6 +105,10 @@ struct VertexCarry {
   float colour[4] = {0, 0, 0, 0};
   float uvw[3] = {0, 0, 0};
 };
+
+// Appends the given vertices of the table to the surface, in order, with the values the surface's
+// own vertex setters would store (colours scaled to bytes and back), each array grown once.
+void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag).

@@ -33,14 +33,6 @@ constexpr int kCoordsSet1 = 0x10000;
 constexpr std::int64_t kMaxAnimFrames = 65536;
 constexpr std::int64_t kMaxKeySlots = std::int64_t(1) << 21;
 
-// The whole file; false when it cannot be read (a folder opens, but reads nothing).
-bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
-  const int size = File::FileSize(file);
-  if (size < 0) return false;
-  bytes.resize(std::size_t(size));
-  return size == 0 || File::ReadBlock(file, bytes.data(), 1, size) == size;
-}
-
 // Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
 // surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
 struct VertexOrigin {
@@ -62,7 +54,7 @@ struct NodeValues {
 
 class B3DLoad {
  public:
-  B3DLoad(const std::vector<std::uint8_t>& bytes, Entity* parent) : in_(bytes.data(), bytes.size()), parent_(parent) {}
+  B3DLoad(const std::uint8_t* bytes, std::size_t size, Entity* parent) : in_(bytes, size), parent_(parent) {}
   ~B3DLoad();
 
   // The model's root mesh; FormatError for input it cannot take.
@@ -117,6 +109,7 @@ class B3DLoad {
   NodeValues node_;
 
   bool have_vertices_ = false;
+  bool all_vertices_copied_ = false;  // a triangle-less surface has taken the vertex list
   VertexTable verts_;
   b3d::VertexCarry carry_;
 
@@ -237,9 +230,11 @@ void B3DLoad::read_texs() {
 
 void B3DLoad::read_brus() {
   const int n_texs = in_.ReadInt();
-  if (n_texs < 0 || std::int64_t(n_texs) * 4 > std::int64_t(in_.Remaining()))
-    throw FormatError("brush texture count past the chunk");
+  if (n_texs < 0) throw FormatError("negative brush texture count");
+  // A chunk with the count alone holds no brush (exporters write it so); an entry needs room for
+  // its texture slots.
   while (!list_ends()) {
+    if (std::int64_t(n_texs) * 4 > std::int64_t(in_.Remaining())) throw FormatError("brush texture count past the chunk");
     auto b = std::make_unique<Brush>();
     b->no_texs = std::min(n_texs, Brush::kSlots);
     b->name = in_.ReadString();
@@ -347,6 +342,7 @@ void B3DLoad::read_mesh() {
 
 void B3DLoad::read_vrts() {
   verts_ = VertexTable();
+  all_vertices_copied_ = false;
   verts_.flags = in_.ReadInt();
   const int sets = in_.ReadInt(), size = in_.ReadInt();
   have_vertices_ = true;
@@ -390,15 +386,7 @@ void B3DLoad::finish_group() {
 // One surface of the group's brush holding the given file vertices in order.
 Surface* B3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin) {
   Surface* s = cur_mesh_->CreateSurface(brush_at(group_brush_));
-  for (const int v : vertices) {
-    const std::size_t i = std::size_t(v);
-    const int n = s->AddVertex(verts_.xyz[i * 3], verts_.xyz[i * 3 + 1], verts_.xyz[i * 3 + 2], 0, 0, 0);
-    s->VertexColor(n, verts_.colour[i * 4] * 255, verts_.colour[i * 4 + 1] * 255, verts_.colour[i * 4 + 2] * 255,
-                   verts_.colour[i * 4 + 3]);
-    s->VertexNormal(n, verts_.normal[i * 3], verts_.normal[i * 3 + 1], verts_.normal[i * 3 + 2]);
-    s->VertexTexCoords(n, verts_.uvw0[i * 3], verts_.uvw0[i * 3 + 1], verts_.uvw0[i * 3 + 2], 0);
-    s->VertexTexCoords(n, verts_.uvw1[i * 3], verts_.uvw1[i * 3 + 1], verts_.uvw1[i * 3 + 2], 1);
-  }
+  b3d::AppendVertices(*s, verts_, vertices);
   s->vmin = origin.lo;
   s->vmax = origin.hi;
   origins_[s] = std::move(origin);
@@ -411,8 +399,10 @@ Surface* B3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin ori
 void B3DLoad::build_group_surfaces() {
   const std::vector<int>& t = group_tris_;
   if (t.empty()) {
-    // No triangles: the surface keeps every vertex, as an untrimmed one does (those that fit).
-    const int count = std::min(verts_.Count(), Surface::kMaxVertices);
+    // No triangles: the surface keeps every vertex, as an untrimmed one does (those that fit);
+    // a further one on the same vertex list keeps none, so that empty chunks cannot multiply it.
+    const int count = all_vertices_copied_ ? 0 : std::min(verts_.Count(), Surface::kMaxVertices);
+    all_vertices_copied_ = true;
     std::vector<int> all(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
     add_surface(all, VertexOrigin{0, count - 1, {}});
@@ -420,7 +410,10 @@ void B3DLoad::build_group_surfaces() {
   }
   const auto [lo_it, hi_it] = std::minmax_element(t.begin(), t.end());
   const int lo = *lo_it, hi = *hi_it;
-  if (hi - lo + 1 <= Surface::kMaxVertices) {
+  // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
+  // built from the vertices used alone, so that few bytes cannot ask for many vertices.
+  const std::size_t span = std::size_t(hi - lo + 1);
+  if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
     std::vector<int> range(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
     Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
@@ -464,7 +457,11 @@ void B3DLoad::read_anim() {
   cur_mesh_->anim = 1;
   cur_mesh_->anim_seqs_first[0] = 0;
   cur_mesh_->anim_seqs_last[0] = anim_frames_;
-  for (Surface* s : cur_mesh_->surf_list) {
+  // Each surface gets one animated surface, whatever the number of ANIM chunks: a further chunk
+  // only covers surfaces made since the last.
+  const std::vector<Surface*>& surfs = cur_mesh_->surf_list;
+  for (std::size_t k = cur_mesh_->anim_surf_list.size(); k < surfs.size(); ++k) {
+    Surface* s = surfs[k];
     Surface* a = Surface::NewSurface();
     cur_mesh_->anim_surf_list.push_back(a);
     a->no_verts = s->no_verts;
@@ -617,14 +614,15 @@ void B3DLoad::read_keys() {
 }  // namespace
 
 Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
-  std::vector<std::uint8_t> bytes;
   File* opened = File::ReadResourceFile(file);
   if (!opened) return nullptr;
-  const bool read = read_whole_file(opened, bytes);
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  const bool read = File::ReadAll(opened, bytes, size);
   File::CloseFile(opened);
   try {
     if (!read) throw FormatError("file not readable");
-    B3DLoad load(bytes, parent_ent);
+    B3DLoad load(bytes.get(), size, parent_ent);
     return load.Run();
   } catch (const FormatError&) {
     std::printf("Error: Can't Load File '%s'\n", file.c_str());

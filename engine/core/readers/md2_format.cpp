@@ -2,6 +2,7 @@
 #include "engine/core/readers/md2_format.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace md2 {
 
@@ -112,7 +113,64 @@ bool fits(std::int32_t offset, std::int64_t count, std::int64_t record_size, std
   return offset >= 0 && std::int64_t(offset) + count * record_size <= std::int64_t(size);
 }
 
+// Fills the model's surface vertices and corners from its triangles; false when they come to more
+// vertices than a surface holds.
+bool SplitSeams(Model& m) {
+  const std::size_t nv = std::size_t(m.header.num_vertices);
+  m.vertex_position.resize(nv);
+  for (std::size_t i = 0; i < nv; ++i) m.vertex_position[i] = int(i);
+  m.vertex_st.assign(nv, -1);
+  m.corners.resize(m.tris.size());
+  // A coordinate is its (s, t) values, so that equal entries of the table make no seam.
+  const auto coordinate = [&](int st) {
+    return std::uint32_t(std::uint16_t(m.st[std::size_t(st)].s)) << 16 | std::uint16_t(m.st[std::size_t(st)].t);
+  };
+  std::unordered_map<std::uint64_t, int> extra;
+  for (std::size_t i = 0; i < m.tris.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const int p = m.tris[i].vertex[k], st = m.tris[i].st[k];
+      int& own = m.vertex_st[std::size_t(p)];
+      if (own < 0) own = st;
+      if (coordinate(own) == coordinate(st)) {
+        m.corners[i][std::size_t(k)] = p;
+        continue;
+      }
+      const std::uint64_t key = std::uint64_t(p) << 32 | coordinate(st);
+      const auto [it, fresh] = extra.try_emplace(key, int(m.vertex_position.size()));
+      if (fresh) {
+        if (m.vertex_position.size() >= std::size_t(kMaxVertices)) return false;
+        m.vertex_position.push_back(p);
+        m.vertex_st.push_back(st);
+      }
+      m.corners[i][std::size_t(k)] = it->second;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void WriteFrameStores(const Model& m, const std::function<void(std::array<float, 3>&)>& turn, float* pos, float* nrm) {
+  std::vector<std::array<float, 3>> at(std::size_t(m.header.num_vertices));
+  for (const Frame& f : m.frames) {
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      at[i] = f.Position(i);
+      if (turn) turn(at[i]);
+    }
+    for (const int file_vertex : m.vertex_position) {
+      const std::size_t i = std::size_t(file_vertex);
+      const float* n = &kNormals[3 * std::size_t(f.verts[i].normal)];
+      pos[0] = at[i][0];
+      pos[1] = at[i][1];
+      pos[2] = -at[i][2];
+      nrm[0] = n[2];
+      nrm[1] = n[1];
+      nrm[2] = -n[0];
+      pos += 3;
+      nrm += 3;
+    }
+  }
+}
 
 Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out) {
   out = Model{};
@@ -160,6 +218,8 @@ Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model
       if (t.vertex[k] >= h.num_vertices || t.st[k] >= h.num_st) return Problem::kInvalid;
     }
   }
+
+  if (!SplitSeams(out)) return Problem::kInvalid;
 
   out.frames.resize(std::size_t(h.num_frames));
   for (std::size_t k = 0; k < out.frames.size(); ++k) {

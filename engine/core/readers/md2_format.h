@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,15 +69,32 @@ struct Model {
   std::vector<Triangle> tris;
   std::vector<Frame> frames;
 
+  // The vertices a surface draws, each a file position with one texture coordinate: the first
+  // num_vertices are the file's positions in order, each with the coordinate of the first corner
+  // on it (entry -1 when no corner is); a corner on a position with another coordinate (a texture
+  // seam) gets a further vertex of its own, one per distinct position and coordinate.
+  std::vector<int> vertex_position, vertex_st;
+  // Each triangle's corners in those vertex numbers, in file order.
+  std::vector<std::array<int, 3>> corners;
+
   // The texture coordinate of entry i: s and t over the skin's size, each reciprocal taken once.
   float U(std::size_t i) const { return st[i].s * (1.0f / float(header.skinwidth)); }
   float V(std::size_t i) const { return st[i].t * (1.0f / float(header.skinheight)); }
+  // The same for a surface vertex; 0 for one that no corner uses.
+  float VertexU(std::size_t v) const { return vertex_st[v] < 0 ? 0.0f : U(std::size_t(vertex_st[v])); }
+  float VertexV(std::size_t v) const { return vertex_st[v] < 0 ? 0.0f : V(std::size_t(vertex_st[v])); }
 };
+
+// Writes every frame's store, frame after frame: for each surface vertex the position (x, y, -z)
+// of its file position, passed through turn first when one is given (once per file position and
+// frame), and the normal (nz, ny, -nx) of its table entry. pos and nrm hold frames x surface
+// vertices x 3 floats.
+void WriteFrameStores(const Model& m, const std::function<void(std::array<float, 3>&)>& turn, float* pos, float* nrm);
 
 enum class Problem {
   kNone,
   kTruncated,  // a table or the header reaches past the end of the data
-  kInvalid,    // a count, index or size that the data cannot mean
+  kInvalid,    // a count, index or size that the data cannot mean, or more vertices than a surface holds
 };
 
 // Reads the model from the whole file's bytes. The magic and version are not looked at (each reader

@@ -13,58 +13,36 @@
 
 namespace {
 
-bool read_whole_file(File* file, std::vector<std::uint8_t>& bytes) {
-  const int size = File::FileSize(file);
-  if (size < 0) return false;
-  bytes.resize(std::size_t(size));
-  return size == 0 || File::ReadBlock(file, bytes.data(), 1, size) == size;
-}
-
 Mesh* build(const md2::Model& model, Entity* parent_ent) {
-  const int v_count = model.header.num_vertices;
-  const std::size_t nv = std::size_t(v_count), nf = model.frames.size();
+  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
   Mesh* mesh = Mesh::CreateMesh(parent_ent);
   Surface* s = mesh->CreateSurface(nullptr);
-  s->no_verts = v_count;
-  s->vert_tex_coords0.assign(nv * 2, 0.0f);
+  s->no_verts = int(nv);
 
   auto* a = new Surface;
   mesh->anim_surf_list.push_back(a);
   a->no_verts = s->no_verts;
   a->vert_coords.assign(nv * 3, 0.0f);
 
-  for (const md2::Triangle& t : model.tris) {
-    s->AddTriangle(t.vertex[2], t.vertex[1], t.vertex[0]);
-    for (int k = 0; k < 3; ++k) s->VertexTexCoords(t.vertex[k], model.U(t.st[k]), model.V(t.st[k]), 0, 0);
+  for (const auto& c : model.corners) s->AddTriangle(c[2], c[1], c[0]);
+  s->vert_tex_coords0.resize(nv * 2);
+  for (std::size_t v = 0; v < nv; ++v) {
+    s->vert_tex_coords0[v * 2] = model.VertexU(v);
+    s->vert_tex_coords0[v * 2 + 1] = model.VertexV(v);
   }
 
-  s->vert_coords.clear();
-  s->vert_norm.clear();
-  s->vert_col.clear();
-  s->vert_tex_coords1.clear();
-  s->vert_coords.reserve(nf * nv * 3);
-  s->vert_norm.reserve(nf * nv * 3);
-  s->vert_col.reserve(nf * nv * 4);
-  s->vert_tex_coords1.reserve(nf * nv * 2);
-  a->vert_weight4.reserve(nf);
-  for (std::size_t k = 0; k < nf; ++k) {
-    const md2::Frame& f = model.frames[k];
-    for (std::size_t i = 0; i < nv; ++i) {
-      const auto p = f.Position(i);
-      const float* n = &md2::kNormals[3 * std::size_t(f.verts[i].normal)];
-      s->vert_coords.insert(s->vert_coords.end(), {p[0], p[1], -p[2]});
-      s->vert_norm.insert(s->vert_norm.end(), {n[2], n[1], -n[0]});
-      s->vert_col.insert(s->vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
-      s->vert_tex_coords1.insert(s->vert_tex_coords1.end(), {0.0f, 0.0f});
-    }
-    a->vert_weight4.push_back(float(k));
-  }
-  // The arrays stay as long as the vertex count says, whatever the frame count.
-  s->vert_coords.resize(std::max(s->vert_coords.size(), nv * 3), 0.0f);
-  s->vert_norm.resize(std::max(s->vert_norm.size(), nv * 3), 0.0f);
-  s->vert_col.resize(std::max(s->vert_col.size(), nv * 4), 0.0f);
-  s->vert_tex_coords1.resize(std::max(s->vert_tex_coords1.size(), nv * 2), 0.0f);
+  // Every frame's store, frame after frame; colours white and second coordinates 0 throughout.
+  // The arrays cover the vertex count whatever the frame count.
+  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
+  s->vert_coords.assign(stored * 3, 0.0f);
+  s->vert_norm.assign(stored * 3, 0.0f);
+  s->vert_col.assign(nf * nv * 4, 1.0f);
+  s->vert_col.resize(stored * 4, 0.0f);
+  s->vert_tex_coords1.assign(stored * 2, 0.0f);
+  md2::WriteFrameStores(model, nullptr, s->vert_coords.data(), s->vert_norm.data());
+  a->vert_weight4.resize(nf);
+  for (std::size_t k = 0; k < nf; ++k) a->vert_weight4[k] = float(k);
   s->reset_vbo = Surface::kAll;
   a->reset_vbo = Surface::kAll;
 
@@ -86,13 +64,30 @@ Mesh* LoadMD2Mesh(const std::string& file, Entity* parent_ent) {
   if (path.empty()) return nullptr;
   File* f = File::ReadFile(path);
   if (!f) return nullptr;
-  std::vector<std::uint8_t> bytes;
-  const bool read = read_whole_file(f, bytes);
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  const bool read = File::ReadAll(f, bytes, size);
   File::CloseFile(f);
-  if (!read || bytes.size() < 8) return nullptr;
+  if (!read || size < 8) return nullptr;
 
   md2::Model model;
-  if (md2::Parse(bytes.data(), bytes.size(), false, model) != md2::Problem::kNone) return nullptr;
+  if (md2::Parse(bytes.get(), size, false, model) != md2::Problem::kNone) return nullptr;
   if (model.header.ident != md2::kMagic || model.header.version != md2::kVersion) return nullptr;
   return build(model, parent_ent);
+}
+
+void KeepFirstFrame(Mesh* mesh) {
+  if (!mesh || mesh->no_surfs >= 0) return;
+  for (Surface* s : mesh->surf_list) {
+    const std::size_t n = std::size_t(std::max(s->no_verts, 0));
+    const auto cut = [](std::vector<float>& array, std::size_t size) { array.resize(std::min(array.size(), size)); };
+    cut(s->vert_coords, n * 3);
+    cut(s->vert_norm, n * 3);
+    cut(s->vert_col, n * 4);
+    cut(s->vert_tex_coords0, n * 2);
+    cut(s->vert_tex_coords1, n * 2);
+    s->reset_vbo = Surface::kAll;
+  }
+  mesh->no_surfs = int(mesh->surf_list.size());
+  mesh->anim = 0;
 }

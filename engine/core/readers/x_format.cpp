@@ -26,8 +26,34 @@ std::string ReadRest(File* file) {
   return out;
 }
 
+namespace {
+
+// The replacement done in one pass, by checking the end of the output after each character: a
+// shorter replacement that begins or ends find can only make a new occurrence at the output's
+// end (the text before it holds none), so the result is the one repeated passes come to.
+std::string replace_at_end(const std::string& text, const std::string& find, const std::string& with) {
+  std::string out;
+  out.reserve(text.size());
+  const auto ends_with_find = [&] {
+    return out.size() >= find.size() && out.compare(out.size() - find.size(), find.size(), find) == 0;
+  };
+  for (const char c : text) {
+    out.push_back(c);
+    while (ends_with_find()) {
+      out.resize(out.size() - find.size());
+      out += with;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ReplaceAll(std::string text, const std::string& find, const std::string& with) {
   if (find.empty()) return text;
+  if (with.size() < find.size() &&
+      (find.compare(0, with.size(), with) == 0 || find.compare(find.size() - with.size(), with.size(), with) == 0))
+    return replace_at_end(text, find, with);
   const bool once = with.find(find) != std::string::npos;
   for (;;) {
     std::string out;
@@ -54,22 +80,27 @@ std::string StripControlChars(std::string_view text) {
   return out;
 }
 
-// The same as replacing " {", "{ ", " }" and "} " by the brace until none is left, in one pass.
-std::string Normalise(std::string_view raw) {
-  const std::string text = StripControlChars(raw);
+// The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text
+// without its control characters, in one pass that skips them as it goes.
+std::string Normalise(std::string_view text) {
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    if (control(text[i])) {
+      ++i;
+      continue;
+    }
     if (text[i] != ' ') {
       out.push_back(text[i++]);
       continue;
     }
-    std::size_t end = i;
-    while (end < text.size() && text[end] == ' ') ++end;
+    std::size_t end = i, spaces = 0;
+    for (; end < text.size() && (text[end] == ' ' || control(text[end])); ++end) spaces += text[end] == ' ' ? 1 : 0;
     const bool after_brace = !out.empty() && (out.back() == '{' || out.back() == '}');
     const bool before_brace = end < text.size() && (text[end] == '{' || text[end] == '}');
-    if (!after_brace && !before_brace) out.append(end - i, ' ');
+    if (!after_brace && !before_brace) out.append(spaces, ' ');
     i = end;
   }
   return out;

@@ -3,12 +3,16 @@
 // the load made.
 #include "engine/core/readers/x_reader.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -47,8 +51,19 @@ std::vector<std::string> split(const std::string& s, char ch) {
   return out;
 }
 
+// The pieces of s between the separators, as views into s (which must outlive them), into out.
+void split_views(std::string_view s, char ch, std::vector<std::string_view>& out) {
+  out.clear();
+  std::size_t from = 0, at;
+  while ((at = s.find(ch, from)) != std::string_view::npos) {
+    out.push_back(s.substr(from, at - from));
+    from = at + 1;
+  }
+  out.push_back(s.substr(from));
+}
+
 // Decimal text up to the first character that is not part of the number; nothing read gives 0.
-long read_int(const std::string& s) {
+long read_int(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
@@ -59,10 +74,39 @@ long read_int(const std::string& s) {
   return negative ? -v : v;
 }
 
-float read_float(const std::string& s) {
-  const char* start = s.c_str();
-  if (*start == ' ') ++start;
-  return std::strtof(start, nullptr);
+// The same as read_int of the text with its spaces taken out, without making that copy.
+long read_int_without_spaces(std::string_view s) {
+  std::size_t i = 0;
+  const auto skip = [&] {
+    while (i < s.size() && s[i] == ' ') ++i;
+  };
+  skip();
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long v = 0;
+  for (skip(); i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, skip())
+    if (v < 1000000000L) v = v * 10 + (s[i] - '0');
+  return negative ? -v : v;
+}
+
+// A number as strtof reads it from the text (one leading space skipped): plain decimal text is
+// read in place, anything else (hexadecimal, names, blanks) through strtof on a copy.
+float read_float(std::string_view s) {
+  if (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  std::string_view number = s;
+  if (!number.empty() && number.front() == '+' && number.size() > 1 && number[1] != '+' && number[1] != '-')
+    number.remove_prefix(1);
+  const bool plain = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+';
+  });
+  if (plain) {
+    float v = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    // A value out of range or text that only starts a number goes the long way, as strtof reads it.
+    if (ec == std::errc() && end == number.data() + number.size()) return v;
+  }
+  const std::string copy(s);
+  return std::strtof(copy.c_str(), nullptr);
 }
 
 // A number by stream extraction: a token that is no number gives 0.
@@ -138,12 +182,25 @@ CountedList counted_list(const std::string& data, std::size_t from = 0) {
   return out;
 }
 
-// count entries of per tokens each, from a list of ";"-separated numbers with "," removed.
-std::vector<std::string> entries(const CountedList& l, int per) {
-  std::vector<std::string> tokens = split(without(l.list, ','), ';');
-  if (std::size_t(l.count) * std::size_t(per) > tokens.size()) throw BadData();
-  return tokens;
+// A list's ";"-separated numbers with "," removed: the text and views into it.
+struct Tokens {
+  std::string text;
+  std::vector<std::string_view> items;
+};
+
+// count entries of per tokens each from the list; fewer is BadData.
+void entries(const CountedList& l, int per, Tokens& out) {
+  out.text = without(l.list, ',');
+  split_views(out.text, ';', out.items);
+  if (std::size_t(l.count) * std::size_t(per) > out.items.size()) throw BadData();
 }
+
+// A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
+struct XVertices {
+  std::vector<float> xyz, nrm, uv;
+  std::vector<std::array<int, 3>> tris;
+  bool has_normals = false;
+};
 
 class XLoad {
  public:
@@ -155,7 +212,10 @@ class XLoad {
   void read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>& brushes, std::vector<std::string>& names);
   void walk_frame(XNode* frame, const Transform& outer);
   void build_mesh(XNode* mesh, const Transform& t);
-  void split_by_material(XNode* mesh, XNode* list, Surface* s, const std::vector<std::vector<int>>& face_tris);
+  void assign_materials(XNode* mesh, XNode* list, const std::vector<std::vector<int>>& face_tris,
+                        std::vector<int>& material_of, std::vector<const Brush*>& paints);
+  void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of);
+  void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
   Mesh* result_;
@@ -253,17 +313,21 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
-  Surface* s = result_->CreateSurface(nullptr);
   const std::string data = without(xfile::ReplaceAll(mesh->data, "\t", ""), ' ');
+  XVertices src;
 
   const CountedList verts = counted_list(data);
-  if (verts.count > Surface::kMaxVertices) throw BadData();
-  const std::vector<std::string> xyz = entries(verts, 3);
-  for (long i = 0; i < verts.count; ++i) {
-    float x = read_float(xyz[std::size_t(i) * 3]), y = read_float(xyz[std::size_t(i) * 3 + 1]),
-          z = read_float(xyz[std::size_t(i) * 3 + 2]);
+  Tokens tokens;
+  entries(verts, 3, tokens);
+  const std::vector<std::string_view>& xyz = tokens.items;
+  const std::size_t n = std::size_t(verts.count);
+  src.xyz.resize(n * 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    float x = read_float(xyz[i * 3]), y = read_float(xyz[i * 3 + 1]), z = read_float(xyz[i * 3 + 2]);
     t.Point(x, y, z);
-    s->AddVertex(x, y, z, 0, 0, 0);
+    src.xyz[i * 3] = x;
+    src.xyz[i * 3 + 1] = y;
+    src.xyz[i * 3 + 2] = z;
   }
 
   // Faces: "n;i0,i1,...;" entries; three indices give a triangle, four give two, others none.
@@ -271,17 +335,20 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (verts.end != std::string::npos) {
     CountedList faces = counted_list(data, verts.end + 2);
     faces.list = xfile::ReplaceAll(faces.list, ";,", ";");
-    const std::vector<std::string> tokens = split(faces.list, ';');
-    if (std::size_t(faces.count) * 2 > tokens.size()) throw BadData();
+    std::vector<std::string_view> face_tokens, corner_tokens;
+    split_views(faces.list, ';', face_tokens);
+    if (std::size_t(faces.count) * 2 > face_tokens.size()) throw BadData();
     face_tris.resize(std::size_t(faces.count));
+    std::vector<long> idx;
     for (long k = 0; k < faces.count; ++k) {
-      std::vector<long> idx;
-      for (const std::string& v : split(tokens[std::size_t(k) * 2 + 1], ',')) idx.push_back(read_int(v));
+      idx.clear();
+      split_views(face_tokens[std::size_t(k) * 2 + 1], ',', corner_tokens);
+      for (const std::string_view v : corner_tokens) idx.push_back(read_int(v));
       for (long v : idx)
         if (v < 0 || v >= verts.count) throw BadData();
       auto add = [&](long a, long b, long c) {
-        face_tris[std::size_t(k)].push_back(s->no_tris);
-        s->AddTriangle(int(a), int(b), int(c));
+        face_tris[std::size_t(k)].push_back(int(src.tris.size()));
+        src.tris.push_back({int(a), int(b), int(c)});
       };
       if (idx.size() == 3) add(idx[0], idx[1], idx[2]);
       if (idx.size() == 4) {
@@ -291,33 +358,155 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     }
   }
 
+  src.nrm.assign(n * 3, 0.0f);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
-  if (normals.empty()) {
-    s->UpdateNormals();
-  } else {
+  src.has_normals = !normals.empty();
+  if (src.has_normals) {
     const CountedList l = counted_list(without(normals[0]->data, ' '));
-    const std::vector<std::string> n = entries(l, 3);
-    for (long i = 0; i < l.count && i < verts.count; ++i) {
-      float x = read_float(n[std::size_t(i) * 3]), y = read_float(n[std::size_t(i) * 3 + 1]),
-            z = read_float(n[std::size_t(i) * 3 + 2]);
+    entries(l, 3, tokens);
+    const std::vector<std::string_view>& nv = tokens.items;
+    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
+      float x = read_float(nv[i * 3]), y = read_float(nv[i * 3 + 1]), z = read_float(nv[i * 3 + 2]);
       t.Normal(x, y, z);
-      s->VertexNormal(int(i), x, y, z);
+      src.nrm[i * 3] = x;
+      src.nrm[i * 3 + 1] = y;
+      src.nrm[i * 3 + 2] = z;
     }
   }
 
+  src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
     const CountedList l = counted_list(without(coords[0]->data, ' '));
-    const std::vector<std::string> uv = entries(l, 2);
-    for (long i = 0; i < l.count && i < verts.count; ++i)
-      s->VertexTexCoords(int(i), read_float(uv[std::size_t(i) * 2]), read_float(uv[std::size_t(i) * 2 + 1]), 0, 0);
+    entries(l, 2, tokens);
+    const std::vector<std::string_view>& uv = tokens.items;
+    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
+      src.uv[i * 2] = read_float(uv[i * 2]);
+      src.uv[i * 2 + 1] = read_float(uv[i * 2 + 1]);
+    }
   }
 
+  // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
+  std::vector<int> material_of(src.tris.size(), -1);
+  std::vector<const Brush*> paints;
   const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
-  if (!lists.empty()) split_by_material(mesh, lists[0], s, face_tris);
+  if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
+
+  // The mesh's own surface: every vertex in file order when they fit one surface, else further
+  // surfaces as full ones need, each with the vertices its triangles use.
+  std::vector<Surface*> own;
+  if (n <= std::size_t(Surface::kMaxVertices)) {
+    Surface* s = result_->CreateSurface(nullptr);
+    own.push_back(s);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int v = s->AddVertex(src.xyz[i * 3], src.xyz[i * 3 + 1], src.xyz[i * 3 + 2], 0, 0, 0);
+      if (src.has_normals) s->VertexNormal(v, src.nrm[i * 3], src.nrm[i * 3 + 1], src.nrm[i * 3 + 2]);
+      s->VertexTexCoords(v, src.uv[i * 2], src.uv[i * 2 + 1], 0, 0);
+    }
+    for (const auto& tri : src.tris) s->AddTriangle(tri[0], tri[1], tri[2]);
+    if (!src.has_normals) {
+      // The normals of the whole mesh, which the material surfaces take too.
+      s->UpdateNormals();
+      for (std::size_t i = 0; i < n; ++i) {
+        src.nrm[i * 3] = s->VertexNX(int(i));
+        src.nrm[i * 3 + 1] = s->VertexNY(int(i));
+        src.nrm[i * 3 + 2] = s->VertexNZ(int(i));
+      }
+    }
+  }
+
+  // Each material's triangles, three vertices of their own each, in further surfaces of the
+  // same brush when one is full.
+  std::vector<Surface*> painted;
+  bool any_moved = false;
+  for (std::size_t i = 0; i < paints.size(); ++i) {
+    Surface* p = result_->CreateSurface(paints[i]);
+    painted.push_back(p);
+    for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
+      if (material_of[tri] != int(i)) continue;
+      if (p->no_verts + 3 > Surface::kMaxVertices) {
+        p = result_->CreateSurface(paints[i]);
+        painted.push_back(p);
+      }
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t k = std::size_t(src.tris[tri][std::size_t(c)]);
+        v[c] = p->AddVertex(src.xyz[k * 3], src.xyz[k * 3 + 1], src.xyz[k * 3 + 2], src.uv[k * 2], src.uv[k * 2 + 1], 0);
+        p->VertexNormal(v[c], src.nrm[k * 3], src.nrm[k * 3 + 1], src.nrm[k * 3 + 2]);
+      }
+      p->AddTriangle(v[0], v[1], v[2]);
+      any_moved = true;
+    }
+  }
+
+  if (own.empty()) {
+    add_shared_surfaces(src, material_of);
+    // Without normals in the file each surface works out its own.
+    if (!src.has_normals)
+      for (Surface* p : painted) p->UpdateNormals();
+    return;
+  }
+  if (!any_moved) return;
+  // The moved triangles leave the own surface in one rebuild; it goes when none is left.
+  Surface* s = own[0];
+  s->ClearSurface(0, 1);
+  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+    if (material_of[tri] < 0) s->AddTriangle(src.tris[tri][0], src.tris[tri][1], src.tris[tri][2]);
+  if (s->no_tris == 0) remove_surface(s);
 }
 
-void XLoad::split_by_material(XNode* mesh, XNode* list, Surface* s, const std::vector<std::vector<int>>& face_tris) {
+// The triangles that no material took, over as many surfaces as their vertices need.
+void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
+  std::vector<int> local(src.xyz.size() / 3, -1);
+  std::vector<int> used;  // the file vertices of the surface being filled
+  Surface* s = nullptr;
+  const auto finish = [&] {
+    if (s && !src.has_normals) s->UpdateNormals();
+    for (int v : used) local[std::size_t(v)] = -1;
+    used.clear();
+    s = nullptr;
+  };
+  for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
+    if (material_of[tri] >= 0) continue;
+    int fresh = 0;
+    for (int c = 0; c < 3; ++c) fresh += local[std::size_t(src.tris[tri][std::size_t(c)])] < 0 ? 1 : 0;
+    if (s && s->no_verts + fresh > Surface::kMaxVertices) finish();
+    if (!s) s = result_->CreateSurface(nullptr);
+    int v[3];
+    for (int c = 0; c < 3; ++c) {
+      const int f = src.tris[tri][std::size_t(c)];
+      int& slot = local[std::size_t(f)];
+      if (slot < 0) {
+        const std::size_t k = std::size_t(f);
+        slot = s->AddVertex(src.xyz[k * 3], src.xyz[k * 3 + 1], src.xyz[k * 3 + 2], 0, 0, 0);
+        if (src.has_normals) s->VertexNormal(slot, src.nrm[k * 3], src.nrm[k * 3 + 1], src.nrm[k * 3 + 2]);
+        s->VertexTexCoords(slot, src.uv[k * 2], src.uv[k * 2 + 1], 0, 0);
+        used.push_back(f);
+      }
+      v[c] = slot;
+    }
+    s->AddTriangle(v[0], v[1], v[2]);
+  }
+  finish();
+}
+
+void XLoad::remove_surface(Surface* s) {
+  auto& surfs = result_->surf_list;
+  for (std::size_t k = 0; k < surfs.size();) {
+    if (surfs[k] == s) {
+      surfs.erase(surfs.begin() + long(k));
+      --result_->no_surfs;
+    } else {
+      ++k;
+    }
+  }
+  delete s;
+}
+
+// Reads the material list: the brush of each material (inline materials, else the file's named
+// ones) and the material of each face's triangles.
+void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<std::vector<int>>& face_tris,
+                             std::vector<int>& material_of, std::vector<const Brush*>& paints) {
   const std::string& data = list->data;
   const std::size_t first = data.find(';');
   if (first == std::string::npos) throw BadData();
@@ -338,55 +527,20 @@ void XLoad::split_by_material(XNode* mesh, XNode* list, Surface* s, const std::v
   std::vector<std::string> inline_names;
   read_materials(xfile::FindXNodes(mesh, "material"), inline_brushes, inline_names);
 
-  std::vector<char> moved(std::size_t(s->no_tris), 0);
-  bool any_moved = false;
+  paints.assign(std::size_t(materials), nullptr);
   for (long i = 0; i < materials; ++i) {
-    const Brush* paint = nullptr;
     if (!inline_brushes.empty()) {
-      if (std::size_t(i) < inline_brushes.size()) paint = inline_brushes[std::size_t(i)];
+      if (std::size_t(i) < inline_brushes.size()) paints[std::size_t(i)] = inline_brushes[std::size_t(i)];
     } else if (std::size_t(i) < refs.size()) {
       for (std::size_t b = 0; b < global_brushes_.size(); ++b)
-        if (global_names_[b] == refs[std::size_t(i)]) paint = global_brushes_[b];
-    }
-    Surface* p = result_->CreateSurface(paint);
-    for (long j = 0; j < face_count && std::size_t(j) < face_tris.size(); ++j) {
-      if (read_int(without(indices[std::size_t(j)], ' ')) != i) continue;
-      for (int tri : face_tris[std::size_t(j)]) {
-        // A full surface is followed by another of the same brush.
-        if (p->no_verts + 3 > Surface::kMaxVertices) p = result_->CreateSurface(paint);
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-          const int src = s->TriangleVertex(tri, c);
-          v[c] = p->AddVertex(s->VertexX(src), s->VertexY(src), s->VertexZ(src), s->VertexU(src, 0),
-                              s->VertexV(src, 0), s->VertexW(src, 0));
-          p->VertexNormal(v[c], s->VertexNX(src), s->VertexNY(src), s->VertexNZ(src));
-        }
-        p->AddTriangle(v[0], v[1], v[2]);
-        moved[std::size_t(tri)] = 1;
-        any_moved = true;
-      }
+        if (global_names_[b] == refs[std::size_t(i)]) paints[std::size_t(i)] = global_brushes_[b];
     }
   }
-  if (!any_moved) return;
-
-  // The moved triangles leave s in one rebuild; s goes when none is left.
-  std::vector<int> kept;
-  for (int tri = 0; tri < s->no_tris; ++tri)
-    if (!moved[std::size_t(tri)])
-      for (int c = 0; c < 3; ++c) kept.push_back(s->TriangleVertex(tri, c));
-  s->ClearSurface(0, 1);
-  for (std::size_t k = 0; k + 2 < kept.size(); k += 3) s->AddTriangle(kept[k], kept[k + 1], kept[k + 2]);
-  if (s->no_tris == 0) {
-    auto& surfs = result_->surf_list;
-    for (std::size_t k = 0; k < surfs.size();) {
-      if (surfs[k] == s) {
-        surfs.erase(surfs.begin() + long(k));
-        --result_->no_surfs;
-      } else {
-        ++k;
-      }
-    }
-    delete s;
+  // Each face's material number is read once.
+  for (long j = 0; j < face_count && std::size_t(j) < face_tris.size(); ++j) {
+    const long material = read_int_without_spaces(indices[std::size_t(j)]);
+    if (material < 0 || material >= materials) continue;
+    for (int tri : face_tris[std::size_t(j)]) material_of[std::size_t(tri)] = int(material);
   }
 }
 
@@ -395,29 +549,36 @@ void XLoad::split_by_material(XNode* mesh, XNode* list, Surface* s, const std::v
 Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
-  const std::string magic = xfile::ReadFourChars(f), version = xfile::ReadFourChars(f),
-                    format = xfile::ReadFourChars(f);
-  xfile::ReadFourChars(f);  // float size
-  if (magic != "xof " || version != "0302" || format != "txt ") {
-    File::CloseFile(f);
-    return Mesh::CreateCube(nullptr);
-  }
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t size = 0;
+  const bool read = File::ReadAll(f, buffer, size);
+  File::CloseFile(f);
+  const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
+  // The header's four words; missing bytes read as zeros.
+  const auto word = [&](std::size_t at) {
+    std::string w(4, '\0');
+    for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) w[i] = bytes[at + i];
+    return w;
+  };
+  if (word(0) != "xof " || word(4) != "0302" || word(8) != "txt ") return Mesh::CreateCube(nullptr);
 
-  std::string text;
-  while (!File::Eof(f)) {
-    const int pos = File::FilePos(f);
-    const auto byte = static_cast<signed char>(File::ReadByte(f));
-    File::SeekFile(f, pos);
+  // Blanks, control and high bytes and comment lines before the first template are skipped; a
+  // comment's line end takes a second line-end byte straight after it along.
+  std::size_t pos = std::min<std::size_t>(16, bytes.size());
+  std::string_view text;
+  while (pos < bytes.size()) {
+    const auto byte = static_cast<signed char>(bytes[pos]);
     if (byte <= 32) {
-      File::SeekFile(f, pos + 1);
+      ++pos;
     } else if (byte == '/' || byte == '#') {
-      File::ReadLine(f);
+      while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') ++pos;
+      if (pos < bytes.size()) ++pos;
+      if (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) ++pos;
     } else {
-      text = xfile::ReadRest(f);
+      text = bytes.substr(pos);
       break;
     }
   }
-  File::CloseFile(f);
 
   XLoad load(parent_ent);
   const std::unique_ptr<XNode> root = xfile::ParseXNodes(xfile::Normalise(text));

@@ -59,7 +59,7 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   void TransMatrix(const std::array<float, 12>& m) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
-  void Diffuse(const std::uint8_t rgb[3]) override;
+  void Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) override;
   void MapStart(std::uint16_t layer) override {
     layer_ = layer;
     texture_ = nullptr;
@@ -198,9 +198,9 @@ void Static3DSLoad::MatName(const std::string& name) {
   if (brush_) TBrush::GetInstance(brush_)->name = name;
 }
 
-void Static3DSLoad::Diffuse(const std::uint8_t rgb[3]) {
+void Static3DSLoad::Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) {
   std::copy(rgb, rgb + 3, rgb_);
-  Log("  M3D_3DS_RGB: " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+  Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
 }
 
 void Static3DSLoad::MapFile(const std::string& file) {
@@ -218,12 +218,7 @@ void Static3DSLoad::MapFile(const std::string& file) {
 }
 
 void Static3DSLoad::MapParam(std::uint16_t id, float value) {
-  static const std::unordered_map<int, const char*> kNames = {{m3ds::kMapVScale, " M3D_3DS_MAPVSCALE: "},
-                                                              {m3ds::kMapUScale, " M3D_3DS_MAPUSCALE: "},
-                                                              {m3ds::kMapUOffset, " M3D_3DS_MAPUOFFSET: "},
-                                                              {m3ds::kMapVOffset, " M3D_3DS_MAPVOFFSET: "},
-                                                              {m3ds::kMapRotation, " M3D_3DS_MAPROTATION: "}};
-  Log(kNames.at(id) + m3ds::LogFloat(value));
+  Log(std::string(" M3D_3DS_") + m3ds::MapParamKind(id) + ": " + m3ds::LogFloat(value));
   if (!texture_) return;
   Texture* t = TTexture::GetInstance(texture_);
   switch (id) {
@@ -273,12 +268,13 @@ std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const s
   {
     m3ds::CurrentDirScope in_model_folder(dir);
     Log(" OldDir: " + in_model_folder.Saved());
+    m3ds::ByteReader in(bytes.data(), bytes.size());
     try {
       Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir);
-      m3ds::ByteReader in(bytes.data(), bytes.size());
       m3ds::WalkFlat(in, load, true);
       root = load.Finish();
-    } catch (const FormatError&) {
+    } catch (const FormatError& e) {
+      m3ds::LogFailure(e.what(), in.Pos());
       throw platform::StreamReadException();
     }
   }

@@ -73,6 +73,8 @@ class Anim3DSLoad {
   ~Anim3DSLoad();
 
   std::shared_ptr<TMesh> Run(const std::shared_ptr<TEntity>& parent);
+  // Where the read stands (where it stopped, after a failure).
+  std::size_t Pos() const { return in_.Pos(); }
   // Moves and lights the object meshes; the load is kept from here on.
   void Finish();
   std::vector<std::shared_ptr<TMesh>> objects;
@@ -305,7 +307,7 @@ void Anim3DSLoad::parse_colour(std::size_t end, std::uint8_t rgb[3]) {
     std::uint8_t read[3];
     if (m3ds::ReadColour(in_, c.id, read)) {
       std::copy(read, read + 3, rgb);
-      Log(" CHUNK_RGB: " + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]));
+      Log(std::string(" CHUNK_") + m3ds::ColourKind(c.id) + ": " + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]));
     }
   });
 }
@@ -336,7 +338,7 @@ std::string Anim3DSLoad::parse_map(std::size_t end) {
     }
     if (c.id < m3ds::kMapVScale || c.id > m3ds::kMapRotation || (c.id & 1)) return;
     const float value = in_.Float();
-    Log("    CHUNK_MAP: " + m3ds::LogFloat(value));
+    Log(std::string("    CHUNK_") + m3ds::MapParamKind(c.id) + ": " + m3ds::LogFloat(value));
     const auto it = materials_.find(file);
     if (it == materials_.end() || !it->second.texture) return;
     Texture* t = TTexture::GetInstance(it->second.texture);
@@ -424,14 +426,15 @@ std::shared_ptr<TMesh> T3DS2::LoadAnim3DSFromStream(platform::Stream& stream, co
     return nullptr;
   }
   Log(" Filename: " + url);
+  Anim3DSLoad load(bytes, m3ds::TextureFlags(flags), url);
   try {
-    Anim3DSLoad load(bytes, m3ds::TextureFlags(flags), url);
     std::shared_ptr<TMesh> root = load.Run(parent);
     load.Finish();
     objlist_ = load.objects;
     nodes = load.nodes;
     return root;
-  } catch (const FormatError&) {
+  } catch (const FormatError& e) {
+    m3ds::LogFailure(e.what(), load.Pos());
     throw platform::StreamReadException();
   }
 }

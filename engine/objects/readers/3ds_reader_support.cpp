@@ -1,4 +1,5 @@
 // The object-side helpers of the 3DS readers: folder scope, log, map textures and the post-pass.
+#include "engine/core/files/file.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 
 #include <cstdio>
@@ -24,6 +25,10 @@ void Log(const std::string& line) {
   if (TGlobal3D::Log_3DS) platform::DebugLog(line);
 }
 
+void LogFailure(const std::string& what, std::size_t position) {
+  Log(" 3DS load failed: " + what + " at byte " + std::to_string(position));
+}
+
 std::string LogFloat(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%#.9g", double(value));
@@ -42,7 +47,8 @@ std::string MapPath(const std::string& file, const std::string& model_folder, co
   return bare;
 }
 
-std::shared_ptr<TTexture> LoadMapTexture(const std::string& path, int flags) {
+std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags) {
+  const std::string path = File::MatchCase(name);
   if (path.empty() || platform::FileType(path) != platform::FILETYPE_FILE) return nullptr;
   return TTexture::LoadTexture(path, flags);
 }

@@ -28,6 +28,9 @@ class CurrentDirScope {
 
 // A line to the debug log while the settings' Log_3DS is on.
 void Log(const std::string& line);
+// With Log_3DS on, the line that tells why a load failed and where: " 3DS load failed: " + what +
+// " at byte " + position.
+void LogFailure(const std::string& what, std::size_t position);
 // A float as the log writes it, nine significant digits.
 std::string LogFloat(float value);
 

@@ -1,5 +1,6 @@
 // The object layer's B3D reader. It reads what the core's reader reads, with the byte rules they
 // share, and builds through the flat creators and the handles; a load that fails frees all it made.
+#include "engine/core/files/file.h"
 #include "engine/objects/readers/b3d_reader.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "engine/core/motion/bone.h"
 #include "engine/core/scene/maths.h"
 #include "engine/objects/material/brush.h"
+#include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
@@ -97,6 +99,9 @@ class ObjectB3DLoad {
   std::shared_ptr<TMesh> Run();
   // Whether the failure was the data ending before a chunk did.
   bool Truncated() const { return truncated_; }
+  // Where the read stands and the tag of the chunk it reads.
+  std::size_t Pos() const { return in_.Pos(); }
+  const std::string& Tag() const { return new_tag_; }
 
  private:
   void step();
@@ -153,6 +158,7 @@ class ObjectB3DLoad {
   NodeValues node_;
 
   bool have_vertices_ = false;
+  bool all_vertices_copied_ = false;  // a triangle-less surface has taken the vertex list
   VertexTable verts_;
   b3d::VertexCarry carry_;
 
@@ -288,8 +294,9 @@ void ObjectB3DLoad::read_texs() {
     t->u_scale = u_scale;
     t->v_scale = v_scale;
     t->angle = static_cast<float>(double(rotation) * kDegreesPerRadian);
-    // Only the bare file name is looked up, in the model's folder, which is current meanwhile.
-    const std::string name = platform::StripDir(file);
+    // Only the bare file name is looked up, in the model's folder, which is current meanwhile,
+    // as written or else in another case.
+    const std::string name = File::MatchCase(platform::StripDir(file));
     std::shared_ptr<TTexture> tex = name.empty() ? nullptr : TTexture::LoadTexture(name, flags, bare);
     if (tex) loaded_.push_back(tex);
     // A bare record that no slot takes would be one that nothing could free.
@@ -301,9 +308,11 @@ void ObjectB3DLoad::read_texs() {
 
 void ObjectB3DLoad::read_brus() {
   const int n_texs = in_.ReadInt();
-  if (n_texs < 0 || std::int64_t(n_texs) * 4 > std::int64_t(in_.Remaining()))
-    throw FormatError("brush texture count past the chunk");
+  if (n_texs < 0) throw FormatError("negative brush texture count");
+  // A chunk with the count alone holds no brush (exporters write it so); an entry needs room for
+  // its texture slots.
   while (!list_ends()) {
+    if (std::int64_t(n_texs) * 4 > std::int64_t(in_.Remaining())) throw FormatError("brush texture count past the chunk");
     std::shared_ptr<TBrush> h = TBrush::CreateBrush(255, 255, 255);
     brush_.push_back(h);
     Brush* b = TBrush::GetInstance(h);
@@ -415,12 +424,19 @@ void ObjectB3DLoad::read_mesh() {
 
 void ObjectB3DLoad::read_vrts() {
   verts_ = VertexTable();
+  all_vertices_copied_ = false;
   verts_.flags = in_.ReadInt();
   const int sets = in_.ReadInt(), size = in_.ReadInt();
   log_b3d(" " + indent() + "VRTS flags=" + std::to_string(verts_.flags) + " tc_sets=" + std::to_string(sets) +
           " tc_size=" + std::to_string(size));
   have_vertices_ = true;
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
+  if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
+  for (int set = 0; set < std::min(sets, 2); ++set) {
+    const std::vector<float>& uvw = set == 0 ? verts_.uvw0 : verts_.uvw1;
+    platform::DebugLog(" VRTS[0]: u=" + float_text(uvw[0]) + " v=" + float_text(uvw[1]) + " cset=" +
+                       std::to_string(set) + " nsets=" + std::to_string(sets));
+  }
 }
 
 void ObjectB3DLoad::read_tris() {
@@ -461,15 +477,7 @@ void ObjectB3DLoad::finish_group() {
 // given in its own vertex numbers.
 void ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris) {
   std::shared_ptr<TSurface> s = cur_mesh_->CreateSurface(brush_at(group_brush_));
-  for (const int v : vertices) {
-    const std::size_t i = std::size_t(v);
-    const int n = s->AddVertex(verts_.xyz[i * 3], verts_.xyz[i * 3 + 1], verts_.xyz[i * 3 + 2], 0, 0, 0);
-    s->VertexColor(n, verts_.colour[i * 4] * 255, verts_.colour[i * 4 + 1] * 255, verts_.colour[i * 4 + 2] * 255,
-                   verts_.colour[i * 4 + 3]);
-    s->VertexNormal(n, verts_.normal[i * 3], verts_.normal[i * 3 + 1], verts_.normal[i * 3 + 2]);
-    s->VertexTexCoords(n, verts_.uvw0[i * 3], verts_.uvw0[i * 3 + 1], verts_.uvw0[i * 3 + 2], 0);
-    s->VertexTexCoords(n, verts_.uvw1[i * 3], verts_.uvw1[i * 3 + 1], verts_.uvw1[i * 3 + 2], 1);
-  }
+  b3d::AppendVertices(*s->instance, verts_, vertices);
   for (std::size_t i = 0; i + 2 < tris.size(); i += 3) s->AddTriangle(tris[i], tris[i + 1], tris[i + 2]);
   *s->vmin = origin.lo;
   *s->vmax = origin.hi;
@@ -482,7 +490,10 @@ void ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin o
 void ObjectB3DLoad::build_group_surfaces() {
   const std::vector<int>& t = group_tris_;
   if (t.empty()) {
-    const int count = std::min(verts_.Count(), Surface::kMaxVertices);
+    // No triangles: the surface keeps every vertex, as an untrimmed one does (those that fit);
+    // a further one on the same vertex list keeps none, so that empty chunks cannot multiply it.
+    const int count = all_vertices_copied_ ? 0 : std::min(verts_.Count(), Surface::kMaxVertices);
+    all_vertices_copied_ = true;
     std::vector<int> all(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
     add_surface(all, VertexOrigin{0, count - 1, {}}, {});
@@ -490,7 +501,10 @@ void ObjectB3DLoad::build_group_surfaces() {
   }
   const auto [lo_it, hi_it] = std::minmax_element(t.begin(), t.end());
   const int lo = *lo_it, hi = *hi_it;
-  if (hi - lo + 1 <= Surface::kMaxVertices) {
+  // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
+  // built from the vertices used alone, so that few bytes cannot ask for many vertices.
+  const std::size_t span = std::size_t(hi - lo + 1);
+  if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
     std::vector<int> range(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
     std::vector<int> local(t);
@@ -537,7 +551,11 @@ void ObjectB3DLoad::read_anim() {
   *cur_mesh_->anim = 1;
   cur_mesh_->anim_seqs_first()[0] = 0;
   cur_mesh_->anim_seqs_last()[0] = anim_frames_;
-  for (Surface* s : std::vector<Surface*>(mesh->surf_list.begin(), mesh->surf_list.end())) {
+  // Each surface gets one animated surface, whatever the number of ANIM chunks: a further chunk
+  // only covers surfaces made since the last.
+  const std::vector<Surface*> surfs(mesh->surf_list.begin(), mesh->surf_list.end());
+  for (std::size_t k = mesh->anim_surf_list.size(); k < surfs.size(); ++k) {
+    Surface* s = surfs[k];
     std::shared_ptr<TSurface> h = TSurface::NewSurface();
     cur_mesh_->MeshListAdd(cur_mesh_->anim_surf_list, h);
     Surface* a = h->instance;
@@ -726,7 +744,9 @@ std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(platform::Stream& stream, con
   ObjectB3DLoad load(bytes, parent);
   try {
     return load.Run();
-  } catch (const FormatError&) {
+  } catch (const FormatError& e) {
+    log_b3d(std::string(" B3D load failed: ") + e.what() + (load.Tag().empty() ? "" : " in " + load.Tag()) +
+            " at byte " + std::to_string(load.Pos()));
     if (load.Truncated()) throw platform::StreamReadException();
     return nullptr;
   }

@@ -3,6 +3,8 @@
 #include "engine/objects/readers/md2_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -44,8 +46,7 @@ void log_header(const md2::Header& h) {
 }
 
 std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEntity>& parent) {
-  const int v_count = model.header.num_vertices;
-  const std::size_t nv = std::size_t(v_count), nf = model.frames.size();
+  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
   std::shared_ptr<TMesh> mesh = TMesh::NewMesh();
   mesh->SetString(mesh->class_name(), "Mesh");
@@ -55,28 +56,29 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
 
   std::shared_ptr<TSurface> s_handle = mesh->CreateSurface(nullptr);
   Surface* s = s_handle->instance;
-  s->no_verts = v_count;
-  s->vert_tex_coords0.assign(nv * 2, 0.0f);
+  s->no_verts = int(nv);
   s->vert_tex_coords1.assign(nv * 2, 0.0f);
   s->vert_col.assign(nv * 4, 0.0f);
 
   std::shared_ptr<TSurface> a_handle = TSurface::NewSurface();
   mesh->MeshListAdd(mesh->anim_surf_list, a_handle);
   Surface* a = a_handle->instance;
-  a->no_verts = v_count;
+  a->no_verts = int(nv);
   a->vert_coords.assign(nv * 3, 0.0f);
 
-  for (const md2::Triangle& t : model.tris) {
-    s_handle->AddTriangle(t.vertex[2], t.vertex[1], t.vertex[0]);
-    for (int k = 0; k < 3; ++k) s_handle->VertexTexCoords(t.vertex[k], model.U(t.st[k]), model.V(t.st[k]), 0, 0);
+  for (const auto& c : model.corners) s_handle->AddTriangle(c[2], c[1], c[0]);
+  s->vert_tex_coords0.resize(nv * 2);
+  for (std::size_t v = 0; v < nv; ++v) {
+    s->vert_tex_coords0[v * 2] = model.VertexU(v);
+    s->vert_tex_coords0[v * 2 + 1] = model.VertexV(v);
   }
 
+  // Every frame's store, frame after frame; the arrays cover the vertex count whatever the frames.
   const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
-  s->vert_coords.clear();
-  s->vert_norm.clear();
-  s->vert_coords.reserve(nf * nv * 3);
-  s->vert_norm.reserve(nf * nv * 3);
-  a->vert_weight4.reserve(nf);
+  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
+  s->vert_coords.assign(stored * 3, 0.0f);
+  s->vert_norm.assign(stored * 3, 0.0f);
+  a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) {
     const md2::Frame& f = model.frames[k];
     const std::string name = trimmed(f.name);
@@ -84,18 +86,11 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
     log_md2(" frames[" + std::to_string(k) + "].name: " + name);
     log_md2(" scale: " + number(f.scale[0]) + ", " + number(f.scale[1]) + ", " + number(f.scale[2]));
     log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
-    for (std::size_t i = 0; i < nv; ++i) {
-      auto p = f.Position(i);
-      if (axes) axes->TransformVec(p[0], p[1], p[2], 1);
-      const float* n = &TMD2::md2_anorms[3 * std::size_t(f.verts[i].normal)];
-      s->vert_coords.insert(s->vert_coords.end(), {p[0], p[1], -p[2]});
-      s->vert_norm.insert(s->vert_norm.end(), {n[2], n[1], -n[0]});
-    }
-    a->vert_weight4.push_back(float(k));
+    a->vert_weight4[k] = float(k);
   }
-  // Without frames the arrays still cover the vertex count.
-  s->vert_coords.resize(std::max(s->vert_coords.size(), nv * 3), 0.0f);
-  s->vert_norm.resize(std::max(s->vert_norm.size(), nv * 3), 0.0f);
+  std::function<void(std::array<float, 3>&)> turn;
+  if (axes) turn = [&axes](std::array<float, 3>& p) { axes->TransformVec(p[0], p[1], p[2], 1); };
+  md2::WriteFrameStores(model, turn, s->vert_coords.data(), s->vert_norm.data());
   s->reset_vbo = Surface::kAll;
   a->reset_vbo = Surface::kAll;
 
@@ -120,8 +115,12 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
   md2::Model model;
   switch (md2::Parse(bytes.data(), bytes.size(), true, model)) {
     case md2::Problem::kNone: return build(model, parent);
-    case md2::Problem::kTruncated: throw platform::StreamReadException();
-    case md2::Problem::kInvalid: break;
+    case md2::Problem::kTruncated:
+      log_md2(" MD2 load failed: the header or a table runs past the end of the file");
+      throw platform::StreamReadException();
+    case md2::Problem::kInvalid:
+      log_md2(" MD2 load failed: a count, offset or index the file cannot mean, or more vertices than a surface holds");
+      break;
   }
   return nullptr;
 }

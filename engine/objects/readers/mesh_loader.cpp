@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/flat/flat.h"
+#include "engine/core/readers/md2_reader.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/tarnel.h"
@@ -24,6 +25,10 @@ TMeshLoader* chain_head = nullptr;
 constexpr std::int32_t kMD2Magic = 0x32504449;  // "IDP2"
 
 bool objects_may_act() { return TGlobal3D::Mesh_Loader == 0 || (TGlobal3D::Mesh_Loader & 1); }
+// Whether any reader's log switch is on (MeshDebugLog sets them all).
+bool any_reader_log() {
+  return TGlobal3D::Log_3DS || TGlobal3D::Log_B3D || TGlobal3D::Log_MD2 || TGlobal3D::Log_OBJ;
+}
 bool core_may_act() { return TGlobal3D::Mesh_Loader == 0 || (TGlobal3D::Mesh_Loader & 2); }
 
 std::shared_ptr<TMesh> read_md2(platform::Stream& stream, const std::shared_ptr<TEntity>& parent) {
@@ -39,12 +44,12 @@ std::shared_ptr<TMesh> read_obj(platform::Stream& stream, const std::string& url
   return TOBJ::LoadOBJFromStream(stream, url, parent, flags);
 }
 
-// The object layer's reader for the url's extension, compared as written; Null with the failed
-// line logged when there is none or it gives nothing.
+// The object layer's reader for the url's extension, in any case; Null with the failed line
+// logged when there is none or it gives nothing.
 std::shared_ptr<TMesh> read_with_objects(platform::Stream& stream, const std::string& url,
                                          const std::shared_ptr<TEntity>& parent, int flags,
                                          const std::string& failed) {
-  const std::string ext = platform::ExtractExt(url);
+  const std::string ext = platform::Lower(platform::ExtractExt(url));
   std::shared_ptr<TMesh> result;
   if (ext == "b3d") {
     result = TB3D::LoadAnimB3DFromStream(stream, url, parent);
@@ -58,6 +63,8 @@ std::shared_ptr<TMesh> read_with_objects(platform::Stream& stream, const std::st
     result = read_3ds(stream, url, parent, flags);
   } else if (ext == "obj") {
     result = read_obj(stream, url, parent, flags);
+  } else if (any_reader_log()) {
+    platform::DebugLog(" No reader for the extension \"" + ext + "\": " + url);
   }
   if (!result) platform::DebugLog(failed + url);
   return result;
@@ -122,6 +129,8 @@ std::shared_ptr<TMesh> TMeshLoaderObjects::LoadMesh(platform::Stream& stream, co
   if (!objects_may_act()) return nullptr;
   std::shared_ptr<TMesh> q = read_with_objects(stream, url, nullptr, flags, " LoadMesh failed: ");
   if (!q) return nullptr;
+  // An MD2 model comes as its first frame.
+  KeepFirstFrame(q->mesh());
   q->HideEntity();
   std::shared_ptr<TMesh> m = q->CollapseAnimMesh();
   if (!m) {

@@ -1,6 +1,7 @@
 // The MTL material libraries of the OBJ reader: names, diffuse colours, alpha and diffuse textures.
 #include <cstdint>
 
+#include "engine/core/files/file.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
@@ -34,7 +35,7 @@ void read_alpha(TObjMtl& m, std::string_view line) {
 // Only the file-name part is looked up, in the model's folder.
 void read_texture(TObjMtl& m, std::string_view line) {
   const std::string part = platform::StripDir(obj::trim(obj::from(line, 7)));
-  const std::string file = obj::in_folder(TOBJ::TexturePath, part);
+  const std::string file = File::MatchCase(obj::in_folder(TOBJ::TexturePath, part));
   m.texture = TTexture::LoadTexture(file, TOBJ::override_texflags, nullptr);
   if (!m.texture || m.texture->TextureHeight() < 1) {
     platform::Print("Error: texture file not found - " + file);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 
+#include "engine/core/files/file.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
@@ -52,6 +54,7 @@ class ObjLoad {
 
   std::shared_ptr<TEntity> parent_;
   std::vector<std::shared_ptr<TObjMtl>> materials_;
+  std::unordered_set<std::string> libraries_;  // the material libraries read so far
   std::shared_ptr<TObjMtl> nameless_;
   std::vector<TObjVertex> verts_{1};
   std::vector<TObjNormal> normals_{1};
@@ -140,9 +143,11 @@ void ObjLoad::vertex(std::string_view text) {
   verts_.emplace_back().GetValues(text);
 }
 
+// A library is read once per load, however many lines name it.
 void ObjLoad::mtllib(std::string_view text) {
-  const std::string path = obj::in_folder(TOBJ::MaterialPath, text);
+  const std::string path = File::MatchCase(obj::in_folder(TOBJ::MaterialPath, text));
   log_obj("mtllib: " + path);
+  if (!libraries_.insert(path).second) return;
   for (auto& m : TOBJ::ParseMTLLib(path)) materials_.push_back(std::move(m));
 }
 

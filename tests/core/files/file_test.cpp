@@ -324,3 +324,41 @@ TEST_F(FileCore, WritesLayTheirBytesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCore, ANameInAnotherCaseFindsTheFileOfThatNameInItsFolder) {
+  write_bytes("models/IMAGE1.jpg", {'j'});
+  write_bytes("models/Lib.MTL", {'m'});
+  write_bytes("here.TGA", {'t'});
+  fs::create_directories("models/dir.png");
+  struct Case {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"models/IMAGE1.jpg", "models/IMAGE1.jpg"},  // as written
+      {"models/IMAGE1.JPG", "models/IMAGE1.jpg"},
+      {"models/image1.jpg", "models/IMAGE1.jpg"},
+      {"models\\lib.mtl", "models/Lib.MTL"},
+      {"here.tga", "here.TGA"},
+      {"models/DIR.PNG", "models/DIR.PNG"},  // a folder is no file: the name stays
+      {"models/IMAGE2.JPG", "models/IMAGE2.JPG"},
+      {"MODELS/IMAGE1.JPG", "MODELS/IMAGE1.JPG"},  // only the file name's case is free
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(File::MatchCase(c.name), c.found) << c.name;
+}
+
+TEST_F(FileCore, AResourceNameInAnotherCaseResolvesInTheModelFolder) {
+  write_bytes("models/sub/car.x", {'x'});
+  write_bytes("models/sub/Tex.PNG", {'p'});
+  File* f = File::ReadResourceFile("models/sub/car.x");
+  ASSERT_NE(f, nullptr);
+  File::CloseFile(f);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(File::ResourceFilePath("TEX.png"), "models/sub/Tex.PNG");
+  EXPECT_EQ(File::ResourceFilePath("models/sub/tex.png"), "models/sub/Tex.PNG");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace

@@ -25,15 +25,16 @@ struct NameCase {
   Reader anim, still;
 };
 
-TEST(MeshLoad, TheReaderFollowsTheExactEndingOfTheName) {
+TEST(MeshLoad, TheReaderFollowsTheEndingOfTheNameInAnyCase) {
   const NameCase cases[] = {
       {"models/ship.b3d", Reader::kB3D, Reader::kB3D},
       {"ship.3ds", Reader::k3DS, Reader::k3DS},
-      {"ship.3DS", Reader::kB3D, Reader::kB3D},
+      {"ship.3DS", Reader::k3DS, Reader::k3DS},
       {"ship.md2", Reader::kMD2, Reader::kMD2},
-      {"ship.MD2", Reader::kB3D, Reader::kB3D},
+      {"ship.MD2", Reader::kMD2, Reader::kMD2},
+      {"ship.Md2", Reader::kMD2, Reader::kMD2},
       {"ship.x", Reader::kB3D, Reader::kX},
-      {"ship.X", Reader::kB3D, Reader::kB3D},
+      {"ship.X", Reader::kB3D, Reader::kX},
       {".x", Reader::kB3D, Reader::kX},
       {"abc", Reader::kB3D, Reader::kB3D},
       {"", Reader::kB3D, Reader::kB3D},

@@ -286,8 +286,8 @@ TEST(B3DReaderCore, TheFlatLoadersReachTheReader) {
   EXPECT_EQ(Entity::entity_list.size(), entities + 1);
   ASSERT_EQ(CountSurfaces_(still), 1);
   EXPECT_EQ(still->GetSurface(1)->CountTriangles(), 1);
-  // An upper-case ending is no 3DS file: it reaches this reader too.
-  EXPECT_NE(Mesh::LoadAnimMesh(dir.Put("h.3DS", b3dw::Write(b3dw::Hierarchy())), nullptr), nullptr);
+  // An upper-case ending reaches this reader too.
+  EXPECT_NE(Mesh::LoadAnimMesh(dir.Put("h.B3D", b3dw::Write(b3dw::Hierarchy())), nullptr), nullptr);
 }
 
 // Hand-made files for the rules the writer cannot break.

@@ -73,48 +73,54 @@ TEST(MD2ReaderCore, TheSampleComesBackAsWritten) {
   ASSERT_EQ(m->surf_list.size(), 1u);
   ASSERT_EQ(m->anim_surf_list.size(), 1u);
   const Surface& s = *m->surf_list[0];
-  EXPECT_EQ(s.no_verts, 4);
+  // Position 2 is drawn with two coordinates (entries 2 and 3): its second corner has a vertex
+  // of its own, number 4.
+  EXPECT_EQ(s.no_verts, 5);
   ASSERT_EQ(s.no_tris, 4);
   // Added as (c, b, a), stored reversed: the file's order.
   EXPECT_EQ(std::vector<std::uint16_t>(s.tris.begin(), s.tris.begin() + 12),
-            (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}));
+            (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 4}));
   EXPECT_EQ(s.TriangleVertex(0, 0), 2);
 
-  // Three frames of four vertices: x, y, -z of (byte * scale + translate).
-  ASSERT_EQ(s.vert_coords.size(), 36u);
+  // Three frames of five vertices: x, y, -z of (byte * scale + translate).
+  ASSERT_EQ(s.vert_coords.size(), 45u);
   const struct {
     int frame, vertex;
     float x, y, z;  // stored
   } positions[] = {{0, 1, 117.5f, 0, -25}, {0, 2, -9.5f, 2, -11}, {1, 1, 372.5f, 1, -25},
                    {2, 3, 15, 22, -65},    {2, 0, -10, 2, -5}};
   for (const auto& c : positions) {
-    const std::size_t i = std::size_t(c.frame * 4 + c.vertex) * 3;
+    const std::size_t i = std::size_t(c.frame * 5 + c.vertex) * 3;
     EXPECT_NEAR(s.vert_coords[i], c.x, kEps) << c.frame << " " << c.vertex;
     EXPECT_NEAR(s.vert_coords[i + 1], c.y, kEps) << c.frame << " " << c.vertex;
     EXPECT_NEAR(s.vert_coords[i + 2], c.z, kEps) << c.frame << " " << c.vertex;
   }
   // Normals z, y, -x of the table entry: entry 0 for vertex 0, entry 161 for vertex 2.
-  ASSERT_EQ(s.vert_norm.size(), 36u);
+  ASSERT_EQ(s.vert_norm.size(), 45u);
   EXPECT_NEAR(s.vert_norm[0], 0.850651f, kEps);
   EXPECT_NEAR(s.vert_norm[1], 0.0f, kEps);
   EXPECT_NEAR(s.vert_norm[2], 0.525731f, kEps);
   EXPECT_NEAR(s.vert_norm[6], -0.425325f, kEps);
   EXPECT_NEAR(s.vert_norm[7], -0.587785f, kEps);
   EXPECT_NEAR(s.vert_norm[8], 0.688191f, kEps);
-  // The last corner written gives a shared vertex its coordinates: vertex 2 takes entry 3 from the
-  // fourth triangle.
-  const float uv[4][2] = {{0, 0}, {0.5f, 0}, {1, 1}, {1, 1}};
-  for (int v = 0; v < 4; ++v) {
+  // Each vertex has the coordinates of its corners: vertex 2 entry 2, the seam vertex 4 entry 3.
+  const float uv[5][2] = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {1, 1}, {1, 1}};
+  for (int v = 0; v < 5; ++v) {
     EXPECT_NEAR(s.VertexU(v, 0), uv[v][0], kEps) << v;
     EXPECT_NEAR(s.VertexV(v, 0), uv[v][1], kEps) << v;
   }
-  EXPECT_EQ(s.vert_col, std::vector<float>(48, 1.0f));
-  EXPECT_EQ(s.vert_tex_coords1, std::vector<float>(24, 0.0f));
+  // The seam vertex is its position's copy in every frame.
+  for (int frame = 0; frame < 3; ++frame)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(s.vert_coords[std::size_t(frame * 5 + 4) * 3 + std::size_t(c)],
+                s.vert_coords[std::size_t(frame * 5 + 2) * 3 + std::size_t(c)]);
+  EXPECT_EQ(s.vert_col, std::vector<float>(60, 1.0f));
+  EXPECT_EQ(s.vert_tex_coords1, std::vector<float>(30, 0.0f));
 
   // The animation surface: room for the posed vertices, the frame numbers as key times.
   const Surface& a = *m->anim_surf_list[0];
-  EXPECT_EQ(a.no_verts, 4);
-  EXPECT_EQ(a.vert_coords, std::vector<float>(12, 0.0f));
+  EXPECT_EQ(a.no_verts, 5);
+  EXPECT_EQ(a.vert_coords, std::vector<float>(15, 0.0f));
   EXPECT_EQ(a.vert_weight4, (std::vector<float>{0, 1, 2}));
   EXPECT_EQ(m->anim, 2);
   EXPECT_EQ(m->anim_seqs_first[0], 0);

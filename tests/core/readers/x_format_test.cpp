@@ -21,6 +21,12 @@ TEST(XText, NormalisingRemovesControlCharactersAndSpacesTouchingBraces) {
   for (const auto& c : cases) EXPECT_EQ(xfile::Normalise(c.in), c.out) << c.in;
   EXPECT_EQ(xfile::ReplaceAll("a   {", " {", "{"), "a{");
   EXPECT_EQ(xfile::ReplaceAll("a;,b;,c", ";,", ";"), "a;b;c");
+  // Replacing until none is left, in one pass however long the run.
+  EXPECT_EQ(xfile::ReplaceAll("a;" + std::string(100000, ',') + "b;,,c,", ";,", ";"), "a;b;c,");
+  EXPECT_EQ(xfile::ReplaceAll("x" + std::string(100000, ' ') + "{", " {", "{"), "x{");
+  EXPECT_EQ(xfile::ReplaceAll("aab", "ab", "b"), "b");
+  EXPECT_EQ(xfile::ReplaceAll("abab", "ab", "ba"), "bbaa");
+  EXPECT_EQ(xfile::ReplaceAll("a\tb\t", "\t", ""), "ab");
 }
 
 TEST(XText, BraceAndLetterSearch) {

@@ -253,4 +253,86 @@ TEST(XReaderCore, CountsBeyondTheDataGiveNullAndLeaveNothing) {
   }
 }
 
+// A mesh of count vertices in a row of triangles (3i, 3i + 1, 3i + 2), vertex i at (i, i % 7, 0);
+// materials gives each face's material (none: no material list).
+std::string row_mesh(int count, const std::string& materials_text, int materials) {
+  std::string text = "Frame F{Mesh M{" + std::to_string(count) + ";";
+  for (int i = 0; i < count; ++i)
+    text += std::to_string(i) + ";" + std::to_string(i % 7) + ";0;" + (i + 1 < count ? "," : ";");
+  const int faces = count / 3;
+  text += std::to_string(faces) + ";";
+  for (int f = 0; f < faces; ++f)
+    text += "3;" + std::to_string(3 * f) + "," + std::to_string(3 * f + 1) + "," + std::to_string(3 * f + 2) +
+            (f + 1 < faces ? ";," : ";;");
+  if (materials > 0) {
+    text += "MeshMaterialList{" + std::to_string(materials) + ";" + std::to_string(faces) + ";";
+    for (int f = 0; f < faces; ++f) text += std::to_string(f % materials) + (f + 1 < faces ? "," : ";;");
+    text += materials_text + "}";
+  }
+  return text + "}}";
+}
+
+TEST(XReaderCore, AMeshOfMoreVerticesThanASurfaceHoldsContinuesInFurtherSurfaces) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 70002;  // 23334 triangles
+  const std::string red_blue = "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Material Blue{0;0;1;1;;0;0;0;0;;0;0;0;;}";
+  const struct {
+    const char* what;
+    std::string text;
+    int materials;
+  } cases[] = {{"no materials", row_mesh(kCount, "", 0), 0},
+               {"two materials", red_blue + row_mesh(kCount, "{Red}{Blue}", 2), 2}};
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + c.text);
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_GE(m->CountSurfaces(), 2) << c.what;
+    int tris = 0;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const Surface& s = *m->GetSurface(i);
+      EXPECT_LE(s.CountVertices(), Surface::kMaxVertices) << c.what;
+      tris += s.CountTriangles();
+      // Each triangle keeps its own three file vertices: x runs 3i, 3i + 1, 3i + 2.
+      for (int t = 0; t < s.CountTriangles(); ++t) {
+        const float x0 = s.VertexX(s.TriangleVertex(t, 0));
+        EXPECT_EQ(std::fmod(x0, 3.0f), 0.0f) << c.what;
+        for (int k = 1; k < 3; ++k) {
+          const int v = s.TriangleVertex(t, k);
+          EXPECT_NEAR(s.VertexX(v), x0 + float(k), kEps) << c.what;
+          EXPECT_NEAR(s.VertexY(v), std::fmod(x0 + float(k), 7.0f), kEps) << c.what;
+        }
+        if (HasFailure()) break;
+      }
+      if (c.materials > 0 && s.CountTriangles() > 0) {
+        // The material of face f is f % 2: red on even x0 / 3, blue on odd.
+        const int face = int(s.VertexX(s.TriangleVertex(0, 0))) / 3;
+        EXPECT_NEAR(s.brush->blue, float(face % 2), kEps) << c.what << " surface " << i;
+      }
+    }
+    EXPECT_EQ(tris, kCount / 3) << c.what;
+    m->FreeEntity();
+  }
+}
+
+TEST(XReaderCore, ManyMaterialsEachTakeTheirFaces) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  std::string names, refs;
+  constexpr int kMaterials = 50;
+  for (int i = 0; i < kMaterials; ++i) {
+    names += "Material M" + std::to_string(i) + "{" + std::to_string(float(i) / kMaterials) + ";0;0;1;;0;0;0;0;;0;0;0;;}";
+    refs += "{M" + std::to_string(i) + "}";
+  }
+  Mesh* m = load(dir, kHeader + names + row_mesh(3 * 200, refs, kMaterials));
+  ASSERT_NE(m, nullptr);
+  // The mesh's own surface went when every face moved; a surface of four faces a material.
+  ASSERT_EQ(m->CountSurfaces(), kMaterials);
+  for (int i = 1; i <= kMaterials; ++i) {
+    const Surface& s = *m->GetSurface(i);
+    EXPECT_EQ(s.CountTriangles(), 200 / kMaterials) << i;
+    EXPECT_NEAR(s.brush->red, float(i - 1) / kMaterials, 1e-4f) << i;
+  }
+  m->FreeEntity();
+}
+
 }  // namespace

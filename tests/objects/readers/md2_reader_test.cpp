@@ -24,16 +24,7 @@ using b3dtest::TempDir;
 
 constexpr float kEps = 1e-5f;
 
-// Puts a world setting back when the test is done with it.
-class KeepInt {
- public:
-  explicit KeepInt(int& value) : value_(value), saved_(value) {}
-  ~KeepInt() { value_ = saved_; }
-
- private:
-  int& value_;
-  int saved_;
-};
+using objtest::KeepInt;
 
 class MD2Reader : public objtest::ObjectsTest {};
 
@@ -70,9 +61,10 @@ TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnA
   EXPECT_NEAR(os.vert_coords[7], 11.0f, kEps);
   EXPECT_NEAR(os.vert_coords[8], 2.0f, kEps);
   for (const Mesh* m : {o, core}) {
+    // Four positions, one of them on a texture seam: five vertices.
     const Surface& a = *m->anim_surf_list[0];
-    EXPECT_EQ(a.no_verts, 4);
-    EXPECT_EQ(a.vert_coords, std::vector<float>(12, 0.0f));
+    EXPECT_EQ(a.no_verts, 5);
+    EXPECT_EQ(a.vert_coords, std::vector<float>(15, 0.0f));
     EXPECT_EQ(a.vert_weight4, (std::vector<float>{0, 1, 2}));
     EXPECT_EQ(m->anim, 2);
     EXPECT_EQ(m->anim_seqs_last[0], 2);
@@ -89,8 +81,8 @@ TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnA
        std::to_string(cs.vert_col.size()) + (cs.vert_col[0] == 0 ? " of 0" : " of 1")},
       {"second texture set", std::to_string(os.vert_tex_coords1.size()), std::to_string(cs.vert_tex_coords1.size())},
   };
-  const std::string want_object[] = {"stand01", "16 of 0", "8"};
-  const std::string want_core[] = {"", "48 of 1", "24"};
+  const std::string want_object[] = {"stand01", "20 of 0", "10"};
+  const std::string want_core[] = {"", "60 of 1", "30"};
   for (std::size_t i = 0; i < std::size(differ); ++i) {
     EXPECT_EQ(differ[i].object, want_object[i]) << differ[i].what;
     EXPECT_EQ(differ[i].core, want_core[i]) << differ[i].what;
@@ -129,7 +121,7 @@ TEST_F(MD2Reader, TheChainReadsWithTheLoaderTheSettingAllows) {
     ASSERT_NE(m, nullptr) << c.setting;
     EXPECT_EQ(m->mesh()->name, c.name) << c.setting;
     EXPECT_EQ(m->mesh()->parent, parent->instance) << c.setting;
-    EXPECT_EQ(m->mesh()->surf_list[0]->no_verts, 4) << c.setting;
+    EXPECT_EQ(m->mesh()->surf_list[0]->no_verts, 5) << c.setting;
     m->FreeEntity();
   }
   parent->FreeEntity();

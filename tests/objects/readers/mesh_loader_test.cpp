@@ -67,17 +67,16 @@ TEST_F(MeshLoaderChain, TheSettingChoosesTheLoaderThatActs) {
   }
 }
 
-TEST_F(MeshLoaderChain, TheObjectLoaderTakesTheExtensionAsWritten) {
+TEST_F(MeshLoaderChain, TheObjectLoaderTakesTheExtensionInAnyCase) {
   TempDir dir;
   const std::string path = dir.Put("MODEL.B3D", b3dw::Write(b3dw::Skinned()));
   for (int setting : {0, 1}) {
     TGlobal3D::Mesh_Loader = setting;
     objtest::LogCapture log;
     std::shared_ptr<TMesh> m = LoadAnimMesh(path);
-    EXPECT_EQ(log.lines, std::vector<std::string>{" LoadAnimMesh failed: " + path}) << setting;
-    // The core reads every name not ending in its other readers' extensions as B3D.
-    EXPECT_EQ(m != nullptr, setting == 0);
-    if (m) m->FreeEntity();
+    EXPECT_TRUE(log.lines.empty()) << setting;
+    ASSERT_NE(m, nullptr) << setting;
+    m->FreeEntity();
   }
 }
 

@@ -1,0 +1,243 @@
+// Every model reader beside a general-purpose importer (the Debian libassimp-dev package, asked to
+// triangulate only) on the same files in the same run: large grids of about a million triangles
+// and small models of a few hundred, in B3D, 3DS, DirectX text, MD2 and OBJ. Each benchmark gives
+// "x_importer", our load's mean time over the importer's median, and "x_file_bytes", over reading
+// the file's bytes alone.
+#include <benchmark/benchmark.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/load_files.h"
+#include "bench/load_grids.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/readers/3ds_reader.h"
+#include "engine/core/readers/b3d_reader.h"
+#include "engine/core/readers/md2_reader.h"
+#include "engine/core/readers/x_reader.h"
+#include "engine/objects/registry/module.h"
+#include "engine/objects/tarnel.h"
+#include "engine/objects/readers/3ds_reader.h"
+#include "engine/objects/readers/b3d_reader.h"
+#include "engine/objects/readers/md2_reader.h"
+#include "engine/objects/readers/obj_reader.h"
+#include "tools/3ds_writer/3ds_writer.h"
+#include "tools/md2_writer/md2_writer.h"
+
+namespace bench {
+
+namespace {
+
+// The large grids: 1 patch of 708 x 708 cells (1002528 triangles) where one mesh may hold them,
+// 4 x 4 patches of 177 x 177 (1002528) for 3DS, whose objects hold at most 65535 vertices. The
+// small ones: 10 x 10 cells.
+constexpr GridPatches kLargeB3D{1, 708}, kLarge3DS{4, 177}, kSmall{1, 10};
+constexpr int kLargeX = 720;  // 1036800 triangles in one mesh
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// One frame holding one mesh of the grid, with normals and texture coordinates.
+std::string grid_x(int cells) {
+  const int row = cells + 1, verts = row * row, faces = 2 * cells * cells;
+  std::string t = "xof 0302txt 0032\nFrame Grid {\n FrameTransformMatrix {\n  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n";
+  t += " Mesh {\n  " + std::to_string(verts) + ";\n";
+  for (int v = 0; v < verts; ++v)
+    t += "  " + std::to_string(v % row) + ".000000;0.000000;" + std::to_string(v / row) + ".000000;" +
+         (v + 1 < verts ? ",\n" : ";\n");
+  t += "  " + std::to_string(faces) + ";\n";
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      const int a = z * row + x;
+      const bool last = z == cells - 1 && x == cells - 1;
+      t += "  3;" + std::to_string(a) + "," + std::to_string(a + row) + "," + std::to_string(a + 1) + ";,\n";
+      t += "  3;" + std::to_string(a + 1) + "," + std::to_string(a + row) + "," + std::to_string(a + row + 1) +
+           (last ? ";;\n" : ";,\n");
+    }
+  t += "  MeshNormals {\n   1;\n   0.000000;1.000000;0.000000;;\n   " + std::to_string(faces) + ";\n";
+  for (int f = 0; f < faces; ++f) t += std::string("   3;0,0,0;") + (f + 1 < faces ? ",\n" : ";\n");
+  t += "  }\n  MeshTextureCoords {\n   " + std::to_string(verts) + ";\n";
+  for (int v = 0; v < verts; ++v)
+    t += "   " + number(double(v % row) / cells) + ";" + number(double(v / row) / cells) + ";" +
+         (v + 1 < verts ? ",\n" : ";\n");
+  t += "  }\n }\n}\n";
+  return t;
+}
+
+std::string grid_obj(int cells) {
+  std::string text = "o grid\n";
+  const int row = cells + 1;
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x)
+      text += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\nvt " + number(double(x) / cells) + " " +
+              number(double(z) / cells) + "\n";
+  text += "vn 0 1 0\n";
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      const int a = z * row + x + 1;
+      const auto corner = [](int v) { return std::to_string(v) + "/" + std::to_string(v) + "/1"; };
+      text += "f " + corner(a) + " " + corner(a + row) + " " + corner(a + 1) + "\n";
+      text += "f " + corner(a + 1) + " " + corner(a + row) + " " + corner(a + row + 1) + "\n";
+    }
+  return text;
+}
+
+// The median of five imports of the file, triangulating only, in seconds.
+double importer_seconds(const std::string& path) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> runs;
+  for (int run = 0; run < 5; ++run) {
+    Assimp::Importer importer;
+    const Clock::time_point start = Clock::now();
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!scene || !scene->mRootNode) {
+      std::fprintf(stderr, "importer: %s: %s\n", path.c_str(), importer.GetErrorString());
+      return 0;  // no baseline: the ratio is left out
+    }
+    runs.push_back(seconds);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+// One model file and its baselines, made the first time a benchmark needs it.
+struct Model {
+  TempFolder folder{"tarnel-bench-importer"};
+  std::string file;
+  double bytes = 0, importer = 0;
+  Model(const std::string& name, const void* data, std::size_t size) : file(folder.Path(name)) {
+    WriteBytes(file, data, size);
+    bytes = ReadBytesSeconds(file);
+    importer = importer_seconds(file);
+  }
+  Baselines baselines() const { return {{"file_bytes", bytes}, {"importer", importer}}; }
+};
+
+template <class Make>
+const Model& model(const std::string& name, Make make) {
+  static const auto bytes = make();
+  static const Model m(name, bytes.data(), bytes.size());
+  return m;
+}
+
+const Model& b3d_large() {
+  return model("grid.b3d", [] { return b3dw::Write(GridModelB3D(kLargeB3D)); });
+}
+const Model& b3d_small() {
+  return model("small.b3d", [] { return b3dw::Write(GridModelB3D(kSmall)); });
+}
+const Model& m3ds_large() {
+  return model("grid.3ds", [] { return m3dsw::Write(GridModel3DS(kLarge3DS)); });
+}
+const Model& m3ds_small() {
+  return model("small.3ds", [] { return m3dsw::Write(GridModel3DS(kSmall)); });
+}
+const Model& x_large() {
+  return model("grid.x", [] { return grid_x(kLargeX); });
+}
+const Model& x_small() {
+  return model("small.x", [] { return grid_x(kSmall.cells); });
+}
+const Model& md2_sheet() {
+  return model("sheet.md2", [] { return md2w::Write(SheetModelMD2(32, 32, 198)); });
+}
+const Model& obj_large() {
+  return model("grid.obj", [] { return grid_obj(kLargeB3D.cells); });
+}
+const Model& obj_small() {
+  return model("small.obj", [] { return grid_obj(kSmall.cells); });
+}
+
+void start_objects() {
+  InitEngineModule();
+  TGlobal3D::InitGlobals();
+}
+
+void free_core(Mesh* m) { m->FreeEntity(); }
+void free_handle(const std::shared_ptr<TMesh>& m) { m->FreeEntity(); }
+
+template <const Model& (*M)()>
+void b3d_core(benchmark::State& state) {
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return LoadB3DMesh(m.file, nullptr); }, free_core);
+}
+template <const Model& (*M)()>
+void b3d_objects(benchmark::State& state) {
+  start_objects();
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return TB3D::LoadAnimB3D(m.file, nullptr); }, free_handle);
+}
+template <const Model& (*M)()>
+void m3ds_core(benchmark::State& state) {
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return Load3DSMesh(m.file, nullptr); }, free_core);
+}
+template <const Model& (*M)()>
+void m3ds_objects(benchmark::State& state) {
+  start_objects();
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return T3DS::Load3DS(m.file, nullptr, -1); }, free_handle);
+}
+template <const Model& (*M)()>
+void m3ds_hierarchical(benchmark::State& state) {
+  start_objects();
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return T3DS2::LoadAnim3DS(m.file, nullptr, -1); }, free_handle);
+}
+template <const Model& (*M)()>
+void x_core(benchmark::State& state) {
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return LoadXMesh(m.file, nullptr); }, free_core);
+}
+void md2_core(benchmark::State& state) {
+  const Model& m = md2_sheet();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return LoadMD2Mesh(m.file, nullptr); }, free_core);
+}
+void md2_objects(benchmark::State& state) {
+  start_objects();
+  const Model& m = md2_sheet();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return TMD2::LoadMD2(m.file, nullptr); }, free_handle);
+}
+template <const Model& (*M)()>
+void obj_objects(benchmark::State& state) {
+  start_objects();
+  const Model& m = M();
+  TimedLoads(state, 1, "load", m.baselines(), [&] { return TOBJ::LoadOBJ(m.file, nullptr, -1); }, free_handle);
+}
+
+const bool registered = [] {
+  RegisterLoad("importer/b3d_1m_triangles/core", b3d_core<b3d_large>);
+  RegisterLoad("importer/b3d_1m_triangles/objects", b3d_objects<b3d_large>);
+  RegisterLoad("importer/b3d_200_triangles/core", b3d_core<b3d_small>);
+  RegisterLoad("importer/b3d_200_triangles/objects", b3d_objects<b3d_small>);
+  RegisterLoad("importer/3ds_1m_triangles/core", m3ds_core<m3ds_large>);
+  RegisterLoad("importer/3ds_1m_triangles/objects_static", m3ds_objects<m3ds_large>);
+  RegisterLoad("importer/3ds_1m_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_large>);
+  RegisterLoad("importer/3ds_200_triangles/core", m3ds_core<m3ds_small>);
+  RegisterLoad("importer/3ds_200_triangles/objects_static", m3ds_objects<m3ds_small>);
+  RegisterLoad("importer/3ds_200_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_small>);
+  RegisterLoad("importer/x_1m_triangles/core", x_core<x_large>);
+  RegisterLoad("importer/x_200_triangles/core", x_core<x_small>);
+  RegisterLoad("importer/md2_198_frames_1024_vertices/core", md2_core);
+  RegisterLoad("importer/md2_198_frames_1024_vertices/objects", md2_objects);
+  RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);
+  RegisterLoad("importer/obj_200_triangles/objects", obj_objects<obj_small>);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace bench
