@@ -12,6 +12,7 @@ packages=(
   libx11-dev xvfb xauth xdotool x11-utils
   imagemagick
   clang
+  libcgal-dev
 )
 
 missing=()
