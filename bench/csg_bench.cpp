@@ -1,47 +1,169 @@
-// Constructive solid geometry cost: the union of two overlapping spheres of 10,200 triangles each,
-// against the floor of copying the two meshes.
+// Constructive solid geometry cost: union, difference and intersection of two overlapping spheres
+// of 10,200 and of 40,000 triangles each, and a box minus a sphere of 10,200, against the
+// corefinement of the mesh-processing library on the same triangles in the same run; and the floor
+// of copying the two meshes.
 #include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "bench/bench_main.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
 
 namespace bench {
 
 namespace {
 
-constexpr int kSegments = 51;  // 4 S (S - 1) = 10,200 triangles a sphere
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using PeerMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace pmp = CGAL::Polygon_mesh_processing;
 
-void with_spheres(benchmark::State& state, Mesh* (*op)(Mesh*, Mesh*)) {
-  Mesh* a = Mesh::CreateSphere(kSegments, nullptr);
-  Mesh* b = Mesh::CreateSphere(kSegments, nullptr);
-  b->PositionEntity(0.7f, 0.3f, 0.2f, 0);
+constexpr double kPi = 3.14159265358979323846;
+
+// A sphere of radius 1 with shared vertices: `rings` bands from pole to pole and `sides` around,
+// 2 sides (rings - 1) triangles (10,200 for 102 by 51, 40,000 for 200 by 101).
+Mesh* indexed_sphere(int sides, int rings) {
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* s = m->CreateSurface();
+  const int north = s->AddVertex(0, 1, 0, 0, 0, 0);
+  for (int r = 1; r < rings; ++r) {
+    const double t = kPi * r / rings;
+    for (int k = 0; k < sides; ++k) {
+      const double p = 2 * kPi * k / sides;
+      s->AddVertex(float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p)), 0, 0, 0);
+    }
+  }
+  const int south = s->AddVertex(0, -1, 0, 0, 0, 0);
+  auto at = [&](int r, int k) { return 1 + (r - 1) * sides + (k % sides); };
+  for (int k = 0; k < sides; ++k) {
+    s->AddTriangle(north, at(1, k + 1), at(1, k));
+    s->AddTriangle(south, at(rings - 1, k), at(rings - 1, k + 1));
+    for (int r = 1; r < rings - 1; ++r) {
+      s->AddTriangle(at(r, k), at(r, k + 1), at(r + 1, k));
+      s->AddTriangle(at(r, k + 1), at(r + 1, k + 1), at(r + 1, k));
+    }
+  }
+  return m;
+}
+
+// The mesh's world-space triangles as the peer's indexed mesh, corners at equal positions joined.
+PeerMesh peer_mesh(const Mesh* m) {
+  PeerMesh out;
+  std::map<std::tuple<float, float, float>, PeerMesh::Vertex_index> ids;
+  for (const Surface* s : m->surf_list)
+    for (int t = 0; t < s->CountTriangles(); ++t) {
+      PeerMesh::Vertex_index v[3];
+      for (int k = 0; k < 3; ++k) {
+        const int i = s->TriangleVertex(t, k);
+        Entity::TFormPoint(s->VertexX(i), s->VertexY(i), s->VertexZ(i), const_cast<Mesh*>(m), nullptr);
+        const auto key = std::make_tuple(Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ());
+        auto it = ids.find(key);
+        if (it == ids.end())
+          it = ids.emplace(key, out.add_vertex({std::get<0>(key), std::get<1>(key), std::get<2>(key)})).first;
+        v[k] = it->second;
+      }
+      out.add_face(v[0], v[1], v[2]);
+    }
+  // The peer wants its solids' faces turned outwards by its own hand.
+  if (pmp::volume(out) < 0) pmp::reverse_face_orientations(out);
+  return out;
+}
+
+struct Pair {
+  Mesh* a;
+  Mesh* b;
+};
+
+// The two solids of a case, placed so that their surfaces cross along a long curve.
+Pair make_pair_of(const std::string& which) {
+  if (which == "spheres_10k") {
+    Mesh* a = indexed_sphere(102, 51);
+    Mesh* b = indexed_sphere(102, 51);
+    b->PositionEntity(0.7f, 0.3f, 0.2f, 0);
+    return {a, b};
+  }
+  if (which == "spheres_40k") {
+    Mesh* a = indexed_sphere(200, 101);
+    Mesh* b = indexed_sphere(200, 101);
+    b->PositionEntity(0.7f, 0.3f, 0.2f, 0);
+    return {a, b};
+  }
+  Mesh* a = Mesh::CreateCube(nullptr);
+  Mesh* b = indexed_sphere(102, 51);
+  b->PositionEntity(0.6f, 0.5f, 0.4f, 0);
+  return {a, b};
+}
+
+void ours(benchmark::State& state, std::string which, int method) {
+  const Pair p = make_pair_of(which);
   for (auto _ : state) {
-    Mesh* r = op(a, b);
+    Mesh* r = p.a->MeshCSG(p.b, method);
     benchmark::DoNotOptimize(r);
     r->FreeEntity();
   }
-  a->FreeEntity();
-  b->FreeEntity();
+  p.a->FreeEntity();
+  p.b->FreeEntity();
 }
 
-void csg_union(benchmark::State& state) {
-  with_spheres(state, [](Mesh* a, Mesh* b) { return a->MeshCSG(b, 1); });
+// The peer corefines copies of the two meshes: its operations change their inputs.
+void peer(benchmark::State& state, std::string which, int method) {
+  const Pair p = make_pair_of(which);
+  const PeerMesh a = peer_mesh(p.a), b = peer_mesh(p.b);
+  p.a->FreeEntity();
+  p.b->FreeEntity();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PeerMesh ca = a, cb = b, out;
+    state.ResumeTiming();
+    const bool ok = method == 0   ? pmp::corefine_and_compute_difference(ca, cb, out)
+                    : method == 1 ? pmp::corefine_and_compute_union(ca, cb, out)
+                                  : pmp::corefine_and_compute_intersection(ca, cb, out);
+    if (!ok) state.SkipWithError("the peer refused the operation");
+    benchmark::DoNotOptimize(out);
+  }
 }
 
 void copy_both(benchmark::State& state) {
-  with_spheres(state, [](Mesh* a, Mesh* b) {
-    Mesh* r = Mesh::CopyMesh(a, nullptr);
-    Mesh* c = Mesh::CopyMesh(b, nullptr);
+  const Pair p = make_pair_of("spheres_10k");
+  for (auto _ : state) {
+    Mesh* r = Mesh::CopyMesh(p.a, nullptr);
+    Mesh* c = Mesh::CopyMesh(p.b, nullptr);
     c->AddMesh(r);
     c->FreeEntity();
-    return r;
-  });
+    benchmark::DoNotOptimize(r);
+    r->FreeEntity();
+  }
+  p.a->FreeEntity();
+  p.b->FreeEntity();
 }
 
 const bool registered = [] {
-  benchmark::RegisterBenchmark(SceneBenchName("csg_union_two_10k_spheres", "ours").c_str(), csg_union)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(2);
+  const char* op_names[3] = {"difference", "union", "intersection"};
+  struct Case {
+    const char* which;
+    int method;
+  };
+  const Case cases[] = {{"spheres_10k", 1}, {"spheres_10k", 0}, {"spheres_10k", 2}, {"spheres_40k", 1},
+                        {"spheres_40k", 0}, {"spheres_40k", 2}, {"box_sphere_10k", 0}};
+  for (const Case& c : cases) {
+    const std::string what = std::string("csg_") + op_names[c.method] + "_" + c.which;
+    benchmark::RegisterBenchmark(SceneBenchName(what, "ours").c_str(), ours, std::string(c.which), c.method)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    benchmark::RegisterBenchmark(SceneBenchName(what, "peer").c_str(), peer, std::string(c.which), c.method)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+  }
   benchmark::RegisterBenchmark(SceneBenchName("copy_two_10k_spheres", "raw").c_str(), copy_both)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(0.3);

@@ -13,6 +13,7 @@ packages=(
   imagemagick
   clang
   libassimp-dev
+  libcgal-dev
 )
 
 missing=()

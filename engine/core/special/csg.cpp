@@ -1,7 +1,9 @@
 // Constructive solid geometry of two meshes: subtraction, union and intersection of the solids
 // they enclose, built from world-space copies so that neither source changes.
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
@@ -68,18 +70,83 @@ double size_of(const Mesh& a, const Mesh& b) {
   return csg::length({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
 }
 
+// Union-find over the target's uncut triangles, joined across the edges they share.
+class Regions {
+ public:
+  explicit Regions(std::size_t n) : parent_(n) {
+    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
+  }
+  int Find(int i) {
+    while (parent_[std::size_t(i)] != i) {
+      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
+      i = parent_[std::size_t(i)];
+    }
+    return i;
+  }
+  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
+
+ private:
+  std::vector<int> parent_;
+};
+
+struct PointKey {
+  std::size_t operator()(const csg::Vec& p) const {
+    const std::hash<double> h;
+    return h(p.x) * 73856093u ^ h(p.y) * 19349663u ^ h(p.z) * 83492791u;
+  }
+};
+struct PointEq {
+  bool operator()(const csg::Vec& a, const csg::Vec& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+
 // One half of the operation: the target's triangles cut by the other's, and the pieces the rule
-// keeps added to kept.
+// keeps added to kept. A triangle whose box touches no triangle of the other passes uncut; such
+// triangles joined by shared edges form regions that lie wholly on one side of the other solid,
+// and each region is classified once.
 void keep_half(Mesh* target, Mesh* other, const KeepRule& rule, const csg::Tolerances& tol,
                std::vector<KeptPiece>& kept) {
-  csg::TriangleList list;
-  csg::AddCSGTriangles(list, tol, *other);
-  const csg::RaySolid solid(list, other);
-  csg::AddCSGTriangles(list, tol, *target);
-  csg::SplitUntilStable(list, target, tol);
-  for (const csg::CSGTriangle& t : list) {
-    if (t.mesh != target || !rule.Keeps(solid.Classify(t, tol))) continue;
-    kept.push_back({target, t.surface, {t.corner[0], t.corner[1], t.corner[2]}, t.n});
+  csg::TriangleList others, targets;
+  csg::AddCSGTriangles(others, tol, *other);
+  csg::AddCSGTriangles(targets, tol, *target);
+  const csg::TriangleTree tree(others, tol.box_pad);
+  const csg::RaySolid solid(others, tree);
+
+  std::vector<std::vector<int>> cutters(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    tree.Overlapping(csg::BoxOf(targets[i], tol.box_pad), cutters[i]);
+
+  // Regions of uncut triangles, by the corner positions they share.
+  Regions regions(targets.size());
+  {
+    std::unordered_map<csg::Vec, int, PointKey, PointEq> ids;
+    std::unordered_map<std::uint64_t, int> edge_owner;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (!cutters[i].empty()) continue;
+      int id[3];
+      for (int k = 0; k < 3; ++k) id[k] = ids.emplace(targets[i].corner[k].p, int(ids.size())).first->second;
+      for (int k = 0; k < 3; ++k) {
+        const int a = std::min(id[k], id[(k + 1) % 3]), b = std::max(id[k], id[(k + 1) % 3]);
+        const auto [it, fresh] = edge_owner.emplace(std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b), int(i));
+        if (!fresh) regions.Join(int(i), it->second);
+      }
+    }
+  }
+  std::vector<signed char> region_keeps(targets.size(), -1);
+
+  csg::TriangleList pieces;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const csg::CSGTriangle& t = targets[i];
+    if (cutters[i].empty()) {
+      signed char& keeps = region_keeps[std::size_t(regions.Find(int(i)))];
+      if (keeps < 0) keeps = rule.Keeps(solid.Classify(t, tol)) ? 1 : 0;
+      if (keeps) kept.push_back({target, t.surface, {t.corner[0], t.corner[1], t.corner[2]}, t.n});
+      continue;
+    }
+    pieces.clear();
+    csg::SplitByCutters(t, others, cutters[i], tol, pieces);
+    for (const csg::CSGTriangle& p : pieces)
+      if (rule.Keeps(solid.Classify(p, tol)))
+        kept.push_back({target, p.surface, {p.corner[0], p.corner[1], p.corner[2]}, p.n});
   }
 }
 
@@ -99,10 +166,12 @@ Mesh* Mesh::MeshCSG(Mesh* other, int method) {
   const KeepRule rule_a{method == kIntersection, false, false};
   const KeepRule rule_b{method != kUnion, method != kSubtraction, method == kSubtraction};
   std::vector<KeptPiece> kept;
-  keep_half(ra, rb, rule_a, tol, kept);
-  keep_half(rb, ra, rule_b, tol, kept);
-
-  csg::CloseSeams(kept, tol);
+  if (!csg::CutAlongCurve(ra, rb, rule_a.inside, rule_b.inside, tol, kept)) {
+    kept.clear();
+    keep_half(ra, rb, rule_a, tol, kept);
+    keep_half(rb, ra, rule_b, tol, kept);
+    csg::CloseSeams(kept, tol);
+  }
   csg::WritePieces(*ra, kept);
   csg::WritePieces(*rb, kept);
   if (method == kSubtraction) rb->FlipMesh();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cmath>
-#include <list>
 #include <vector>
 
 class Mesh;
@@ -38,7 +37,52 @@ struct CSGTriangle {
   int pass_mark = 0;  // the cutter that made it in the current pass; 0 when not cut in it
 };
 
-using TriangleList = std::list<CSGTriangle>;
+// Records in one contiguous array.
+using TriangleList = std::vector<CSGTriangle>;
+
+// An axis-aligned box.
+struct Box {
+  Vec lo, hi;
+  bool Overlaps(const Box& o) const;  // touching counts
+};
+// The triangle's box grown by pad on every side.
+Box BoxOf(const CSGTriangle& t, double pad);
+
+// A bounding-volume tree over the boxes of a mesh's records, built once an operation.
+class TriangleTree {
+ public:
+  TriangleTree(const TriangleList& tris, double pad);
+  // The records whose boxes touch box, in record order.
+  void Overlapping(const Box& box, std::vector<int>& out) const;
+  // Visits the records under every node whose box enter accepts; leaf gets a record's number.
+  template <typename Enter, typename Leaf>
+  void Walk(Enter&& enter, Leaf&& leaf) const {
+    if (nodes_.empty()) return;
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const Node& node = nodes_[std::size_t(stack[--top])];
+      if (!enter(node.box)) continue;
+      if (node.count > 0) {
+        for (int i = node.first; i < node.first + node.count; ++i) leaf(order_[std::size_t(i)]);
+      } else {
+        stack[top++] = node.first;
+        stack[top++] = node.first + 1;
+      }
+    }
+  }
+
+ private:
+  struct Node {
+    Box box;
+    int first = 0;  // a leaf's first place in order_, or an inner node's first child
+    int count = 0;  // a leaf's number of records; 0 for an inner node
+  };
+  std::vector<Node> nodes_;
+  std::vector<int> order_;      // record numbers in leaf order
+  std::vector<Box> leaf_boxes_;  // their boxes, in the same order
+};
 
 // The fixed parameters of one operation, in proportion to the size of the two inputs, so that a
 // model in small or in large units is cut and classified alike.
@@ -65,17 +109,19 @@ bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b, double pad);
 bool TrianglesMeet(const CSGTriangle& p, const CSGTriangle& r, const Tolerances& tol);
 // Whether r's plane crosses an edge of p; with create, p's pieces are appended with the mark.
 bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, TriangleList& list, const Tolerances& tol);
-// One pass cutting the target's records by every other record.
-void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances& tol);
-// Passes in pairs until a pair leaves the number of records as it found it.
-void SplitUntilStable(TriangleList& list, const Mesh* target, const Tolerances& tol);
+// Cuts one triangle by its cutters (records of the other mesh whose boxes touch its box, in record
+// order): passes in which every cutter cuts every piece it meets that an earlier cutter of the
+// pass made, in pairs until a pair leaves the number of pieces as it found it. The pieces are
+// appended to out.
+void SplitByCutters(const CSGTriangle& t, const TriangleList& others, const std::vector<int>& cutters,
+                    const Tolerances& tol, TriangleList& out);
 
 // Classification (csg_classify.cpp): where a piece lies against a closed mesh.
 enum class Side { kOutside, kInside, kCoplanarSame, kCoplanarOpposite };
 class RaySolid {
  public:
-  // The usable triangles of list that belong to mesh.
-  RaySolid(const TriangleList& list, const Mesh* mesh);
+  // The records of a mesh and the tree over them.
+  RaySolid(const TriangleList& list, const TriangleTree& tree);
   // Nearest distances from origin along dir to a face seen from its front and from its back
   // (kNoHit when there is none), over all faces and over the faces parallel to dir's plane.
   struct Hits {
@@ -89,8 +135,10 @@ class RaySolid {
  private:
   struct Tri {
     Vec q0, e1, e2;
+    double area2;  // twice the area
   };
   std::vector<Tri> tris_;
+  const TriangleTree& tree_;
 };
 
 // Assembly (csg_assemble.cpp).
@@ -104,6 +152,12 @@ struct KeptPiece {
 // point, and a piece whose edge passes through another piece's corner is cut there, so that every
 // edge of the result is shared by two triangles.
 void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol);
+// The pieces of both meshes cut along the curve where their surfaces cross, a's kept inside b or
+// outside it, b's likewise against a, appended to kept. false, with kept left as it was, when either mesh is not
+// closed or the two touch rather than cross (a corner on the other's surface, faces in one
+// plane): the plane-cutting passes take those.
+bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, const Tolerances& tol,
+                   std::vector<KeptPiece>& kept);
 // Rebuilds the surfaces of mesh from its pieces: three vertices and one triangle each, a surface
 // that is full continuing in a new one with the same brush.
 void WritePieces(Mesh& mesh, const std::vector<KeptPiece>& pieces);

@@ -17,31 +17,53 @@ constexpr double kEdgeSlack = 1e-9;
 
 }  // namespace
 
-RaySolid::RaySolid(const TriangleList& list, const Mesh* mesh) {
-  for (const CSGTriangle& t : list)
-    if (t.mesh == mesh) tris_.push_back({t.corner[0].p, t.corner[1].p - t.corner[0].p, t.corner[2].p - t.corner[0].p});
+RaySolid::RaySolid(const TriangleList& list, const TriangleTree& tree) : tree_(tree) {
+  tris_.reserve(list.size());
+  for (const CSGTriangle& t : list) {
+    const Vec e1 = t.corner[1].p - t.corner[0].p, e2 = t.corner[2].p - t.corner[0].p;
+    tris_.push_back({t.corner[0].p, e1, e2, length(cross(e1, e2))});
+  }
 }
 
 // One walk serves both rays: a face whose normal points against dir is met from its front, one
-// whose normal points along dir from its back.
+// whose normal points along dir from its back. Only the faces under the tree's nodes that the ray
+// passes through are tested, and a node further than both nearest hits found so far is passed by.
 RaySolid::Hits RaySolid::NearestHits(Vec origin, Vec dir, const Tolerances& tol) const {
   Hits h;
-  for (const Tri& q : tris_) {
+  const double inv[3] = {1.0 / dir.x, 1.0 / dir.y, 1.0 / dir.z};
+  const double o[3] = {origin.x, origin.y, origin.z};
+  auto enter = [&](const Box& box) {
+    const double lo[3] = {box.lo.x, box.lo.y, box.lo.z}, hi[3] = {box.hi.x, box.hi.y, box.hi.z};
+    double t0 = -tol.coplanar, t1 = std::max(h.front, h.back);
+    for (int k = 0; k < 3; ++k) {
+      if (std::isinf(inv[k])) {
+        if (o[k] < lo[k] || o[k] > hi[k]) return false;
+        continue;
+      }
+      double a = (lo[k] - o[k]) * inv[k], b = (hi[k] - o[k]) * inv[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      if (t0 > t1) return false;
+    }
+    return true;
+  };
+  auto leaf = [&](int i) {
+    const Tri& q = tris_[std::size_t(i)];
     const Vec pvec = cross(dir, q.e2);
     const double det = dot(q.e1, pvec);  // -(dir . normal): positive for a face seen from its front
-    const double area2 = length(cross(q.e1, q.e2));
-    if (!(area2 > 0) || std::fabs(det) < 1e-9 * area2) continue;
-    const double inv = 1.0 / det;
+    if (!(q.area2 > 0) || std::fabs(det) < 1e-9 * q.area2) return;
+    const double inv_det = 1.0 / det;
     const Vec tvec = origin - q.q0;
-    const double u = dot(tvec, pvec) * inv;
-    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) continue;
+    const double u = dot(tvec, pvec) * inv_det;
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack) return;
     const Vec qvec = cross(tvec, q.e1);
-    const double v = dot(dir, qvec) * inv;
-    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) continue;
-    const double t = dot(q.e2, qvec) * inv;
+    const double v = dot(dir, qvec) * inv_det;
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack) return;
+    const double t = dot(q.e2, qvec) * inv_det;
     // A face in the piece's own plane sits at t = 0 and may round to just behind the origin.
-    const bool parallel = std::fabs(det) >= kParallelCos * area2;
-    if (t < (parallel ? -tol.coplanar : 0.0)) continue;
+    const bool parallel = std::fabs(det) >= kParallelCos * q.area2;
+    if (t < (parallel ? -tol.coplanar : 0.0)) return;
     const double dist = std::fabs(t);
     if (det > 0) {
       h.front = std::min(h.front, dist);
@@ -50,7 +72,8 @@ RaySolid::Hits RaySolid::NearestHits(Vec origin, Vec dir, const Tolerances& tol)
       h.back = std::min(h.back, dist);
       if (parallel) h.parallel_back = std::min(h.parallel_back, dist);
     }
-  }
+  };
+  tree_.Walk(enter, leaf);
   return h;
 }
 

@@ -16,22 +16,6 @@ constexpr int kMaxPassPairs = 64;
 
 double length_sq(Vec a) { return dot(a, a); }
 
-struct Box {
-  Vec lo, hi;
-};
-
-Box box_of(const CSGTriangle& t, double pad) {
-  Box b{t.corner[0].p, t.corner[0].p};
-  for (int i = 1; i < 3; ++i) {
-    const Vec& p = t.corner[i].p;
-    b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
-    b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
-  }
-  b.lo = b.lo - Vec{pad, pad, pad};
-  b.hi = b.hi + Vec{pad, pad, pad};
-  return b;
-}
-
 // Rounding to a fine power-of-two grid puts a vertex that a transform left a rounding error off a
 // plane (a sphere's meridian on a box face) back on it, where the cut is exact.
 double snapped(double v, double step) { return std::round(v / step) * step; }
@@ -139,9 +123,7 @@ void AddCSGTriangles(TriangleList& list, const Tolerances& tol, const Mesh& mesh
 // Padded on every side rather than widened from the minimum, so that a flat triangle's box is
 // not moved off its own plane.
 bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b, double pad) {
-  const Box x = box_of(a, pad), y = box_of(b, pad);
-  return x.lo.x <= y.hi.x && y.lo.x <= x.hi.x && x.lo.y <= y.hi.y && y.lo.y <= x.hi.y && x.lo.z <= y.hi.z &&
-         y.lo.z <= x.hi.z;
+  return BoxOf(a, pad).Overlaps(BoxOf(b, pad));
 }
 
 bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, TriangleList& list,
@@ -197,51 +179,35 @@ bool Split(const CSGTriangle& p, const CSGTriangle& r, bool create, int mark, Tr
   return true;
 }
 
-void SplitCSGTriangles(TriangleList& list, const Mesh* target, const Tolerances& tol) {
-  // Pieces never leave their triangle, so a cutter outside the box of all the target's records
-  // cuts nothing this pass; it is passed over without the walk (its number is still taken).
-  CSGTriangle bounds;
-  bool any = false;
-  for (CSGTriangle& t : list) {
-    t.pass_mark = 0;
-    if (t.mesh != target) continue;
-    for (const Corner& c : t.corner) {
-      if (!any) bounds.corner[0].p = bounds.corner[1].p = c.p, any = true;
-      Vec& lo = bounds.corner[0].p;
-      Vec& hi = bounds.corner[1].p;
-      lo = {std::min(lo.x, c.p.x), std::min(lo.y, c.p.y), std::min(lo.z, c.p.z)};
-      hi = {std::max(hi.x, c.p.x), std::max(hi.y, c.p.y), std::max(hi.z, c.p.z)};
-    }
-  }
-  if (!any) return;
-  bounds.corner[2].p = bounds.corner[1].p;
-  int cutter = 0;
-  // Only the target's records are removed, and the cutters are never the target's, so the outer
-  // position stays valid while pieces come and go behind it.
-  for (auto r = list.begin(); r != list.end(); ++r) {
-    if (r->mesh == target) continue;
-    ++cutter;
-    if (!BoxesOverlap(bounds, *r, tol.box_pad)) continue;
-    for (auto p = list.begin(); p != list.end();) {
-      if (p->mesh != target || p->pass_mark >= cutter || !BoxesOverlap(*p, *r, tol.box_pad) ||
-          !Split(*p, *r, false, cutter, list, tol) || !Split(*r, *p, false, cutter, list, tol) ||
-          !TrianglesMeet(*p, *r, tol)) {
-        ++p;
-        continue;
+void SplitByCutters(const CSGTriangle& t, const TriangleList& others, const std::vector<int>& cutters,
+                    const Tolerances& tol, TriangleList& out) {
+  // Every piece lies inside its triangle, so a record whose box misses the triangle's cuts none
+  // of its pieces: only the triangle's own cutters take part, numbered in their order.
+  TriangleList pieces{t}, next;
+  auto pass = [&] {
+    for (CSGTriangle& p : pieces) p.pass_mark = 0;
+    for (std::size_t c = 0; c < cutters.size(); ++c) {
+      const CSGTriangle& r = others[std::size_t(cutters[c])];
+      const int mark = int(c) + 1;
+      next.clear();
+      for (const CSGTriangle& p : pieces) {
+        if (p.pass_mark >= mark || !BoxesOverlap(p, r, tol.box_pad) || !Split(p, r, false, mark, next, tol) ||
+            !Split(r, p, false, mark, next, tol) || !TrianglesMeet(p, r, tol)) {
+          next.push_back(p);
+          continue;
+        }
+        Split(p, r, true, mark, next, tol);
       }
-      Split(*p, *r, true, cutter, list, tol);
-      p = list.erase(p);
+      pieces.swap(next);
     }
-  }
-}
-
-void SplitUntilStable(TriangleList& list, const Mesh* target, const Tolerances& tol) {
+  };
   for (int pair = 0; pair < kMaxPassPairs; ++pair) {
-    const std::size_t before = list.size();
-    SplitCSGTriangles(list, target, tol);
-    SplitCSGTriangles(list, target, tol);
-    if (list.size() == before) return;
+    const std::size_t before = pieces.size();
+    pass();
+    pass();
+    if (pieces.size() == before) break;
   }
+  out.insert(out.end(), pieces.begin(), pieces.end());
 }
 
 }  // namespace csg

@@ -65,6 +65,34 @@ inline double volume(const std::vector<Tri>& tris) {
   return v / 6;
 }
 
+// A sphere of radius 1 whose triangles share their corners, so that it is closed to the last bit
+// wherever it stands: `rings` bands from pole to pole and `sides` around, 2 sides (rings - 1)
+// triangles, turned outwards.
+inline Mesh* indexed_sphere(int sides, int rings) {
+  constexpr double kPi = 3.14159265358979323846;
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* s = m->CreateSurface();
+  const int north = s->AddVertex(0, 1, 0, 0, 0, 0);
+  for (int r = 1; r < rings; ++r) {
+    const double t = kPi * r / rings;
+    for (int k = 0; k < sides; ++k) {
+      const double p = 2 * kPi * k / sides;
+      s->AddVertex(float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p)), 0, 0, 0);
+    }
+  }
+  const int south = s->AddVertex(0, -1, 0, 0, 0, 0);
+  auto at = [&](int r, int k) { return 1 + (r - 1) * sides + (k % sides); };
+  for (int k = 0; k < sides; ++k) {
+    s->AddTriangle(north, at(1, k + 1), at(1, k));
+    s->AddTriangle(south, at(rings - 1, k), at(rings - 1, k + 1));
+    for (int r = 1; r < rings - 1; ++r) {
+      s->AddTriangle(at(r, k), at(r, k + 1), at(r + 1, k));
+      s->AddTriangle(at(r, k + 1), at(r + 1, k + 1), at(r + 1, k));
+    }
+  }
+  return m;
+}
+
 // Inside by the parity of the faces a ray from p crosses, in a direction no test shape is
 // aligned with.
 inline bool encloses(const std::vector<Tri>& tris, const V3& p) {

@@ -1,0 +1,509 @@
+// Constructive solid geometry along the intersection curve: the two closed surfaces are cut only
+// where they cross, at points named by what makes them (an edge of one mesh through a triangle of
+// the other), so that both meshes' pieces share every point and every edge of the curve, and
+// every decision of topology is taken by exact orientation tests on the inputs' positions put on
+// an integer grid. Inputs that are not closed, or that touch rather than cross (a corner in the
+// other's plane, faces in one plane), are left to the plane-cutting passes.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/special/csg.h"
+
+namespace csg {
+
+namespace {
+
+using I3 = std::array<std::int64_t, 3>;
+using i128 = __int128;
+
+// The sign of the volume of (b - a, c - a, d - a): exact for coordinates below 2^39 in size.
+int orient(const I3& a, const I3& b, const I3& c, const I3& d) {
+  const std::int64_t bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+  const std::int64_t cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+  const std::int64_t dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+  const i128 m1 = i128(cy) * dz - i128(cz) * dy;
+  const i128 m2 = i128(cz) * dx - i128(cx) * dz;
+  const i128 m3 = i128(cx) * dy - i128(cy) * dx;
+  const i128 det = i128(bx) * m1 + i128(by) * m2 + i128(bz) * m3;
+  return det > 0 ? 1 : det < 0 ? -1 : 0;
+}
+// The same volume, rounded, for the place of a crossing along an edge.
+double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
+  const std::int64_t bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+  const std::int64_t cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+  const std::int64_t dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+  const i128 m1 = i128(cy) * dz - i128(cz) * dy;
+  const i128 m2 = i128(cz) * dx - i128(cx) * dz;
+  const i128 m3 = i128(cx) * dy - i128(cy) * dx;
+  return double(i128(bx) * m1 + i128(by) * m2 + i128(bz) * m3);
+}
+
+// One closed mesh: welded points on the grid and triangles over them.
+struct Solid {
+  Mesh* mesh = nullptr;
+  std::vector<I3> grid;   // welded points
+  std::vector<Vec> world;  // the same, in world space
+  std::vector<Vec> read;   // the position each was read at
+  struct Tri {
+    int v[3];
+    Surface* surface;
+    Corner corner[3];  // as read, for texture coordinates
+    Vec n;
+  };
+  std::vector<Tri> tris;
+  TriangleList records;  // the same triangles for the tree and the rays
+};
+
+struct Grid {
+  Vec origin;
+  double step;
+  I3 at(Vec p) const {
+    return {std::int64_t(std::llround((p.x - origin.x) / step)), std::int64_t(std::llround((p.y - origin.y) / step)),
+            std::int64_t(std::llround((p.z - origin.z) / step))};
+  }
+  Vec back(const I3& g) const {
+    return {origin.x + double(g[0]) * step, origin.y + double(g[1]) * step, origin.z + double(g[2]) * step};
+  }
+};
+
+std::uint64_t pair_key(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
+
+struct I3Hash {
+  std::size_t operator()(const I3& g) const {
+    return std::size_t(g[0] * 73856093 ^ g[1] * 19349663 ^ g[2] * 83492791);
+  }
+};
+
+// Reads and welds the mesh; false unless every edge is met once in each direction.
+bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
+  s.mesh = &m;
+  std::unordered_map<I3, std::vector<int>, I3Hash> ids;
+  for (Surface* surf : m.surf_list)
+    for (int t = 0; t < surf->CountTriangles(); ++t) {
+      Solid::Tri tri;
+      tri.surface = surf;
+      for (int k = 0; k < 3; ++k) {
+        const int v = surf->TriangleVertex(t, k);
+        const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
+        // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
+        // point: the first filed within the weld distance.
+        const I3 cell = {std::int64_t(std::floor(p.x / weld)), std::int64_t(std::floor(p.y / weld)),
+                         std::int64_t(std::floor(p.z / weld))};
+        int id = -1;
+        for (int dx = -1; dx <= 1 && id < 0; ++dx)
+          for (int dy = -1; dy <= 1 && id < 0; ++dy)
+            for (int dz = -1; dz <= 1 && id < 0; ++dz) {
+              const auto it = ids.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+              if (it == ids.end()) continue;
+              for (int c : it->second)
+                if (length(s.read[std::size_t(c)] - p) <= weld) {
+                  id = c;
+                  break;
+                }
+            }
+        if (id < 0) {
+          id = int(s.grid.size());
+          s.read.push_back(p);
+          s.grid.push_back(grid.at(p));
+          s.world.push_back(grid.back(s.grid.back()));
+          ids[cell].push_back(id);
+        }
+        tri.v[k] = id;
+        tri.corner[k] = {s.world[std::size_t(id)], surf->VertexU(v, 0), surf->VertexV(v, 0)};
+      }
+      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[2] == tri.v[0]) return false;
+      const Vec n = cross(tri.corner[1].p - tri.corner[0].p, tri.corner[2].p - tri.corner[1].p);
+      const double len = length(n);
+      if (!(len > 0)) return false;
+      tri.n = n * (1.0 / len);
+      s.tris.push_back(tri);
+      CSGTriangle rec;
+      rec.mesh = &m;
+      rec.surface = surf;
+      for (int k = 0; k < 3; ++k) rec.corner[k] = tri.corner[k];
+      rec.n = tri.n;
+      rec.d = -dot(rec.n, rec.corner[0].p);
+      s.records.push_back(rec);
+    }
+  std::unordered_map<std::uint64_t, int> directed;
+  directed.reserve(s.tris.size() * 3);
+  for (const Solid::Tri& t : s.tris)
+    for (int k = 0; k < 3; ++k)
+      if (++directed[pair_key(t.v[k], t.v[(k + 1) % 3])] != 1) return false;
+  for (const auto& [edge, count] : directed)
+    if (!directed.count(pair_key(int(edge & 0xFFFFFFFF), int(edge >> 32)))) return false;
+  return !s.tris.empty();
+}
+
+// A point of the intersection curve: the edge (lo, hi) of one mesh through a triangle of the other.
+struct CurvePoint {
+  int mesh;  // 0 for an edge of the first mesh, 1 of the second
+  int lo, hi, tri;
+  Vec p;
+  double along;  // its place from lo to hi, for the order of points on an edge
+};
+
+struct CurveKey {
+  std::size_t operator()(const std::array<int, 4>& k) const {
+    return std::size_t(k[0]) ^ std::size_t(k[1]) * 2654435761u ^ std::size_t(k[2]) * 40503u ^ std::size_t(k[3]) * 97u;
+  }
+};
+
+class Crossing {
+ public:
+  explicit Crossing(const Solid (&s)[2]) : s_(s) {}
+  std::vector<CurvePoint> points;
+  // The segments of the curve on each triangle of each mesh.
+  std::vector<std::vector<std::array<int, 2>>> segments[2];
+  std::vector<std::uint64_t> curve_edges;
+
+  // false when the triangles touch instead of crossing.
+  bool Pair(int a, int b) {
+    const Solid::Tri& ta = s_[0].tris[std::size_t(a)];
+    const Solid::Tri& tb = s_[1].tris[std::size_t(b)];
+    int oa[3], ob[3];
+    for (int k = 0; k < 3; ++k) {
+      oa[k] = orient(g(1, tb.v[0]), g(1, tb.v[1]), g(1, tb.v[2]), g(0, ta.v[k]));
+      ob[k] = orient(g(0, ta.v[0]), g(0, ta.v[1]), g(0, ta.v[2]), g(1, tb.v[k]));
+    }
+    auto apart = [](const int (&o)[3]) { return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0); };
+    if (apart(oa) || apart(ob)) return true;
+    for (int k = 0; k < 3; ++k)
+      if (oa[k] == 0 || ob[k] == 0) return false;
+    int ends[4], found = 0;
+    for (int side = 0; side < 2; ++side) {
+      const Solid::Tri& edge_tri = side == 0 ? ta : tb;
+      const Solid::Tri& face = side == 0 ? tb : ta;
+      const int(&o)[3] = side == 0 ? oa : ob;
+      const int face_id = side == 0 ? b : a;
+      for (int k = 0; k < 3; ++k) {
+        if (o[k] == o[(k + 1) % 3]) continue;
+        const int p = edge_tri.v[k], q = edge_tri.v[(k + 1) % 3];
+        const I3 &gp = g(side, p), &gq = g(side, q);
+        const int s1 = orient(gp, gq, g(1 - side, face.v[0]), g(1 - side, face.v[1]));
+        const int s2 = orient(gp, gq, g(1 - side, face.v[1]), g(1 - side, face.v[2]));
+        const int s3 = orient(gp, gq, g(1 - side, face.v[2]), g(1 - side, face.v[0]));
+        if (s1 == 0 || s2 == 0 || s3 == 0) return false;
+        if (s1 != s2 || s2 != s3) continue;
+        ends[found++] = Point(side, std::min(p, q), std::max(p, q), face_id, face);
+      }
+    }
+    if (found == 0) return true;
+    if (found != 2) return false;
+    segments[0][std::size_t(a)].push_back({ends[0], ends[1]});
+    segments[1][std::size_t(b)].push_back({ends[0], ends[1]});
+    curve_edges.push_back(pair_key(std::min(ends[0], ends[1]), std::max(ends[0], ends[1])));
+    return true;
+  }
+
+ private:
+  const I3& g(int side, int v) const { return s_[side].grid[std::size_t(v)]; }
+
+  int Point(int side, int lo, int hi, int tri, const Solid::Tri& face) {
+    const std::array<int, 4> key{side, lo, hi, tri};
+    const auto [it, fresh] = ids_.emplace(key, int(points.size()));
+    if (!fresh) return it->second;
+    const I3 &f0 = g(1 - side, face.v[0]), &f1 = g(1 - side, face.v[1]), &f2 = g(1 - side, face.v[2]);
+    const double olo = orient_value(f0, f1, f2, g(side, lo)), ohi = orient_value(f0, f1, f2, g(side, hi));
+    const double t = olo / (olo - ohi);
+    const Vec plo = s_[side].world[std::size_t(lo)], phi = s_[side].world[std::size_t(hi)];
+    points.push_back({side, lo, hi, tri, plo + (phi - plo) * t, t});
+    return it->second;
+  }
+
+  const Solid (&s_)[2];
+  std::unordered_map<std::array<int, 4>, int, CurveKey> ids_;
+};
+
+// Twice the signed area of (a, b, c) seen along the axis k of the normal.
+double area2(const Vec& a, const Vec& b, const Vec& c, int k, double sign) {
+  const Vec u = b - a, v = c - a;
+  const double z = k == 0 ? u.y * v.z - u.z * v.y : k == 1 ? u.z * v.x - u.x * v.z : u.x * v.y - u.y * v.x;
+  return z * sign;
+}
+
+// Ear clipping of one face of a cut triangle, its corners turning as the triangle does.
+void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double sign,
+               std::vector<std::array<int, 3>>& out) {
+  while (poly.size() > 3) {
+    const std::size_t n = poly.size();
+    std::size_t best = n;
+    double best_area = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = poly[(i + n - 1) % n], b = poly[i], c = poly[(i + 1) % n];
+      const double ar = area2(at[std::size_t(a)], at[std::size_t(b)], at[std::size_t(c)], k, sign);
+      if (!(ar > 0)) continue;
+      bool clear = true;
+      for (std::size_t j = 0; j < n && clear; ++j) {
+        const int q = poly[j];
+        if (q == a || q == b || q == c) continue;
+        const Vec& p = at[std::size_t(q)];
+        if (area2(at[std::size_t(a)], at[std::size_t(b)], p, k, sign) >= 0 &&
+            area2(at[std::size_t(b)], at[std::size_t(c)], p, k, sign) >= 0 &&
+            area2(at[std::size_t(c)], at[std::size_t(a)], p, k, sign) >= 0)
+          clear = false;
+      }
+      if (clear) {
+        best = i;
+        break;
+      }
+      if (ar > best_area) best_area = ar, best = i;
+    }
+    if (best == n) best = 0;  // rounding left no ear: any corner keeps the surface closed
+    out.push_back({poly[(best + n - 1) % n], poly[best], poly[(best + 1) % n]});
+    poly.erase(poly.begin() + long(best));
+  }
+  if (poly.size() == 3) out.push_back({poly[0], poly[1], poly[2]});
+}
+
+struct Piece {
+  int tri;            // the triangle it lies in
+  std::array<int, 3> v;  // point numbers: the mesh's points, then the curve's after them
+};
+
+// The pieces of one mesh: its uncut triangles and the faces of its cut ones. false when the curve
+// on a triangle is not a set of chains from edge to edge.
+bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& pieces, std::vector<Vec>& at) {
+  const int base = int(s.world.size());
+  at = s.world;
+  for (const CurvePoint& p : x.points) at.push_back(p.p);
+  std::unordered_map<int, std::vector<int>> next;
+  for (std::size_t t = 0; t < s.tris.size(); ++t) {
+    const Solid::Tri& tri = s.tris[t];
+    const auto& segs = x.segments[side][t];
+    if (segs.empty()) {
+      pieces.push_back({int(t), {tri.v[0], tri.v[1], tri.v[2]}});
+      continue;
+    }
+    // The boundary: corners and the points on each edge, in order along it.
+    std::vector<int> ring;
+    for (int k = 0; k < 3; ++k) {
+      const int a = tri.v[k], b = tri.v[(k + 1) % 3];
+      ring.push_back(a);
+      std::vector<std::pair<double, int>> on;
+      for (const auto& seg : segs)
+        for (int e : seg) {
+          const CurvePoint& p = x.points[std::size_t(e)];
+          if (p.mesh == side && p.lo == std::min(a, b) && p.hi == std::max(a, b))
+            on.push_back({a < b ? p.along : 1 - p.along, e});
+        }
+      std::sort(on.begin(), on.end());
+      for (const auto& [along, e] : on) ring.push_back(base + e);
+    }
+    // Chains of segments from an edge point to an edge point.
+    next.clear();
+    for (const auto& seg : segs) {
+      next[seg[0]].push_back(seg[1]);
+      next[seg[1]].push_back(seg[0]);
+    }
+    std::vector<std::vector<int>> faces{ring};
+    std::unordered_map<int, bool> used;
+    for (const auto& [start, links] : next) {
+      const CurvePoint& sp = x.points[std::size_t(start)];
+      const bool on_edge = sp.mesh == side;
+      if (on_edge != (links.size() == 1)) return false;
+      if (links.size() > 2) return false;
+      if (!on_edge || used[start]) continue;
+      std::vector<int> chain{start};
+      int prev = -1, cur = start;
+      while (true) {
+        const auto& l = next.at(cur);
+        int to = -1;
+        for (int c : l)
+          if (c != prev) to = c;
+        if (to < 0) return false;
+        chain.push_back(to);
+        prev = cur;
+        cur = to;
+        if (next.at(cur).size() == 1) break;
+        if (chain.size() > segs.size() + 1) return false;
+      }
+      used[start] = used[cur] = true;
+      // Split the face holding both ends along the chain.
+      const int e1 = base + chain.front(), e2 = base + chain.back();
+      bool split = false;
+      for (std::size_t f = 0; f < faces.size() && !split; ++f) {
+        auto& face = faces[f];
+        const auto i1 = std::find(face.begin(), face.end(), e1);
+        const auto i2 = std::find(face.begin(), face.end(), e2);
+        if (i1 == face.end()) continue;
+        if (i2 == face.end()) return false;
+        const std::size_t p1 = std::size_t(i1 - face.begin()), p2 = std::size_t(i2 - face.begin());
+        const std::size_t n = face.size();
+        std::vector<int> f1, f2;
+        for (std::size_t i = p1;; i = (i + 1) % n) {
+          f1.push_back(face[i]);
+          if (i == p2) break;
+        }
+        for (std::size_t c = chain.size() - 2; c >= 1; --c) f1.push_back(base + chain[c]);
+        for (std::size_t i = p2;; i = (i + 1) % n) {
+          f2.push_back(face[i]);
+          if (i == p1) break;
+        }
+        for (std::size_t c = 1; c + 1 < chain.size(); ++c) f2.push_back(base + chain[c]);
+        face = std::move(f1);
+        faces.push_back(std::move(f2));
+        split = true;
+      }
+      if (!split) return false;
+    }
+    // Every point of the curve on the triangle lies on a chain: a closed loop inside is not cut.
+    for (const auto& [point, links] : next)
+      if (x.points[std::size_t(point)].mesh == side && !used[point]) return false;
+    std::size_t interior = 0;
+    for (const auto& [point, links] : next)
+      if (x.points[std::size_t(point)].mesh != side) ++interior;
+    std::size_t on_faces = 0;
+    for (const auto& f : faces)
+      for (int v : f)
+        if (v >= base && x.points[std::size_t(v - base)].mesh != side) ++on_faces;
+    if (on_faces != 2 * interior) return false;  // each interior point on the two faces beside its chain
+
+    const Vec& n = tri.n;
+    const int k = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
+                  : std::fabs(n.y) >= std::fabs(n.z)                                      ? 1
+                                                                                          : 2;
+    const double sign = (k == 0 ? n.x : k == 1 ? n.y : n.z) > 0 ? 1 : -1;
+    std::vector<std::array<int, 3>> tris;
+    for (const auto& f : faces) clip_ears(f, at, k, sign, tris);
+    for (const auto& tv : tris) pieces.push_back({int(t), tv});
+  }
+  return true;
+}
+
+class Regions {
+ public:
+  explicit Regions(std::size_t n) : parent_(n) {
+    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
+  }
+  int Find(int i) {
+    while (parent_[std::size_t(i)] != i) {
+      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
+      i = parent_[std::size_t(i)];
+    }
+    return i;
+  }
+  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
+
+ private:
+  std::vector<int> parent_;
+};
+
+// The texture coordinates at p inside the triangle, from its corners'.
+Corner corner_at(const Solid::Tri& t, const Vec& p) {
+  const Vec e1 = t.corner[1].p - t.corner[0].p, e2 = t.corner[2].p - t.corner[0].p, d = p - t.corner[0].p;
+  const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), d1 = dot(d, e1), d2 = dot(d, e2);
+  const double den = d11 * d22 - d12 * d12;
+  double v = 0, w = 0;
+  if (den != 0) {
+    v = (d22 * d1 - d12 * d2) / den;
+    w = (d11 * d2 - d12 * d1) / den;
+  }
+  const double u = 1 - v - w;
+  return {p, u * t.corner[0].u + v * t.corner[1].u + w * t.corner[2].u,
+          u * t.corner[0].v + v * t.corner[1].v + w * t.corner[2].v};
+}
+
+}  // namespace
+
+bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, const Tolerances& tol,
+                   std::vector<KeptPiece>& kept) {
+  // The grid: the box of both meshes, 2^39 steps across, fine enough to hold the inputs' single
+  // precision positions to within 2^-39 of their size.
+  Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  for (const Mesh* m : {a, b})
+    for (const Surface* s : m->surf_list)
+      for (int v = 0; v < s->CountVertices(); ++v) {
+        const Vec p{s->VertexX(v), s->VertexY(v), s->VertexZ(v)};
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+  const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  if (!(extent > 0) || !std::isfinite(extent)) return false;
+  const Grid grid{lo, std::ldexp(1.0, std::ilogb(extent) + 1 - 38)};
+
+  Solid s[2];
+  if (!read_solid(*a, grid, tol.weld, s[0]) || !read_solid(*b, grid, tol.weld, s[1])) return false;
+
+  Crossing x(s);
+  x.segments[0].resize(s[0].tris.size());
+  x.segments[1].resize(s[1].tris.size());
+  const double pad = tol.box_pad;
+  const TriangleTree tree_b(s[1].records, pad);
+  std::vector<int> cand;
+  for (std::size_t i = 0; i < s[0].tris.size(); ++i) {
+    tree_b.Overlapping(BoxOf(s[0].records[i], pad), cand);
+    for (int j : cand)
+      if (!x.Pair(int(i), j)) return false;
+  }
+
+  const TriangleTree tree_a(s[0].records, pad);
+  std::vector<KeptPiece> out;
+  std::sort(x.curve_edges.begin(), x.curve_edges.end());
+  for (int side = 0; side < 2; ++side) {
+    std::vector<Piece> pieces;
+    std::vector<Vec> at;
+    if (!cut_mesh(s[side], side, x, pieces, at)) return false;
+    // Regions: pieces joined across edges that are not on the curve.
+    const int base = int(s[side].world.size());
+    Regions regions(pieces.size());
+    std::unordered_map<std::uint64_t, int> owner;
+    owner.reserve(pieces.size() * 2);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        const int u = pieces[i].v[std::size_t(k)], v = pieces[i].v[std::size_t((k + 1) % 3)];
+        const std::uint64_t key = pair_key(std::min(u, v), std::max(u, v));
+        if (u >= base && v >= base &&
+            std::binary_search(x.curve_edges.begin(), x.curve_edges.end(),
+                               pair_key(std::min(u, v) - base, std::max(u, v) - base)))
+          continue;
+        const auto [it, fresh] = owner.emplace(key, int(i));
+        if (!fresh) regions.Join(int(i), it->second);
+      }
+    // Each region is classified once, from its largest piece.
+    std::vector<int> best(pieces.size(), -1);
+    std::vector<double> best_area(pieces.size(), -1);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const auto& v = pieces[i].v;
+      const double ar = length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
+      const int r = regions.Find(int(i));
+      if (ar > best_area[std::size_t(r)]) best_area[std::size_t(r)] = ar, best[std::size_t(r)] = int(i);
+    }
+    const RaySolid other(s[1 - side].records, side == 0 ? tree_b : tree_a);
+    const bool keep_inside = side == 0 ? keep_a_inside : keep_b_inside;
+    std::vector<signed char> keeps(pieces.size(), -1);
+    for (std::size_t r = 0; r < pieces.size(); ++r) {
+      if (best[r] < 0) continue;
+      const Piece& p = pieces[std::size_t(best[r])];
+      CSGTriangle probe;
+      for (int k = 0; k < 3; ++k) probe.corner[k].p = at[std::size_t(p.v[std::size_t(k)])];
+      probe.n = s[side].tris[std::size_t(p.tri)].n;
+      const Side where = other.Classify(probe, tol);
+      if (where != Side::kInside && where != Side::kOutside) return false;
+      keeps[r] = (where == Side::kInside) == keep_inside;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (!keeps[std::size_t(regions.Find(int(i)))]) continue;
+      const Solid::Tri& t = s[side].tris[std::size_t(pieces[i].tri)];
+      KeptPiece k{s[side].mesh, t.surface, {}, t.n};
+      for (int c = 0; c < 3; ++c) k.corner[c] = corner_at(t, at[std::size_t(pieces[i].v[std::size_t(c)])]);
+      // Surfaces hold single precision: a point of the curve that rounds onto a neighbour makes
+      // its piece a line, which goes; its neighbours then meet across the joined points.
+      auto same = [](const Vec& p, const Vec& q) {
+        return float(p.x) == float(q.x) && float(p.y) == float(q.y) && float(p.z) == float(q.z);
+      };
+      if (same(k.corner[0].p, k.corner[1].p) || same(k.corner[1].p, k.corner[2].p) ||
+          same(k.corner[2].p, k.corner[0].p))
+        continue;
+      out.push_back(k);
+    }
+  }
+  kept.insert(kept.end(), out.begin(), out.end());
+  return true;
+}
+
+}  // namespace csg

@@ -1,0 +1,69 @@
+// Two spheres of 1,000 to 10,000 triangles at random places, turns and sizes: every result of the
+// three operations closed, and the three volumes making up the inputs' volumes between them.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/core/mesh/mesh.h"
+#include "tests/core/special/csg_checks.h"
+
+namespace {
+
+// The sanitizer build runs the same draws, fewer of them, and with coarser spheres: its checks
+// cost tens of times the plain build's time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPlacements = 24;
+constexpr int kMaxSegments = 30;
+#else
+constexpr int kPlacements = 200;
+constexpr int kMaxSegments = 50;  // 1,088 to 9,800 triangles
+#endif
+constexpr int kMinSegments = 17;  // 2 S bands around and S from pole to pole: 4 S (S - 1) triangles
+
+std::vector<csgtest::Tri> world_triangles(Mesh* m) {
+  std::vector<csgtest::Tri> tris = csgtest::triangles_of(*m);
+  for (auto& t : tris)
+    for (auto& c : t) {
+      Entity::TFormPoint(float(c[0]), float(c[1]), float(c[2]), m, nullptr);
+      c = {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+    }
+  return tris;
+}
+
+TEST(CsgRandomSpheres, EveryResultClosedAndTheVolumesAddUp) {
+  std::mt19937 rng(20261215);
+  std::uniform_int_distribution<int> segments(kMinSegments, kMaxSegments);
+  std::uniform_real_distribution<float> offset(-1.2f, 1.2f), angle(0, 360), size(0.6f, 1.4f);
+  for (int i = 0; i < kPlacements; ++i) {
+    SCOPED_TRACE(i);
+    // Spheres whose corners are shared, so that the inputs are closed and their volumes exact.
+    const int sa = segments(rng), sb = segments(rng);
+    Mesh* a = csgtest::indexed_sphere(2 * sa, sa);
+    Mesh* b = csgtest::indexed_sphere(2 * sb, sb);
+    for (Mesh* m : {a, b}) {
+      m->PositionEntity(offset(rng), offset(rng), offset(rng), 0);
+      m->RotateEntity(angle(rng), angle(rng), angle(rng), 0);
+      const float s = size(rng);
+      m->ScaleEntity(s, s, s, 0);
+    }
+    const double va = csgtest::volume(world_triangles(a)), vb = csgtest::volume(world_triangles(b));
+    double got[3];
+    for (int method = 0; method < 3; ++method) {
+      Mesh* r = a->MeshCSG(b, method);
+      ASSERT_NE(r, nullptr);
+      const auto tris = csgtest::triangles_of(*r);
+      EXPECT_EQ(csgtest::unmatched_edges(tris), 0) << "method " << method;
+      got[method] = csgtest::volume(tris);
+      r->FreeEntity();
+    }
+    // A minus B and A and B make up A; A or B and A and B make up A and B.
+    EXPECT_NEAR(got[0] + got[2], va, 1e-6 * va);
+    EXPECT_NEAR(got[1] + got[2], va + vb, 1e-6 * (va + vb));
+    EXPECT_GE(got[2], -1e-9 * va);
+    a->FreeEntity();
+    b->FreeEntity();
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
