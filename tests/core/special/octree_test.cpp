@@ -326,17 +326,24 @@ TEST_F(OcTreeDraw, MemberMeshesAndBlendedBlocksAreDrawnByRenderWorld) {
   block->EntityFX(1, 0);
   block->EntityAlpha(0.5f, 0);
   tree->OctreeBlock(block, 1, 5, -5, -5, 0, 1000);
+  // An opaque block is drawn at once during the walk, on the camera's view.
+  Mesh* opaque = Mesh::CreateCube(nullptr);
+  opaque->EntityColor(0, 0, 255, 0);
+  opaque->EntityFX(1, 0);
+  tree->OctreeBlock(opaque, 1, 5, 5, -5, 0, 1000);
 
   for (int frame = 0; frame < 2; ++frame) {
     Global::RenderWorld();
     EXPECT_TRUE(gltest::ColorNear(at(-5, -5, 24), 255, 0, 0, 3)) << frame << ": " << at(-5, -5, 24);
     // Half the green over the grey background.
     EXPECT_TRUE(gltest::ColorNear(at(5, -5, 20), 64, 191, 64, 3)) << frame << ": " << at(5, -5, 20);
-    EXPECT_TRUE(gltest::ColorNear(at(0, 5, 20), 128, 128, 128, 1)) << frame;
+    EXPECT_TRUE(gltest::ColorNear(at(5, 5, 20), 0, 0, 255, 3)) << frame << ": " << at(5, 5, 20);
+    EXPECT_TRUE(gltest::ColorNear(at(-5, 5, 20), 128, 128, 128, 1)) << frame;
   }
   EXPECT_EQ(Camera::render_list.size(), 2u);
   tree->FreeEntity();
   block->FreeEntity();
+  opaque->FreeEntity();
 }
 
 }  // namespace
