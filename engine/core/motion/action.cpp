@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/maths.h"
+#include "engine/core/scene/near_ends.h"
 
 std::vector<Action*> Action::action_list;
-std::vector<Action*> Action::finished_list;
+std::deque<Action*> Action::finished_list;
 
 namespace {
 
@@ -178,44 +180,85 @@ void step(Action& act) {
   if (kSteps[act.act - 1](act)) act.act = 0;
 }
 
-// The list that holds the action, searched through every chain; null for an address that is no
-// action of ours (one already freed).
-std::vector<Action*>* home_in(std::vector<Action*>& list, const Action* action) {
-  for (Action* a : list) {
-    if (a == action) return &list;
-    if (auto* found = home_in(a->chain, action)) return found;
-  }
-  return nullptr;
+// Every action made and not yet freed, so that an address that is no action of ours (one already
+// freed) is told apart without reading it.
+std::unordered_set<const Action*>& live_actions() {
+  static std::unordered_set<const Action*> live;
+  return live;
 }
 
-std::vector<Action*>* home_of(const Action* action) {
-  if (!action) return nullptr;
-  if (auto* found = home_in(Action::action_list, action)) return found;
-  return home_in(Action::finished_list, action);
+bool is_live(const Action* action) { return action && live_actions().count(action) != 0; }
+
+// The list the action waits in.
+std::vector<Action*>* chain_home(Action* action) { return action->owner ? &action->owner->chain : nullptr; }
+
+void leave_home(Action* action) {
+  auto same = [&](const Action* a) { return a == action; };
+  if (std::vector<Action*>* chain = chain_home(action))
+    erase_near_ends(*chain, same);
+  else if (action->finished)
+    erase_near_ends(Action::finished_list, same);
+  else
+    erase_near_ends(Action::action_list, same);
+  action->owner = nullptr;
+  action->finished = false;
 }
 
+// True when action waits, directly or further down, behind first. Walks up from the action and
+// down from first in turn, so that the walk costs the shorter of the two.
 bool waits_behind(Action* first, const Action* action) {
-  for (Action* a : first->chain)
-    if (a == action || waits_behind(a, action)) return true;
+  std::vector<std::pair<Action*, std::size_t>> down{{first, 0}};
+  const Action* up = action->owner;
+  while (up || !down.empty()) {
+    if (up) {
+      if (up == first) return true;
+      up = up->owner;
+    }
+    if (!down.empty()) {
+      auto& [a, next] = down.back();
+      if (next == a->chain.size()) {
+        down.pop_back();
+      } else {
+        Action* child = a->chain[next++];
+        if (child == action) return true;
+        down.emplace_back(child, 0);
+      }
+    }
+  }
   return false;
 }
 
 void release_chain(Action* action) {
+  for (Action* a : action->chain) a->owner = nullptr;
   Action::action_list.insert(Action::action_list.end(), action->chain.begin(), action->chain.end());
   action->chain.clear();
 }
 
-// The first action, anywhere, that works on or aims at the entity.
-Action* action_of(std::vector<Action*>& list, const Entity* ent) {
+// The first action that works on or aims at the entity, in the list and then in each action's
+// chain, depth first, as the lists are ordered.
+template <typename List>
+Action* action_of(List& list, const Entity* ent) {
+  std::vector<std::pair<const std::vector<Action*>*, std::size_t>> chains;
   for (Action* a : list) {
     if (a->ent == ent || a->target == ent) return a;
-    if (Action* found = action_of(a->chain, ent)) return found;
+    chains.emplace_back(&a->chain, 0);
+    while (!chains.empty()) {
+      auto& [chain, next] = chains.back();
+      if (next == chain->size()) {
+        chains.pop_back();
+        continue;
+      }
+      Action* c = (*chain)[next++];
+      if (c->ent == ent || c->target == ent) return c;
+      chains.emplace_back(&c->chain, 0);
+    }
   }
   return nullptr;
 }
 
 void free_record(Action* action) {
   freed_notice::action_freed(action);
+  live_actions().erase(action);
   delete action;
 }
 
@@ -231,51 +274,53 @@ Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, floa
   action->c = c;
   action->rate = rate;
   action_list.push_back(action);
+  live_actions().insert(action);
   return action;
 }
 
 void Action::Update() {
-  // By index: the finish step takes the current action out and may append chained ones, which
-  // this same walk reaches.
-  for (std::size_t i = 0; i < action_list.size();) {
+  // By index, closing up behind: the finish step takes the current action out and may append
+  // chained ones, which this same walk reaches.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < action_list.size(); ++i) {
     Action* action = action_list[i];
     ++action->lifetime;
     if (action->act == 0) {
       release_chain(action);
-      action_list.erase(action_list.begin() + static_cast<std::ptrdiff_t>(i));
       finished_list.push_back(action);
+      action->finished = true;
       if (action->endact == 0) action->endact = 1;
       action->lifetime = 0;
       continue;
     }
     step(*action);
     if (action->endact != 0) action->act = 0;
-    ++i;
+    action_list[kept++] = action;
   }
+  action_list.resize(kept);
 }
 
 void Action::AppendAction(Action* action, Action* next) {
-  std::vector<Action*>* home = home_of(action);
-  std::vector<Action*>* next_home = home_of(next);
   // A chain that led back to the action itself would never run and never be freed.
-  if (!home || !next_home || next == action || waits_behind(next, action)) return;
-  std::erase(*next_home, next);
-  if (home == &finished_list)
+  if (!is_live(action) || !is_live(next) || next == action || waits_behind(next, action)) return;
+  leave_home(next);
+  if (action->finished) {
     action_list.push_back(next);
-  else
+  } else {
     action->chain.push_back(next);
+    next->owner = action;
+  }
 }
 
 void Action::EndAction(Action* action) {
-  if (home_of(action) && action->endact == 0) action->endact = 2;
+  if (is_live(action) && action->endact == 0) action->endact = 2;
 }
 
 void Action::FreeAction(Action* action) {
-  std::vector<Action*>* home = home_of(action);
-  if (!home) return;
+  if (!is_live(action)) return;
   action->act = 0;
-  if (home != &finished_list) return;
-  std::erase(finished_list, action);
+  if (!action->finished) return;
+  leave_home(action);
   // The finish step emptied the chain; anything chained since started at once.
   release_chain(action);
   free_record(action);
@@ -289,7 +334,7 @@ void Action::EntityFreed(Entity* ent) {
     Action* action = action_of(action_list, ent);
     if (!action) action = action_of(finished_list, ent);
     if (!action) return;
-    std::erase(*home_of(action), action);
+    leave_home(action);
     release_chain(action);
     free_record(action);
   }

@@ -2,6 +2,7 @@
 // scale, fade, tint, track, ...), chained actions, and the two action registries.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 class Entity;
@@ -17,11 +18,15 @@ class Action {
   std::vector<Action*> chain;  // started, in order, when this action finishes
   int endact = 0;              // 0 running, 1 reached its goal, 2 asked to end
   int lifetime = 0;
+  // Where the action waits: in the chain of owner, or, with no owner, in action_list or (once
+  // finished) in finished_list.
+  Action* owner = nullptr;
+  bool finished = false;
 
   // The running actions (class code 1, list 1 of the static accessors) and the finished ones.
   // Every action lives in exactly one of them or in the chain of exactly one other action.
   static std::vector<Action*> action_list;
-  static std::vector<Action*> finished_list;
+  static std::deque<Action*> finished_list;
 
   // A new running action, appended to action_list.
   static Action* CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c, float rate);

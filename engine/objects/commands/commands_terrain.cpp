@@ -16,7 +16,8 @@ R on_live(const TerrainH& terrain, M method, Args&&... args) {
 }  // namespace
 
 int CopyList(HandleList<TTerrain>& list) {
-  TTerrain::CopyList_(list);
+  // Only the terrain registry's mirror is rebuilt; a program's own list is left as it is.
+  if (&list == &TTerrain::terrain_list) TTerrain::CopyList_(list);
   return 0;
 }
 TerrainH CreateTerrain(int grid_size, const Ent& parent) {

@@ -3,6 +3,8 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/material/brush.h"
+#include "engine/core/scene/near_ends.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -16,11 +18,21 @@ using Registry = HandleRegistry;
 // Only brushes of the core's brush registry are the program's to free; an entity's or a surface's
 // brush belongs to its owner.
 bool is_registered(Brush* brush) {
-  int cursor = 0;
+  return find_near_ends(Brush::brush_list, [&](const Brush* b) { return b == brush; }) != Brush::brush_list.size();
+}
+
+void rebuild_brush_list();
+
+// The brush mirror follows the core appending the new brush; any other state is read again.
+void follow_new_brush(const std::shared_ptr<TBrush>& h) {
+  auto& list = Registry::brush_list;
   const int n = StaticListSize(kClassBrush, 12);
-  for (int i = 0; i < n; ++i)
-    if (StaticListNextBrush(kClassBrush, 12, &cursor) == brush) return true;
-  return false;
+  if (Registry::brush_list_id == n - 1 && n > 0 && Brush::brush_list.back() == h->instance) {
+    list.push_back(h);
+    Registry::brush_list_id = n;
+    return;
+  }
+  rebuild_brush_list();
 }
 
 void rebuild_brush_list() {
@@ -39,12 +51,15 @@ TBrush::~TBrush() { log_handle_del(" Del TBrush"); }
 
 const char* TBrush::name() const { return BrushFieldStringPtr(instance, 2); }
 
-std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) {
+std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(address, false); }
+
+std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   if (!address) return nullptr;
   if (auto h = GetObject(address)) return h;
   auto h = std::make_shared<TBrush>();
   Registry::brush_map[address] = h;
   h->instance = address;
+  h->owned_ = owned;
   h->InitFields();
   return h;
 }
@@ -53,6 +68,8 @@ void TBrush::FreeObject(Brush* address) { Registry::brush_map.erase(address); }
 std::shared_ptr<TBrush> TBrush::GetObject(Brush* address) { return find_handle<TBrush>(Registry::brush_map, address); }
 Brush* TBrush::GetInstance(const std::shared_ptr<TBrush>& h) { return h ? h->instance : nullptr; }
 std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateObject(address); }
+
+std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return make(address, true); }
 
 void TBrush::InitFields() {
   no_texs = BrushFieldIntPtr(instance, 1);
@@ -65,8 +82,29 @@ void TBrush::InitFields() {
   alpha = BrushFieldFloatPtr(instance, 6);
   shine = BrushFieldFloatPtr(instance, 7);
   for (int i = 0; i < kSlots; ++i) tex[i] = TTexture::LookupOrCreate(BrushFieldTexturePtr(instance, 11, i));
-  rebuild_brush_list();
+  // An entity's or a surface's own brush is never in the registry, so its mirror is not touched.
+  if (!owned_) follow_new_brush(shared_from_this());
   exists = 1;
+}
+
+void TBrush::AddList_(HandleList<TBrush>& list) {
+  if (&list != &Registry::brush_list || StaticListSize(kClassBrush, 12) == 0) return;
+  if (auto h = GetObject(StaticListNextBrush(kClassBrush, 12, &Registry::brush_list_id))) list.push_back(h);
+}
+
+void TBrush::CopyList_(HandleList<TBrush>& list) {
+  if (&list == &Registry::brush_list)
+    rebuild_brush_list();
+  else
+    list.clear();
+}
+
+int TBrush::FreeBrushTextures() {
+  // Each texture's free clears the slots that hold it, so the slots are read first.
+  const auto slots = tex;
+  for (const auto& t : slots)
+    if (t) t->FreeTexture();
+  return 0;
 }
 
 std::string TBrush::GetString(const char* field) const {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/objects/registry/handle_registry.h"
+
 class Brush;
 class TEntity;
 class TSurface;
@@ -38,8 +40,16 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   static std::shared_ptr<TBrush> GetObject(Brush* instance);
   static Brush* GetInstance(const std::shared_ptr<TBrush>& h);
   static std::shared_ptr<TBrush> LookupOrCreate(Brush* instance);
+  // The same for the brush that an entity or a surface owns, which no registry holds.
+  static std::shared_ptr<TBrush> LookupOrCreateOwned(Brush* instance);
   void InitFields();
   int DebugFields(int debug_subobjects, int debug_base_types);
+  // Mirror operations over the brush registry's mirror: append the handle of the brush at the
+  // cursor, or read the whole registry again. Any other list: nothing, or emptied.
+  static void AddList_(HandleList<TBrush>& list);
+  static void CopyList_(HandleList<TBrush>& list);
+  // Frees the textures in the eight slots (not the brush).
+  int FreeBrushTextures();
 
   std::string GetString(const char* field) const;
   int SetString(const char* field, const std::string& text);
@@ -60,4 +70,8 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   static std::shared_ptr<TBrush> GetSurfaceBrush(const std::shared_ptr<TSurface>& surf);
   std::shared_ptr<TBrush> Copy();
   static int CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b);
+
+ private:
+  static std::shared_ptr<TBrush> make(Brush* instance, bool owned);
+  bool owned_ = false;
 };

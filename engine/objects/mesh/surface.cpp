@@ -59,7 +59,7 @@ void TSurface::InitFields() {
   vbo_id = SurfaceFieldUIntPtr(instance, 19);
   int** ints[] = {&vert_array_size, &tri_array_size, &vmin, &vmax, &vbo_enabled, &reset_vbo, &alpha_enable};
   for (int i = 0; i < 7; ++i) *ints[i] = SurfaceFieldIntPtr(instance, 20 + i);
-  brush = TBrush::LookupOrCreate(SurfaceFieldBrushPtr(instance, 17));
+  brush = TBrush::LookupOrCreateOwned(SurfaceFieldBrushPtr(instance, 17));
   ShaderMat = TShader::GetObject(SurfaceFieldShaderPtr(instance, 18));
   exists = 1;
 }

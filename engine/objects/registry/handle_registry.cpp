@@ -2,13 +2,17 @@
 #include "engine/objects/registry/handle_registry.h"
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/material/brush.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/bone.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
+#include "engine/core/scene/near_ends.h"
+#include "engine/core/collision/pick.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/special/terrain.h"
 #include "engine/objects/motion/action.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
@@ -118,8 +122,11 @@ int occurrences(int code, int list, Next next, Same same) {
   return count;
 }
 
-int entity_occurrences(int code, int list, const Entity* ent) {
-  return occurrences(code, list, StaticListNextEntity, [&](Entity* e) { return e == ent; });
+// How often a live entity stands in a core entity list, read from its place there: only an entity
+// entered more than once in lists of the kind is looked for.
+int entries_in(const EntityRegistry& list, const Entity* ent, const RegistryPlace& place) {
+  if (!place.strayed) return list.holds(ent) ? 1 : 0;
+  return static_cast<int>(std::count(list.begin(), list.end(), ent));
 }
 
 // The cursor a mirror has once the freed object no longer counts: whether the core has already
@@ -127,11 +134,18 @@ int entity_occurrences(int code, int list, const Entity* ent) {
 int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
 
 int children_without(Entity* owner, const Entity* ent) {
-  int cursor = 0, count = 0;
-  const int n = EntityFieldListSize(owner, 2);
-  for (int i = 0; i < n; ++i)
-    if (EntityFieldListNext(owner, 2, &cursor) == ent) ++count;
-  return n - count;
+  return EntityFieldListSize(owner, 2) - entries_in(owner->child_list, ent, ent->child_place);
+}
+
+// Takes a handle out of a mirror: the one entry found from the nearer end, or every entry when its
+// object may stand in the core list more than once.
+template <typename H, typename T>
+void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
+  if (maybe_more) {
+    list_remove(list, handle);
+    return;
+  }
+  erase_near_ends(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
 }
 
 void drop_matrix(std::shared_ptr<TMatPtr>& m) {
@@ -155,12 +169,17 @@ void detach_entity_handle(TEntity& h) {
     h.brush->exists = 0;
     h.brush = nullptr;
   }
-  list_remove(Registry::entity_list, &h);
-  list_remove(Registry::animate_list, &h);
-  list_remove(Registry::pick_list, &h);
+  Entity* e = h.instance;
+  mirror_remove(Registry::entity_list, &h, e->registry_place.strayed);
+  mirror_remove(Registry::animate_list, &h, false);
+  mirror_remove(Registry::pick_list, &h, false);
   list_remove(Registry::child_list_queue, &h);
-  if (h.parent) list_remove(h.parent->child_list, &h);
-  if (TGlobal3D::root_ent) list_remove(TGlobal3D::root_ent->child_list, &h);
+  if (h.parent) mirror_remove(h.parent->child_list, &h, e->child_place.strayed);
+  // The root's mirror holds top-level entities only; it is searched for those and for a handle
+  // whose parent is not known.
+  auto root = TGlobal3D::root_ent;
+  const bool top_level = !h.parent || h.parent == root || !e->parent || e->parent == core_root();
+  if (root && h.parent != root && top_level) mirror_remove(root->child_list, &h, e->child_place.strayed);
   h.child_list.clear();
   h.child_list_id = 0;
   if (TPick::picked_ent.get() == &h) TPick::picked_ent = nullptr;
@@ -190,15 +209,29 @@ void handle_entity_freed(Entity* ent) {
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
   }
 
-  Registry::entity_list_id = cursor_without(kClassEntity, 1, entity_occurrences(kClassEntity, 1, ent));
-  Registry::animate_list_id = cursor_without(kClassEntity, 26, entity_occurrences(kClassEntity, 26, ent));
-  Registry::pick_list_id = cursor_without(kClassPick, 1, entity_occurrences(kClassPick, 1, ent));
-  Registry::cam_list_id = cursor_without(
-      kClassCamera, 1,
-      occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
-  Registry::light_list_id = cursor_without(
-      kClassLight, 5,
-      occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+  Registry::entity_list_id =
+      StaticListSize(kClassEntity, 1) - entries_in(Entity::entity_list, ent, ent->registry_place);
+  Registry::animate_list_id = StaticListSize(kClassEntity, 26) -
+                              static_cast<int>(std::count(Entity::animate_list.begin(), Entity::animate_list.end(), ent));
+  Registry::pick_list_id =
+      StaticListSize(kClassPick, 1) -
+      (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
+  Registry::cam_list_id = StaticListSize(kClassCamera, 1);
+  if (dynamic_cast<Camera*>(ent))
+    Registry::cam_list_id = cursor_without(
+        kClassCamera, 1,
+        occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+  Registry::light_list_id = StaticListSize(kClassLight, 5);
+  if (dynamic_cast<Light*>(ent))
+    Registry::light_list_id = cursor_without(
+        kClassLight, 5,
+        occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+
+  // A terrain without a handle of its own leaves the terrain registry too.
+  if (dynamic_cast<Terrain*>(ent))
+    TTerrain::terrain_list_id =
+        StaticListSize(kClassTerrain, 1) -
+        static_cast<int>(std::count(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), ent));
 
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
   // and the handle's own parent should the core tree have moved without the handle knowing.
@@ -214,10 +247,12 @@ void handle_brush_freed(Brush* brush) {
   if (auto h = TBrush::GetObject(brush)) {
     h->exists = 0;
     Registry::brush_map.erase(brush);
-    list_remove(Registry::brush_list, h.get());
+    mirror_remove(Registry::brush_list, h.get(), false);
   }
-  Registry::brush_list_id = cursor_without(
-      kClassBrush, 12, occurrences(kClassBrush, 12, StaticListNextBrush, [&](Brush* b) { return b == brush; }));
+  // The core takes the brush out of its registry after this notice, or already has.
+  auto& core = Brush::brush_list;
+  const bool listed = find_near_ends(core, [&](const Brush* b) { return b == brush; }) != core.size();
+  Registry::brush_list_id = StaticListSize(kClassBrush, 12) - (listed ? 1 : 0);
 }
 
 void handle_texture_freed(Texture* tex) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +45,7 @@ class TVecPtr;
 template <typename H>
 using HandleMap = std::unordered_map<const void*, std::shared_ptr<H>>;
 template <typename H>
-using HandleList = std::vector<std::shared_ptr<H>>;
+using HandleList = std::deque<std::shared_ptr<H>>;
 
 // Process-wide; made empty by the module initialiser. A cursor counts the elements of its core
 // registry that the mirror has consumed, so at rest it equals the registry's size.

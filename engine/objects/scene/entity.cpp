@@ -8,6 +8,8 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/near_ends.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
@@ -35,6 +37,26 @@ void rebuild_entity_registry_mirror(HandleList<TEntity>& list, int& cursor, int 
 }
 
 }  // namespace
+
+bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityRegistry& core,
+                           RegistryPlace Entity::*place, const std::shared_ptr<TEntity>& h) {
+  Entity* e = h ? h->instance : nullptr;
+  if (!e) return false;
+  const RegistryPlace& p = e->*place;
+  const int n = static_cast<int>(core.size());
+  if (p.strayed || !core.holds(e)) return false;
+  // Either the core has just appended the entity, or the mirror has consumed it unwrapped.
+  if (cursor != n && !(cursor == n - 1 && core.back() == e)) return false;
+  auto index_of = [&](const std::shared_ptr<TEntity>& x) { return (x->instance->*place).index; };
+  auto pos = std::upper_bound(list.begin(), list.end(), p.index,
+                              [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
+  // The neighbours must stand in the same core list, or the order read from them means nothing.
+  if (pos != list.begin() && !core.holds((*(pos - 1))->instance)) return false;
+  if (pos != list.end() && !core.holds((*pos)->instance)) return false;
+  if (pos == list.begin() || *(pos - 1) != h) list.insert(pos, h);
+  cursor = n;
+  return true;
+}
 
 float* TEntity::tformed_x = nullptr;
 float* TEntity::tformed_y = nullptr;
@@ -64,7 +86,8 @@ void TEntity::InitGlobals() {
 std::shared_ptr<TEntity> TEntity::root_handle() { return TGlobal3D::root_ent; }
 
 void TEntity::InitFields() {
-  CopyList(child_list);
+  // The new handle can complete no queued mirror but its parent's, which follow_new_child sees to.
+  rebuild_children();
 
   float** floats[] = {&px, &py, &pz, &sx, &sy, &sz, &rx, &ry, &rz, &qw, &qx, &qy, &qz};
   for (int i = 0; i < 13; ++i) *floats[i] = EntityFieldFloatPtr(instance, 6 + i);
@@ -91,16 +114,39 @@ void TEntity::InitFields() {
   obscurer = EntityFieldIntPtr(instance, 70);
 
   parent = GetObject(EntityFieldEntityPtr(instance, 3));
-  if (parent) parent->CopyList(parent->child_list);
+  if (parent) parent->follow_new_child(shared_from_this());
 
   mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
   rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
-  brush = TBrush::LookupOrCreate(EntityFieldBrushPtr(instance, 19));
+  brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, 19));
 
-  CopyList_(Registry::entity_list);
+  if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
+                             &Entity::registry_place, shared_from_this()))
+    CopyList_(Registry::entity_list);
   auto root = root_handle();
-  if (!parent && root && root.get() != this) root->CopyList(root->child_list);
+  if (!parent && root && root.get() != this) root->follow_new_child(shared_from_this());
   exists = 1;
+}
+
+void TEntity::follow_new_child(const std::shared_ptr<TEntity>& child) {
+  if (!instance || !follow_wrapped_entity(child_list, child_list_id, instance->child_list, &Entity::child_place, child)) {
+    CopyList(child_list);
+    return;
+  }
+  const bool complete = child_list.size() == instance->child_list.size();
+  const bool queued = list_contains(Registry::child_list_queue, this);
+  if (complete && queued) list_remove(Registry::child_list_queue, this);
+  if (!complete && !queued) Registry::child_list_queue.push_back(shared_from_this());
+}
+
+void TEntity::follow_moved_child(const std::shared_ptr<TEntity>& child) {
+  Entity* core = instance;
+  const bool strayed = child->instance->child_place.strayed;
+  if (!core || strayed || !erase_near_ends(child_list, [&](const std::shared_ptr<TEntity>& x) { return x == child; })) {
+    CopyList(child_list);
+    return;
+  }
+  child_list_id = static_cast<int>(core->child_list.size());
 }
 
 void TEntity::rebuild_children() {
@@ -248,11 +294,24 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   auto self = shared_from_this();
   auto root = root_handle();
   std::shared_ptr<TEntity> old_owner = parent ? parent : root;
+  Entity* old_core_parent = EntityFieldEntityPtr(instance, 3);
+  const int old_size = old_core_parent ? EntityFieldListSize(old_core_parent, 2) : 0;
   EntityParent_(instance, core_of(new_parent), flag(keep_global));
   parent = GetObject(EntityFieldEntityPtr(instance, 3));
   std::shared_ptr<TEntity> new_owner = parent ? parent : root;
-  if (old_owner) old_owner->CopyList(old_owner->child_list);
-  if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
+  Entity* new_core_parent = EntityFieldEntityPtr(instance, 3);
+  // A move that the core did not make (or made within one list) leaves nothing to follow by the
+  // change: the mirrors are read again from the core.
+  const bool moved = old_core_parent != new_core_parent && old_owner && new_owner && old_owner != new_owner &&
+                     old_owner->instance == old_core_parent && new_owner->instance == new_core_parent &&
+                     EntityFieldListSize(old_core_parent, 2) == old_size - 1;
+  if (!moved) {
+    if (old_owner) old_owner->CopyList(old_owner->child_list);
+    if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
+    return;
+  }
+  old_owner->follow_moved_child(self);
+  new_owner->follow_new_child(self);
 }
 
 int TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/scene/entity_registry.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class Entity;
@@ -180,6 +181,11 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   virtual void detach_own();
   // Rebuilds the child-list mirror from the core, queueing this handle for children without one.
   void rebuild_children();
+  // Follows the core's change to this entity's children: child has just been wrapped (appended by
+  // the core or already listed there), or has just left for another parent. Either reads the
+  // mirror again from the core when the change is not the plain one.
+  void follow_new_child(const std::shared_ptr<TEntity>& child);
+  void follow_moved_child(const std::shared_ptr<TEntity>& child);
   // The handle whose child-list mirror holds top-level entities (the root's).
   static std::shared_ptr<TEntity> root_handle();
   // Re-links under a new core parent and brings both parents' mirrors and parent up to date.
@@ -192,6 +198,12 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   friend void handle_entity_freed(Entity* ent);
   friend void detach_entity_handle(TEntity& h);
 };
+
+// Enters a newly wrapped entity's handle in a mirror of an entity registry or child list, at its
+// core place, when the core has just appended it or the mirror has already counted it; false
+// (nothing changed) when the mirror must be read again from the core.
+bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityRegistry& core,
+                           RegistryPlace Entity::*place, const std::shared_ptr<TEntity>& h);
 
 // Takes the handle out of every map, mirror and the queue (exists drops to 0); the core entity
 // and the mirrors' cursors are left alone.

@@ -7,6 +7,7 @@
 #include "engine/core/motion/bone.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/objects/mesh/mesh.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/collision/pick.h"
@@ -167,6 +168,8 @@ std::shared_ptr<TBone> TBone::CreateBone(const std::shared_ptr<TEntity>& mesh,
                                          const std::shared_ptr<TEntity>& parent_ent) {
   Mesh* core_mesh = mesh_of(mesh);
   if (!core_mesh) return nullptr;
+  // A mesh handle's bones and animation-surface mirrors follow the new bone.
+  if (auto m = std::dynamic_pointer_cast<TMesh>(mesh)) return m->CreateBone(parent_ent);
   Bone* bone = CreateBone_(core_mesh, core_of(parent_ent));
   if (mesh->is_anim == 0) mesh->is_anim = 1;
   return CreateObject(bone);

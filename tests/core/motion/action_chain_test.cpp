@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "engine/core/flat/flat.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using List = std::vector<Action*>;
+using Finished = std::deque<Action*>;
 
 std::vector<Action*>& freed_actions() {
   static std::vector<Action*> heard;
@@ -61,7 +63,7 @@ TEST_F(ActionChain, ChainedActionStartsAfterItsPredecessorFinishes) {
 
   update();
   EXPECT_EQ(Action::action_list, (List{c, b}));
-  EXPECT_EQ(Action::finished_list, (List{a}));
+  EXPECT_EQ(Action::finished_list, (Finished{a}));
   EXPECT_TRUE(a->chain.empty());
   EXPECT_EQ(a->endact, 1);
   EXPECT_EQ(a->lifetime, 0);
@@ -85,7 +87,7 @@ TEST_F(ActionChain, ChainsRunInOrder) {
     EXPECT_FLOAT_EQ(e1->EntityY(1), p[1]);
     EXPECT_FLOAT_EQ(e1->EntityZ(1), p[2]);
   }
-  EXPECT_EQ(Action::finished_list, (List{a, b, c}));
+  EXPECT_EQ(Action::finished_list, (Finished{a, b, c}));
   EXPECT_TRUE(Action::action_list.empty());
 }
 
@@ -100,7 +102,7 @@ TEST_F(ActionChain, EndActionStepsOnceMoreThenStops) {
   EXPECT_EQ(a->act, 0);
   update();
   EXPECT_FLOAT_EQ(e1->EntityX(1), 2);
-  EXPECT_EQ(Action::finished_list, (List{a}));
+  EXPECT_EQ(Action::finished_list, (Finished{a}));
   EXPECT_EQ(a->endact, 2);
   Action::EndAction(a);
   EXPECT_EQ(a->endact, 2);
@@ -115,7 +117,7 @@ TEST_F(ActionChain, EndActionStopsAnEndlessKind) {
   for (int i = 0; i < 3; ++i) update();
   EXPECT_FLOAT_EQ(e1->EntityX(1), 6);
   EXPECT_EQ(v->act, 0);
-  EXPECT_EQ(Action::finished_list, (List{v}));
+  EXPECT_EQ(Action::finished_list, (Finished{v}));
 }
 
 // Freeing a running action only marks it; the next update moves it to the finished list, and
@@ -127,7 +129,7 @@ TEST_F(ActionChain, FreeActionMarksARunningOneAndFreesAFinishedOne) {
   EXPECT_EQ(Action::action_list, (List{a}));
   update();
   EXPECT_FLOAT_EQ(e1->EntityX(1), 0);
-  EXPECT_EQ(Action::finished_list, (List{a}));
+  EXPECT_EQ(Action::finished_list, (Finished{a}));
   EXPECT_TRUE(Action::action_list.empty());
   Action::FreeAction(a);
   EXPECT_TRUE(Action::finished_list.empty());
@@ -158,7 +160,7 @@ TEST_F(ActionChain, AppendingToAFinishedActionStartsTheNextOne) {
   Action* a = ActionMoveBy_(e1, 0, 0, 0.5f, 1);
   update();
   update();
-  ASSERT_EQ(Action::finished_list, (List{a}));
+  ASSERT_EQ(Action::finished_list, (Finished{a}));
   Action* b = ActionVelocity_(e2, 1, 0, 0);
   Action* c = ActionVelocity_(e3, 1, 0, 0);
   Action::AppendAction(a, b);
@@ -190,7 +192,7 @@ TEST_F(ActionChain, FreeingTheEntityFreesItsActions) {
   Action* done = ActionMoveBy_(e1, 0, 0, 0, 1);
   update();
   update();
-  ASSERT_EQ(Action::finished_list, (List{done}));
+  ASSERT_EQ(Action::finished_list, (Finished{done}));
 
   e1->FreeEntity();
   e1 = nullptr;

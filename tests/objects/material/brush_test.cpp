@@ -52,6 +52,58 @@ TEST_F(BrushHandle, TheMirrorHoldsBothHandlesInRegistryOrderAndAFreeTakesOneOut)
   EXPECT_TRUE(R::brush_list.empty());
 }
 
+// AddList_ follows one core append; CopyList_ reads the registry again, skipping brushes that have
+// no handle but counting them. Any other list gets nothing from AddList_ and is emptied by CopyList_.
+TEST_F(BrushHandle, AddListAndCopyListFollowTheRegistry) {
+  auto first = CreateBrush();
+  Brush* bare = CreateBrush_(1, 1, 1);  // no handle
+  EXPECT_EQ(R::brush_list.size(), 1u);
+  EXPECT_EQ(R::brush_list_id, 1) << "the unwrapped brush is not counted yet";
+  TBrush::AddList_(R::brush_list);
+  EXPECT_EQ(R::brush_list_id, 2);
+  EXPECT_EQ(R::brush_list.size(), 1u) << "a brush without a handle is counted, not listed";
+  auto second = CreateBrush(2, 2, 2);
+  R::brush_list.clear();
+  TBrush::CopyList_(R::brush_list);
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, second}));
+  EXPECT_EQ(R::brush_list_id, 3);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+
+  HandleList<TBrush> mine{first};
+  TBrush::AddList_(mine);
+  EXPECT_EQ(mine, (HandleList<TBrush>{first}));
+  EXPECT_EQ(R::brush_list_id, 3);
+  TBrush::CopyList_(mine);
+  EXPECT_TRUE(mine.empty());
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, second}));
+  FreeBrush_(bare);
+  FreeBrush(first);
+  FreeBrush(second);
+}
+
+// FreeBrushTextures frees each texture in the slots, once even when two slots share it, and
+// leaves the brush; with empty slots it does nothing.
+TEST_F(BrushHandle, FreeBrushTexturesFreesTheTexturesNotTheBrush) {
+  auto b = CreateBrush();
+  EXPECT_EQ(b->FreeBrushTextures(), 0);
+  EXPECT_EQ(b->exists, 1);
+  auto t1 = TTexture::CreateTexture(4, 4);
+  auto t2 = TTexture::CreateTexture(4, 4);
+  ASSERT_TRUE(t1 && t2);
+  BrushTexture(b, t1, 0, 0);
+  BrushTexture(b, t2, 0, 3);
+  BrushTexture(b, t1, 0, 5);
+  b->FreeBrushTextures();
+  EXPECT_EQ(t1->exists, 0);
+  EXPECT_EQ(t2->exists, 0);
+  EXPECT_EQ(TTexture::GetObject(t1->instance), nullptr);
+  EXPECT_EQ(b->exists, 1);
+  EXPECT_EQ(GetBrushTexture(b, 0), nullptr);
+  EXPECT_EQ(GetBrushTexture(b, 3), nullptr);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  FreeBrush(b);
+}
+
 TEST_F(BrushHandle, AnEntitysOwnBrushIsNotFreedOnItsOwn) {
   auto p = CreatePivot();
   ASSERT_TRUE(p->brush);

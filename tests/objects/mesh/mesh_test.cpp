@@ -287,6 +287,26 @@ TEST_F(MeshHandles, BonesAndAnimationSurfacesAreMirroredAndFreedOnce) {
   EXPECT_EQ(TEntity::GetObject(bone->instance), nullptr);
 }
 
+// The program's CreateBone command brings the mesh's bone and animation-surface mirrors up to
+// date, as the mesh handle's own CreateBone does.
+TEST_F(MeshHandles, TheCreateBoneCommandKeepsTheMeshMirrorsExact) {
+  MeshH m = TMesh::CreateCube();
+  std::shared_ptr<TEntity> as_entity = m;
+  auto bone = CreateBone(as_entity, as_entity);
+  ASSERT_TRUE(bone);
+  ASSERT_EQ(m->bones.size(), 1u);
+  EXPECT_EQ(m->bones[0], bone);
+  EXPECT_EQ(m->anim_surf_list.size(), 1u);
+  auto second = CreateBone(as_entity, bone);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(m->bones.size(), 2u);
+  EXPECT_EQ(m->bones[1], second);
+  EXPECT_EQ(second->parent, bone);
+  EXPECT_TRUE(MeshMirrorsMatch(*m));
+  FreeEntity(m);
+  EXPECT_EQ(second->exists, 0);
+}
+
 TEST_F(MeshHandles, AnEntityCopyBorrowsTheSourcesSurfaces) {
   MeshH m = TMesh::CreateCube();
   auto s = m->GetSurface(1);

@@ -70,6 +70,36 @@ TEST_F(TerrainHandle, TheMirrorFollowsCreationCopyingAndFreeing) {
   EXPECT_TRUE(TTerrain::terrain_list.empty());
 }
 
+// A copy's terrain child has no handle; freeing the copy takes both out of the registry, and the
+// cursor counts neither.
+TEST_F(TerrainHandle, TheCursorForgetsATerrainFreedWithoutAHandle) {
+  TerrainH parent = CreateTerrain(4);
+  TerrainH child = CreateTerrain(4, parent);
+  auto copy = std::dynamic_pointer_cast<TTerrain>(CopyEntity(parent));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(Terrain::terrain_list.size(), 4u);
+  FreeEntity(copy);
+  EXPECT_EQ(Terrain::terrain_list.size(), 2u);
+  EXPECT_EQ(TTerrain::terrain_list_id, 2);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(parent);
+  EXPECT_TRUE(TTerrain::terrain_list.empty());
+  EXPECT_EQ(TTerrain::terrain_list_id, 0);
+}
+
+// The module's CopyList rebuilds the terrain registry's mirror only; a program's own list of
+// terrain handles keeps what it holds.
+TEST_F(TerrainHandle, CopyListLeavesAProgramsOwnListAlone) {
+  TerrainH t = CreateTerrain(4);
+  HandleList<TTerrain> mine{t, t};
+  CopyList(mine);
+  EXPECT_EQ(mine, (HandleList<TTerrain>{t, t}));
+  TTerrain::terrain_list.clear();
+  CopyList(TTerrain::terrain_list);
+  EXPECT_TRUE(mirror_matches_registry());
+  FreeEntity(t);
+}
+
 TEST_F(TerrainHandle, CommandsGiveTheCoreAnswers) {
   TerrainH t = CreateTerrain(16);
   PositionEntity(t, 10, 0, 5);
