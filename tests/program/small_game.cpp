@@ -66,5 +66,7 @@ int main() {
     platform::Flip();
   }
   std::printf("ball at %.2f %.2f\n", EntityX(ball), EntityZ(ball));
+  ClearCollisions();                          // the rules are freed by the program, as its entities
+  ClearWorld();                               // every entity, brush and texture
   return 0;
 }

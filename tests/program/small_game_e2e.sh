@@ -44,14 +44,14 @@ shows() {
   "$test" "$(probe_rect "$@")"
 }
 
-# wait_for WHAT TEST X0 Y0 X1 Y1: grabs until the rectangle passes the test, up to 60 s.
+# wait_for WHAT TEST X0 Y0 X1 Y1: grabs until the rectangle passes the test, for up to 40 s.
 wait_for() {
-  local what=$1 i
+  local what=$1 end=$((SECONDS + 40))
   shift
-  for ((i = 0; i < 120; i++)); do
+  while ((SECONDS < end)); do
     shot="$(grab now)"
     shows "$@" && return 0
-    sleep 0.5
+    sleep 0.2
   done
   fail "$what: the screen never showed it (last: $(probe_rect "${@:2}"))"
 }
@@ -59,7 +59,8 @@ wait_for() {
 start=$(date +%s)
 "$program" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Tarnel$' | head -1) || fail "no game window"
+# The window is made hidden, placed, then shown: it is where it stays once it is visible.
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tarnel$' | head -1) || fail "no game window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 win_x=$X win_y=$Y
 echo "window $WIDTH x $HEIGHT at $X, $Y after $(($(date +%s) - start)) s"

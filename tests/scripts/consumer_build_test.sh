@@ -2,9 +2,10 @@
 # Builds the small program of tests/consumer outside the tree against the engine both ways a
 # project takes it (from its sources, and installed as a package into a temporary prefix) and runs
 # it; once more as a C++17 program against the installed package, which the engine's target raises
-# to C++20; and with the README's CMakeLists of a program's own, as written there. Arguments: the source tree, the build tree, the C and C++ compilers, the sanitizer switch.
+# to C++20; and with the README's CMakeLists of a program's own, as written there. Arguments: the
+# source tree, the build tree, the C and C++ compilers, the sanitizer switch. TARNEL_JOBS sets the
+# build jobs (one a CPU by default).
 set -euo pipefail
-# Parallel build jobs: TARNEL_JOBS, else one a CPU.
 jobs=${TARNEL_JOBS:-$(nproc)}
 source_dir=$1 build_dir=$2 cc=$3 cxx=$4 sanitize=$5
 work=$(mktemp -d)
