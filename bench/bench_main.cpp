@@ -113,9 +113,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::OpenEveryRenderer();
+  bench::MeasureBeforeTheObjectLayer();
   bench::TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   bench::print_table(reporter.times);
+  bench::PrintHandleTable(reporter.times);
   return 0;
 }

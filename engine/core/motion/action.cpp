@@ -205,24 +205,19 @@ void leave_home(Action* action) {
 }
 
 // True when action waits, directly or further down, behind first. Walks up from the action and
-// down from first in turn, so that the walk costs the shorter of the two.
+// down from first in turn; either walk ending without meeting the other answers, so the cost is
+// that of the shorter one.
 bool waits_behind(Action* first, const Action* action) {
   std::vector<std::pair<Action*, std::size_t>> down{{first, 0}};
-  const Action* up = action->owner;
-  while (up || !down.empty()) {
-    if (up) {
-      if (up == first) return true;
-      up = up->owner;
-    }
-    if (!down.empty()) {
-      auto& [a, next] = down.back();
-      if (next == a->chain.size()) {
-        down.pop_back();
-      } else {
-        Action* child = a->chain[next++];
-        if (child == action) return true;
-        down.emplace_back(child, 0);
-      }
+  for (const Action* up = action->owner; up && !down.empty(); up = up->owner) {
+    if (up == first) return true;
+    auto& [a, next] = down.back();
+    if (next == a->chain.size()) {
+      down.pop_back();
+    } else {
+      Action* child = a->chain[next++];
+      if (child == action) return true;
+      down.emplace_back(child, 0);
     }
   }
   return false;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <iterator>
 
-// The index of an element equal to value, looked for from the front and the back in turn, or the
+// The index of an element that same accepts, looked for from the front and the back in turn, or the
 // list's size when there is none. Costs twice the distance of the nearer end.
 template <typename List, typename Same>
 std::size_t find_near_ends(const List& list, Same same) {

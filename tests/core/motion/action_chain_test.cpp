@@ -180,6 +180,43 @@ TEST_F(ActionChain, ChainsThatLoopAreRefused) {
   EXPECT_TRUE(b->chain.empty());
 }
 
+// A chain as long as a large program's: each action waits behind the one before, a loop back to
+// its start is refused from any depth, the whole chain runs one action after the other, and the
+// entity's free takes the waiting rest at once. No step of it may recurse once per link.
+TEST_F(ActionChain, AVeryLongChainIsBuiltRunAndFreed) {
+  constexpr int kLinks = 100000;
+  std::vector<Action*> chain;
+  chain.reserve(kLinks);
+  for (int i = 0; i < kLinks; ++i) {
+    chain.push_back(ActionMoveBy_(e1, 0, 0, 1, 1));
+    if (i > 0) Action::AppendAction(chain[i - 1], chain[i]);
+  }
+  EXPECT_EQ(Action::action_list, (List{chain.front()}));
+  EXPECT_EQ(chain[kLinks - 2]->chain, (List{chain.back()}));
+  Action::AppendAction(chain.back(), chain.front());
+  Action::AppendAction(chain[kLinks / 2], chain[1]);
+  EXPECT_TRUE(chain.back()->chain.empty()) << "the chain's start waits ahead of its end";
+  EXPECT_EQ(chain[kLinks / 2]->chain, (List{chain[kLinks / 2 + 1]}));
+  EndAction_(chain[kLinks / 2]);
+  EXPECT_EQ(chain[kLinks / 2]->endact, 2);
+
+  for (int i = 0; i < 300; ++i) Action::Update();  // about a hundred links run
+  const float moved = e1->EntityZ(1);
+  EXPECT_GT(moved, 50);
+  EXPECT_LT(moved, 200);
+  const std::size_t finished = Action::finished_list.size();
+  EXPECT_NEAR(static_cast<float>(finished), moved, 1) << "each finished link moved it by one";
+  for (std::size_t i = 0; i < finished; ++i) Action::FreeAction(chain[i]);
+  EXPECT_TRUE(Action::finished_list.empty());
+  EXPECT_EQ(freed_actions().size(), finished);
+  Action::FreeAction(chain[0]);  // freed already: nothing
+
+  e1->FreeEntity();
+  e1 = nullptr;
+  EXPECT_TRUE(Action::action_list.empty());
+  EXPECT_EQ(freed_actions().size(), static_cast<std::size_t>(kLinks));
+}
+
 // Freeing an entity frees every action on it or aimed at it, wherever the action waits; what was
 // chained to a freed action starts in its place.
 TEST_F(ActionChain, FreeingTheEntityFreesItsActions) {

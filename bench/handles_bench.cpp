@@ -1,0 +1,178 @@
+// What the object layer costs a program per object: pivots, cubes and brushes made and freed
+// through the program's commands (handles) and through the core's flat functions, at 1000 and at
+// 100000 objects, against the same flat functions before the object layer has started (measured
+// once at the start of the run, since the layer cannot be stopped again). Pivots and cubes are
+// freed oldest first, as a program walking its list frees them; brushes newest first. Also a chain
+// of actions built, run and freed, at 1000 and at 100000 actions.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_main.h"
+#include "engine/core/flat/flat.h"
+#include "engine/core/motion/action.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/pivot.h"
+#include "engine/objects/registry/module.h"
+#include "engine/objects/tarnel.h"
+#include "engine/objects/world/global3d.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int kSizes[] = {1000, 100000};
+const char* const kKinds[] = {"pivots", "cubes", "brushes"};
+
+// One round of making n objects of a kind and freeing them again, through the flat functions.
+void flat_round(const std::string& kind, int n) {
+  if (kind == "brushes") {
+    std::vector<Brush*> made;
+    made.reserve(n);
+    for (int i = 0; i < n; ++i) made.push_back(CreateBrush_(255, 255, 255));
+    for (auto it = made.rbegin(); it != made.rend(); ++it) FreeBrush_(*it);
+    return;
+  }
+  std::vector<Entity*> made;
+  made.reserve(n);
+  for (int i = 0; i < n; ++i) made.push_back(kind == "pivots" ? static_cast<Entity*>(CreatePivot_(nullptr)) : CreateCube_(nullptr));
+  for (Entity* e : made) FreeEntity_(e);
+}
+
+// The same round through the program's commands.
+void handle_round(const std::string& kind, int n) {
+  if (kind == "brushes") {
+    std::vector<std::shared_ptr<TBrush>> made;
+    made.reserve(n);
+    for (int i = 0; i < n; ++i) made.push_back(CreateBrush());
+    for (auto it = made.rbegin(); it != made.rend(); ++it) FreeBrush(*it);
+    return;
+  }
+  std::vector<std::shared_ptr<TEntity>> made;
+  made.reserve(n);
+  for (int i = 0; i < n; ++i) made.push_back(kind == "pivots" ? std::shared_ptr<TEntity>(CreatePivot()) : CreateCube());
+  for (const auto& e : made) FreeEntity(e);
+}
+
+double seconds_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string alone_key(const std::string& kind, int n) { return kind + "/" + std::to_string(n); }
+
+// Microseconds an object through the flat functions before the object layer started; the best of
+// three rounds after one that lets the heap grow.
+std::map<std::string, double>& alone_figures() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+std::string bench_name(const std::string& who, const std::string& kind, int n) {
+  return "objects/" + who + "/" + kind + "/" + std::to_string(n);
+}
+
+void start_object_layer() {
+  InitEngineModule();
+  TGlobal3D::InitGlobals();
+}
+
+void per_object_counter(benchmark::State& state, int n) {
+  state.counters["per_object_us"] =
+      benchmark::Counter(n * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void run_round(benchmark::State& state, bool handles, const std::string& kind, int n) {
+  start_object_layer();
+  auto round = [&] { handles ? handle_round(kind, n) : flat_round(kind, n); };
+  round();
+  for (auto _ : state) round();
+  per_object_counter(state, n);
+}
+
+// A chain of n actions on one pivot, each one step long: built by appending every new action to
+// the one before, run until the last has finished, then every action freed.
+void action_chain(benchmark::State& state, int n) {
+  start_object_layer();
+  Pivot* pivot = CreatePivot_(nullptr);
+  std::vector<Action*> chain;
+  chain.reserve(n);
+  for (auto _ : state) {
+    chain.clear();
+    for (int i = 0; i < n; ++i) {
+      chain.push_back(ActionMoveBy_(pivot, 0, 0, 1, 1));
+      if (i > 0) AppendAction_(chain[i - 1], chain[i]);
+    }
+    while (!Action::action_list.empty()) Action::Update();
+    for (Action* a : chain) FreeAction_(a);
+    if (!Action::finished_list.empty()) {
+      state.SkipWithError("actions were left");
+      break;
+    }
+  }
+  FreeEntity_(pivot);
+  per_object_counter(state, n);
+}
+
+const bool registered = [] {
+  for (const char* kind : kKinds)
+    for (int n : kSizes)
+      for (bool handles : {false, true}) {
+        const std::string name = bench_name(handles ? "handles" : "flat", kind, n);
+        const std::string k = kind;
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { run_round(s, handles, k, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.2);
+      }
+  for (int n : kSizes)
+    benchmark::RegisterBenchmark(bench_name("core", "action_chain", n).c_str(),
+                                 [=](benchmark::State& s) { action_chain(s, n); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2);
+  return true;
+}();
+
+}  // namespace
+
+void MeasureBeforeTheObjectLayer() {
+  for (const char* kind : kKinds)
+    for (int n : kSizes) {
+      flat_round(kind, n);
+      double best = 0;
+      for (int round = 0; round < 3; ++round) {
+        const double s = seconds_of([&] { flat_round(kind, n); });
+        if (round == 0 || s < best) best = s;
+      }
+      alone_figures()[alone_key(kind, n)] = best * 1e6 / n;
+    }
+}
+
+void PrintHandleTable(const std::map<std::string, double>& times) {
+  auto per_object = [&](const std::string& name, int n) {
+    auto it = times.find(name);
+    return it == times.end() ? 0.0 : it->second * 1e3 / n;  // times are in ms a round
+  };
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "make and free (us an object)", "alone", "flat", "handles",
+              "flat/alone", "hand/alone");
+  for (const char* kind : kKinds)
+    for (int n : kSizes) {
+      const double alone = alone_figures()[alone_key(kind, n)];
+      const double flat = per_object(bench_name("flat", kind, n), n);
+      const double handles = per_object(bench_name("handles", kind, n), n);
+      const std::string label = std::to_string(n) + " " + kind;
+      std::printf("%-34s %10.3f %10.3f %10.3f %10.2f %10.2f\n", label.c_str(), alone, flat, handles,
+                  alone > 0 ? flat / alone : 0, alone > 0 ? handles / alone : 0);
+    }
+  for (int n : kSizes) {
+    const std::string label = "chain of " + std::to_string(n) + " actions";
+    std::printf("%-34s %10s %10.3f\n", label.c_str(), "", per_object(bench_name("core", "action_chain", n), n));
+  }
+}
+
+}  // namespace bench
