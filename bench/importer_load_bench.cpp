@@ -49,10 +49,10 @@ std::string number(double v) {
   return text;
 }
 
-// One frame holding one mesh of the grid, with normals and texture coordinates.
+// One mesh of the grid at top level, with normals and texture coordinates.
 std::string grid_x(int cells) {
   const int row = cells + 1, verts = row * row, faces = 2 * cells * cells;
-  std::string t = "xof 0302txt 0032\nFrame Grid {\n FrameTransformMatrix {\n  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n";
+  std::string t = "xof 0302txt 0032\n";
   t += " Mesh {\n  " + std::to_string(verts) + ";\n";
   for (int v = 0; v < verts; ++v)
     t += "  " + std::to_string(v % row) + ".000000;0.000000;" + std::to_string(v / row) + ".000000;" +
@@ -72,7 +72,7 @@ std::string grid_x(int cells) {
   for (int v = 0; v < verts; ++v)
     t += "   " + number(double(v % row) / cells) + ";" + number(double(v / row) / cells) + ";" +
          (v + 1 < verts ? ",\n" : ";\n");
-  t += "  }\n }\n}\n";
+  t += "  }\n }\n";
   return t;
 }
 

@@ -47,6 +47,18 @@ class ModelFiles : public objtest::ObjectsTest {
 // The loader settings of the object layer's readers (1) and the core's (2).
 constexpr int kLoaders[] = {1, 2};
 
+// The model at path loaded through each loader in turn, its core mesh given to check, then freed.
+void each_loader(const std::string& path, const std::function<void(int, Mesh&)>& check) {
+  KeepInt keep(TGlobal3D::Mesh_Loader);
+  for (int loader : kLoaders) {
+    TGlobal3D::Mesh_Loader = loader;
+    std::shared_ptr<TMesh> m = LoadAnimMesh(path);
+    ASSERT_NE(m, nullptr) << loader;
+    check(loader, *m->mesh());
+    m->FreeEntity();
+  }
+}
+
 // Every core mesh of the model: the root and its descendants.
 std::vector<Mesh*> meshes_of(const std::shared_ptr<TMesh>& root) {
   std::vector<Mesh*> out;
@@ -135,19 +147,13 @@ TEST_F(ModelFiles, AnEmptyTextureTableAndABrushTableOfTheCountAloneLoadInBothRea
                                          w.End();
                                        },
                                        nullptr, anim_chunk));
-  KeepInt keep(TGlobal3D::Mesh_Loader);
-  for (int loader : kLoaders) {
-    TGlobal3D::Mesh_Loader = loader;
-    std::shared_ptr<TMesh> m = LoadAnimMesh(path);
-    ASSERT_NE(m, nullptr) << loader;
-    Mesh* core = m->mesh();
-    ASSERT_EQ(core->surf_list.size(), 1u) << loader;
-    EXPECT_EQ(core->surf_list[0]->no_tris, 1) << loader;
-    EXPECT_EQ(core->anim, 1) << loader;
-    EXPECT_EQ(core->anim_seqs_last[0], 10) << loader;
-    EXPECT_EQ(core->anim_surf_list.size(), 1u) << loader;
-    m->FreeEntity();
-  }
+  each_loader(path, [](int loader, Mesh& core) {
+    ASSERT_EQ(core.surf_list.size(), 1u) << loader;
+    EXPECT_EQ(core.surf_list[0]->no_tris, 1) << loader;
+    EXPECT_EQ(core.anim, 1) << loader;
+    EXPECT_EQ(core.anim_seqs_last[0], 10) << loader;
+    EXPECT_EQ(core.anim_surf_list.size(), 1u) << loader;
+  });
 }
 
 // One file of each format, named with an upper-case or mixed-case ending.
@@ -270,17 +276,12 @@ TEST_F(ModelFiles, EachCornerOfAnMD2SeamKeepsItsOwnTextureCoordinateInEveryFrame
   TempDir dir;
   const md2w::Model model = md2w::Sample();  // position 2 is drawn with entries 2 and 3
   const std::string path = dir.Put("seam.md2", md2w::Write(model));
-  KeepInt keep(TGlobal3D::Mesh_Loader);
-  for (int loader : kLoaders) {
-    TGlobal3D::Mesh_Loader = loader;
-    std::shared_ptr<TMesh> m = LoadAnimMesh(path);
-    ASSERT_NE(m, nullptr) << loader;
-    Mesh* core = m->mesh();
-    ASSERT_EQ(core->surf_list.size(), 1u);
-    const Surface& s = *core->surf_list[0];
+  each_loader(path, [&](int loader, Mesh& core) {
+    ASSERT_EQ(core.surf_list.size(), 1u);
+    const Surface& s = *core.surf_list[0];
     ASSERT_EQ(s.no_verts, 5) << loader;  // four positions, one of them twice
     ASSERT_EQ(s.vert_coords.size(), 3u * 5 * 3) << loader;
-    ASSERT_EQ(core->anim_surf_list[0]->no_verts, 5) << loader;
+    ASSERT_EQ(core.anim_surf_list[0]->no_verts, 5) << loader;
     // Every corner (stored reversed) has the coordinate of its file entry.
     ASSERT_EQ(s.no_tris, int(model.tris.size()));
     for (std::size_t t = 0; t < model.tris.size(); ++t) {
@@ -297,8 +298,7 @@ TEST_F(ModelFiles, EachCornerOfAnMD2SeamKeepsItsOwnTextureCoordinateInEveryFrame
         EXPECT_EQ(s.vert_coords[std::size_t(frame * 5 + 4) * 3 + std::size_t(c)],
                   s.vert_coords[std::size_t(frame * 5 + 2) * 3 + std::size_t(c)])
             << loader << " frame " << frame;
-    m->FreeEntity();
-  }
+  });
 }
 
 TEST_F(ModelFiles, RepeatedAnimationAndEmptyTriangleChunksDoNotMultiplyTheMesh) {
