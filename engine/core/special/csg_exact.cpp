@@ -72,22 +72,33 @@ struct Grid {
 
 std::uint64_t pair_key(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
 
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  return x ^ (x >> 33);
+}
+
 struct I3Hash {
   std::size_t operator()(const I3& g) const {
-    return std::size_t(g[0] * 73856093 ^ g[1] * 19349663 ^ g[2] * 83492791);
+    return std::size_t(mix(std::uint64_t(g[0]) ^ mix(std::uint64_t(g[1]) ^ mix(std::uint64_t(g[2])))));
   }
 };
 
 // Reads and welds the mesh; false unless every edge is met once in each direction.
 bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
   s.mesh = &m;
+  int triangles = 0;
+  for (const Surface* surf : m.surf_list) triangles += surf->CountTriangles();
+  s.tris.reserve(std::size_t(triangles));
+  s.records.reserve(std::size_t(triangles));
   std::unordered_map<I3, std::vector<int>, I3Hash> ids;
-  for (Surface* surf : m.surf_list)
-    for (int t = 0; t < surf->CountTriangles(); ++t) {
-      Solid::Tri tri;
-      tri.surface = surf;
-      for (int k = 0; k < 3; ++k) {
-        const int v = surf->TriangleVertex(t, k);
+  ids.reserve(std::size_t(triangles));
+  std::vector<int> point_of;
+  for (Surface* surf : m.surf_list) {
+    point_of.assign(std::size_t(surf->CountVertices()), -1);
+    for (int v = 0; v < surf->CountVertices(); ++v) {
         const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
         // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
         // point: the first filed within the weld distance.
@@ -112,6 +123,14 @@ bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
           s.world.push_back(grid.back(s.grid.back()));
           ids[cell].push_back(id);
         }
+        point_of[std::size_t(v)] = id;
+    }
+    for (int t = 0; t < surf->CountTriangles(); ++t) {
+      Solid::Tri tri;
+      tri.surface = surf;
+      for (int k = 0; k < 3; ++k) {
+        const int v = surf->TriangleVertex(t, k);
+        const int id = point_of[std::size_t(v)];
         tri.v[k] = id;
         tri.corner[k] = {s.world[std::size_t(id)], surf->VertexU(v, 0), surf->VertexV(v, 0)};
       }
@@ -129,13 +148,16 @@ bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
       rec.d = -dot(rec.n, rec.corner[0].p);
       s.records.push_back(rec);
     }
-  std::unordered_map<std::uint64_t, int> directed;
+  }
+  std::vector<std::uint64_t> directed;
   directed.reserve(s.tris.size() * 3);
   for (const Solid::Tri& t : s.tris)
-    for (int k = 0; k < 3; ++k)
-      if (++directed[pair_key(t.v[k], t.v[(k + 1) % 3])] != 1) return false;
-  for (const auto& [edge, count] : directed)
-    if (!directed.count(pair_key(int(edge & 0xFFFFFFFF), int(edge >> 32)))) return false;
+    for (int k = 0; k < 3; ++k) directed.push_back(pair_key(t.v[k], t.v[(k + 1) % 3]));
+  std::sort(directed.begin(), directed.end());
+  if (std::adjacent_find(directed.begin(), directed.end()) != directed.end()) return false;
+  for (const std::uint64_t edge : directed)
+    if (!std::binary_search(directed.begin(), directed.end(), pair_key(int(edge & 0xFFFFFFFF), int(edge >> 32))))
+      return false;
   return !s.tris.empty();
 }
 
@@ -149,7 +171,8 @@ struct CurvePoint {
 
 struct CurveKey {
   std::size_t operator()(const std::array<int, 4>& k) const {
-    return std::size_t(k[0]) ^ std::size_t(k[1]) * 2654435761u ^ std::size_t(k[2]) * 40503u ^ std::size_t(k[3]) * 97u;
+    return std::size_t(mix(std::uint64_t(std::uint32_t(k[1])) << 32 ^ std::uint32_t(k[2])) ^
+                       mix(std::uint64_t(std::uint32_t(k[3])) << 1 ^ std::uint64_t(k[0])));
   }
 };
 
@@ -374,24 +397,6 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
   }
   return true;
 }
-
-class Regions {
- public:
-  explicit Regions(std::size_t n) : parent_(n) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
-  }
-  int Find(int i) {
-    while (parent_[std::size_t(i)] != i) {
-      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
-      i = parent_[std::size_t(i)];
-    }
-    return i;
-  }
-  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
-
- private:
-  std::vector<int> parent_;
-};
 
 // The texture coordinates at p inside the triangle, from its corners'.
 Corner corner_at(const Solid::Tri& t, const Vec& p) {
