@@ -100,7 +100,7 @@ Pair make_pair_of(const std::string& which) {
   }
   Mesh* a = Mesh::CreateCube(nullptr);
   Mesh* b = indexed_sphere(102, 51);
-  b->PositionEntity(0.6f, 0.5f, 0.4f, 0);
+  b->PositionEntity(0.61f, 0.47f, 0.43f, 0);
   return {a, b};
 }
 

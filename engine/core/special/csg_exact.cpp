@@ -252,11 +252,15 @@ double area2(const Vec& a, const Vec& b, const Vec& c, int k, double sign) {
 // Ear clipping of one face of a cut triangle, its corners turning as the triangle does.
 void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double sign,
                std::vector<std::array<int, 3>>& out) {
+  // The search for the next ear starts where the last was cut, and only corners that turn the
+  // wrong way (or not at all) can lie inside an ear.
+  std::size_t start = 0;
   while (poly.size() > 3) {
     const std::size_t n = poly.size();
     std::size_t best = n;
     double best_area = -1;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t step = 0; step < n; ++step) {
+      const std::size_t i = (start + step) % n;
       const int a = poly[(i + n - 1) % n], b = poly[i], c = poly[(i + 1) % n];
       const double ar = area2(at[std::size_t(a)], at[std::size_t(b)], at[std::size_t(c)], k, sign);
       if (!(ar > 0)) continue;
@@ -265,6 +269,7 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
         const int q = poly[j];
         if (q == a || q == b || q == c) continue;
         const Vec& p = at[std::size_t(q)];
+        if (area2(at[std::size_t(poly[(j + n - 1) % n])], p, at[std::size_t(poly[(j + 1) % n])], k, sign) > 0) continue;
         if (area2(at[std::size_t(a)], at[std::size_t(b)], p, k, sign) >= 0 &&
             area2(at[std::size_t(b)], at[std::size_t(c)], p, k, sign) >= 0 &&
             area2(at[std::size_t(c)], at[std::size_t(a)], p, k, sign) >= 0)
@@ -279,6 +284,7 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
     if (best == n) best = 0;  // rounding left no ear: any corner keeps the surface closed
     out.push_back({poly[(best + n - 1) % n], poly[best], poly[(best + 1) % n]});
     poly.erase(poly.begin() + long(best));
+    start = best == 0 ? 0 : best - 1;
   }
   if (poly.size() == 3) out.push_back({poly[0], poly[1], poly[2]});
 }
