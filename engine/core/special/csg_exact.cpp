@@ -45,7 +45,7 @@ double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
 // One closed mesh: welded points on the grid and triangles over them.
 struct Solid {
   Mesh* mesh = nullptr;
-  std::vector<I3> grid;   // welded points
+  std::vector<I3> grid;    // welded points
   std::vector<Vec> world;  // the same, in world space
   std::vector<Vec> read;   // the position each was read at
   struct Tri {
@@ -99,31 +99,31 @@ bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
   for (Surface* surf : m.surf_list) {
     point_of.assign(std::size_t(surf->CountVertices()), -1);
     for (int v = 0; v < surf->CountVertices(); ++v) {
-        const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
-        // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
-        // point: the first filed within the weld distance.
-        const I3 cell = {std::int64_t(std::floor(p.x / weld)), std::int64_t(std::floor(p.y / weld)),
-                         std::int64_t(std::floor(p.z / weld))};
-        int id = -1;
-        for (int dx = -1; dx <= 1 && id < 0; ++dx)
-          for (int dy = -1; dy <= 1 && id < 0; ++dy)
-            for (int dz = -1; dz <= 1 && id < 0; ++dz) {
-              const auto it = ids.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
-              if (it == ids.end()) continue;
-              for (int c : it->second)
-                if (length(s.read[std::size_t(c)] - p) <= weld) {
-                  id = c;
-                  break;
-                }
-            }
-        if (id < 0) {
-          id = int(s.grid.size());
-          s.read.push_back(p);
-          s.grid.push_back(grid.at(p));
-          s.world.push_back(grid.back(s.grid.back()));
-          ids[cell].push_back(id);
-        }
-        point_of[std::size_t(v)] = id;
+      const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
+      // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
+      // point: the first filed within the weld distance.
+      const I3 cell = {std::int64_t(std::floor(p.x / weld)), std::int64_t(std::floor(p.y / weld)),
+                       std::int64_t(std::floor(p.z / weld))};
+      int id = -1;
+      for (int dx = -1; dx <= 1 && id < 0; ++dx)
+        for (int dy = -1; dy <= 1 && id < 0; ++dy)
+          for (int dz = -1; dz <= 1 && id < 0; ++dz) {
+            const auto it = ids.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+            if (it == ids.end()) continue;
+            for (int c : it->second)
+              if (length(s.read[std::size_t(c)] - p) <= weld) {
+                id = c;
+                break;
+              }
+          }
+      if (id < 0) {
+        id = int(s.grid.size());
+        s.read.push_back(p);
+        s.grid.push_back(grid.at(p));
+        s.world.push_back(grid.back(s.grid.back()));
+        ids[cell].push_back(id);
+      }
+      point_of[std::size_t(v)] = id;
     }
     for (int t = 0; t < surf->CountTriangles(); ++t) {
       Solid::Tri tri;
@@ -193,7 +193,9 @@ class Crossing {
       oa[k] = orient(g(1, tb.v[0]), g(1, tb.v[1]), g(1, tb.v[2]), g(0, ta.v[k]));
       ob[k] = orient(g(0, ta.v[0]), g(0, ta.v[1]), g(0, ta.v[2]), g(1, tb.v[k]));
     }
-    auto apart = [](const int (&o)[3]) { return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0); };
+    auto apart = [](const int(&o)[3]) {
+      return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0);
+    };
     if (apart(oa) || apart(ob)) return true;
     for (int k = 0; k < 3; ++k)
       if (oa[k] == 0 || ob[k] == 0) return false;
@@ -290,7 +292,7 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
 }
 
 struct Piece {
-  int tri;            // the triangle it lies in
+  int tri;               // the triangle it lies in
   std::array<int, 3> v;  // point numbers: the mesh's points, then the curve's after them
 };
 
@@ -394,8 +396,8 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
 
     const Vec& n = tri.n;
     const int k = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                  : std::fabs(n.y) >= std::fabs(n.z)                                      ? 1
-                                                                                          : 2;
+                  : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
+                                                                                       : 2;
     const double sign = (k == 0 ? n.x : k == 1 ? n.y : n.z) > 0 ? 1 : -1;
     std::vector<std::array<int, 3>> tris;
     for (const auto& f : faces) clip_ears(f, at, k, sign, tris);
@@ -480,7 +482,8 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, con
     std::vector<double> best_area(pieces.size(), -1);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const auto& v = pieces[i].v;
-      const double ar = length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
+      const double ar =
+          length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
       const int r = regions.Find(int(i));
       if (ar > best_area[std::size_t(r)]) best_area[std::size_t(r)] = ar, best[std::size_t(r)] = int(i);
     }
