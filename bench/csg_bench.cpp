@@ -2,13 +2,12 @@
 // of 10,200 and of 40,000 triangles each, and a box minus a sphere of 10,200, against the
 // corefinement of the mesh-processing library on the same triangles in the same run; and the floor
 // of copying the two meshes.
-#include <benchmark/benchmark.h>
-
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <map>
@@ -100,7 +99,7 @@ Pair make_pair_of(const std::string& which) {
   }
   Mesh* a = Mesh::CreateCube(nullptr);
   Mesh* b = indexed_sphere(102, 51);
-  b->PositionEntity(0.6f, 0.5f, 0.4f, 0);
+  b->PositionEntity(0.61f, 0.47f, 0.43f, 0);
   return {a, b};
 }
 
@@ -153,7 +152,7 @@ const bool registered = [] {
     const char* which;
     int method;
   };
-  const Case cases[] = {{"spheres_10k", 1}, {"spheres_10k", 0}, {"spheres_10k", 2}, {"spheres_40k", 1},
+  const Case cases[] = {{"spheres_10k", 1}, {"spheres_10k", 0}, {"spheres_10k", 2},   {"spheres_40k", 1},
                         {"spheres_40k", 0}, {"spheres_40k", 2}, {"box_sphere_10k", 0}};
   for (const Case& c : cases) {
     const std::string what = std::string("csg_") + op_names[c.method] + "_" + c.which;

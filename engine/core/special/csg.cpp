@@ -70,25 +70,6 @@ double size_of(const Mesh& a, const Mesh& b) {
   return csg::length({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
 }
 
-// Union-find over the target's uncut triangles, joined across the edges they share.
-class Regions {
- public:
-  explicit Regions(std::size_t n) : parent_(n) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
-  }
-  int Find(int i) {
-    while (parent_[std::size_t(i)] != i) {
-      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
-      i = parent_[std::size_t(i)];
-    }
-    return i;
-  }
-  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
-
- private:
-  std::vector<int> parent_;
-};
-
 struct PointKey {
   std::size_t operator()(const csg::Vec& p) const {
     const std::hash<double> h;
@@ -116,7 +97,7 @@ void keep_half(Mesh* target, Mesh* other, const KeepRule& rule, const csg::Toler
     tree.Overlapping(csg::BoxOf(targets[i], tol.box_pad), cutters[i]);
 
   // Regions of uncut triangles, by the corner positions they share.
-  Regions regions(targets.size());
+  csg::Regions regions(targets.size());
   {
     std::unordered_map<csg::Vec, int, PointKey, PointEq> ids;
     std::unordered_map<std::uint64_t, int> edge_owner;

@@ -97,6 +97,25 @@ struct Tolerances {
   static Tolerances ForSize(double size);
 };
 
+// Union-find over pieces: regions joined across the edges they share.
+class Regions {
+ public:
+  explicit Regions(std::size_t n) : parent_(n) {
+    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
+  }
+  int Find(int i) {
+    while (parent_[std::size_t(i)] != i) {
+      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
+      i = parent_[std::size_t(i)];
+    }
+    return i;
+  }
+  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
+
+ private:
+  std::vector<int> parent_;
+};
+
 // Reading and cutting (csg_split.cpp).
 double TriangleHeight(Vec p0, Vec p1, Vec p2);
 // Appends a record for the three corners unless they are degenerate; true when it did.

@@ -45,7 +45,7 @@ double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
 // One closed mesh: welded points on the grid and triangles over them.
 struct Solid {
   Mesh* mesh = nullptr;
-  std::vector<I3> grid;   // welded points
+  std::vector<I3> grid;    // welded points
   std::vector<Vec> world;  // the same, in world space
   std::vector<Vec> read;   // the position each was read at
   struct Tri {
@@ -72,46 +72,65 @@ struct Grid {
 
 std::uint64_t pair_key(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
 
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  return x ^ (x >> 33);
+}
+
 struct I3Hash {
   std::size_t operator()(const I3& g) const {
-    return std::size_t(g[0] * 73856093 ^ g[1] * 19349663 ^ g[2] * 83492791);
+    return std::size_t(mix(std::uint64_t(g[0]) ^ mix(std::uint64_t(g[1]) ^ mix(std::uint64_t(g[2])))));
   }
 };
 
 // Reads and welds the mesh; false unless every edge is met once in each direction.
 bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
   s.mesh = &m;
+  int triangles = 0;
+  for (const Surface* surf : m.surf_list) triangles += surf->CountTriangles();
+  s.tris.reserve(std::size_t(triangles));
+  s.records.reserve(std::size_t(triangles));
   std::unordered_map<I3, std::vector<int>, I3Hash> ids;
-  for (Surface* surf : m.surf_list)
+  ids.reserve(std::size_t(triangles));
+  std::vector<int> point_of;
+  for (Surface* surf : m.surf_list) {
+    point_of.assign(std::size_t(surf->CountVertices()), -1);
+    for (int v = 0; v < surf->CountVertices(); ++v) {
+      const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
+      // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
+      // point: the first filed within the weld distance.
+      const I3 cell = {std::int64_t(std::floor(p.x / weld)), std::int64_t(std::floor(p.y / weld)),
+                       std::int64_t(std::floor(p.z / weld))};
+      int id = -1;
+      for (int dx = -1; dx <= 1 && id < 0; ++dx)
+        for (int dy = -1; dy <= 1 && id < 0; ++dy)
+          for (int dz = -1; dz <= 1 && id < 0; ++dz) {
+            const auto it = ids.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+            if (it == ids.end()) continue;
+            for (int c : it->second)
+              if (length(s.read[std::size_t(c)] - p) <= weld) {
+                id = c;
+                break;
+              }
+          }
+      if (id < 0) {
+        id = int(s.grid.size());
+        s.read.push_back(p);
+        s.grid.push_back(grid.at(p));
+        s.world.push_back(grid.back(s.grid.back()));
+        ids[cell].push_back(id);
+      }
+      point_of[std::size_t(v)] = id;
+    }
     for (int t = 0; t < surf->CountTriangles(); ++t) {
       Solid::Tri tri;
       tri.surface = surf;
       for (int k = 0; k < 3; ++k) {
         const int v = surf->TriangleVertex(t, k);
-        const Vec p{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
-        // Corners a transform's rounding left apart, as on the seams of a turned sphere, are one
-        // point: the first filed within the weld distance.
-        const I3 cell = {std::int64_t(std::floor(p.x / weld)), std::int64_t(std::floor(p.y / weld)),
-                         std::int64_t(std::floor(p.z / weld))};
-        int id = -1;
-        for (int dx = -1; dx <= 1 && id < 0; ++dx)
-          for (int dy = -1; dy <= 1 && id < 0; ++dy)
-            for (int dz = -1; dz <= 1 && id < 0; ++dz) {
-              const auto it = ids.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
-              if (it == ids.end()) continue;
-              for (int c : it->second)
-                if (length(s.read[std::size_t(c)] - p) <= weld) {
-                  id = c;
-                  break;
-                }
-            }
-        if (id < 0) {
-          id = int(s.grid.size());
-          s.read.push_back(p);
-          s.grid.push_back(grid.at(p));
-          s.world.push_back(grid.back(s.grid.back()));
-          ids[cell].push_back(id);
-        }
+        const int id = point_of[std::size_t(v)];
         tri.v[k] = id;
         tri.corner[k] = {s.world[std::size_t(id)], surf->VertexU(v, 0), surf->VertexV(v, 0)};
       }
@@ -129,13 +148,16 @@ bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
       rec.d = -dot(rec.n, rec.corner[0].p);
       s.records.push_back(rec);
     }
-  std::unordered_map<std::uint64_t, int> directed;
+  }
+  std::vector<std::uint64_t> directed;
   directed.reserve(s.tris.size() * 3);
   for (const Solid::Tri& t : s.tris)
-    for (int k = 0; k < 3; ++k)
-      if (++directed[pair_key(t.v[k], t.v[(k + 1) % 3])] != 1) return false;
-  for (const auto& [edge, count] : directed)
-    if (!directed.count(pair_key(int(edge & 0xFFFFFFFF), int(edge >> 32)))) return false;
+    for (int k = 0; k < 3; ++k) directed.push_back(pair_key(t.v[k], t.v[(k + 1) % 3]));
+  std::sort(directed.begin(), directed.end());
+  if (std::adjacent_find(directed.begin(), directed.end()) != directed.end()) return false;
+  for (const std::uint64_t edge : directed)
+    if (!std::binary_search(directed.begin(), directed.end(), pair_key(int(edge & 0xFFFFFFFF), int(edge >> 32))))
+      return false;
   return !s.tris.empty();
 }
 
@@ -149,7 +171,8 @@ struct CurvePoint {
 
 struct CurveKey {
   std::size_t operator()(const std::array<int, 4>& k) const {
-    return std::size_t(k[0]) ^ std::size_t(k[1]) * 2654435761u ^ std::size_t(k[2]) * 40503u ^ std::size_t(k[3]) * 97u;
+    return std::size_t(mix(std::uint64_t(std::uint32_t(k[1])) << 32 ^ std::uint32_t(k[2])) ^
+                       mix(std::uint64_t(std::uint32_t(k[3])) << 1 ^ std::uint64_t(k[0])));
   }
 };
 
@@ -170,7 +193,9 @@ class Crossing {
       oa[k] = orient(g(1, tb.v[0]), g(1, tb.v[1]), g(1, tb.v[2]), g(0, ta.v[k]));
       ob[k] = orient(g(0, ta.v[0]), g(0, ta.v[1]), g(0, ta.v[2]), g(1, tb.v[k]));
     }
-    auto apart = [](const int (&o)[3]) { return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0); };
+    auto apart = [](const int(&o)[3]) {
+      return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0);
+    };
     if (apart(oa) || apart(ob)) return true;
     for (int k = 0; k < 3; ++k)
       if (oa[k] == 0 || ob[k] == 0) return false;
@@ -229,11 +254,15 @@ double area2(const Vec& a, const Vec& b, const Vec& c, int k, double sign) {
 // Ear clipping of one face of a cut triangle, its corners turning as the triangle does.
 void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double sign,
                std::vector<std::array<int, 3>>& out) {
+  // The search for the next ear starts where the last was cut, and only corners that turn the
+  // wrong way (or not at all) can lie inside an ear.
+  std::size_t start = 0;
   while (poly.size() > 3) {
     const std::size_t n = poly.size();
     std::size_t best = n;
     double best_area = -1;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t step = 0; step < n; ++step) {
+      const std::size_t i = (start + step) % n;
       const int a = poly[(i + n - 1) % n], b = poly[i], c = poly[(i + 1) % n];
       const double ar = area2(at[std::size_t(a)], at[std::size_t(b)], at[std::size_t(c)], k, sign);
       if (!(ar > 0)) continue;
@@ -242,6 +271,7 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
         const int q = poly[j];
         if (q == a || q == b || q == c) continue;
         const Vec& p = at[std::size_t(q)];
+        if (area2(at[std::size_t(poly[(j + n - 1) % n])], p, at[std::size_t(poly[(j + 1) % n])], k, sign) > 0) continue;
         if (area2(at[std::size_t(a)], at[std::size_t(b)], p, k, sign) >= 0 &&
             area2(at[std::size_t(b)], at[std::size_t(c)], p, k, sign) >= 0 &&
             area2(at[std::size_t(c)], at[std::size_t(a)], p, k, sign) >= 0)
@@ -256,12 +286,13 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
     if (best == n) best = 0;  // rounding left no ear: any corner keeps the surface closed
     out.push_back({poly[(best + n - 1) % n], poly[best], poly[(best + 1) % n]});
     poly.erase(poly.begin() + long(best));
+    start = best == 0 ? 0 : best - 1;
   }
   if (poly.size() == 3) out.push_back({poly[0], poly[1], poly[2]});
 }
 
 struct Piece {
-  int tri;            // the triangle it lies in
+  int tri;               // the triangle it lies in
   std::array<int, 3> v;  // point numbers: the mesh's points, then the curve's after them
 };
 
@@ -365,8 +396,8 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
 
     const Vec& n = tri.n;
     const int k = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                  : std::fabs(n.y) >= std::fabs(n.z)                                      ? 1
-                                                                                          : 2;
+                  : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
+                                                                                       : 2;
     const double sign = (k == 0 ? n.x : k == 1 ? n.y : n.z) > 0 ? 1 : -1;
     std::vector<std::array<int, 3>> tris;
     for (const auto& f : faces) clip_ears(f, at, k, sign, tris);
@@ -374,24 +405,6 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
   }
   return true;
 }
-
-class Regions {
- public:
-  explicit Regions(std::size_t n) : parent_(n) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = int(i);
-  }
-  int Find(int i) {
-    while (parent_[std::size_t(i)] != i) {
-      parent_[std::size_t(i)] = parent_[std::size_t(parent_[std::size_t(i)])];
-      i = parent_[std::size_t(i)];
-    }
-    return i;
-  }
-  void Join(int a, int b) { parent_[std::size_t(Find(a))] = Find(b); }
-
- private:
-  std::vector<int> parent_;
-};
 
 // The texture coordinates at p inside the triangle, from its corners'.
 Corner corner_at(const Solid::Tri& t, const Vec& p) {
@@ -469,7 +482,8 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, con
     std::vector<double> best_area(pieces.size(), -1);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const auto& v = pieces[i].v;
-      const double ar = length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
+      const double ar =
+          length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
       const int r = regions.Find(int(i));
       if (ar > best_area[std::size_t(r)]) best_area[std::size_t(r)] = ar, best[std::size_t(r)] = int(i);
     }

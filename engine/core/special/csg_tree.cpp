@@ -76,9 +76,8 @@ TriangleTree::TriangleTree(const std::vector<CSGTriangle>& tris, double pad) {
     const int k = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
     const int half = job.count / 2;
     auto begin = order_.begin() + job.first;
-    std::nth_element(begin, begin + half, begin + job.count, [&](int a, int b) {
-      return axis(centres[std::size_t(a)], k) < axis(centres[std::size_t(b)], k);
-    });
+    std::nth_element(begin, begin + half, begin + job.count,
+                     [&](int a, int b) { return axis(centres[std::size_t(a)], k) < axis(centres[std::size_t(b)], k); });
     const int left = int(nodes_.size());
     nodes_[std::size_t(job.node)].first = left;
     nodes_[std::size_t(job.node)].count = 0;

@@ -12,8 +12,8 @@ namespace {
 // The sanitizer build runs the same draws, fewer of them, and with coarser spheres: its checks
 // cost tens of times the plain build's time.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPlacements = 24;
-constexpr int kMaxSegments = 30;
+constexpr int kPlacements = 40;
+constexpr int kMaxSegments = 34;
 #else
 constexpr int kPlacements = 200;
 constexpr int kMaxSegments = 50;  // 1,088 to 9,800 triangles
