@@ -46,6 +46,10 @@ class Surface {
   // repeat has borrowed it (0 while only its own mesh holds it). The last holder freed deletes it,
   // so a borrower may outlive the mesh it borrowed from.
   int holders = 0;
+  // Outside the accessor numbering: 1 for a surface made on its own by the flat interface
+  // (NewSurface_, CopySurface_) that no mesh has taken since; only such a surface may be freed on
+  // its own. Every other one is in use by whatever made it (a mesh, the sprites' shared quad).
+  bool loose = false;
 
   Surface();
   ~Surface();

@@ -134,8 +134,13 @@ int children_without(Entity* owner, const Entity* ent) {
   return n - count;
 }
 
+// A kept handle of a member matrix reaches nothing once its owner is gone.
 void drop_matrix(std::shared_ptr<TMatPtr>& m) {
-  if (m) erase_handle(Registry::matptr_map, m->instance, m.get());
+  if (m) {
+    erase_handle(Registry::matptr_map, m->instance, m.get());
+    m->instance = nullptr;
+    m->grid = nullptr;
+  }
   m = nullptr;
 }
 
@@ -153,6 +158,7 @@ void detach_entity_handle(TEntity& h) {
   if (h.brush) {
     erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
     h.brush->exists = 0;
+    h.brush->instance = nullptr;
     h.brush = nullptr;
   }
   list_remove(Registry::entity_list, &h);
@@ -180,6 +186,7 @@ void handle_entity_freed(Entity* ent) {
   if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
+    b->instance = nullptr;
   }
   if (auto* mesh = dynamic_cast<Mesh*>(ent))
     if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
@@ -215,6 +222,7 @@ void handle_brush_freed(Brush* brush) {
     h->exists = 0;
     Registry::brush_map.erase(brush);
     list_remove(Registry::brush_list, h.get());
+    h->instance = nullptr;
   }
   Registry::brush_list_id = cursor_without(
       kClassBrush, 12, occurrences(kClassBrush, 12, StaticListNextBrush, [&](Brush* b) { return b == brush; }));
@@ -251,6 +259,7 @@ void handle_surface_freed(Surface* surf) {
   if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
+    b->instance = nullptr;
   }
 }
 
