@@ -1,5 +1,6 @@
 // Member accessors: the address of each numbered member of the core classes, the objects that
 // object members hold, string members, the entity's and mesh's member lists, and array resizing.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,8 @@ Entity* EntityFieldListNext(Entity* ent, int id, int* cursor) {
   return list ? accessors::next_at(*list, cursor) : nullptr;
 }
 void EntityFieldListAdd(Entity* ent, int id, Entity* child) {
+  // An entity listed below itself or below one of its descendants would make the tree a loop.
+  if (child && ent && ent->HasInLineage(child)) return;
   if (EntityRegistry* list = child_list(ent, id)) accessors::append(*list, child);
 }
 void EntityFieldListRemove(Entity* ent, int id, Entity* child) {
@@ -273,10 +276,20 @@ Bone* MeshFieldListNextBone(Mesh* mesh, int id, int* cursor) {
   return bones ? accessors::next_at(*bones, cursor) : nullptr;
 }
 void MeshFieldListAddSurface(Mesh* mesh, int id, Surface* surf) {
-  if (std::vector<Surface*>* surfaces = surface_list(mesh, id)) accessors::append(*surfaces, surf);
+  std::vector<Surface*>* surfaces = surface_list(mesh, id);
+  if (!surfaces) return;
+  accessors::append(*surfaces, surf);
+  if (surf) surf->loose = false;  // the mesh's from now on
 }
 void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf) {
-  if (std::vector<Surface*>* surfaces = surface_list(mesh, id)) accessors::remove_all(*surfaces, surf);
+  std::vector<Surface*>* surfaces = surface_list(mesh, id);
+  if (!surfaces) return;
+  accessors::remove_all(*surfaces, surf);
+  // Let go of by its mesh, it is a surface of no mesh again.
+  const auto listed = [&](const std::vector<Surface*>& list) {
+    return std::find(list.begin(), list.end(), surf) != list.end();
+  };
+  if (surf && !listed(mesh->surf_list) && !listed(mesh->anim_surf_list)) surf->loose = true;
 }
 void MeshFieldListAddBone(Mesh* mesh, int id, Bone* bone) {
   if (std::vector<Bone*>* bones = bone_list(mesh, id)) accessors::append(*bones, bone);

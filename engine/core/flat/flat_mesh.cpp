@@ -13,6 +13,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/b3d_reader.h"
+#include "engine/core/render/sprite.h"
 
 namespace {
 
@@ -135,7 +136,11 @@ void MeshRender_(Mesh* mesh) {
   if (mesh) mesh->Render();
 }
 
-Surface* NewSurface_(void) { return Surface::NewSurface(); }
+Surface* NewSurface_(void) {
+  Surface* surf = Surface::NewSurface();
+  surf->loose = true;
+  return surf;
+}
 int AddVertex_(Surface* surf, float x, float y, float z, float u, float v, float w) {
   return surf ? surf->AddVertex(x, y, z, u, v, w) : 0;
 }
@@ -208,9 +213,13 @@ void FreeVBO_(Surface* surf) {
 void RemoveTri_(Surface* surf, int tri) {
   if (surf) surf->RemoveTri(tri);
 }
-Surface* CopySurface_(Surface* surf) { return surf ? surf->Copy() : nullptr; }
+Surface* CopySurface_(Surface* surf) {
+  Surface* copy = surf ? surf->Copy() : nullptr;
+  if (copy) copy->loose = true;
+  return copy;
+}
 void FreeSurface_(Surface* surf) {
-  if (!surf || belongs_to_a_mesh(surf)) return;
+  if (!surf || !surf->loose || surf == Sprite::quad_surface || belongs_to_a_mesh(surf)) return;
   delete surf;
 }
 void ShadeSurface_(Surface* surf, Shader* material) {

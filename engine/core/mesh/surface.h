@@ -50,6 +50,10 @@ class Surface {
   // Outside the numbering too: how many vertices (indices for the index buffer) each buffer object
   // was last filled with; 0 while it has not been.
   std::size_t vbo_items[6] = {};
+  // Outside the accessor numbering: 1 for a surface made on its own by the flat interface
+  // (NewSurface_, CopySurface_) that no mesh has taken since; only such a surface may be freed on
+  // its own. Every other one is in use by whatever made it (a mesh, the sprites' shared quad).
+  bool loose = false;
 
   Surface();
   ~Surface();

@@ -19,18 +19,14 @@ bool forget_bone(Mesh* mesh, const Bone* bone) {
   return named;
 }
 
-// A bone is named by the mesh it is built under (readers, copies, bones made with a parent in
-// the mesh); one made elsewhere is looked for in every listed mesh.
+// A bone may be listed by meshes it is not built under (made for one mesh under another, moved
+// since), so every listed mesh with bones is looked at, and the meshes above it, which a bare
+// mesh of no registry may be.
 void forget_bone_everywhere(const Bone* bone) {
-  bool below_mesh = false;
   for (Entity* e = bone->parent; e; e = e->parent)
-    if (auto* mesh = dynamic_cast<Mesh*>(e)) {
-      below_mesh = true;
-      forget_bone(mesh, bone);
-    }
-  if (below_mesh) return;
-  for (Entity* e : Entity::entity_list)
     if (auto* mesh = dynamic_cast<Mesh*>(e)) forget_bone(mesh, bone);
+  for (Entity* e : Entity::entity_list)
+    if (auto* mesh = dynamic_cast<Mesh*>(e); mesh && !mesh->bones.empty()) forget_bone(mesh, bone);
 }
 
 }  // namespace

@@ -147,7 +147,17 @@ Entity* ParticleEmitter::CopyEntity(Entity* parent_ent) {
   return copy;
 }
 
+namespace {
+
+// The emitter whose particle is being stepped, and whether a callback freed it meanwhile: its
+// update then stops at once, touching nothing of it.
+const ParticleEmitter* stepping = nullptr;
+bool stepping_freed = false;
+
+}  // namespace
+
 void ParticleEmitter::FreeEntity() {
+  if (stepping == this) stepping_freed = true;
   std::erase(emitter_list, this);
   // The list is taken out first: each particle's free raises the notice, which must find nothing
   // of this emitter to change.
@@ -243,7 +253,8 @@ bool ParticleEmitter::Step(Particle& rec) {
 
   if (particle_function) {
     particle_function(p, rec.life);
-    if (!rec.entity) return false;  // the callback freed it
+    if (stepping_freed) return false;  // the callback freed the emitter, and rec with it
+    if (!rec.entity) return false;     // the callback freed it
   }
 
   rec.vx += rec.accel_start[0] * e + rec.accel_end[0] * f;
@@ -275,7 +286,14 @@ void ParticleEmitter::Update() {
       p->FreeEntity();
       continue;
     }
-    if (!Step(*it)) {
+    stepping = this;
+    const bool stepped = Step(*it);
+    stepping = nullptr;
+    if (stepping_freed) {
+      stepping_freed = false;
+      return;
+    }
+    if (!stepped) {
       it = particles.erase(it);
       continue;
     }

@@ -286,4 +286,5 @@ void Camera::FreeEntity() {
 
 void Camera::EntityFreed(Entity* ent) {
   if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
+  std::erase_if(render_list, [ent](const Mesh* mesh) { return static_cast<const Entity*>(mesh) == ent; });
 }

@@ -100,6 +100,7 @@ PostFX* PostFX::CreatePostFX(Camera* cam, int pass_count) {
 PostFX::~PostFX() {
   for (PostFXPass& p : passes)
     if (!p.textures.empty()) glDeleteTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
+  if (!kept_targets.empty()) glDeleteTextures(static_cast<GLsizei>(kept_targets.size()), kept_targets.data());
   if (!framebuffers.empty() && glDeleteFramebuffers)
     glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
   if (renderbuffer != 0 && glDeleteRenderbuffers) glDeleteRenderbuffers(1, &renderbuffer);
@@ -112,7 +113,10 @@ void PostFX::AddRenderTarget(int pass, int count, char depth, int bits, float sc
   PostFXPass& p = passes[static_cast<std::size_t>(pass)];
   const int old_targets = p.no_targets;
   count = std::clamp(count, 0, max_colour_targets());
-  if (!p.textures.empty()) glDeleteTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
+  // A target another pass reads stays until the effect goes; the rest go now.
+  std::vector<unsigned int> unused;
+  for (unsigned int name : p.textures) (named_by_a_pass(name) ? kept_targets : unused).push_back(name);
+  if (!unused.empty()) glDeleteTextures(static_cast<GLsizei>(unused.size()), unused.data());
   p.textures.assign(static_cast<std::size_t>(count + (depth ? 1 : 0)), 0);
   if (!p.textures.empty()) glGenTextures(static_cast<GLsizei>(p.textures.size()), p.textures.data());
   p.no_targets = count;
@@ -176,6 +180,7 @@ void PostFX::PostFXTexture(int pass, Texture* tex, int unit, int frame) {
     name = tex->frames[static_cast<std::size_t>(frame)];
   }
   passes[static_cast<std::size_t>(pass)].inputs.emplace_back(unit, name);
+  passes[static_cast<std::size_t>(pass)].input_textures.push_back(tex);
 }
 
 void PostFX::PostFXBuffer(int pass, int source_pass, int buffer, int unit) {
@@ -185,6 +190,7 @@ void PostFX::PostFXBuffer(int pass, int source_pass, int buffer, int unit) {
   if (buffer >= 1 && index >= src.no_targets) return;
   if (index < 0 || static_cast<std::size_t>(index) >= src.textures.size()) return;
   passes[static_cast<std::size_t>(pass)].inputs.emplace_back(unit, src.textures[static_cast<std::size_t>(index)]);
+  passes[static_cast<std::size_t>(pass)].input_textures.push_back(nullptr);
 }
 
 void PostFX::PostFXFunction(int pass, void (*callback)()) {
@@ -298,6 +304,23 @@ void PostFX::ShaderFreed(Shader* shader) {
         break;
       }
   for (PostFX* fx : dropped) fx->Drop();
+}
+
+void PostFX::TextureFreed(Texture* tex) {
+  for (PostFX* fx : postfx_list)
+    for (PostFXPass& p : fx->passes)
+      for (std::size_t i = p.inputs.size(); i-- > 0;)
+        if (i < p.input_textures.size() && p.input_textures[i] == tex) {
+          p.inputs.erase(p.inputs.begin() + static_cast<std::ptrdiff_t>(i));
+          p.input_textures.erase(p.input_textures.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+}
+
+bool PostFX::named_by_a_pass(unsigned int name) const {
+  for (const PostFXPass& p : passes)
+    for (std::size_t i = 0; i < p.inputs.size(); ++i)
+      if (p.inputs[i].second == name && (i >= p.input_textures.size() || !p.input_textures[i])) return true;
+  return false;
 }
 
 void PostFX::DropAll() {

@@ -19,6 +19,7 @@ struct PostFXPass {
   int no_targets = 0;                  // colour targets
   int width = 0, height = 0;
   std::vector<std::pair<int, unsigned int>> inputs;  // (texture unit, GL texture) bound while it draws
+  std::vector<const Texture*> input_textures;        // the texture of each input; null for a pass's target
   int uniform_location = -1;
   int uniform_value = 0;
   void (*callback)() = nullptr;  // called after the pass draws
@@ -31,6 +32,7 @@ class PostFX {
   std::vector<PostFXPass> passes;
   Camera* camera = nullptr;                // not owned
   std::vector<unsigned int> framebuffers;  // framebuffer i belongs to pass i
+  std::vector<unsigned int> kept_targets;  // targets replaced while a pass still names them
   unsigned int renderbuffer = 0;           // depth and stencil for passes without a depth target
 
   // Every effect in creation order, each rendered after the cameras of every frame.
@@ -58,6 +60,8 @@ class PostFX {
   // registry, raise their own notice and are deleted.
   static void EntityFreed(Entity* ent);
   static void ShaderFreed(Shader* shader);
+  // A freed texture leaves every input that names it: its GL names may be handed out again.
+  static void TextureFreed(Texture* tex);
   // ClearWorld: every effect is dropped.
   static void DropAll();
 
@@ -69,6 +73,8 @@ class PostFX {
   ~PostFX();
   void Drop();
   bool ValidPass(int pass) const { return pass >= 0 && pass < no_passes; }
+  // Whether a pass's input reads this target of the effect.
+  bool named_by_a_pass(unsigned int name) const;
   // Binds pass i's framebuffer with draw buffers for its colour targets.
   void BindTargets(int i) const;
 };

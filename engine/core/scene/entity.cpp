@@ -13,6 +13,8 @@ std::vector<Entity*> Entity::animate_list;
 EntityRegistry& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
 void Entity::AddParent(Entity* parent_ent) {
+  // A link under itself or one of its descendants would make the tree a loop.
+  if (parent_ent && parent_ent->HasInLineage(this)) return;
   parent = parent_ent;
   if (parent_ent) {
     mat.Overwrite(parent_ent->mat);

@@ -55,6 +55,7 @@ void subscribe_to_frees() {
   freed_notice::on_surface_freed(&Pick::SurfaceFreed);
   freed_notice::on_surface_freed(&Shader::ReleaseSurface);
   freed_notice::on_texture_freed(&Shader::ReleaseTexture);
+  freed_notice::on_texture_freed(&PostFX::TextureFreed);
   freed_notice::on_shader_freed(&PostFX::ShaderFreed);
   freed_notice::on_entity_freed(&Action::EntityFreed);
   freed_notice::on_entity_freed(&Constraint::EntityFreed);

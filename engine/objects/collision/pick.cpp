@@ -4,6 +4,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/mesh/surface.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 }  // namespace
 

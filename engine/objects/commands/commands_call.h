@@ -6,21 +6,20 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 
 namespace commands {
 
-// An entity handle whose entity was freed keeps only the old address, which may already belong to
+// A handle whose object was freed keeps only the old address, which may already belong to
 // something else: a command given it as its receiver does nothing.
 template <typename H>
 bool takes(const std::shared_ptr<H>& h) {
-  if (!h) return false;
-  if constexpr (std::is_base_of_v<TEntity, H>) return h->exists != 0;
-  return true;
+  return alive(h);
 }
 
 // The receiver's method's result, or the empty result (0, "", Null) for a Null receiver or a freed
-// entity. A method that returns nothing gives 0, as a setter command does.
+// object. A method that returns nothing gives 0, as a setter command does.
 template <typename H, typename M, typename... Args>
 auto call(const std::shared_ptr<H>& h, M method, Args&&... args) {
   using R = decltype(((*h).*method)(std::forward<Args>(args)...));
@@ -40,11 +39,10 @@ int set(const std::shared_ptr<H>& h, M method, Args&&... args) {
   return 0;
 }
 
-// The core object of a handle whose object still exists; null for Null and for a freed one, whose
-// address may already belong to something else.
+// The core object of a handle whose object still exists; null for Null and for a freed one.
 template <typename H>
 auto live(const std::shared_ptr<H>& h) -> decltype(h->instance) {
-  return h && h->exists ? h->instance : nullptr;
+  return core_of(h);
 }
 
 }  // namespace commands

@@ -1,11 +1,12 @@
 // The program's fluid and blob commands.
 #include "engine/objects/special/fluid.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
 
 namespace {
 
 // A fluid freed already may share its address with something new: it takes no setting.
-bool live(const FluidH& fluid) { return fluid && fluid->exists; }
+bool live(const FluidH& fluid) { return alive(fluid); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "engine/objects/special/geosphere.h"
 #include "engine/objects/special/octree.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // A command reaches only an object that still exists: a freed one's address may be reused.
 template <typename R, typename H, typename M, typename... Args>
 R on_live(const H& handle, M method, Args&&... args) {
-  if (!handle || !handle->exists) return R{};
+  if (!alive(handle)) return R{};
   return ((*handle).*method)(std::forward<Args>(args)...);
 }
 

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/objects/motion/particles.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // A setting reaches only an emitter that still exists: a freed one's address may be reused.
 template <typename M, typename... Args>
 int on_live(const EmitterH& emitter, M method, Args&&... args) {
-  if (emitter && emitter->exists) ((*emitter).*method)(std::forward<Args>(args)...);
+  if (alive(emitter)) ((*emitter).*method)(std::forward<Args>(args)...);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/near_ends.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -49,7 +50,7 @@ void rebuild_brush_list() {
 TBrush::TBrush() { log_handle_new(" New TBrush"); }
 TBrush::~TBrush() { log_handle_del(" Del TBrush"); }
 
-const char* TBrush::name() const { return BrushFieldStringPtr(instance, 2); }
+const char* TBrush::name() const { return BrushFieldStringPtr(core_of(this), 2); }
 
 std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(address, false); }
 
@@ -66,7 +67,7 @@ std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
 
 void TBrush::FreeObject(Brush* address) { Registry::brush_map.erase(address); }
 std::shared_ptr<TBrush> TBrush::GetObject(Brush* address) { return find_handle<TBrush>(Registry::brush_map, address); }
-Brush* TBrush::GetInstance(const std::shared_ptr<TBrush>& h) { return h ? h->instance : nullptr; }
+Brush* TBrush::GetInstance(const std::shared_ptr<TBrush>& h) { return core_of(h); }
 std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateObject(address); }
 
 std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return make(address, true); }
@@ -113,28 +114,28 @@ std::string TBrush::GetString(const char* field) const {
 }
 
 int TBrush::SetString(const char* field, const std::string& text) {
-  if (field && field == name()) BrushFieldStringSet(instance, 2, text.c_str());
+  if (field && field == name()) BrushFieldStringSet(core_of(this), 2, text.c_str());
   return 0;
 }
 
 int TBrush::BrushGLColor(float r, float g, float b, float a) {
-  BrushGLColor_(instance, r, g, b, a);
+  BrushGLColor_(core_of(this), r, g, b, a);
   return 0;
 }
 
 int TBrush::BrushGLBlendFunc(int src, int dest) {
-  BrushGLBlendFunc_(instance, src, dest);
+  BrushGLBlendFunc_(core_of(this), src, dest);
   return 0;
 }
 
 std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
-  return TTexture::GetObject(GetBrushTexture_(instance, index));
+  return TTexture::GetObject(GetBrushTexture_(core_of(this), index));
 }
 
 int TBrush::FreeBrush() {
-  if (!exists || !is_registered(instance)) return 0;
+  if (!exists || !is_registered(core_of(this))) return 0;
   auto keep = shared_from_this();
-  FreeBrush_(instance);
+  FreeBrush_(core_of(this));
   return 0;
 }
 
@@ -145,31 +146,31 @@ std::shared_ptr<TBrush> TBrush::LoadBrush(const std::string& file, int flags, fl
 }
 
 int TBrush::BrushColor(float r, float g, float b) {
-  BrushColor_(instance, r, g, b);
+  BrushColor_(core_of(this), r, g, b);
   return 0;
 }
 int TBrush::BrushAlpha(float a) {
-  BrushAlpha_(instance, a);
+  BrushAlpha_(core_of(this), a);
   return 0;
 }
 int TBrush::BrushShininess(float s) {
-  BrushShininess_(instance, s);
+  BrushShininess_(core_of(this), s);
   return 0;
 }
 
 int TBrush::BrushTexture(const std::shared_ptr<TTexture>& texture, int frame, int index) {
   if (index < 0 || index >= kSlots) return 0;
-  BrushTexture_(instance, TTexture::GetInstance(texture), frame, index);
+  BrushTexture_(core_of(this), TTexture::GetInstance(texture), frame, index);
   tex[index] = texture;
   return 0;
 }
 
 int TBrush::BrushBlend(int mode) {
-  BrushBlend_(instance, mode);
+  BrushBlend_(core_of(this), mode);
   return 0;
 }
 int TBrush::BrushFX(int flags) {
-  BrushFX_(instance, flags);
+  BrushFX_(core_of(this), flags);
   return 0;
 }
 
@@ -181,7 +182,7 @@ std::shared_ptr<TBrush> TBrush::GetSurfaceBrush(const std::shared_ptr<TSurface>&
   return CreateObject(GetSurfaceBrush_(TSurface::GetInstance(surf)));
 }
 
-std::shared_ptr<TBrush> TBrush::Copy() { return CreateObject(CopyBrush_(instance)); }
+std::shared_ptr<TBrush> TBrush::Copy() { return CreateObject(CopyBrush_(core_of(this))); }
 
 int TBrush::CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b) {
   return CompareBrushes_(GetInstance(a), GetInstance(b));

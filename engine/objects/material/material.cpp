@@ -12,6 +12,7 @@ std::shared_ptr<TMaterial> TMaterial::CreateObject(Texture* address) {
   auto h = New();
   HandleRegistry::tex_map[address] = h;
   h->instance = address;
+  h->exists = 1;  // until the record's free drops it
   return h;
 }
 

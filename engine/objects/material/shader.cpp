@@ -6,6 +6,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/entity.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -21,7 +22,6 @@ void check_shader_file(const std::string& file) {
   if (platform::FileType(file) != platform::FILETYPE_FILE) platform::DebugLog(" Invalid shader file: " + file);
 }
 
-Entity* core_entity(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void TShader::FreeObject(Shader* address) { HandleRegistry::shader_map.erase(add
 std::shared_ptr<TShader> TShader::GetObject(Shader* address) {
   return find_handle<TShader>(HandleRegistry::shader_map, address);
 }
-Shader* TShader::GetInstance(const std::shared_ptr<TShader>& h) { return h && h->exists ? h->instance : nullptr; }
+Shader* TShader::GetInstance(const std::shared_ptr<TShader>& h) { return core_of(h); }
 void TShader::InitFields() { exists = 1; }
 
 std::shared_ptr<TShader> TShader::CreateShaderMaterial(const std::string& name) {
@@ -76,23 +76,24 @@ std::shared_ptr<TShader> TShader::CreateShaderVGF(const std::string& name, const
 // the handles of the material's shader objects out of their map.
 void TShader::FreeShader() {
   if (exists != 1) return;
+  Shader* address = core_of(this);
   exists = 0;
-  FreeShader_(instance);
-  FreeObject(instance);
+  FreeShader_(address);
+  FreeObject(address);
 }
 
-int TShader::LinkShader() { return exists ? LinkShader_(instance) : 0; }
+int TShader::LinkShader() { return exists ? LinkShader_(core_of(this)) : 0; }
 
 void TShader::ShadeSurface(const std::shared_ptr<TSurface>& surf) {
-  if (exists) ShadeSurface_(TSurface::GetInstance(surf), instance);
+  if (exists) ShadeSurface_(TSurface::GetInstance(surf), core_of(this));
 }
 
 void TShader::ShadeMesh(const std::shared_ptr<TEntity>& mesh) {
-  if (exists) ShadeMesh_(dynamic_cast<Mesh*>(core_entity(mesh)), instance);
+  if (exists) ShadeMesh_(dynamic_cast<Mesh*>(core_of(mesh)), core_of(this));
 }
 
 void TShader::ShadeEntity(const std::shared_ptr<TEntity>& ent) {
-  if (exists) ShadeEntity_(core_entity(ent), instance);
+  if (exists) ShadeEntity_(core_of(ent), core_of(this));
 }
 
 std::shared_ptr<TTexture> TShader::ShaderTexture(const std::shared_ptr<TTexture>& tex, const std::string& name,
@@ -102,80 +103,80 @@ std::shared_ptr<TTexture> TShader::ShaderTexture(const std::shared_ptr<TTexture>
 }
 
 int TShader::ShaderMaterial(const std::shared_ptr<TTexture>& tex, const std::string& name, int unit) {
-  if (exists) ShaderMaterial_(instance, TTexture::GetInstance(tex), name.c_str(), unit);
+  if (exists) ShaderMaterial_(core_of(this), TTexture::GetInstance(tex), name.c_str(), unit);
   return 0;
 }
 
 void TShader::SetFloat(const std::string& name, float v1) {
-  if (exists) SetFloat_(instance, name.c_str(), v1);
+  if (exists) SetFloat_(core_of(this), name.c_str(), v1);
 }
 void TShader::SetFloat2(const std::string& name, float v1, float v2) {
-  if (exists) SetFloat2_(instance, name.c_str(), v1, v2);
+  if (exists) SetFloat2_(core_of(this), name.c_str(), v1, v2);
 }
 void TShader::SetFloat3(const std::string& name, float v1, float v2, float v3) {
-  if (exists) SetFloat3_(instance, name.c_str(), v1, v2, v3);
+  if (exists) SetFloat3_(core_of(this), name.c_str(), v1, v2, v3);
 }
 void TShader::SetFloat4(const std::string& name, float v1, float v2, float v3, float v4) {
-  if (exists) SetFloat4_(instance, name.c_str(), v1, v2, v3, v4);
+  if (exists) SetFloat4_(core_of(this), name.c_str(), v1, v2, v3, v4);
 }
 void TShader::SetInteger(const std::string& name, int v1) {
-  if (exists) SetInteger_(instance, name.c_str(), v1);
+  if (exists) SetInteger_(core_of(this), name.c_str(), v1);
 }
 void TShader::SetInteger2(const std::string& name, int v1, int v2) {
-  if (exists) SetInteger2_(instance, name.c_str(), v1, v2);
+  if (exists) SetInteger2_(core_of(this), name.c_str(), v1, v2);
 }
 void TShader::SetInteger3(const std::string& name, int v1, int v2, int v3) {
-  if (exists) SetInteger3_(instance, name.c_str(), v1, v2, v3);
+  if (exists) SetInteger3_(core_of(this), name.c_str(), v1, v2, v3);
 }
 void TShader::SetInteger4(const std::string& name, int v1, int v2, int v3, int v4) {
-  if (exists) SetInteger4_(instance, name.c_str(), v1, v2, v3, v4);
+  if (exists) SetInteger4_(core_of(this), name.c_str(), v1, v2, v3, v4);
 }
 
 void TShader::UseFloat(const std::string& name, float& v1) {
-  if (exists) UseFloat_(instance, name.c_str(), &v1);
+  if (exists) UseFloat_(core_of(this), name.c_str(), &v1);
 }
 void TShader::UseFloat2(const std::string& name, float& v1, float& v2) {
-  if (exists) UseFloat2_(instance, name.c_str(), &v1, &v2);
+  if (exists) UseFloat2_(core_of(this), name.c_str(), &v1, &v2);
 }
 void TShader::UseFloat3(const std::string& name, float& v1, float& v2, float& v3) {
-  if (exists) UseFloat3_(instance, name.c_str(), &v1, &v2, &v3);
+  if (exists) UseFloat3_(core_of(this), name.c_str(), &v1, &v2, &v3);
 }
 void TShader::UseFloat4(const std::string& name, float& v1, float& v2, float& v3, float& v4) {
-  if (exists) UseFloat4_(instance, name.c_str(), &v1, &v2, &v3, &v4);
+  if (exists) UseFloat4_(core_of(this), name.c_str(), &v1, &v2, &v3, &v4);
 }
 void TShader::UseInteger(const std::string& name, int& v1) {
-  if (exists) UseInteger_(instance, name.c_str(), &v1);
+  if (exists) UseInteger_(core_of(this), name.c_str(), &v1);
 }
 void TShader::UseInteger2(const std::string& name, int& v1, int& v2) {
-  if (exists) UseInteger2_(instance, name.c_str(), &v1, &v2);
+  if (exists) UseInteger2_(core_of(this), name.c_str(), &v1, &v2);
 }
 void TShader::UseInteger3(const std::string& name, int& v1, int& v2, int& v3) {
-  if (exists) UseInteger3_(instance, name.c_str(), &v1, &v2, &v3);
+  if (exists) UseInteger3_(core_of(this), name.c_str(), &v1, &v2, &v3);
 }
 void TShader::UseInteger4(const std::string& name, int& v1, int& v2, int& v3, int& v4) {
-  if (exists) UseInteger4_(instance, name.c_str(), &v1, &v2, &v3, &v4);
+  if (exists) UseInteger4_(core_of(this), name.c_str(), &v1, &v2, &v3, &v4);
 }
 
 void TShader::UseSurface(const std::string& name, const std::shared_ptr<TSurface>& surf, int array_kind) {
-  if (exists) UseSurface_(instance, name.c_str(), TSurface::GetInstance(surf), array_kind);
+  if (exists) UseSurface_(core_of(this), name.c_str(), TSurface::GetInstance(surf), array_kind);
 }
 void TShader::UseMatrix(const std::string& name, int mode) {
-  if (exists) UseMatrix_(instance, name.c_str(), mode);
+  if (exists) UseMatrix_(core_of(this), name.c_str(), mode);
 }
 void TShader::UseEntity(const std::string& name, const std::shared_ptr<TEntity>& ent, int mode) {
-  if (exists) UseEntity_(instance, name.c_str(), core_entity(ent), mode);
+  if (exists) UseEntity_(core_of(this), name.c_str(), core_of(ent), mode);
 }
 void TShader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
-  if (exists) ShaderFunction_(instance, on_activate, on_deactivate);
+  if (exists) ShaderFunction_(core_of(this), on_activate, on_deactivate);
 }
 
 void TShader::AmbientShader() {
   if (!exists) return;
-  AmbientShader_(instance);
+  AmbientShader_(core_of(this));
   TGlobal3D::ambient_shader = CreateObject(StaticShaderPtr(kClassGlobal, 9));
 }
 
-int TShader::GetShaderProgram() { return exists ? GetShaderProgram_(instance) : 0; }
+int TShader::GetShaderProgram() { return exists ? GetShaderProgram_(core_of(this)) : 0; }
 
 std::shared_ptr<TShaderObject> TShaderObject::CreateObject(ShaderObject* address) {
   if (!address) return nullptr;
@@ -189,9 +190,7 @@ void TShaderObject::FreeObject(ShaderObject* address) { HandleRegistry::shaderob
 std::shared_ptr<TShaderObject> TShaderObject::GetObject(ShaderObject* address) {
   return find_handle<TShaderObject>(HandleRegistry::shaderobject_map, address);
 }
-ShaderObject* TShaderObject::GetInstance(const std::shared_ptr<TShaderObject>& h) {
-  return h ? h->instance : nullptr;
-}
+ShaderObject* TShaderObject::GetInstance(const std::shared_ptr<TShaderObject>& h) { return core_of(h); }
 
 std::shared_ptr<TShaderObject> TShaderObject::CreateVertShader(const std::shared_ptr<TShader>& material,
                                                                const std::string& file) {
@@ -213,10 +212,10 @@ std::shared_ptr<TShaderObject> TShaderObject::CreateFragShaderString(const std::
 }
 
 void TShaderObject::AttachVertShader(const std::shared_ptr<TShader>& material) {
-  AttachVertShader_(TShader::GetInstance(material), instance);
+  AttachVertShader_(TShader::GetInstance(material), core_of(this));
 }
 void TShaderObject::AttachFragShader(const std::shared_ptr<TShader>& material) {
-  AttachFragShader_(TShader::GetInstance(material), instance);
+  AttachFragShader_(TShader::GetInstance(material), core_of(this));
 }
-void TShaderObject::DeleteVertShader() { DeleteVertShader_(instance); }
-void TShaderObject::DeleteFragShader() { DeleteFragShader_(instance); }
+void TShaderObject::DeleteVertShader() { DeleteVertShader_(core_of(this)); }
+void TShaderObject::DeleteFragShader() { DeleteFragShader_(core_of(this)); }

@@ -6,6 +6,7 @@
 #include "engine/core/material/texture.h"
 #include "engine/core/render/camera.h"
 #include "engine/objects/material/brush.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/registry/handle_log.h"
 #include "platform/pixmap.h"
@@ -45,13 +46,13 @@ HandleList<TTextureFilter> TTextureFilter::filter_list;
 TTexture::TTexture() { log_handle_new(" New TTexture"); }
 TTexture::~TTexture() { log_handle_del(" Del TTexture"); }
 
-const char* TTexture::file() const { return exists ? TextureFieldStringPtr(instance, 3) : ""; }
-const char* TTexture::file_abs() const { return exists ? TextureFieldStringPtr(instance, 13) : ""; }
+const char* TTexture::file() const { return exists ? TextureFieldStringPtr(core_of(this), 3) : ""; }
+const char* TTexture::file_abs() const { return exists ? TextureFieldStringPtr(core_of(this), 13) : ""; }
 unsigned int* TTexture::frames() const {
   // A cleared array may keep its storage, so its size, not its address, tells whether it has frames.
-  return exists && !instance->frames.empty() ? TextureFieldUIntPtr(instance, 4) : nullptr;
+  return exists && !core_of(this)->frames.empty() ? TextureFieldUIntPtr(core_of(this), 4) : nullptr;
 }
-unsigned int* TTexture::framebuffer() const { return exists ? TextureFieldUIntPtr(instance, 17) : nullptr; }
+unsigned int* TTexture::framebuffer() const { return exists ? TextureFieldUIntPtr(core_of(this), 17) : nullptr; }
 unsigned int* TTexture::gltex() const {
   if (unsigned int* f = frames()) return f;
   return texture;
@@ -71,7 +72,7 @@ void TTexture::FreeObject(Texture* address) { Registry::tex_map.erase(address); 
 std::shared_ptr<TTexture> TTexture::GetObject(Texture* address) {
   return find_handle<TTexture>(Registry::tex_map, address);
 }
-Texture* TTexture::GetInstance(const std::shared_ptr<TTexture>& h) { return h ? h->instance : nullptr; }
+Texture* TTexture::GetInstance(const std::shared_ptr<TTexture>& h) { return core_of(h); }
 std::shared_ptr<TTexture> TTexture::LookupOrCreate(Texture* address) { return CreateObject(address); }
 
 void TTexture::InitGlobals() {
@@ -103,6 +104,7 @@ void TTexture::InitFields() {
 
 void TTexture::DropFields() {
   exists = 0;
+  instance = nullptr;
   texture = nullptr;
   flags = blend = coords = nullptr;
   u_scale = v_scale = u_pos = v_pos = angle = nullptr;
@@ -130,7 +132,7 @@ std::shared_ptr<TTexture> TTexture::CreateTexture(int w, int h, int f, int) {
 int TTexture::TextureListAdd(HandleList<TTexture>& list) {
   const int id = registry_of(list);
   if (id == 0 || !exists) return 0;
-  StaticListAddTexture(id, instance);
+  StaticListAddTexture(id, core_of(this));
   AddList_(list);
   return 0;
 }
@@ -139,7 +141,7 @@ int TTexture::TextureListAdd(HandleList<TTexture>& list) {
 int TTexture::TextureListRemove(HandleList<TTexture>& list) {
   const int id = registry_of(list);
   if (id == 0 || !exists) return 0;
-  StaticListRemoveTexture(id, instance);
+  StaticListRemoveTexture(id, core_of(this));
   rebuild(id);
   return 0;
 }
@@ -150,9 +152,9 @@ int TTexture::FreeTexture() {
   if (!exists) return 0;
   auto keep = shared_from_this();
   const bool listed = list_contains(Registry::tex_list, this) || list_contains(Registry::tex_list_all, this) ||
-                      TexInList_(instance) == instance;
-  if (!listed) StaticListAddTexture(kCacheList, instance);
-  FreeTexture_(instance);
+                      TexInList_(core_of(this)) == core_of(this);
+  if (!listed) StaticListAddTexture(kCacheList, core_of(this));
+  FreeTexture_(core_of(this));
   if (exists) {
     rebuild(kCacheList);
     rebuild(kLoadList);
@@ -169,14 +171,14 @@ std::string TTexture::GetString(const char* field) const {
 int TTexture::SetString(const char* field, const std::string& text) {
   if (!exists || !field) return 0;
   if (field == file())
-    TextureFieldStringSet(instance, 3, text.c_str());
+    TextureFieldStringSet(core_of(this), 3, text.c_str());
   else if (field == file_abs())
-    TextureFieldStringSet(instance, 13, text.c_str());
+    TextureFieldStringSet(core_of(this), 13, text.c_str());
   return 0;
 }
 
 std::shared_ptr<TTexture> TTexture::GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
-  return brush ? GetObject(GetBrushTexture_(brush->instance, index)) : nullptr;
+  return GetObject(GetBrushTexture_(core_of(brush), index));
 }
 
 int TTexture::AlphaDiscard(float value) {
@@ -190,9 +192,9 @@ int TTexture::GlobalAnIsotropic(float level) {
   return 0;
 }
 
-std::shared_ptr<TTexture> TTexture::TexInList() { return exists ? GetObject(TexInList_(instance)) : nullptr; }
+std::shared_ptr<TTexture> TTexture::TexInList() { return exists ? GetObject(TexInList_(core_of(this))) : nullptr; }
 int TTexture::FilterFlags() {
-  if (exists) FilterFlags_(instance);
+  if (exists) FilterFlags_(core_of(this));
   return 0;
 }
 
@@ -201,29 +203,29 @@ int TTexture::FilterFlags() {
   if (exists) call;           \
   return 0
 
-int TTexture::CountMipmaps() { return exists ? CountMipmaps_(instance) : 0; }
-int TTexture::BufferToTex(unsigned char* buffer, int frame) { TEXTURE_FORWARD(BufferToTex_(instance, buffer, frame)); }
-int TTexture::TexToBuffer(unsigned char* buffer, int frame) { TEXTURE_FORWARD(TexToBuffer_(instance, buffer, frame)); }
+int TTexture::CountMipmaps() { return exists ? CountMipmaps_(core_of(this)) : 0; }
+int TTexture::BufferToTex(unsigned char* buffer, int frame) { TEXTURE_FORWARD(BufferToTex_(core_of(this), buffer, frame)); }
+int TTexture::TexToBuffer(unsigned char* buffer, int frame) { TEXTURE_FORWARD(TexToBuffer_(core_of(this), buffer, frame)); }
 int TTexture::BackBufferToTex(int frame, int unused, int copy_mode) {
-  TEXTURE_FORWARD(BackBufferToTex_(instance, frame, unused, static_cast<unsigned char>(copy_mode)));
+  TEXTURE_FORWARD(BackBufferToTex_(core_of(this), frame, unused, static_cast<unsigned char>(copy_mode)));
 }
-int TTexture::TextureFlags(int f) { TEXTURE_FORWARD(TextureFlags_(instance, f)); }
+int TTexture::TextureFlags(int f) { TEXTURE_FORWARD(TextureFlags_(core_of(this), f)); }
 int TTexture::TextureGLTexEnvi(int target, int pname, int value) {
-  TEXTURE_FORWARD(TextureGLTexEnvi_(instance, target, pname, value));
+  TEXTURE_FORWARD(TextureGLTexEnvi_(core_of(this), target, pname, value));
 }
 int TTexture::TextureGLTexEnvf(int target, int pname, float value) {
-  TEXTURE_FORWARD(TextureGLTexEnvf_(instance, target, pname, value));
+  TEXTURE_FORWARD(TextureGLTexEnvf_(core_of(this), target, pname, value));
 }
-int TTexture::TextureAnIsotropic(float level) { TEXTURE_FORWARD(TextureAnIsotropic_(instance, level)); }
-int TTexture::TextureMultitex(float factor) { TEXTURE_FORWARD(TextureMultitex_(instance, factor)); }
-int TTexture::TextureBlend(int mode) { TEXTURE_FORWARD(TextureBlend_(instance, mode)); }
-int TTexture::TextureCoords(int set) { TEXTURE_FORWARD(TextureCoords_(instance, set)); }
-int TTexture::ScaleTexture(float u, float v) { TEXTURE_FORWARD(ScaleTexture_(instance, u, v)); }
-int TTexture::PositionTexture(float u, float v) { TEXTURE_FORWARD(PositionTexture_(instance, u, v)); }
-int TTexture::RotateTexture(float a) { TEXTURE_FORWARD(RotateTexture_(instance, a)); }
-int TTexture::TextureWidth() { return exists ? TextureWidth_(instance) : 0; }
-int TTexture::TextureHeight() { return exists ? TextureHeight_(instance) : 0; }
-std::string TTexture::TextureName() { return exists ? std::string(TextureName_(instance)) : ""; }
+int TTexture::TextureAnIsotropic(float level) { TEXTURE_FORWARD(TextureAnIsotropic_(core_of(this), level)); }
+int TTexture::TextureMultitex(float factor) { TEXTURE_FORWARD(TextureMultitex_(core_of(this), factor)); }
+int TTexture::TextureBlend(int mode) { TEXTURE_FORWARD(TextureBlend_(core_of(this), mode)); }
+int TTexture::TextureCoords(int set) { TEXTURE_FORWARD(TextureCoords_(core_of(this), set)); }
+int TTexture::ScaleTexture(float u, float v) { TEXTURE_FORWARD(ScaleTexture_(core_of(this), u, v)); }
+int TTexture::PositionTexture(float u, float v) { TEXTURE_FORWARD(PositionTexture_(core_of(this), u, v)); }
+int TTexture::RotateTexture(float a) { TEXTURE_FORWARD(RotateTexture_(core_of(this), a)); }
+int TTexture::TextureWidth() { return exists ? TextureWidth_(core_of(this)) : 0; }
+int TTexture::TextureHeight() { return exists ? TextureHeight_(core_of(this)) : 0; }
+std::string TTexture::TextureName() { return exists ? std::string(TextureName_(core_of(this))) : ""; }
 int TTexture::ClearTextureFilters() {
   ClearTextureFilters_();
   return 0;
@@ -232,7 +234,7 @@ int TTexture::TextureFilter(const std::string& match_text, int f) {
   TextureFilter_(match_text.c_str(), f);
   return 0;
 }
-int TTexture::SetCubeFace(int face) { TEXTURE_FORWARD(SetCubeFace_(instance, face)); }
-int TTexture::SetCubeMode(int mode) { TEXTURE_FORWARD(SetCubeMode_(instance, mode)); }
+int TTexture::SetCubeFace(int face) { TEXTURE_FORWARD(SetCubeFace_(core_of(this), face)); }
+int TTexture::SetCubeMode(int mode) { TEXTURE_FORWARD(SetCubeMode_(core_of(this), mode)); }
 
 #undef TEXTURE_FORWARD

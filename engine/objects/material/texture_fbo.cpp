@@ -11,6 +11,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/world/hardware_info.h"
@@ -21,10 +22,7 @@ constexpr int kFramebufferField = 17;
 
 bool below_gl_2_1() { return TGlobal3D::GL_Version + 1e-4f < 2.1f; }
 
-// A freed camera handle keeps only the old address, which may already belong to something else.
-Camera* camera_of(const std::shared_ptr<TCamera>& camera) {
-  return camera && camera->exists ? static_cast<Camera*>(camera->instance) : nullptr;
-}
+Camera* camera_of(const std::shared_ptr<TCamera>& camera) { return static_cast<Camera*>(core_of(camera)); }
 
 // GL cube faces by the texture's cube_face: -X, +Z, +X, -Z, -Y, +Y.
 constexpr GLenum kCubeFaces[6] = {
@@ -60,13 +58,13 @@ void render_camera(const std::shared_ptr<TCamera>& camera) {
 
 int TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
   if (below_gl_2_1()) return CameraToTexEXT(camera, 0);
-  if (exists && camera) CameraToTex_(instance, camera_of(camera), frame);
+  if (core_of(this) && camera) CameraToTex_(core_of(this), camera_of(camera), frame);
   return 0;
 }
 
 int TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
   if (below_gl_2_1()) return DepthBufferToTexEXT(camera, 0);
-  if (exists) DepthBufferToTex_(instance, camera_of(camera));
+  if (core_of(this)) DepthBufferToTex_(core_of(this), camera_of(camera));
   return 0;
 }
 

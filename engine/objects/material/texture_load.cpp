@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include "engine/objects/registry/core_object.h"
 #include <cctype>
 #include <vector>
 
@@ -365,7 +366,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
 
 std::shared_ptr<TTexture> TTexture::Copy(int new_flags) {
   if (!exists) return nullptr;
-  if (TGlobal3D::Texture_Loader == 2) return core_result(CopyTexture_(instance, new_flags), nullptr);
+  if (TGlobal3D::Texture_Loader == 2) return core_result(CopyTexture_(core_of(this), new_flags), nullptr);
   auto copy = Create();
   if (!copy) return nullptr;
   const std::string source_file = file();

@@ -7,6 +7,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/bone.h"
 #include "engine/objects/material/brush.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/collision/pick.h"
@@ -17,7 +18,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 
@@ -26,7 +26,7 @@ unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 TMesh::TMesh() { log_handle_new(" New TMesh"); }
 TMesh::~TMesh() { log_handle_del(" Del TMesh"); }
 
-Mesh* TMesh::mesh() const { return static_cast<Mesh*>(instance); }
+Mesh* TMesh::mesh() const { return static_cast<Mesh*>(core_of(this)); }
 
 std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* address) { return create_entity_handle<TMesh>(address); }
 std::shared_ptr<TMesh> TMesh::wrap_like(Mesh* address) { return CreateObject(address); }
@@ -66,9 +66,9 @@ std::shared_ptr<TBone> TMesh::bone_handle(Bone* bone) { return TBone::CreateObje
 void TMesh::rebuild(HandleList<TSurface>& list, int& cursor, int list_id) {
   list.clear();
   cursor = 0;
-  const int n = MeshFieldListSize(mesh(), list_id);
+  const int n = MeshFieldListSize(static_cast<Mesh*>(instance), list_id);
   for (int i = 0; i < n; ++i)
-    if (auto h = surface_handle(MeshFieldListNextSurface(mesh(), list_id, &cursor))) list.push_back(h);
+    if (auto h = surface_handle(MeshFieldListNextSurface(static_cast<Mesh*>(instance), list_id, &cursor))) list.push_back(h);
 }
 
 void TMesh::CopyList(HandleList<TSurface>& list) {
@@ -82,28 +82,28 @@ void TMesh::CopyList(HandleList<TBone>& list) {
   if (&list != &bones) return;
   bones.clear();
   bones_id = 0;
-  const int n = MeshFieldListSize(mesh(), 4);
+  const int n = MeshFieldListSize(static_cast<Mesh*>(instance), 4);
   for (int i = 0; i < n; ++i)
-    if (auto h = bone_handle(MeshFieldListNextBone(mesh(), 4, &bones_id))) bones.push_back(h);
+    if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), 4, &bones_id))) bones.push_back(h);
 }
 
 void TMesh::AddList(HandleList<TSurface>& list) {
   int* cursor = &list == &surf_list ? &surf_list_id : &list == &anim_surf_list ? &anim_surf_list_id : nullptr;
   if (!cursor) return;
   const int id = cursor == &surf_list_id ? 2 : 3;
-  if (MeshFieldListSize(mesh(), id) == 0) return;
-  if (auto h = surface_handle(MeshFieldListNextSurface(mesh(), id, cursor))) list.push_back(h);
+  if (MeshFieldListSize(static_cast<Mesh*>(instance), id) == 0) return;
+  if (auto h = surface_handle(MeshFieldListNextSurface(static_cast<Mesh*>(instance), id, cursor))) list.push_back(h);
 }
 
 void TMesh::AddList(HandleList<TBone>& list) {
-  if (&list != &bones || MeshFieldListSize(mesh(), 4) == 0) return;
-  if (auto h = bone_handle(MeshFieldListNextBone(mesh(), 4, &bones_id))) bones.push_back(h);
+  if (&list != &bones || MeshFieldListSize(static_cast<Mesh*>(instance), 4) == 0) return;
+  if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), 4, &bones_id))) bones.push_back(h);
 }
 
 int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
   if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
   const int id = &list == &surf_list ? 2 : 3;
-  MeshFieldListAddSurface(mesh(), id, surf->instance);
+  MeshFieldListAddSurface(mesh(), id, core_of(surf));
   // The cursor may lag after changes the mirror did not see; a lagging one is rebuilt instead.
   if ((id == 2 ? surf_list_id : anim_surf_list_id) == MeshFieldListSize(mesh(), id) - 1)
     AddList(list);
@@ -114,7 +114,7 @@ int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurfac
 
 int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
   if (!bone || &list != &bones) return 0;
-  MeshFieldListAddBone(mesh(), 4, static_cast<Bone*>(bone->instance));
+  MeshFieldListAddBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
   if (bones_id == MeshFieldListSize(mesh(), 4) - 1)
     AddList(bones);
   else
@@ -125,14 +125,14 @@ int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bo
 // The core takes out every entry of the surface, so the mirror is rebuilt rather than counted down.
 int TMesh::MeshListRemove(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
   if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
-  MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? 2 : 3, surf->instance);
+  MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? 2 : 3, core_of(surf));
   CopyList(list);
   return 0;
 }
 
 int TMesh::MeshListRemove(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
   if (!bone || &list != &bones) return 0;
-  MeshFieldListRemoveBone(mesh(), 4, static_cast<Bone*>(bone->instance));
+  MeshFieldListRemoveBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
   CopyList(bones);
   return 0;
 }
@@ -146,7 +146,7 @@ int TMesh::MeshArrayResize(int id, int n) {
 
 int TMesh::MeshArraySet(int id, int index, const std::shared_ptr<TBone>& bone) {
   if (id != 4 || !bone) return 0;
-  MeshFieldBoneArraySet(mesh(), 4, index, static_cast<Bone*>(bone->instance));
+  MeshFieldBoneArraySet(mesh(), 4, index, static_cast<Bone*>(core_of(bone)));
   // The mirror follows the vector: the new entry's handle is in place of the old one's.
   CopyList(bones);
   return 0;
@@ -177,7 +177,7 @@ void TMesh::follow_copy(const TMesh& source) {
 }
 
 std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy(*this);
   return copy;
 }
@@ -299,7 +299,7 @@ int TMesh::CopyBonesList(const std::shared_ptr<TEntity>& ent) {
 }
 
 std::shared_ptr<TMesh> TMesh::CollapseChildren(const std::shared_ptr<TEntity>& root, const std::shared_ptr<TMesh>& target) {
-  Mesh* result = CollapseChildren_(instance, core_of(root), mesh_of(target));
+  Mesh* result = CollapseChildren_(core_of(this), core_of(root), mesh_of(target));
   if (auto h = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(result))) {
     h->CopyList(h->surf_list);
     return h;

@@ -8,6 +8,7 @@
 #include "engine/core/render/light.h"
 #include "engine/core/render/sprite.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/mesh/mesh.h"
@@ -18,7 +19,7 @@
 template <typename Op>
 int TMesh::each_mesh_of_hierarchy(Op op) {
   op(*this);
-  const int count = CountAllChildren_(instance, 0);
+  const int count = CountAllChildren_(core_of(this), 0);
   for (int i = 1; i <= count; ++i) {
     int counter = 0;
     if (auto h = std::dynamic_pointer_cast<TMesh>(GetChildFromAll(i, counter, nullptr))) op(*h);
@@ -54,10 +55,10 @@ std::shared_ptr<TMesh> TMesh::CollapseAnimMesh() {
 // Each descendant gets the handle type of its core class, so that no handle reads members its
 // object lacks; meshes get the receiver's type when they are of its class.
 int TMesh::CreateAllChildren() {
-  const int count = CountAllChildren_(instance, 0);
+  const int count = CountAllChildren_(core_of(this), 0);
   for (int i = 1; i <= count; ++i) {
     int counter = 0;
-    Entity* a = GetChildFromAll_(instance, i, &counter, nullptr);
+    Entity* a = GetChildFromAll_(core_of(this), i, &counter, nullptr);
     if (!a || GetObject(a)) continue;
     if (auto* sprite = dynamic_cast<Sprite*>(a))
       TSprite::CreateObject(sprite);

@@ -4,13 +4,13 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 
 namespace {
 
 using Registry = HandleRegistry;
 
-Action* live(const std::shared_ptr<TAction>& h) { return h && h->exists ? h->instance : nullptr; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void TAction::FreeObject(Action* address) { Registry::action_map.erase(address);
 std::shared_ptr<TAction> TAction::GetObject(Action* address) {
   return find_handle<TAction>(Registry::action_map, address);
 }
-Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return h ? h->instance : nullptr; }
+Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return core_of(h); }
 
 void TAction::InitFields() {
   act = ActionFieldIntPtr(instance, 2);
@@ -66,12 +66,12 @@ void TAction::CopyList_(HandleList<TAction>& list) {
 }
 
 int TAction::AppendAction(const std::shared_ptr<TAction>& next) {
-  if (exists && live(next)) AppendAction_(instance, next->instance);
+  if (exists && core_of(next)) AppendAction_(core_of(this), core_of(next));
   return 0;
 }
 
 int TAction::EndAction() {
-  if (exists) EndAction_(instance);
+  if (exists) EndAction_(core_of(this));
   return 0;
 }
 
@@ -79,6 +79,6 @@ int TAction::EndAction() {
 // handle out of the map and the mirror. An action marked finished but not yet moved there stays
 // alive, and so does its handle, until a later call finds it moved.
 int TAction::FreeAction() {
-  if (exists && act && *act == 0) FreeAction_(instance);
+  if (exists && act && *act == 0) FreeAction_(core_of(this));
   return 0;
 }

@@ -3,14 +3,9 @@
 #include "engine/objects/motion/constraint.h"
 
 #include "engine/core/flat/flat.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/registry/handle_registry.h"
-
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h && h->exists ? h->instance : nullptr; }
-
-}  // namespace
 
 std::shared_ptr<TConstraint> TConstraint::CreateObject(Constraint* address) {
   if (!address) return nullptr;
@@ -20,7 +15,7 @@ std::shared_ptr<TConstraint> TConstraint::CreateObject(Constraint* address) {
   return h;
 }
 
-Constraint* TConstraint::GetInstance(const std::shared_ptr<TConstraint>& h) { return h ? h->instance : nullptr; }
+Constraint* TConstraint::GetInstance(const std::shared_ptr<TConstraint>& h) { return core_of(h); }
 
 std::shared_ptr<TConstraint> TConstraint::CreateConstraint(const std::shared_ptr<TEntity>& ent1,
                                                            const std::shared_ptr<TEntity>& ent2, float length) {
@@ -35,7 +30,7 @@ std::shared_ptr<TRigidBody> TRigidBody::CreateObject(RigidBody* address) {
   return h;
 }
 
-RigidBody* TRigidBody::GetInstance(const std::shared_ptr<TRigidBody>& h) { return h ? h->instance : nullptr; }
+RigidBody* TRigidBody::GetInstance(const std::shared_ptr<TRigidBody>& h) { return core_of(h); }
 
 std::shared_ptr<TRigidBody> TRigidBody::CreateRigidBody(const std::shared_ptr<TEntity>& body,
                                                        const std::shared_ptr<TEntity>& origin,

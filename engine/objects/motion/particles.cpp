@@ -4,13 +4,13 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/motion/particles.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/collision/pick.h"
 #include "platform/random.h"
 
 namespace {
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 int platform_draw() { return platform::Rand(0, 32767); }
 
@@ -18,7 +18,7 @@ int platform_draw() { return platform::Rand(0, 32767); }
 
 void use_platform_random_for_particles() { ParticleEmitter::random_source = &platform_draw; }
 
-ParticleEmitter* TParticleEmitter::emitter() const { return static_cast<ParticleEmitter*>(instance); }
+ParticleEmitter* TParticleEmitter::emitter() const { return static_cast<ParticleEmitter*>(core_of(this)); }
 
 std::shared_ptr<TParticleEmitter> TParticleEmitter::CreateObject(ParticleEmitter* address) {
   return create_entity_handle<TParticleEmitter>(address);
@@ -32,7 +32,7 @@ std::shared_ptr<TParticleEmitter> TParticleEmitter::CreateParticleEmitter(const 
 }
 
 std::shared_ptr<TEntity> TParticleEmitter::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(dynamic_cast<ParticleEmitter*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(dynamic_cast<ParticleEmitter*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

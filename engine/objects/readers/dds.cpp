@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include "engine/objects/registry/core_object.h"
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -121,7 +122,7 @@ std::shared_ptr<TDDS> TDDS::GetObject(DDS* record) {
   return it == dds_map.end() ? nullptr : it->second;
 }
 
-DDS* TDDS::GetInstance(const std::shared_ptr<TDDS>& handle) { return handle ? handle->instance : nullptr; }
+DDS* TDDS::GetInstance(const std::shared_ptr<TDDS>& handle) { return core_of(handle); }
 
 void TDDS::FreeObject(DDS* record) { dds_map.erase(record); }
 

@@ -148,8 +148,13 @@ void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
   erase_near_ends(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
 }
 
+// A kept handle of a member matrix reaches nothing once its owner is gone.
 void drop_matrix(std::shared_ptr<TMatPtr>& m) {
-  if (m) erase_handle(Registry::matptr_map, m->instance, m.get());
+  if (m) {
+    erase_handle(Registry::matptr_map, m->instance, m.get());
+    m->instance = nullptr;
+    m->grid = nullptr;
+  }
   m = nullptr;
 }
 
@@ -167,6 +172,7 @@ void detach_entity_handle(TEntity& h) {
   if (h.brush) {
     erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
     h.brush->exists = 0;
+    h.brush->instance = nullptr;
     h.brush = nullptr;
   }
   Entity* e = h.instance;
@@ -199,6 +205,7 @@ void handle_entity_freed(Entity* ent) {
   if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
+    b->instance = nullptr;
   }
   if (auto* mesh = dynamic_cast<Mesh*>(ent))
     if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
@@ -248,6 +255,7 @@ void handle_brush_freed(Brush* brush) {
     h->exists = 0;
     Registry::brush_map.erase(brush);
     mirror_remove(Registry::brush_list, h.get(), false);
+    h->instance = nullptr;
   }
   // The core takes the brush out of its registry after this notice, or already has.
   auto& core = Brush::brush_list;
@@ -286,6 +294,7 @@ void handle_surface_freed(Surface* surf) {
   if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
     b->exists = 0;
     Registry::brush_map.erase(b->instance);
+    b->instance = nullptr;
   }
 }
 

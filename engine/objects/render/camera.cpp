@@ -11,6 +11,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/render/sprite.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/collision/pick.h"
@@ -21,7 +22,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 // The pickable registry may have gained the copy and copies of its descendants.
 void follow_copy_into_pick_registry(TEntity& source) {
@@ -116,24 +116,24 @@ void TCamera::detach_own() {
 void TCamera::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy_into_pick_registry(*this);
   return copy;
 }
 
 int TCamera::Update() {
-  CameraUpdate_(static_cast<Camera*>(instance));
+  CameraUpdate_(static_cast<Camera*>(core_of(this)));
   return 0;
 }
 
 int TCamera::Render() {
-  CameraRender_(static_cast<Camera*>(instance));
+  CameraRender_(static_cast<Camera*>(core_of(this)));
   return 0;
 }
 
 int TCamera::CameraListAdd(HandleList<TCamera>& list) {
   if (&list != &Registry::cam_list) return 0;
-  StaticListAddCamera(1, static_cast<Camera*>(instance));
+  StaticListAddCamera(1, static_cast<Camera*>(core_of(this)));
   CopyList_(list);
   return 0;
 }
@@ -141,7 +141,7 @@ int TCamera::CameraListAdd(HandleList<TCamera>& list) {
 // The core takes out every entry of the camera, so the mirror is rebuilt rather than counted down.
 int TCamera::CameraListRemove(HandleList<TCamera>& list) {
   if (&list != &Registry::cam_list) return 0;
-  StaticListRemoveCamera(1, static_cast<Camera*>(instance));
+  StaticListRemoveCamera(1, static_cast<Camera*>(core_of(this)));
   CopyList_(list);
   return 0;
 }
@@ -168,60 +168,60 @@ std::shared_ptr<TCamera> TCamera::CreateCamera(const std::shared_ptr<TEntity>& p
 }
 
 int TCamera::CameraViewport(int x, int y, int width, int height) {
-  CameraViewport_(static_cast<Camera*>(instance), x, y, width, height);
+  CameraViewport_(static_cast<Camera*>(core_of(this)), x, y, width, height);
   return 0;
 }
 int TCamera::CameraClsColor(float r, float g, float b) {
-  CameraClsColor_(static_cast<Camera*>(instance), r, g, b);
+  CameraClsColor_(static_cast<Camera*>(core_of(this)), r, g, b);
   return 0;
 }
 int TCamera::CameraClsMode(int cls_color_value, int cls_zbuffer_value) {
-  CameraClsMode_(static_cast<Camera*>(instance), cls_color_value, cls_zbuffer_value);
+  CameraClsMode_(static_cast<Camera*>(core_of(this)), cls_color_value, cls_zbuffer_value);
   return 0;
 }
 int TCamera::CameraRange(float near_range, float far_range) {
-  CameraRange_(static_cast<Camera*>(instance), near_range, far_range);
+  CameraRange_(static_cast<Camera*>(core_of(this)), near_range, far_range);
   return 0;
 }
 int TCamera::CameraZoom(float zoom_value) {
-  CameraZoom_(static_cast<Camera*>(instance), zoom_value);
+  CameraZoom_(static_cast<Camera*>(core_of(this)), zoom_value);
   return 0;
 }
 int TCamera::CameraProjMode(int mode) {
-  CameraProjMode_(static_cast<Camera*>(instance), mode);
+  CameraProjMode_(static_cast<Camera*>(core_of(this)), mode);
   return 0;
 }
 std::shared_ptr<TEntity> TCamera::CameraPick(float x, float y) {
-  return GetObject(CameraPick_(static_cast<Camera*>(instance), x, y));
+  return GetObject(CameraPick_(static_cast<Camera*>(core_of(this)), x, y));
 }
 int TCamera::CameraFogMode(int mode) {
-  CameraFogMode_(static_cast<Camera*>(instance), mode);
+  CameraFogMode_(static_cast<Camera*>(core_of(this)), mode);
   return 0;
 }
 int TCamera::CameraFogColor(float r, float g, float b) {
-  CameraFogColor_(static_cast<Camera*>(instance), r, g, b);
+  CameraFogColor_(static_cast<Camera*>(core_of(this)), r, g, b);
   return 0;
 }
 int TCamera::CameraFogRange(float near_range, float far_range) {
-  CameraFogRange_(static_cast<Camera*>(instance), near_range, far_range);
+  CameraFogRange_(static_cast<Camera*>(core_of(this)), near_range, far_range);
   return 0;
 }
 int TCamera::CameraProject(float x, float y, float z) {
-  CameraProject_(static_cast<Camera*>(instance), x, y, z);
+  CameraProject_(static_cast<Camera*>(core_of(this)), x, y, z);
   return 0;
 }
 float TCamera::ProjectedX() { return ProjectedX_(); }
 float TCamera::ProjectedY() { return ProjectedY_(); }
 float TCamera::ProjectedZ() { return ProjectedZ_(); }
 int TCamera::EntityInView(const std::shared_ptr<TEntity>& ent) {
-  return EntityInView_(core_of(ent), static_cast<Camera*>(instance));
+  return EntityInView_(core_of(ent), static_cast<Camera*>(core_of(this)));
 }
 int TCamera::ExtractFrustum() {
-  ExtractFrustum_(static_cast<Camera*>(instance));
+  ExtractFrustum_(static_cast<Camera*>(core_of(this)));
   return 0;
 }
 float TCamera::EntityInFrustum(const std::shared_ptr<TEntity>& ent) {
-  return EntityInFrustum_(static_cast<Camera*>(instance), core_of(ent));
+  return EntityInFrustum_(static_cast<Camera*>(core_of(this)), core_of(ent));
 }
 int TCamera::UpdateSprite(const std::shared_ptr<TSprite>& sprite) {
   UpdateSprite_(live_camera(*this), static_cast<Sprite*>(live_core(sprite)));
@@ -247,11 +247,11 @@ int TCamera::accFrustum(float left, float right, float bottom, float top, float 
   return 0;
 }
 int TCamera::UpdateProjMatrix() {
-  UpdateProjMatrix_(static_cast<Camera*>(instance));
+  UpdateProjMatrix_(static_cast<Camera*>(core_of(this)));
   return 0;
 }
 int TCamera::UpdateEntityRender(const std::shared_ptr<TEntity>& ent, const std::shared_ptr<TCamera>& cam) {
-  UpdateEntityRender_(core_of(ent), cam ? static_cast<Camera*>(cam->instance) : nullptr);
+  UpdateEntityRender_(core_of(ent), static_cast<Camera*>(core_of(cam)));
   return 0;
 }
 
@@ -318,13 +318,13 @@ void TLight::detach_own() { list_remove(Registry::light_list, this); }
 void TLight::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(static_cast<Light*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Light*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy_into_pick_registry(*this);
   return copy;
 }
 
 int TLight::Update() {
-  LightUpdate_(static_cast<Light*>(instance));
+  LightUpdate_(static_cast<Light*>(core_of(this)));
   return 0;
 }
 
@@ -378,14 +378,14 @@ std::shared_ptr<TLight> TLight::CreateLight(int type, const std::shared_ptr<TEnt
 }
 
 int TLight::LightRange(float range) {
-  LightRange_(static_cast<Light*>(instance), range);
+  LightRange_(static_cast<Light*>(core_of(this)), range);
   return 0;
 }
 int TLight::LightColor(float r, float g, float b) {
-  LightColor_(static_cast<Light*>(instance), r, g, b);
+  LightColor_(static_cast<Light*>(core_of(this)), r, g, b);
   return 0;
 }
 int TLight::LightConeAngles(float inner, float outer) {
-  LightConeAngles_(static_cast<Light*>(instance), inner, outer);
+  LightConeAngles_(static_cast<Light*>(core_of(this)), inner, outer);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/camera.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/mesh/mesh.h"
 
@@ -41,7 +42,7 @@ void TShadowObject::FreeObject(ShadowObject* address) { Registry::shad_map.erase
 std::shared_ptr<TShadowObject> TShadowObject::GetObject(ShadowObject* address) {
   return find_handle<TShadowObject>(Registry::shad_map, address);
 }
-ShadowObject* TShadowObject::GetInstance(const std::shared_ptr<TShadowObject>& h) { return h ? h->instance : nullptr; }
+ShadowObject* TShadowObject::GetInstance(const std::shared_ptr<TShadowObject>& h) { return core_of(h); }
 
 void TShadowObject::InitGlobals() {
   VolumeLength = StaticFloatPtr(kClassShadowObject, 9);
@@ -100,7 +101,7 @@ std::shared_ptr<TShadowObject> TShadowObject::CreateShadow(const std::shared_ptr
 int TShadowObject::FreeShadow() {
   // The core's notices of the shadow object and of its volume mesh take both handles off the
   // handle side.
-  if (exists) FreeShadow_(instance);
+  if (exists) FreeShadow_(core_of(this));
   return 0;
 }
 
@@ -116,7 +117,7 @@ int TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
 }
 
 int TShadowObject::Update(const std::shared_ptr<TCamera>& cam) {
-  ShadowObjectUpdate_(cam ? static_cast<Camera*>(cam->instance) : nullptr);
+  ShadowObjectUpdate_(static_cast<Camera*>(core_of(cam)));
   return 0;
 }
 int TShadowObject::RenderVolume() {
@@ -124,19 +125,19 @@ int TShadowObject::RenderVolume() {
   return 0;
 }
 int TShadowObject::UpdateAnim() {
-  if (exists) UpdateAnim_(instance);
+  if (exists) UpdateAnim_(core_of(this));
   return 0;
 }
 int TShadowObject::Init() {
-  if (exists) ShadowObjectInit_(instance);
+  if (exists) ShadowObjectInit_(core_of(this));
   return 0;
 }
 int TShadowObject::InitShadow() {
-  if (exists) InitShadow_(instance);
+  if (exists) InitShadow_(core_of(this));
   return 0;
 }
 int TShadowObject::UpdateCaster() {
-  if (exists) UpdateCaster_(instance);
+  if (exists) UpdateCaster_(core_of(this));
   return 0;
 }
 int TShadowObject::ShadowRenderWorldZFail() {

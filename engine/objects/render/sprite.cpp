@@ -4,19 +4,14 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/sprite.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/collision/pick.h"
-
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
-
-}  // namespace
 
 TSprite::TSprite() { log_handle_new(" New TSprite"); }
 TSprite::~TSprite() { log_handle_del(" Del TSprite"); }
 
-Sprite* TSprite::sprite() const { return static_cast<Sprite*>(instance); }
+Sprite* TSprite::sprite() const { return static_cast<Sprite*>(core_of(this)); }
 
 std::shared_ptr<TSprite> TSprite::CreateObject(Sprite* address) { return create_entity_handle<TSprite>(address); }
 
@@ -35,7 +30,7 @@ void TSprite::InitFields() {
 }
 
 std::shared_ptr<TEntity> TSprite::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -2,6 +2,7 @@
 #include "engine/objects/render/stencil.h"
 
 #include "engine/core/flat/flat.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
@@ -21,35 +22,35 @@ void TStencil::FreeObject(Stencil* address) { HandleRegistry::stencil_map.erase(
 std::shared_ptr<TStencil> TStencil::GetObject(Stencil* address) {
   return find_handle<TStencil>(HandleRegistry::stencil_map, address);
 }
-Stencil* TStencil::GetInstance(const std::shared_ptr<TStencil>& h) { return h && h->exists ? h->instance : nullptr; }
+Stencil* TStencil::GetInstance(const std::shared_ptr<TStencil>& h) { return core_of(h); }
 void TStencil::InitFields() { exists = 1; }
 
 std::shared_ptr<TStencil> TStencil::CreateStencil() { return CreateObject(CreateStencil_()); }
 
 // A freed stencil's handle reaches the core as null, which every stencil command ignores.
 int TStencil::StencilAlpha(float alpha) {
-  if (exists) StencilAlpha_(instance, alpha);
+  if (exists) StencilAlpha_(core_of(this), alpha);
   return 0;
 }
 int TStencil::StencilClsColor(float red, float green, float blue) {
-  if (exists) StencilClsColor_(instance, red, green, blue);
+  if (exists) StencilClsColor_(core_of(this), red, green, blue);
   return 0;
 }
 int TStencil::StencilClsMode(int cls_color, int cls_zbuffer) {
-  if (exists) StencilClsMode_(instance, cls_color, cls_zbuffer);
+  if (exists) StencilClsMode_(core_of(this), cls_color, cls_zbuffer);
   return 0;
 }
 // The core takes the mesh out of the scene tree, so the child mirror that held it follows.
 int TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
   if (!exists || !mesh) return 0;
   std::shared_ptr<TEntity> owner = mesh->parent ? mesh->parent : TGlobal3D::root_ent;
-  StencilMesh_(instance, mesh->mesh(), mode);
+  StencilMesh_(core_of(this), mesh->mesh(), mode);
   mesh->parent = nullptr;
   if (owner) owner->CopyList(owner->child_list);
   return 0;
 }
 int TStencil::StencilMode(int value, int mode) {
-  if (exists) StencilMode_(instance, value, mode);
+  if (exists) StencilMode_(core_of(this), value, mode);
   return 0;
 }
 int TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) {
@@ -59,8 +60,8 @@ int TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) {
 
 int TStencil::FreeStencil() {
   if (!exists) return 0;
+  Stencil* address = core_of(this);
   exists = 0;
-  Stencil* address = instance;
   FreeStencil_(address);
   FreeObject(address);
   return 0;

@@ -4,6 +4,7 @@
 #include "engine/objects/scene/entity.h"
 
 #include <algorithm>
+#include "engine/objects/registry/core_object.h"
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
 
@@ -65,10 +65,10 @@ float* TEntity::tformed_z = nullptr;
 TEntity::TEntity() { log_handle_new(" New TEntity"); }
 TEntity::~TEntity() { log_handle_del(" Del TEntity"); }
 
-const char* TEntity::name() const { return EntityFieldStringPtr(instance, 24); }
-const char* TEntity::class_name() const { return EntityFieldStringPtr(instance, 25); }
-int* TEntity::anim_seqs_first() const { return EntityFieldIntPtr(instance, 35); }
-int* TEntity::anim_seqs_last() const { return EntityFieldIntPtr(instance, 36); }
+const char* TEntity::name() const { return EntityFieldStringPtr(core_of(this), 24); }
+const char* TEntity::class_name() const { return EntityFieldStringPtr(core_of(this), 25); }
+int* TEntity::anim_seqs_first() const { return EntityFieldIntPtr(core_of(this), 35); }
+int* TEntity::anim_seqs_last() const { return EntityFieldIntPtr(core_of(this), 36); }
 
 void TEntity::FreeObject(Entity* address) { Registry::ent_map.erase(address); }
 std::shared_ptr<TEntity> TEntity::GetObject(Entity* address) {
@@ -230,14 +230,14 @@ void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEn
   auto root = root_handle();
   if (&list == &child_list) {
     if (!ent) return;
-    EntityFieldListAdd(instance, 2, ent->instance);
+    EntityFieldListAdd(core_of(this), 2, core_of(ent));
     AddList(list);
   } else if (root && &list == &root->child_list) {
     if (!ent) return;
-    EntityFieldListAdd(root->instance, 2, ent->instance);
+    EntityFieldListAdd(root->instance, 2, core_of(ent));
     AddList(list);
   } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
-    StaticListAddEntity(&list == &Registry::entity_list ? 1 : 26, instance);
+    StaticListAddEntity(&list == &Registry::entity_list ? 1 : 26, core_of(this));
     AddList_(list);
   }
 }
@@ -246,7 +246,7 @@ void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<
   auto root = root_handle();
   if (&list == &child_list) {
     if (!ent) return;
-    EntityFieldListRemove(instance, 2, ent->instance);
+    EntityFieldListRemove(core_of(this), 2, core_of(ent));
     list_remove(list, ent.get());
     child_list_id = EntityFieldListSize(instance, 2);
   } else if (root && &list == &root->child_list) {
@@ -268,10 +268,10 @@ void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<
 void TEntity::detach_own() {}
 
 void TEntity::FreeEntity() {
-  if (!exists || instance == core_root()) return;
+  if (!exists || core_of(this) == core_root()) return;
   // The core's freed-object notice takes every handle of the subtree off the handle side.
   auto keep = shared_from_this();
-  FreeEntity_(instance);
+  FreeEntity_(core_of(this));
 }
 
 void TEntity::FreeEntityList() {
@@ -294,12 +294,14 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   auto self = shared_from_this();
   auto root = root_handle();
   std::shared_ptr<TEntity> old_owner = parent ? parent : root;
-  Entity* old_core_parent = EntityFieldEntityPtr(instance, 3);
+  Entity* self_core = core_of(this);
+  if (!self_core) return;
+  Entity* old_core_parent = EntityFieldEntityPtr(self_core, 3);
   const int old_size = old_core_parent ? EntityFieldListSize(old_core_parent, 2) : 0;
-  EntityParent_(instance, core_of(new_parent), flag(keep_global));
-  parent = GetObject(EntityFieldEntityPtr(instance, 3));
+  EntityParent_(self_core, core_of(new_parent), flag(keep_global));
+  parent = GetObject(EntityFieldEntityPtr(self_core, 3));
   std::shared_ptr<TEntity> new_owner = parent ? parent : root;
-  Entity* new_core_parent = EntityFieldEntityPtr(instance, 3);
+  Entity* new_core_parent = EntityFieldEntityPtr(self_core, 3);
   // A move that the core did not make (or made within one list) leaves nothing to follow by the
   // change: the mirrors are read again from the core.
   const bool moved = old_core_parent != new_core_parent && old_owner && new_owner && old_owner != new_owner &&
@@ -329,13 +331,13 @@ int TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global
   return 0;
 }
 
-int TEntity::AddAnimSeq(int frames) { return AddAnimSeq_(instance, frames); }
+int TEntity::AddAnimSeq(int frames) { return AddAnimSeq_(core_of(this), frames); }
 int TEntity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
-  SetAnimKey_(instance, frame, pos_key, rot_key, scale_key);
+  SetAnimKey_(core_of(this), frame, pos_key, rot_key, scale_key);
   return 0;
 }
 int TEntity::AlignToVector(float x, float y, float z, int axis, float rate) {
-  AlignToVector_(instance, x, y, z, axis, rate);
+  AlignToVector_(core_of(this), x, y, z, axis, rate);
   return 0;
 }
 
@@ -349,74 +351,74 @@ std::string TEntity::GetString(const char* field) const {
 int TEntity::SetString(const char* field, const std::string& text) {
   if (!field) return 0;
   if (field == name())
-    EntityFieldStringSet(instance, 24, text.c_str());
+    EntityFieldStringSet(core_of(this), 24, text.c_str());
   else if (field == class_name())
-    EntityFieldStringSet(instance, 25, text.c_str());
+    EntityFieldStringSet(core_of(this), 25, text.c_str());
   return 0;
 }
 
 int TEntity::PositionEntity(float x, float y, float z, int global) {
-  PositionEntity_(instance, x, y, z, flag(global));
+  PositionEntity_(core_of(this), x, y, z, flag(global));
   return 0;
 }
 int TEntity::MoveEntity(float x, float y, float z) {
-  MoveEntity_(instance, x, y, z);
+  MoveEntity_(core_of(this), x, y, z);
   return 0;
 }
 int TEntity::TranslateEntity(float x, float y, float z, int global) {
-  TranslateEntity_(instance, x, y, z, flag(global));
+  TranslateEntity_(core_of(this), x, y, z, flag(global));
   return 0;
 }
 int TEntity::ScaleEntity(float x, float y, float z, int global) {
-  ScaleEntity_(instance, x, y, z, flag(global));
+  ScaleEntity_(core_of(this), x, y, z, flag(global));
   return 0;
 }
 int TEntity::RotateEntity(float pitch, float yaw, float roll, int global) {
-  RotateEntity_(instance, -pitch, yaw, roll, flag(global));
+  RotateEntity_(core_of(this), -pitch, yaw, roll, flag(global));
   return 0;
 }
 int TEntity::TurnEntity(float pitch, float yaw, float roll, int global) {
-  TurnEntity_(instance, -pitch, yaw, roll, flag(global));
+  TurnEntity_(core_of(this), -pitch, yaw, roll, flag(global));
   return 0;
 }
 int TEntity::PointEntity(const std::shared_ptr<TEntity>& target, float roll) {
-  PointEntity_(instance, core_of(target), roll);
+  PointEntity_(core_of(this), core_of(target), roll);
   return 0;
 }
-int TEntity::LoadAnimSeq(const std::string& file) { return LoadAnimSeq_(instance, file.c_str()); }
-int TEntity::ExtractAnimSeq(int first, int last, int seq) { return ExtractAnimSeq_(instance, first, last, seq); }
+int TEntity::LoadAnimSeq(const std::string& file) { return LoadAnimSeq_(core_of(this), file.c_str()); }
+int TEntity::ExtractAnimSeq(int first, int last, int seq) { return ExtractAnimSeq_(core_of(this), first, last, seq); }
 
 int TEntity::Animate(int mode, float speed, int seq, int trans) {
-  Animate_(instance, mode, speed, seq, trans);
+  Animate_(core_of(this), mode, speed, seq, trans);
   if (*anim_list && !list_contains(Registry::animate_list, this)) Registry::animate_list.push_back(shared_from_this());
   Registry::animate_list_id = StaticListSize(kClassEntity, 26);
   return 0;
 }
 
 int TEntity::SetAnimTime(float time, int seq) {
-  SetAnimTime_(instance, time, seq);
+  SetAnimTime_(core_of(this), time, seq);
   return 0;
 }
-int TEntity::AnimSeq() { return AnimSeq_(instance); }
-int TEntity::AnimLength() { return AnimLength_(instance); }
-float TEntity::AnimTime() { return AnimTime_(instance); }
-int TEntity::Animating() { return Animating_(instance); }
+int TEntity::AnimSeq() { return AnimSeq_(core_of(this)); }
+int TEntity::AnimLength() { return AnimLength_(core_of(this)); }
+float TEntity::AnimTime() { return AnimTime_(core_of(this)); }
+int TEntity::Animating() { return Animating_(core_of(this)); }
 
 int TEntity::EntityColor(float red, float green, float blue, int recursive) {
-  EntityColor_(instance, red, green, blue, recursive);
+  EntityColor_(core_of(this), red, green, blue, recursive);
   return 0;
 }
 int TEntity::EntityAlpha(float alpha) {
-  EntityAlpha_(instance, alpha);
+  EntityAlpha_(core_of(this), alpha);
   return 0;
 }
 int TEntity::EntityShininess(float shine) {
-  EntityShininess_(instance, shine);
+  EntityShininess_(core_of(this), shine);
   return 0;
 }
 
 int TEntity::EntityTexture(const std::shared_ptr<TTexture>& tex, int frame, int index) {
-  EntityTexture_(instance, TTexture::GetInstance(tex), frame, index);
+  EntityTexture_(core_of(this), TTexture::GetInstance(tex), frame, index);
   if (brush) brush->InitFields();
   for (const auto& child : child_list)
     if (child->brush) child->brush->InitFields();
@@ -424,61 +426,61 @@ int TEntity::EntityTexture(const std::shared_ptr<TTexture>& tex, int frame, int 
 }
 
 int TEntity::EntityBlend(int blend) {
-  EntityBlend_(instance, blend);
+  EntityBlend_(core_of(this), blend);
   return 0;
 }
 int TEntity::EntityFX(int fx) {
-  EntityFX_(instance, fx);
+  EntityFX_(core_of(this), fx);
   return 0;
 }
 int TEntity::PaintEntity(const std::shared_ptr<TBrush>& b) {
-  PaintEntity_(instance, TBrush::GetInstance(b));
+  PaintEntity_(core_of(this), TBrush::GetInstance(b));
   if (brush) brush->InitFields();
   return 0;
 }
-std::shared_ptr<TBrush> TEntity::GetEntityBrush() { return TBrush::LookupOrCreate(GetEntityBrush_(instance)); }
+std::shared_ptr<TBrush> TEntity::GetEntityBrush() { return TBrush::LookupOrCreate(GetEntityBrush_(core_of(this))); }
 int TEntity::EntityOrder(int order_value) {
-  EntityOrder_(instance, order_value);
+  EntityOrder_(core_of(this), order_value);
   return 0;
 }
 
 int TEntity::ShowEntity() {
   if (auto cam = std::dynamic_pointer_cast<TCamera>(shared_from_this())) TGlobal3D::camera_in_use = cam;
-  ShowEntity_(instance);
+  ShowEntity_(core_of(this));
   return 0;
 }
 
 int TEntity::HideEntity() {
-  HideEntity_(instance);
+  HideEntity_(core_of(this));
   return 0;
 }
 int TEntity::NameEntity(const std::string& text) {
-  NameEntity_(instance, text.c_str());
+  NameEntity_(core_of(this), text.c_str());
   return 0;
 }
-std::shared_ptr<TEntity> TEntity::GetParent() { return found(GetParent_(instance)); }
-float TEntity::EntityX(int global) { return EntityX_(instance, flag(global)); }
-float TEntity::EntityY(int global) { return EntityY_(instance, flag(global)); }
-float TEntity::EntityZ(int global) { return EntityZ_(instance, flag(global)); }
-float TEntity::EntityPitch(int global) { return -EntityPitch_(instance, flag(global)); }
-float TEntity::EntityYaw(int global) { return EntityYaw_(instance, flag(global)); }
-float TEntity::EntityRoll(int global) { return EntityRoll_(instance, flag(global)); }
+std::shared_ptr<TEntity> TEntity::GetParent() { return found(GetParent_(core_of(this))); }
+float TEntity::EntityX(int global) { return EntityX_(core_of(this), flag(global)); }
+float TEntity::EntityY(int global) { return EntityY_(core_of(this), flag(global)); }
+float TEntity::EntityZ(int global) { return EntityZ_(core_of(this), flag(global)); }
+float TEntity::EntityPitch(int global) { return -EntityPitch_(core_of(this), flag(global)); }
+float TEntity::EntityYaw(int global) { return EntityYaw_(core_of(this), flag(global)); }
+float TEntity::EntityRoll(int global) { return EntityRoll_(core_of(this), flag(global)); }
 
 std::string TEntity::EntityClass() {
-  const char* text = EntityClass_(instance);
+  const char* text = EntityClass_(core_of(this));
   return text ? text : "";
 }
 std::string TEntity::EntityName() {
-  const char* text = EntityName_(instance);
+  const char* text = EntityName_(core_of(this));
   return text ? text : "";
 }
 
-int TEntity::CountChildren() { return CountChildren_(instance); }
-std::shared_ptr<TEntity> TEntity::GetChild(int index) { return found(GetChild_(instance, index)); }
+int TEntity::CountChildren() { return CountChildren_(core_of(this)); }
+std::shared_ptr<TEntity> TEntity::GetChild(int index) { return found(GetChild_(core_of(this), index)); }
 std::shared_ptr<TEntity> TEntity::FindChild(const std::string& child_name) {
-  return found(FindChild_(instance, child_name.c_str()));
+  return found(FindChild_(core_of(this), child_name.c_str()));
 }
-std::shared_ptr<TEntity> TEntity::EntityPick(float range) { return found(EntityPick_(instance, range)); }
+std::shared_ptr<TEntity> TEntity::EntityPick(float range) { return found(EntityPick_(core_of(this), range)); }
 std::shared_ptr<TEntity> TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
   return found(LinePick_(x, y, z, dx, dy, dz, radius));
 }
@@ -486,10 +488,10 @@ int TEntity::EntityVisible(const std::shared_ptr<TEntity>& src, const std::share
   return EntityVisible_(core_of(src), core_of(dest));
 }
 float TEntity::EntityDistance(const std::shared_ptr<TEntity>& other) {
-  return EntityDistance_(instance, core_of(other));
+  return EntityDistance_(core_of(this), core_of(other));
 }
-float TEntity::DeltaYaw(const std::shared_ptr<TEntity>& other) { return DeltaYaw_(instance, core_of(other)); }
-float TEntity::DeltaPitch(const std::shared_ptr<TEntity>& other) { return -DeltaPitch_(instance, core_of(other)); }
+float TEntity::DeltaYaw(const std::shared_ptr<TEntity>& other) { return DeltaYaw_(core_of(this), core_of(other)); }
+float TEntity::DeltaPitch(const std::shared_ptr<TEntity>& other) { return -DeltaPitch_(core_of(this), core_of(other)); }
 
 int TEntity::TFormPoint(float x, float y, float z, const std::shared_ptr<TEntity>& src,
                         const std::shared_ptr<TEntity>& dest) {
@@ -516,19 +518,19 @@ float TEntity::GetMatElement(int row, int column) {
 }
 
 int TEntity::ResetEntity() {
-  ResetEntity_(instance);
+  ResetEntity_(core_of(this));
   return 0;
 }
 int TEntity::EntityRadius(float radius_x_value, float radius_y_value) {
-  EntityRadius_(instance, radius_x_value, radius_y_value);
+  EntityRadius_(core_of(this), radius_x_value, radius_y_value);
   return 0;
 }
 int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
-  EntityBox_(instance, x, y, z, w, h, d);
+  EntityBox_(core_of(this), x, y, z, w, h, d);
   return 0;
 }
 int TEntity::EntityType(int type, int recursive) {
-  EntityType_(instance, type, flag(recursive == 1));
+  EntityType_(core_of(this), type, flag(recursive == 1));
   return 0;
 }
 
@@ -541,50 +543,50 @@ void TEntity::follow_pick_registry() {
 }
 
 int TEntity::EntityPickMode(int mode, int obscurer_value) {
-  EntityPickMode_(instance, mode, flag(obscurer_value));
+  EntityPickMode_(core_of(this), mode, flag(obscurer_value));
   follow_pick_registry();
   return 0;
 }
 
-std::shared_ptr<TEntity> TEntity::EntityCollided(int type) { return found(EntityCollided_(instance, type)); }
-int TEntity::CountCollisions() { return CountCollisions_(instance); }
-float TEntity::CollisionX(int index) { return CollisionX_(instance, index); }
-float TEntity::CollisionY(int index) { return CollisionY_(instance, index); }
-float TEntity::CollisionZ(int index) { return CollisionZ_(instance, index); }
-float TEntity::CollisionNX(int index) { return CollisionNX_(instance, index); }
-float TEntity::CollisionNY(int index) { return CollisionNY_(instance, index); }
-float TEntity::CollisionNZ(int index) { return CollisionNZ_(instance, index); }
-float TEntity::CollisionTime(int index) { return CollisionTime_(instance, index); }
-std::shared_ptr<TEntity> TEntity::CollisionEntity(int index) { return found(CollisionEntity_(instance, index)); }
+std::shared_ptr<TEntity> TEntity::EntityCollided(int type) { return found(EntityCollided_(core_of(this), type)); }
+int TEntity::CountCollisions() { return CountCollisions_(core_of(this)); }
+float TEntity::CollisionX(int index) { return CollisionX_(core_of(this), index); }
+float TEntity::CollisionY(int index) { return CollisionY_(core_of(this), index); }
+float TEntity::CollisionZ(int index) { return CollisionZ_(core_of(this), index); }
+float TEntity::CollisionNX(int index) { return CollisionNX_(core_of(this), index); }
+float TEntity::CollisionNY(int index) { return CollisionNY_(core_of(this), index); }
+float TEntity::CollisionNZ(int index) { return CollisionNZ_(core_of(this), index); }
+float TEntity::CollisionTime(int index) { return CollisionTime_(core_of(this), index); }
+std::shared_ptr<TEntity> TEntity::CollisionEntity(int index) { return found(CollisionEntity_(core_of(this), index)); }
 std::shared_ptr<TSurface> TEntity::CollisionSurface(int index) {
-  return TSurface::GetObject(CollisionSurface_(instance, index));
+  return TSurface::GetObject(CollisionSurface_(core_of(this), index));
 }
-int TEntity::CollisionTriangle(int index) { return CollisionTriangle_(instance, index); }
-int TEntity::GetEntityType() { return GetEntityType_(instance); }
+int TEntity::CollisionTriangle(int index) { return CollisionTriangle_(core_of(this), index); }
+int TEntity::GetEntityType() { return GetEntityType_(core_of(this)); }
 int TEntity::MeshCullRadius(float radius) {
-  MeshCullRadius_(instance, radius);
+  MeshCullRadius_(core_of(this), radius);
   return 0;
 }
-float TEntity::EntityScaleX(int global) { return EntityScaleX_(instance, flag(global)); }
-float TEntity::EntityScaleY(int global) { return EntityScaleY_(instance, flag(global)); }
-float TEntity::EntityScaleZ(int global) { return EntityScaleZ_(instance, flag(global)); }
-int TEntity::Hidden() { return Hidden_(instance); }
+float TEntity::EntityScaleX(int global) { return EntityScaleX_(core_of(this), flag(global)); }
+float TEntity::EntityScaleY(int global) { return EntityScaleY_(core_of(this), flag(global)); }
+float TEntity::EntityScaleZ(int global) { return EntityScaleZ_(core_of(this), flag(global)); }
+int TEntity::Hidden() { return Hidden_(core_of(this)); }
 int TEntity::CountAllChildren(const std::shared_ptr<TEntity>& ent, int start) {
   return CountAllChildren_(core_of(ent), start);
 }
 std::shared_ptr<TEntity> TEntity::GetChildFromAll(int index, int& counter, const std::shared_ptr<TEntity>& start) {
-  return found(GetChildFromAll_(instance, index, &counter, core_of(start)));
+  return found(GetChildFromAll_(core_of(this), index, &counter, core_of(start)));
 }
 
 int TEntity::ListParents(HandleList<TEntity>& list) {
   Entity* root = core_root();
-  for (Entity* p = GetParent_(instance); p && p != root; p = GetParent_(p))
+  for (Entity* p = GetParent_(core_of(this)); p && p != root; p = GetParent_(p))
     if (auto h = found(p)) list.push_back(h);
   return 0;
 }
 
 int TEntity::UpdateMat(int load_identity) {
-  UpdateMat_(instance, flag(load_identity));
+  UpdateMat_(core_of(this), flag(load_identity));
   return 0;
 }
 int TEntity::UpdateChildren(const std::shared_ptr<TEntity>& ent) {
@@ -592,25 +594,25 @@ int TEntity::UpdateChildren(const std::shared_ptr<TEntity>& ent) {
   return 0;
 }
 float TEntity::EntityDistanceSquared(const std::shared_ptr<TEntity>& other) {
-  return EntityDistanceSquared_(instance, core_of(other));
+  return EntityDistanceSquared_(core_of(this), core_of(other));
 }
 int TEntity::MQ_Update() {
-  MQ_Update_(instance);
+  MQ_Update_(core_of(this));
   return 0;
 }
 int TEntity::MQ_GetInvMatrix(const std::shared_ptr<TMatPtr>& matrix) {
-  if (matrix && matrix->grid) MQ_GetInvMatrix_(instance, matrix->grid);
+  if (matrix && matrix->grid) MQ_GetInvMatrix_(core_of(this), matrix->grid);
   return 0;
 }
 int TEntity::MQ_GetMatrix(const std::shared_ptr<TMatPtr>& matrix) {
-  if (matrix && matrix->grid) MQ_GetMatrix_(instance, matrix->grid);
+  if (matrix && matrix->grid) MQ_GetMatrix_(core_of(this), matrix->grid);
   return 0;
 }
 int TEntity::MQ_GetScaleXYZ(float& x, float& y, float& z) {
-  MQ_GetScaleXYZ_(instance, &x, &y, &z);
+  MQ_GetScaleXYZ_(core_of(this), &x, &y, &z);
   return 0;
 }
 int TEntity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
-  MQ_Turn_(instance, angle, ax, ay, az, global);
+  MQ_Turn_(core_of(this), angle, ax, ay, az, global);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/maths.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/scene/maths.h"
@@ -74,7 +75,7 @@ void TVecPtr::FreeObject(Vector* instance) { Registry::vecptr_map.erase(instance
 std::shared_ptr<TVecPtr> TVecPtr::GetObject(Vector* instance) {
   return find_handle<TVecPtr>(Registry::vecptr_map, instance);
 }
-Vector* TVecPtr::GetInstance(const std::shared_ptr<TVecPtr>& h) { return h ? h->instance : nullptr; }
+Vector* TVecPtr::GetInstance(const std::shared_ptr<TVecPtr>& h) { return core_of(h); }
 
 void TVecPtr::InitFields() {
   x = VectorFieldFloatPtr(instance, 1);
@@ -103,35 +104,35 @@ std::shared_ptr<TVecPtr> TVecPtr::GetVector(const TVector& v) {
   return nullptr;
 }
 
-std::shared_ptr<TVecPtr> TVecPtr::Copy() { return wrap_new_vector(VectorCopy(instance)); }
-std::shared_ptr<TVecPtr> TVecPtr::Negate() { return wrap_new_vector(VectorNegate(instance)); }
+std::shared_ptr<TVecPtr> TVecPtr::Copy() { return wrap_new_vector(VectorCopy(core_of(this))); }
+std::shared_ptr<TVecPtr> TVecPtr::Negate() { return wrap_new_vector(VectorNegate(core_of(this))); }
 std::shared_ptr<TVecPtr> TVecPtr::Add(const std::shared_ptr<TVecPtr>& h) {
-  return wrap_new_vector(VectorAdd(instance, GetInstance(h)));
+  return wrap_new_vector(VectorAdd(core_of(this), GetInstance(h)));
 }
 std::shared_ptr<TVecPtr> TVecPtr::Subtract(const std::shared_ptr<TVecPtr>& h) {
-  return wrap_new_vector(VectorSubtract(instance, GetInstance(h)));
+  return wrap_new_vector(VectorSubtract(core_of(this), GetInstance(h)));
 }
-std::shared_ptr<TVecPtr> TVecPtr::Multiply(float s) { return wrap_new_vector(VectorMultiply(instance, s)); }
+std::shared_ptr<TVecPtr> TVecPtr::Multiply(float s) { return wrap_new_vector(VectorMultiply(core_of(this), s)); }
 std::shared_ptr<TVecPtr> TVecPtr::Multiply2(const std::shared_ptr<TVecPtr>& h) {
-  return wrap_new_vector(VectorMultiply2(instance, GetInstance(h)));
+  return wrap_new_vector(VectorMultiply2(core_of(this), GetInstance(h)));
 }
-std::shared_ptr<TVecPtr> TVecPtr::Divide(float s) { return wrap_new_vector(VectorDivide(instance, s)); }
+std::shared_ptr<TVecPtr> TVecPtr::Divide(float s) { return wrap_new_vector(VectorDivide(core_of(this), s)); }
 std::shared_ptr<TVecPtr> TVecPtr::Divide2(const std::shared_ptr<TVecPtr>& h) {
-  return wrap_new_vector(VectorDivide2(instance, GetInstance(h)));
+  return wrap_new_vector(VectorDivide2(core_of(this), GetInstance(h)));
 }
-float TVecPtr::Dot(const std::shared_ptr<TVecPtr>& h) { return VectorDot(instance, GetInstance(h)); }
+float TVecPtr::Dot(const std::shared_ptr<TVecPtr>& h) { return VectorDot(core_of(this), GetInstance(h)); }
 std::shared_ptr<TVecPtr> TVecPtr::Cross(const std::shared_ptr<TVecPtr>& h) {
-  return wrap_new_vector(VectorCross(instance, GetInstance(h)));
+  return wrap_new_vector(VectorCross(core_of(this), GetInstance(h)));
 }
-float TVecPtr::Length() { return VectorLength(instance); }
-float TVecPtr::Distance(const std::shared_ptr<TVecPtr>& h) { return VectorDistance(instance, GetInstance(h)); }
-std::shared_ptr<TVecPtr> TVecPtr::Normalized() { return wrap_new_vector(VectorNormalized(instance)); }
+float TVecPtr::Length() { return VectorLength(core_of(this)); }
+float TVecPtr::Distance(const std::shared_ptr<TVecPtr>& h) { return VectorDistance(core_of(this), GetInstance(h)); }
+std::shared_ptr<TVecPtr> TVecPtr::Normalized() { return wrap_new_vector(VectorNormalized(core_of(this))); }
 int TVecPtr::Normalize() {
-  VectorNormalize(instance);
+  VectorNormalize(core_of(this));
   return 0;
 }
 int TVecPtr::Clear() {
-  VectorClear(instance);
+  VectorClear(core_of(this));
   return 0;
 }
 float TVecPtr::Yaw() { return VectorYaw_(*x, *y, *z); }
@@ -151,7 +152,7 @@ void TMatPtr::FreeObject(Matrix* instance) { Registry::matptr_map.erase(instance
 std::shared_ptr<TMatPtr> TMatPtr::GetObject(Matrix* instance) {
   return find_handle<TMatPtr>(Registry::matptr_map, instance);
 }
-Matrix* TMatPtr::GetInstance(const std::shared_ptr<TMatPtr>& h) { return h ? h->instance : nullptr; }
+Matrix* TMatPtr::GetInstance(const std::shared_ptr<TMatPtr>& h) { return core_of(h); }
 std::shared_ptr<TMatPtr> TMatPtr::LookupOrCreate(Matrix* instance) {
   return lookup_or_create(Registry::matptr_map, instance);
 }
@@ -168,35 +169,38 @@ std::shared_ptr<TMatPtr> TMatPtr::CopyMatrix(const TMatrix& m) {
 }
 
 std::shared_ptr<TMatPtr> TMatPtr::GetMatrix(const TMatrix& m) {
+  if (!grid) return nullptr;
   for (int i = 0; i < 16; ++i) grid[i] = m.grid[i / 4][i % 4];
   return nullptr;
 }
 
-std::shared_ptr<TMatPtr> TMatPtr::Copy() { return wrap_new_matrix(MatrixCopy_(instance)); }
+std::shared_ptr<TMatPtr> TMatPtr::Copy() { return wrap_new_matrix(MatrixCopy_(core_of(this))); }
 int TMatPtr::Overwrite(const std::shared_ptr<TMatPtr>& m) {
-  MatrixOverwrite_(instance, GetInstance(m));
+  MatrixOverwrite_(core_of(this), GetInstance(m));
   return 0;
 }
 int TMatPtr::GetInverse(const std::shared_ptr<TMatPtr>& m) {
-  MatrixGetInverse_(instance, GetInstance(m));
+  MatrixGetInverse_(core_of(this), GetInstance(m));
   return 0;
 }
 int TMatPtr::GetInverse2(const std::shared_ptr<TMatPtr>& m) {
-  MatrixGetInverse2_(instance, GetInstance(m));
+  MatrixGetInverse2_(core_of(this), GetInstance(m));
   return 0;
 }
 int TMatPtr::LoadIdentity() {
-  MatrixLoadIdentity_(instance);
+  MatrixLoadIdentity_(core_of(this));
   return 0;
 }
 
 int TMatPtr::SetIdentity(float a, float b, float c, float d, float e, float f, float g, float h, float i) {
+  if (!grid) return 0;
   const float cells[16] = {a, b, c, 0, d, e, f, 0, g, h, i, 0, 0, 0, 0, 1};
   for (int k = 0; k < 16; ++k) grid[k] = cells[k];
   return 0;
 }
 
 std::shared_ptr<TVecPtr> TMatPtr::GetMatrixScale() {
+  if (!grid) return nullptr;
   auto v = TVecPtr::NewVecPtr();
   if (!v) return nullptr;
   *v->x = magnitude(grid[0], grid[1], grid[2]);
@@ -206,62 +210,62 @@ std::shared_ptr<TVecPtr> TMatPtr::GetMatrixScale() {
 }
 
 int TMatPtr::Multiply(const std::shared_ptr<TMatPtr>& m) {
-  MatrixMultiply_(instance, GetInstance(m));
+  MatrixMultiply_(core_of(this), GetInstance(m));
   return 0;
 }
 int TMatPtr::Multiply2(const std::shared_ptr<TMatPtr>& m) {
-  MatrixMultiply2_(instance, GetInstance(m));
+  MatrixMultiply2_(core_of(this), GetInstance(m));
   return 0;
 }
 int TMatPtr::Translate(float x, float y, float z) {
-  MatrixTranslate_(instance, x, y, z);
+  MatrixTranslate_(core_of(this), x, y, z);
   return 0;
 }
 int TMatPtr::Scale(float x, float y, float z) {
-  MatrixScale_(instance, x, y, z);
+  MatrixScale_(core_of(this), x, y, z);
   return 0;
 }
 int TMatPtr::Rotate(float pitch, float yaw, float roll) {
-  MatrixRotate_(instance, pitch, yaw, roll);
+  MatrixRotate_(core_of(this), pitch, yaw, roll);
   return 0;
 }
 int TMatPtr::RotatePitch(float angle) {
-  MatrixRotatePitch_(instance, angle);
+  MatrixRotatePitch_(core_of(this), angle);
   return 0;
 }
 int TMatPtr::RotateYaw(float angle) {
-  MatrixRotateYaw_(instance, angle);
+  MatrixRotateYaw_(core_of(this), angle);
   return 0;
 }
 int TMatPtr::RotateRoll(float angle) {
-  MatrixRotateRoll_(instance, angle);
+  MatrixRotateRoll_(core_of(this), angle);
   return 0;
 }
 int TMatPtr::FromQuaternion(float x, float y, float z, float w) {
-  MatrixFromQuaternion_(instance, x, y, z, w);
+  MatrixFromQuaternion_(core_of(this), x, y, z, w);
   return 0;
 }
 int TMatPtr::TransformVec(float& x, float& y, float& z, int flag) {
-  MatrixTransformVec_(instance, &x, &y, &z, flag);
+  MatrixTransformVec_(core_of(this), &x, &y, &z, flag);
   return 0;
 }
 int TMatPtr::Transpose() {
-  MatrixTranspose_(instance);
+  MatrixTranspose_(core_of(this));
   return 0;
 }
 int TMatPtr::SetTranslate(float x, float y, float z) {
-  MatrixSetTranslate_(instance, x, y, z);
+  MatrixSetTranslate_(core_of(this), x, y, z);
   return 0;
 }
-float TMatPtr::GetPitch() { return MatrixGetPitch_(instance); }
-float TMatPtr::GetYaw() { return MatrixGetYaw_(instance); }
-float TMatPtr::GetRoll() { return MatrixGetRoll_(instance); }
+float TMatPtr::GetPitch() { return MatrixGetPitch_(core_of(this)); }
+float TMatPtr::GetYaw() { return MatrixGetYaw_(core_of(this)); }
+float TMatPtr::GetRoll() { return MatrixGetRoll_(core_of(this)); }
 int TMatPtr::FromToRotation(float fx, float fy, float fz, float tx, float ty, float tz) {
-  MatrixFromToRotation_(instance, fx, fy, fz, tx, ty, tz);
+  MatrixFromToRotation_(core_of(this), fx, fy, fz, tx, ty, tz);
   return 0;
 }
 int TMatPtr::ToQuat(float& x, float& y, float& z, float& w) {
-  MatrixToQuat_(instance, &x, &y, &z, &w);
+  MatrixToQuat_(core_of(this), &x, &y, &z, &w);
   return 0;
 }
 int TMatPtr::Quaternion_FromAngleAxis(float angle, float ax, float ay, float az, float& x, float& y, float& z,
@@ -293,7 +297,7 @@ void TQuatPtr::FreeObject(Quaternion* instance) { Registry::quatptr_map.erase(in
 std::shared_ptr<TQuatPtr> TQuatPtr::GetObject(Quaternion* instance) {
   return find_handle<TQuatPtr>(Registry::quatptr_map, instance);
 }
-Quaternion* TQuatPtr::GetInstance(const std::shared_ptr<TQuatPtr>& h) { return h ? h->instance : nullptr; }
+Quaternion* TQuatPtr::GetInstance(const std::shared_ptr<TQuatPtr>& h) { return core_of(h); }
 
 void TQuatPtr::InitFields() {
   w = QuaternionFieldFloatPtr(instance, 4);

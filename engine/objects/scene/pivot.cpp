@@ -8,6 +8,7 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/mesh/mesh.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/collision/pick.h"
@@ -16,7 +17,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 
@@ -39,7 +39,7 @@ std::shared_ptr<TPivot> TPivot::CreatePivot(const std::shared_ptr<TEntity>& pare
 }
 
 std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy_into_pick_registry(shared_from_this());
   return copy;
 }
@@ -50,17 +50,17 @@ TAnimationKeys::~TAnimationKeys() {
   if (owns_instance_) delete instance;
 }
 
-int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(instance, 2); }
-float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(instance, 3); }
-float* TAnimationKeys::py() const { return AnimationKeysFieldFloatPtr(instance, 4); }
-float* TAnimationKeys::pz() const { return AnimationKeysFieldFloatPtr(instance, 5); }
-float* TAnimationKeys::sx() const { return AnimationKeysFieldFloatPtr(instance, 6); }
-float* TAnimationKeys::sy() const { return AnimationKeysFieldFloatPtr(instance, 7); }
-float* TAnimationKeys::sz() const { return AnimationKeysFieldFloatPtr(instance, 8); }
-float* TAnimationKeys::qw() const { return AnimationKeysFieldFloatPtr(instance, 9); }
-float* TAnimationKeys::qx() const { return AnimationKeysFieldFloatPtr(instance, 10); }
-float* TAnimationKeys::qy() const { return AnimationKeysFieldFloatPtr(instance, 11); }
-float* TAnimationKeys::qz() const { return AnimationKeysFieldFloatPtr(instance, 12); }
+int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(core_of(this), 2); }
+float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(core_of(this), 3); }
+float* TAnimationKeys::py() const { return AnimationKeysFieldFloatPtr(core_of(this), 4); }
+float* TAnimationKeys::pz() const { return AnimationKeysFieldFloatPtr(core_of(this), 5); }
+float* TAnimationKeys::sx() const { return AnimationKeysFieldFloatPtr(core_of(this), 6); }
+float* TAnimationKeys::sy() const { return AnimationKeysFieldFloatPtr(core_of(this), 7); }
+float* TAnimationKeys::sz() const { return AnimationKeysFieldFloatPtr(core_of(this), 8); }
+float* TAnimationKeys::qw() const { return AnimationKeysFieldFloatPtr(core_of(this), 9); }
+float* TAnimationKeys::qx() const { return AnimationKeysFieldFloatPtr(core_of(this), 10); }
+float* TAnimationKeys::qy() const { return AnimationKeysFieldFloatPtr(core_of(this), 11); }
+float* TAnimationKeys::qz() const { return AnimationKeysFieldFloatPtr(core_of(this), 12); }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateObject(AnimationKeys* address) {
   if (!address) return nullptr;
@@ -76,9 +76,7 @@ void TAnimationKeys::FreeObject(AnimationKeys* address) { Registry::animkeys_map
 std::shared_ptr<TAnimationKeys> TAnimationKeys::GetObject(AnimationKeys* address) {
   return find_handle<TAnimationKeys>(Registry::animkeys_map, address);
 }
-AnimationKeys* TAnimationKeys::GetInstance(const std::shared_ptr<TAnimationKeys>& h) {
-  return h ? h->instance : nullptr;
-}
+AnimationKeys* TAnimationKeys::GetInstance(const std::shared_ptr<TAnimationKeys>& h) { return core_of(h); }
 void TAnimationKeys::InitFields() { frames = AnimationKeysFieldIntPtr(instance, 1); }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const std::shared_ptr<TEntity>& bone) {
@@ -105,15 +103,15 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::Create(const std::shared_ptr<TEn
 }
 
 int* TAnimationKeys::AnimationKeysIntArrayResize(int id, int n) {
-  return id == 2 ? AnimationKeysFieldIntArrayResize(instance, 2, n) : nullptr;
+  return id == 2 ? AnimationKeysFieldIntArrayResize(core_of(this), 2, n) : nullptr;
 }
 
 float* TAnimationKeys::AnimationKeysFloatArrayResize(int id, int n) {
-  return id >= 3 && id <= 12 ? AnimationKeysFieldFloatArrayResize(instance, id, n) : nullptr;
+  return id >= 3 && id <= 12 ? AnimationKeysFieldFloatArrayResize(core_of(this), id, n) : nullptr;
 }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() {
-  auto h = CreateObject(CopyAnimationKeys_(instance));
+  auto h = CreateObject(CopyAnimationKeys_(core_of(this)));
   if (h) h->owns_instance_ = true;
   return h;
 }
@@ -155,13 +153,19 @@ void TBone::detach_own() {
   mat2 = inv_mat = tform_mat = nullptr;
 }
 
+// The bone's own handle side only: the core bone lives on with its mesh, and the handles of
+// whatever hangs below it stay theirs.
 void TBone::FreeEntity() {
   if (!exists) return;
-  FreeEntityList();
+  auto keep = shared_from_this();
+  std::shared_ptr<TEntity> owner = parent ? parent : root_handle();
+  detach_entity_handle(*this);
+  // The core bone stays a child without a handle: its owner's mirror says so.
+  if (owner && owner.get() != this) owner->CopyList(owner->child_list);
 }
 
 std::shared_ptr<TEntity> TBone::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  return CreateObject(static_cast<Bone*>(CopyEntity_(instance, core_of(parent_ent))));
+  return CreateObject(static_cast<Bone*>(CopyEntity_(core_of(this), core_of(parent_ent))));
 }
 
 std::shared_ptr<TBone> TBone::CreateBone(const std::shared_ptr<TEntity>& mesh,

@@ -4,16 +4,11 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/special/fluid.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/collision/pick.h"
 
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
-
-}  // namespace
-
-Fluid* TFluid::fluid() const { return static_cast<Fluid*>(instance); }
+Fluid* TFluid::fluid() const { return static_cast<Fluid*>(core_of(this)); }
 
 void TFluid::InitFields() { TMesh::InitFields(); }
 
@@ -41,7 +36,7 @@ int TFluid::FluidThreshold(float threshold) {
   return 0;
 }
 
-Blob* TBlob::blob() const { return static_cast<Blob*>(instance); }
+Blob* TBlob::blob() const { return static_cast<Blob*>(core_of(this)); }
 
 void TBlob::InitFields() { TEntity::InitFields(); }
 
@@ -53,7 +48,7 @@ std::shared_ptr<TBlob> TBlob::CreateBlob(const std::shared_ptr<TFluid>& fluid, f
 }
 
 std::shared_ptr<TEntity> TBlob::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(dynamic_cast<Blob*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(dynamic_cast<Blob*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -5,14 +5,9 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/special/geosphere.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/registry/core_object.h"
 
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
-
-}  // namespace
-
-Geosphere* TGeosphere::geosphere() const { return static_cast<Geosphere*>(instance); }
+Geosphere* TGeosphere::geosphere() const { return static_cast<Geosphere*>(core_of(this)); }
 
 std::shared_ptr<TGeosphere> TGeosphere::CreateObject(Geosphere* address) {
   return create_entity_handle<TGeosphere>(address);
@@ -22,7 +17,7 @@ std::shared_ptr<TGeosphere> TGeosphere::CreateObject(Geosphere* address) {
 std::shared_ptr<TEntity> TGeosphere::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   // A freed object's address may already belong to something else.
   if (!exists) return nullptr;
-  auto copy = CreateObject(static_cast<Geosphere*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Geosphere*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

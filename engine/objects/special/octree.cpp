@@ -7,17 +7,9 @@
 #include "engine/core/special/octree.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/registry/core_object.h"
 
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
-
-// A freed mesh's address may already belong to something else: it is never passed on.
-Mesh* live_mesh(const std::shared_ptr<TMesh>& h) { return h && h->exists ? dynamic_cast<Mesh*>(h->instance) : nullptr; }
-
-}  // namespace
-
-OcTree* TOcTree::octree() const { return static_cast<OcTree*>(instance); }
+OcTree* TOcTree::octree() const { return static_cast<OcTree*>(core_of(this)); }
 
 std::shared_ptr<TOcTree> TOcTree::CreateObject(OcTree* address) { return create_entity_handle<TOcTree>(address); }
 
@@ -25,7 +17,7 @@ std::shared_ptr<TOcTree> TOcTree::CreateObject(OcTree* address) { return create_
 std::shared_ptr<TEntity> TOcTree::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   // A freed object's address may already belong to something else.
   if (!exists) return nullptr;
-  auto copy = CreateObject(static_cast<OcTree*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<OcTree*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;
@@ -45,7 +37,7 @@ void TOcTree::follow_move(const std::shared_ptr<TMesh>& mesh, const std::shared_
 
 int TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
                          float far_dist) {
-  Mesh* core = live_mesh(mesh);
+  Mesh* core = dynamic_cast<Mesh*>(core_of(mesh));
   if (!core) return 0;
   std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
   OctreeBlock_(octree(), core, level, x, y, z, near_dist, far_dist);
@@ -55,7 +47,7 @@ int TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x,
 
 int TOcTree::OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
                         float far_dist) {
-  Mesh* core = live_mesh(mesh);
+  Mesh* core = dynamic_cast<Mesh*>(core_of(mesh));
   if (!core) return 0;
   std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
   OctreeMesh_(octree(), core, level, x, y, z, near_dist, far_dist);

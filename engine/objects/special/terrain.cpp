@@ -8,6 +8,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/special/terrain.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/collision/pick.h"
 #include "engine/objects/material/shader.h"
@@ -16,7 +17,6 @@ namespace {
 
 using Registry = HandleRegistry;
 
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ float* TTerrain::Roam_Detail = nullptr;
 TTerrain::TTerrain() {}
 TTerrain::~TTerrain() {}
 
-Terrain* TTerrain::terrain() const { return static_cast<Terrain*>(instance); }
+Terrain* TTerrain::terrain() const { return static_cast<Terrain*>(core_of(this)); }
 
 std::shared_ptr<TTerrain> TTerrain::CreateObject(Terrain* address) { return create_entity_handle<TTerrain>(address); }
 
@@ -76,7 +76,7 @@ void TTerrain::detach_own() {
 void TTerrain::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(instance, core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -4,22 +4,10 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/special/voxel_sprite.h"
 #include "engine/objects/material/texture.h"
-
-namespace {
-
-Entity* core_of(const std::shared_ptr<TEntity>& h) { return h ? h->instance : nullptr; }
-
-// A texture handle's core texture while the handle still stands for it; a freed texture's handle
-// keeps its old address, which the allocator may have handed out again.
-Texture* live_texture(const std::shared_ptr<TTexture>& h) {
-  if (!h || !h->instance) return nullptr;
-  return TTexture::GetObject(h->instance).get() == h.get() ? h->instance : nullptr;
-}
-
-}  // namespace
+#include "engine/objects/registry/core_object.h"
 
 // A freed sprite's handle keeps its old address: it is not looked at once the handle is dead.
-VoxelSprite* TVoxelSprite::voxel_sprite() const { return exists ? dynamic_cast<VoxelSprite*>(instance) : nullptr; }
+VoxelSprite* TVoxelSprite::voxel_sprite() const { return exists ? dynamic_cast<VoxelSprite*>(core_of(this)) : nullptr; }
 
 void TVoxelSprite::InitFields() { TMesh::InitFields(); }
 
@@ -37,6 +25,6 @@ std::shared_ptr<TVoxelSprite> TVoxelSprite::CreateVoxelSprite(int slices, const 
 }
 
 int TVoxelSprite::VoxelSpriteMaterial(const std::shared_ptr<TTexture>& material) {
-  if (VoxelSprite* v = voxel_sprite()) VoxelSpriteMaterial_(v, live_texture(material));
+  if (VoxelSprite* v = voxel_sprite()) VoxelSpriteMaterial_(v, core_of(material));
   return 0;
 }

@@ -54,8 +54,8 @@ TEST_F(MaterialHandle, AStripBecomesAVolumeWrappedWithoutFields) {
   EXPECT_EQ(mat->instance->no_frames, 4);
   EXPECT_EQ(TTexture::GetObject(mat->instance), mat);
   EXPECT_EQ(R::tex_map.size(), mapped + 1);
-  // No fields and no mirror: the handle is reached through its record alone.
-  EXPECT_EQ(mat->exists, 0);
+  // No fields and no mirror: the handle is reached through its record alone, which exists.
+  EXPECT_EQ(mat->exists, 1);
   EXPECT_EQ(mat->texture, nullptr);
   EXPECT_EQ(mat->width, nullptr);
   EXPECT_EQ(R::tex_list.size(), listed);

@@ -298,6 +298,7 @@ TEST_F(ShaderHandle, SamplerSlotsGiveTheTexturesHandle) {
   // The core texture is given through a handle made only for the call, which the map then drops.
   auto temporary = std::make_shared<TTexture>();
   temporary->instance = bare_core;
+  temporary->exists = 1;
   auto made = m->ShaderTexture(temporary, "tex", 2);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->instance, bare_core);

@@ -1,0 +1,37 @@
+// A bone handle's free is the bone's own handle side: what hangs below the bone keeps its handles
+// and can still be freed through them.
+#include <gtest/gtest.h>
+
+#include "engine/core/flat/flat.h"
+#include "engine/core/scene/entity.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using objtest::MirrorsMatch;
+
+class BoneFree : public objtest::ObjectsTest {};
+
+TEST_F(BoneFree, OnlyTheBonesOwnHandleGoes) {
+  auto mesh = CreateMesh();
+  auto bone = CreateBone(mesh, mesh);
+  ASSERT_TRUE(bone);
+  auto below = CreatePivot(bone);
+  auto deeper = CreateCube(below);
+  Entity* core_below = below->instance;
+  bone->FreeEntity();
+  EXPECT_EQ(bone->exists, 0);
+  EXPECT_EQ(below->exists, 1) << "the pivot under the bone keeps its handle";
+  EXPECT_EQ(deeper->exists, 1);
+  EXPECT_EQ(TEntity::GetObject(core_below), below);
+  EXPECT_TRUE(MirrorsMatch());
+  const std::size_t entities = Entity::entity_list.size();
+  FreeEntity(below);  // frees the core pivot and the cube below it
+  EXPECT_EQ(below->exists, 0);
+  EXPECT_EQ(deeper->exists, 0);
+  EXPECT_EQ(Entity::entity_list.size(), entities - 2);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(mesh);
+}
+
+}  // namespace
