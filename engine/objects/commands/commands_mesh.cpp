@@ -100,6 +100,6 @@ float VertexV(const SurfH& surf, int vid, int coord_set) { return call(surf, &TS
 float VertexW(const SurfH& surf, int vid, int coord_set) { return call(surf, &TSurface::VertexW, vid, coord_set); }
 
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated) {
-  if (mesh) mesh->MeshListAdd(animated != 0 ? mesh->anim_surf_list : mesh->surf_list, surf);
+  if (alive(mesh)) mesh->MeshListAdd(animated != 0 ? mesh->anim_surf_list : mesh->surf_list, surf);
   return 0;
 }

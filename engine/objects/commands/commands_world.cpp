@@ -31,15 +31,15 @@ std::string GetString(const std::shared_ptr<TBrush>& brush, const char* field) {
 std::string GetString(const Ent& ent, const char* field) { return ent ? ent->GetString(field) : std::string(); }
 std::string GetString(const Tex& tex, const char* field) { return tex ? tex->GetString(field) : std::string(); }
 std::string SetString(const std::shared_ptr<TBrush>& brush, const char* field, const std::string& value) {
-  if (brush) brush->SetString(field, value);
+  if (alive(brush)) brush->SetString(field, value);
   return "";
 }
 std::string SetString(const Ent& ent, const char* field, const std::string& value) {
-  if (ent) ent->SetString(field, value);
+  if (alive(ent)) ent->SetString(field, value);
   return "";
 }
 std::string SetString(const Tex& tex, const char* field, const std::string& value) {
-  if (tex) tex->SetString(field, value);
+  if (alive(tex)) tex->SetString(field, value);
   return "";
 }
 
@@ -57,6 +57,6 @@ int ParticleTrail(const Ent& ent, int frames) {
 }
 
 int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object) {
-  if (ent) ent->EntityListRemove(list, object);
+  if (alive(ent)) ent->EntityListRemove(list, object);
   return 0;
 }

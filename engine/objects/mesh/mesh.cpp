@@ -101,7 +101,7 @@ void TMesh::AddList(HandleList<TBone>& list) {
 }
 
 int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
-  if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
+  if (!exists || !alive(surf) || (&list != &surf_list && &list != &anim_surf_list)) return 0;
   const int id = &list == &surf_list ? 2 : 3;
   MeshFieldListAddSurface(mesh(), id, core_of(surf));
   // The cursor may lag after changes the mirror did not see; a lagging one is rebuilt instead.
@@ -124,7 +124,7 @@ int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bo
 
 // The core takes out every entry of the surface, so the mirror is rebuilt rather than counted down.
 int TMesh::MeshListRemove(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
-  if (!surf || (&list != &surf_list && &list != &anim_surf_list)) return 0;
+  if (!exists || !alive(surf) || (&list != &surf_list && &list != &anim_surf_list)) return 0;
   MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? 2 : 3, core_of(surf));
   CopyList(list);
   return 0;
@@ -221,7 +221,7 @@ int TMesh::SkinMesh(int surf_no, int vid, int bone1, float weight1, int bone2, f
 }
 
 int TMesh::AddMesh(const std::shared_ptr<TMesh>& dest) {
-  if (!dest) return 0;
+  if (!alive(dest)) return 0;
   AddMesh_(mesh(), dest->mesh());
   dest->CopyList(dest->surf_list);
   return 0;

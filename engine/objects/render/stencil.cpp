@@ -42,7 +42,7 @@ int TStencil::StencilClsMode(int cls_color, int cls_zbuffer) {
 }
 // The core takes the mesh out of the scene tree, so the child mirror that held it follows.
 int TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
-  if (!exists || !mesh) return 0;
+  if (!exists || !alive(mesh)) return 0;
   std::shared_ptr<TEntity> owner = mesh->parent ? mesh->parent : TGlobal3D::root_ent;
   StencilMesh_(core_of(this), mesh->mesh(), mode);
   mesh->parent = nullptr;

@@ -37,6 +37,14 @@
 namespace {
 
 enum Road { kOwnFree, kParentFree, kClearWorld };
+
+// Frees of what a case made that ClearWorld leaves (textures made blank, materials, stencils).
+std::vector<std::function<void()>> cleanups;
+template <typename H, typename F>
+H kept_for_cleanup(H h, F free) {
+  cleanups.push_back([h, free] { free(h); });
+  return h;
+}
 const char* road_name(Road r) { return r == kOwnFree ? "own free" : r == kParentFree ? "parent's free" : "ClearWorld"; }
 
 // How to make a handle of a kind (under a parent when the kind has one) and free it by a road; the
@@ -103,7 +111,7 @@ template <>
 struct Kind<TTexture> {
   using Core = Texture;
   static bool has(Road r) { return r != kParentFree; }
-  static Tex make(const Ent&) { return CreateTexture(4, 4); }
+  static Tex make(const Ent&) { return kept_for_cleanup(CreateTexture(4, 4), &FreeTexture); }
   static void free_own(const Tex& h) { FreeTexture(h); }
   static int clear_flags() { return 4; }
 };
@@ -111,7 +119,7 @@ template <>
 struct Kind<TShader> {
   using Core = Shader;
   static bool has(Road r) { return r == kOwnFree; }
-  static ShaderH make(const Ent&) { return CreateShaderMaterial("table"); }
+  static ShaderH make(const Ent&) { return kept_for_cleanup(CreateShaderMaterial("table"), &FreeShader); }
   static void free_own(const ShaderH& h) { FreeShader(h); }
   static int clear_flags() { return 0; }
 };
@@ -119,7 +127,7 @@ template <>
 struct Kind<TStencil> {
   using Core = Stencil;
   static bool has(Road r) { return r == kOwnFree; }
-  static StencilH make(const Ent&) { return CreateStencil(); }
+  static StencilH make(const Ent&) { return kept_for_cleanup(CreateStencil(), &FreeStencil); }
   static void free_own(const StencilH& h) { FreeStencil(h); }
   static int clear_flags() { return 0; }
 };
@@ -635,6 +643,8 @@ TEST_F(FreedHandleTable, EveryCommandTakesAFreedHandleAsNull) {
       EXPECT_TRUE(result) << c.name << ", freed by its " << road_name(road);
       ++runs;
       if (std::string(result.message()) == "reused") ++reused;
+      for (const auto& free : cleanups) free();
+      cleanups.clear();
       ClearWorld(1, 1, 1);
     }
   // The plain build's allocator hands the freed address on at once; the sanitizers' never does,
