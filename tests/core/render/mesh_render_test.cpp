@@ -389,7 +389,9 @@ TEST_F(MeshRender, SurfaceGrownAfterItsFirstDrawShowsTheNewVerticesColours) {
     const int first = add_quad(s, -2, -0.5f);
     for (int v = first; v < first + 4; ++v) s->VertexColor(v, 255, 0, 0, 1);
     cam->Render();
-    if (buffers) ASSERT_NE(s->vbo_id[0], 0u);
+    if (buffers) {
+      ASSERT_NE(s->vbo_id[0], 0u);
+    }
 
     add_quad(s, 0.5f, 2);
     cam->Render();
