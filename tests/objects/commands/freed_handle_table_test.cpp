@@ -165,6 +165,15 @@ struct Kind<TShadowObject> {
   static bool has(Road) { return true; }
   // Its parent is its caster, freed with the caster's parent.
   static ShadowH make(const Ent& parent) { return CreateShadow(CreateCube(parent)); }
+  static std::function<ShadowH()> reuser_maker() {
+    auto casters = std::make_shared<std::vector<MeshH>>();
+    for (int i = 0; i < 8; ++i) casters->push_back(CreateCube());
+    return [casters] {
+      MeshH caster = casters->back();
+      casters->pop_back();
+      return CreateShadow(caster);
+    };
+  }
   static void free_own(const ShadowH& h) { FreeShadow(h); }
   static int clear_flags() { return 1; }
 };
@@ -194,6 +203,10 @@ struct Kind<TShaderObject> {
     ShaderObjectH stage = CreateVertShaderString(material, kSource);
     AttachVertShader(material, stage);
     return {stage, [material] { FreeShader(material); }};
+  }
+  static std::function<ShaderObjectH()> reuser_maker() {
+    ShaderH material = kept_for_cleanup(CreateShaderMaterial("stage"), &FreeShader);
+    return [material] { return CreateVertShaderString(material, kSource); };
   }
   static void free_own(const ShaderObjectH& h) { DeleteVertShader(h); }
   static int clear_flags() { return 0; }
@@ -285,6 +298,10 @@ struct Freed {
       free_parent = [parent] { FreeEntity(parent); };
       make_plain(road, parent);
     }
+    // A kind made with an owner (a shadow's caster, a stage's material) makes the owners of the
+    // new objects before the free, so that their allocations do not take the freed address.
+    std::function<std::shared_ptr<T>()> make_next = [] { return K::make(nullptr); };
+    if constexpr (requires { K::reuser_maker(); }) make_next = K::reuser_maker();
     const void* address = core_of(dead);
     if (road == kOwnFree) K::free_own(dead);
     if (road == kParentFree) free_parent();
@@ -293,7 +310,7 @@ struct Freed {
       ClearWorld(f & 1, (f >> 1) & 1, (f >> 2) & 1);
     }
     for (int tries = 0; tries < 8 && !reuser; ++tries) {
-      auto b = K::make(nullptr);
+      auto b = make_next();
       if (b && static_cast<const void*>(core_of(b)) == address) reuser = b;
     }
     if (reuser) core = address;
