@@ -18,6 +18,7 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/shader.h"
+#include "engine/core/material/shader_object.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
@@ -26,10 +27,15 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/render/postfx.h"
+#include "engine/core/render/shadow.h"
 #include "engine/core/render/sprite.h"
 #include "engine/core/render/stencil.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/special/fluid.h"
+#include "engine/core/special/geosphere.h"
+#include "engine/core/special/octree.h"
 #include "engine/core/special/terrain.h"
+#include "engine/core/special/voxel_sprite.h"
 #include "engine/objects/registry/core_object.h"
 #include "tests/objects/objects_fixture.h"
 #include "tests/support/gl_context.h"
@@ -90,6 +96,28 @@ struct Kind<TParticleEmitter> : EntityKind<TParticleEmitter, ParticleEmitter> {
 };
 
 template <>
+struct Kind<TFluid> : EntityKind<TFluid, Fluid> {
+  // A fluid is made at the root; the parent road puts it under the parent first.
+  static FluidH make(const Ent& parent) {
+    FluidH fluid = CreateFluid();
+    if (parent) EntityParent(fluid, parent);
+    return fluid;
+  }
+};
+template <>
+struct Kind<TGeosphere> : EntityKind<TGeosphere, Geosphere> {
+  static GeosphereH make(const Ent& parent) { return CreateGeosphere(5, parent); }
+};
+template <>
+struct Kind<TOcTree> : EntityKind<TOcTree, OcTree> {
+  static OcTreeH make(const Ent& parent) { return CreateOcTree(8, 8, 8, parent); }
+};
+template <>
+struct Kind<TVoxelSprite> : EntityKind<TVoxelSprite, VoxelSprite> {
+  static VoxelH make(const Ent& parent) { return CreateVoxelSprite(2, parent); }
+};
+
+template <>
 struct Kind<TSurface> {
   using Core = Surface;
   static bool has(Road) { return true; }
@@ -131,6 +159,59 @@ struct Kind<TStencil> {
   static void free_own(const StencilH& h) { FreeStencil(h); }
   static int clear_flags() { return 0; }
 };
+template <>
+struct Kind<TShadowObject> {
+  using Core = ShadowObject;
+  static bool has(Road) { return true; }
+  // Its parent is its caster, freed with the caster's parent.
+  static ShadowH make(const Ent& parent) { return CreateShadow(CreateCube(parent)); }
+  static std::function<ShadowH()> reuser_maker() {
+    auto casters = std::make_shared<std::vector<MeshH>>();
+    for (int i = 0; i < 8; ++i) casters->push_back(CreateCube());
+    return [casters] {
+      MeshH caster = casters->back();
+      casters->pop_back();
+      return CreateShadow(caster);
+    };
+  }
+  static void free_own(const ShadowH& h) { FreeShadow(h); }
+  static int clear_flags() { return 1; }
+};
+template <>
+struct Kind<TPostFX> {
+  using Core = PostFX;
+  // An effect has no free of its own: it goes with its camera, or by ClearWorld.
+  static bool has(Road r) { return r != kOwnFree; }
+  static PostFXH make(const Ent& parent) { return CreatePostFX(CreateCamera(parent)); }
+  static void free_own(const PostFXH&) {}
+  static int clear_flags() { return 1; }
+};
+template <>
+struct Kind<TShaderObject> {
+  using Core = ShaderObject;
+  // A stage goes by its own delete, or with the material it is attached to; ClearWorld leaves
+  // materials.
+  static bool has(Road r) { return r != kClearWorld; }
+  static constexpr const char* kSource = "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
+  static ShaderObjectH make(const Ent&) {
+    ShaderH material = kept_for_cleanup(CreateShaderMaterial("stage"), &FreeShader);
+    return CreateVertShaderString(material, kSource);
+  }
+  // The parent road: a stage attached to a material, and the material's free.
+  static std::pair<ShaderObjectH, std::function<void()>> make_under_parent() {
+    ShaderH material = CreateShaderMaterial("stage owner");
+    ShaderObjectH stage = CreateVertShaderString(material, kSource);
+    AttachVertShader(material, stage);
+    return {stage, [material] { FreeShader(material); }};
+  }
+  static std::function<ShaderObjectH()> reuser_maker() {
+    ShaderH material = kept_for_cleanup(CreateShaderMaterial("stage"), &FreeShader);
+    return [material] { return CreateVertShaderString(material, kSource); };
+  }
+  static void free_own(const ShaderObjectH& h) { DeleteVertShader(h); }
+  static int clear_flags() { return 0; }
+};
+
 template <>
 struct Kind<TAction> {
   using Core = Action;
@@ -206,24 +287,41 @@ struct Freed {
 
   explicit Freed(Road road) {
     using K = Kind<T>;
-    Ent parent = road == kParentFree ? Ent(CreatePivot()) : nullptr;
-    if constexpr (requires { K::make_own(); }) {
-      dead = road == kOwnFree ? K::make_own() : K::make(parent);
+    std::function<void()> free_parent;
+    if constexpr (requires { K::make_under_parent(); }) {
+      if (road == kParentFree)
+        std::tie(dead, free_parent) = K::make_under_parent();
+      else
+        dead = K::make(nullptr);
     } else {
-      dead = K::make(parent);
+      Ent parent = road == kParentFree ? Ent(CreatePivot()) : nullptr;
+      free_parent = [parent] { FreeEntity(parent); };
+      make_plain(road, parent);
     }
+    // A kind made with an owner (a shadow's caster, a stage's material) makes the owners of the
+    // new objects before the free, so that their allocations do not take the freed address.
+    std::function<std::shared_ptr<T>()> make_next = [] { return K::make(nullptr); };
+    if constexpr (requires { K::reuser_maker(); }) make_next = K::reuser_maker();
     const void* address = core_of(dead);
     if (road == kOwnFree) K::free_own(dead);
-    if (road == kParentFree) FreeEntity(parent);
+    if (road == kParentFree) free_parent();
     if (road == kClearWorld) {
       const int f = K::clear_flags();
       ClearWorld(f & 1, (f >> 1) & 1, (f >> 2) & 1);
     }
     for (int tries = 0; tries < 8 && !reuser; ++tries) {
-      auto b = K::make(nullptr);
+      auto b = make_next();
       if (b && static_cast<const void*>(core_of(b)) == address) reuser = b;
     }
     if (reuser) core = address;
+  }
+  void make_plain(Road road, const Ent& parent) {
+    using K = Kind<T>;
+    if constexpr (requires { K::make_own(); }) {
+      dead = road == kOwnFree ? K::make_own() : K::make(parent);
+    } else {
+      dead = K::make(parent);
+    }
   }
   // An entity's bytes change with the bookkeeping of entities made after it, so an entity is
   // watched through what the program sees of it; any other object byte by byte.
@@ -475,6 +573,9 @@ std::vector<Case> all_cases() {
   add(cases, "SetCubeMode", &SetCubeMode);
   add(cases, "BufferToTex", &BufferToTex);
   add(cases, "TexToBuffer", &TexToBuffer);
+  add(cases, "BackBufferToTex", &BackBufferToTex);
+  add(cases, "CameraToTex", &CameraToTex);
+  add(cases, "DepthBufferToTex", &DepthBufferToTex);
   add(cases, "CreateCamera", &CreateCamera);
   add(cases, "CameraViewport", &CameraViewport);
   add(cases, "CameraClsColor", &CameraClsColor);
@@ -635,7 +736,7 @@ class FreedHandleTable : public objtest::ObjectsTest {
 TEST_F(FreedHandleTable, EveryCommandTakesAFreedHandleAsNull) {
   const std::vector<Case> cases = all_cases();
   ASSERT_GT(cases.size(), 300u);
-  int reused = 0, runs = 0;
+  int reused = 0, runs = 0, not_freed = 0;
   for (const Case& c : cases)
     for (Road road : {kOwnFree, kParentFree, kClearWorld}) {
       if (!c.has(road)) continue;
@@ -643,6 +744,7 @@ TEST_F(FreedHandleTable, EveryCommandTakesAFreedHandleAsNull) {
       EXPECT_TRUE(result) << c.name << ", freed by its " << road_name(road);
       ++runs;
       if (std::string(result.message()) == "reused") ++reused;
+      if (std::string(result.message()) == "not freed by this road") ++not_freed;
       for (const auto& free : cleanups) free();
       cleanups.clear();
       ClearWorld(1, 1, 1);
@@ -651,6 +753,7 @@ TEST_F(FreedHandleTable, EveryCommandTakesAFreedHandleAsNull) {
   // and there a read of the freed object is the failure.
   RecordProperty("runs", runs);
   RecordProperty("reused", reused);
+  RecordProperty("not_freed", not_freed);
 }
 
 }  // namespace
