@@ -18,6 +18,7 @@
 #include "bench/bench_main.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
+#include "tests/core/special/csg_checks.h"
 
 namespace bench {
 
@@ -27,33 +28,7 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using PeerMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 namespace pmp = CGAL::Polygon_mesh_processing;
 
-constexpr double kPi = 3.14159265358979323846;
-
-// A sphere of radius 1 with shared vertices: `rings` bands from pole to pole and `sides` around,
-// 2 sides (rings - 1) triangles (10,200 for 102 by 51, 40,000 for 200 by 101).
-Mesh* indexed_sphere(int sides, int rings) {
-  Mesh* m = Mesh::CreateMesh(nullptr);
-  Surface* s = m->CreateSurface();
-  const int north = s->AddVertex(0, 1, 0, 0, 0, 0);
-  for (int r = 1; r < rings; ++r) {
-    const double t = kPi * r / rings;
-    for (int k = 0; k < sides; ++k) {
-      const double p = 2 * kPi * k / sides;
-      s->AddVertex(float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p)), 0, 0, 0);
-    }
-  }
-  const int south = s->AddVertex(0, -1, 0, 0, 0, 0);
-  auto at = [&](int r, int k) { return 1 + (r - 1) * sides + (k % sides); };
-  for (int k = 0; k < sides; ++k) {
-    s->AddTriangle(north, at(1, k + 1), at(1, k));
-    s->AddTriangle(south, at(rings - 1, k), at(rings - 1, k + 1));
-    for (int r = 1; r < rings - 1; ++r) {
-      s->AddTriangle(at(r, k), at(r, k + 1), at(r + 1, k));
-      s->AddTriangle(at(r, k + 1), at(r + 1, k + 1), at(r + 1, k));
-    }
-  }
-  return m;
-}
+using csgtest::indexed_sphere;
 
 // The mesh's world-space triangles as the peer's indexed mesh, corners at equal positions joined.
 PeerMesh peer_mesh(const Mesh* m) {

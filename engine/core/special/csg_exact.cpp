@@ -20,26 +20,24 @@ namespace {
 using I3 = std::array<std::int64_t, 3>;
 using i128 = __int128;
 
-// The sign of the volume of (b - a, c - a, d - a): exact for coordinates below 2^39 in size.
-int orient(const I3& a, const I3& b, const I3& c, const I3& d) {
+// The volume of (b - a, c - a, d - a), times 6: exact for coordinates below 2^39 in size.
+i128 orient_det(const I3& a, const I3& b, const I3& c, const I3& d) {
   const std::int64_t bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
   const std::int64_t cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
   const std::int64_t dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
   const i128 m1 = i128(cy) * dz - i128(cz) * dy;
   const i128 m2 = i128(cz) * dx - i128(cx) * dz;
   const i128 m3 = i128(cx) * dy - i128(cy) * dx;
-  const i128 det = i128(bx) * m1 + i128(by) * m2 + i128(bz) * m3;
+  return i128(bx) * m1 + i128(by) * m2 + i128(bz) * m3;
+}
+// Its sign.
+int orient(const I3& a, const I3& b, const I3& c, const I3& d) {
+  const i128 det = orient_det(a, b, c, d);
   return det > 0 ? 1 : det < 0 ? -1 : 0;
 }
 // The same volume, rounded, for the place of a crossing along an edge.
 double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
-  const std::int64_t bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
-  const std::int64_t cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
-  const std::int64_t dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
-  const i128 m1 = i128(cy) * dz - i128(cz) * dy;
-  const i128 m2 = i128(cz) * dx - i128(cx) * dz;
-  const i128 m3 = i128(cx) * dy - i128(cy) * dx;
-  return double(i128(bx) * m1 + i128(by) * m2 + i128(bz) * m3);
+  return double(orient_det(a, b, c, d));
 }
 
 // One closed mesh: welded points on the grid and triangles over them.
