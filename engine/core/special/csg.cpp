@@ -147,7 +147,7 @@ Mesh* Mesh::MeshCSG(Mesh* other, int method) {
   const KeepRule rule_a{method == kIntersection, false, false};
   const KeepRule rule_b{method != kUnion, method != kSubtraction, method == kSubtraction};
   std::vector<KeptPiece> kept;
-  if (!csg::CutAlongCurve(ra, rb, rule_a.inside, rule_b.inside, tol, kept)) {
+  if (!csg::CutAlongCurve(ra, rb, rule_a.inside, rule_b.inside, method != kIntersection, tol, kept)) {
     kept.clear();
     keep_half(ra, rb, rule_a, tol, kept);
     keep_half(rb, ra, rule_b, tol, kept);

@@ -172,10 +172,11 @@ struct KeptPiece {
 // edge of the result is shared by two triangles.
 void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol);
 // The pieces of both meshes cut along the curve where their surfaces cross, a's kept inside b or
-// outside it, b's likewise against a, appended to kept. false, with kept left as it was, when either mesh is not
-// closed or the two touch rather than cross (a corner on the other's surface, faces in one
-// plane): the plane-cutting passes take those.
-bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, const Tolerances& tol,
+// outside it, b's likewise against a, appended to kept. Where the two touch rather than cross (a
+// corner on the other's surface, an edge through an edge, faces in one plane) they are cut as if
+// b were grown (grow_b) or shrunk by a vanishing amount. false, with kept left as it was, when
+// either mesh is not closed or a contact stays undecided: the plane-cutting passes take those.
+bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, bool grow_b, const Tolerances& tol,
                    std::vector<KeptPiece>& kept);
 // Rebuilds the surfaces of mesh from its pieces: three vertices and one triangle each, a surface
 // that is full continuing in a new one with the same brush.

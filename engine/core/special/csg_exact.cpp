@@ -2,11 +2,12 @@
 // where they cross, at points named by what makes them (an edge of one mesh through a triangle of
 // the other), so that both meshes' pieces share every point and every edge of the curve, and
 // every decision of topology is taken by exact orientation tests on the inputs' positions put on
-// an integer grid. Inputs that are not closed, or that touch rather than cross (a corner in the
-// other's plane, faces in one plane), are left to the plane-cutting passes.
+// an integer grid. Where the two touch rather than cross, the tests decide as if the second mesh
+// were nudged a vanishing amount; inputs that are not closed are left to the plane-cutting passes.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/core/mesh/mesh.h"
@@ -35,6 +36,68 @@ int orient(const I3& a, const I3& b, const I3& c, const I3& d) {
   const i128 det = orient_det(a, b, c, d);
   return det > 0 ? 1 : det < 0 ? -1 : 0;
 }
+// Contacts that are not crossings (a corner in the other's plane, an edge through the other's
+// edge, faces in one plane) are decided as if the second mesh stood a little apart from where it
+// is: scaled about its own middle by 1 + g e and then moved by (e^4, e^16, e^64), for a positive
+// e smaller than any that would change a sign. Both meshes keep their shapes, so every decision
+// is one of a real placement in which the two surfaces cross cleanly. Growing the second solid
+// makes its faces that lie in the first's faces cut slightly into or past them, which is how
+// a union and a subtraction treat shared faces; shrinking it does the same for an intersection.
+struct Nudge {
+  I3 middle;  // on the grid
+  int g;      // +1 grows the second mesh, -1 shrinks it
+};
+
+// The sign of the volume of (b - a, c - a, d - a) with the points of the second mesh (moved[i])
+// nudged: the sign of the lowest power of e whose factor is not zero. 0 only when none is.
+int orient_nudged(const I3* const (&p)[4], const bool (&moved)[4], const Nudge& nudge) {
+  constexpr int kTerms = 3, kDegree = 3 * 64;
+  // Each coordinate of each point: the position, its scaling term and its move, as powers of e.
+  struct Term {
+    int power;
+    i128 factor;
+  };
+  struct Poly {
+    Term t[kTerms];
+    int n = 0;
+    void Add(int power, i128 factor) {
+      if (factor == 0) return;
+      for (int i = 0; i < n; ++i)
+        if (t[i].power == power) {
+          t[i].factor += factor;
+          return;
+        }
+      t[n++] = {power, factor};
+    }
+  };
+  static constexpr int kMove[3] = {4, 16, 64};
+  auto coord = [&](int i, int k, int sign, Poly& out) {
+    out.Add(0, sign * i128((*p[i])[std::size_t(k)]));
+    if (!moved[i]) return;
+    out.Add(1, sign * nudge.g * i128((*p[i])[std::size_t(k)] - nudge.middle[std::size_t(k)]));
+    out.Add(kMove[k], sign);
+  };
+  Poly u[3][3];  // u[j][k]: coordinate k of point j + 1 minus point 0
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) {
+      coord(j + 1, k, 1, u[j][k]);
+      coord(0, k, -1, u[j][k]);
+    }
+  i128 sum[kDegree + 1] = {};
+  auto product = [&](const Poly& x, const Poly& y, const Poly& z, int sign) {
+    for (int i = 0; i < x.n; ++i)
+      for (int j = 0; j < y.n; ++j)
+        for (int k = 0; k < z.n; ++k)
+          sum[x.t[i].power + y.t[j].power + z.t[k].power] += sign * x.t[i].factor * y.t[j].factor * z.t[k].factor;
+  };
+  static constexpr int kPerm[6][4] = {{0, 1, 2, 1}, {1, 2, 0, 1}, {2, 0, 1, 1},
+                                      {0, 2, 1, -1}, {2, 1, 0, -1}, {1, 0, 2, -1}};
+  for (const auto& q : kPerm) product(u[0][q[0]], u[1][q[1]], u[2][q[2]], q[3]);
+  for (const i128 f : sum)
+    if (f != 0) return f > 0 ? 1 : -1;
+  return 0;
+}
+
 // The same volume, rounded, for the place of a crossing along an edge.
 double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
   return double(orient_det(a, b, c, d));
@@ -46,6 +109,7 @@ struct Solid {
   std::vector<I3> grid;    // welded points
   std::vector<Vec> world;  // the same, in world space
   std::vector<Vec> read;   // the position each was read at
+  std::vector<Vec> nudged;  // the world position in the nudged placement, for the shapes of faces
   struct Tri {
     int v[3];
     Surface* surface;
@@ -164,7 +228,10 @@ struct CurvePoint {
   int mesh;  // 0 for an edge of the first mesh, 1 of the second
   int lo, hi, tri;
   Vec p;
-  double along;  // its place from lo to hi, for the order of points on an edge
+  Vec nudged;           // its place in the nudged placement
+  double along;         // its place from lo to hi, for the order of points on an edge
+  double along_nudged;  // the same in the nudged placement, which parts points that meet
+  bool touching = false;  // made where the two surfaces touch: its faces take their shapes nudged
 };
 
 struct CurveKey {
@@ -176,20 +243,21 @@ struct CurveKey {
 
 class Crossing {
  public:
-  explicit Crossing(const Solid (&s)[2]) : s_(s) {}
+  Crossing(const Solid (&s)[2], const Nudge& nudge) : s_(s), nudge_(nudge) {}
   std::vector<CurvePoint> points;
   // The segments of the curve on each triangle of each mesh.
   std::vector<std::vector<std::array<int, 2>>> segments[2];
   std::vector<std::uint64_t> curve_edges;
 
-  // false when the triangles touch instead of crossing.
+  // false only where even the nudged placement leaves a test undecided.
   bool Pair(int a, int b) {
+    touching_ = false;
     const Solid::Tri& ta = s_[0].tris[std::size_t(a)];
     const Solid::Tri& tb = s_[1].tris[std::size_t(b)];
     int oa[3], ob[3];
     for (int k = 0; k < 3; ++k) {
-      oa[k] = orient(g(1, tb.v[0]), g(1, tb.v[1]), g(1, tb.v[2]), g(0, ta.v[k]));
-      ob[k] = orient(g(0, ta.v[0]), g(0, ta.v[1]), g(0, ta.v[2]), g(1, tb.v[k]));
+      oa[k] = Orient({1, tb.v[0]}, {1, tb.v[1]}, {1, tb.v[2]}, {0, ta.v[k]});
+      ob[k] = Orient({0, ta.v[0]}, {0, ta.v[1]}, {0, ta.v[2]}, {1, tb.v[k]});
     }
     auto apart = [](const int(&o)[3]) {
       return (o[0] > 0 && o[1] > 0 && o[2] > 0) || (o[0] < 0 && o[1] < 0 && o[2] < 0);
@@ -206,10 +274,9 @@ class Crossing {
       for (int k = 0; k < 3; ++k) {
         if (o[k] == o[(k + 1) % 3]) continue;
         const int p = edge_tri.v[k], q = edge_tri.v[(k + 1) % 3];
-        const I3 &gp = g(side, p), &gq = g(side, q);
-        const int s1 = orient(gp, gq, g(1 - side, face.v[0]), g(1 - side, face.v[1]));
-        const int s2 = orient(gp, gq, g(1 - side, face.v[1]), g(1 - side, face.v[2]));
-        const int s3 = orient(gp, gq, g(1 - side, face.v[2]), g(1 - side, face.v[0]));
+        const int s1 = Orient({side, p}, {side, q}, {1 - side, face.v[0]}, {1 - side, face.v[1]});
+        const int s2 = Orient({side, p}, {side, q}, {1 - side, face.v[1]}, {1 - side, face.v[2]});
+        const int s3 = Orient({side, p}, {side, q}, {1 - side, face.v[2]}, {1 - side, face.v[0]});
         if (s1 == 0 || s2 == 0 || s3 == 0) return false;
         if (s1 != s2 || s2 != s3) continue;
         ends[found++] = Point(side, std::min(p, q), std::max(p, q), face_id, face);
@@ -217,6 +284,7 @@ class Crossing {
     }
     if (found == 0) return true;
     if (found != 2) return false;
+    if (touching_) points[std::size_t(ends[0])].touching = points[std::size_t(ends[1])].touching = true;
     segments[0][std::size_t(a)].push_back({ends[0], ends[1]});
     segments[1][std::size_t(b)].push_back({ends[0], ends[1]});
     curve_edges.push_back(pair_key(std::min(ends[0], ends[1]), std::max(ends[0], ends[1])));
@@ -226,6 +294,20 @@ class Crossing {
  private:
   const I3& g(int side, int v) const { return s_[side].grid[std::size_t(v)]; }
 
+  // The orientation of four points, each (mesh, point), in the nudged placement where needed.
+  struct At {
+    int side, v;
+  };
+  int Orient(At a, At b, At c, At d) {
+    const I3 &ga = g(a.side, a.v), &gb = g(b.side, b.v), &gc = g(c.side, c.v), &gd = g(d.side, d.v);
+    const int plain = orient(ga, gb, gc, gd);
+    if (plain != 0) return plain;
+    touching_ = true;
+    const I3* const p[4] = {&ga, &gb, &gc, &gd};
+    const bool moved[4] = {a.side == 1, b.side == 1, c.side == 1, d.side == 1};
+    return orient_nudged(p, moved, nudge_);
+  }
+
   int Point(int side, int lo, int hi, int tri, const Solid::Tri& face) {
     const std::array<int, 4> key{side, lo, hi, tri};
     const auto [it, fresh] = ids_.emplace(key, int(points.size()));
@@ -234,11 +316,21 @@ class Crossing {
     const double olo = orient_value(f0, f1, f2, g(side, lo)), ohi = orient_value(f0, f1, f2, g(side, hi));
     const double t = olo / (olo - ohi);
     const Vec plo = s_[side].world[std::size_t(lo)], phi = s_[side].world[std::size_t(hi)];
-    points.push_back({side, lo, hi, tri, plo + (phi - plo) * t, t});
+    // Where the edge and the plane touch rather than cross, the nudged placement parts the
+    // points that meet here, so that the faces around them keep their shapes.
+    const auto& other = s_[1 - side].nudged;
+    const Vec q0 = other[std::size_t(face.v[0])];
+    const Vec n = cross(other[std::size_t(face.v[1])] - q0, other[std::size_t(face.v[2])] - q0);
+    const Vec qlo = s_[side].nudged[std::size_t(lo)], qhi = s_[side].nudged[std::size_t(hi)];
+    const double dlo = dot(n, qlo - q0), dhi = dot(n, qhi - q0);
+    const double tn = dlo == dhi ? t : std::clamp(dlo / (dlo - dhi), 0.0, 1.0);
+    points.push_back({side, lo, hi, tri, plo + (phi - plo) * t, qlo + (qhi - qlo) * tn, t, tn});
     return it->second;
   }
 
   const Solid (&s_)[2];
+  const Nudge nudge_;
+  bool touching_ = false;  // whether a test of the current pair needed the nudge
   std::unordered_map<std::array<int, 4>, int, CurveKey> ids_;
 };
 
@@ -247,6 +339,11 @@ double area2(const Vec& a, const Vec& b, const Vec& c, int k, double sign) {
   const Vec u = b - a, v = c - a;
   const double z = k == 0 ? u.y * v.z - u.z * v.y : k == 1 ? u.z * v.x - u.x * v.z : u.x * v.y - u.y * v.x;
   return z * sign;
+}
+
+// Whether two points are one in the result, whose surfaces hold single precision.
+bool same_point(const Vec& p, const Vec& q) {
+  return float(p.x) == float(q.x) && float(p.y) == float(q.y) && float(p.z) == float(q.z);
 }
 
 // Ear clipping of one face of a cut triangle, its corners turning as the triangle does.
@@ -294,12 +391,20 @@ struct Piece {
   std::array<int, 3> v;  // point numbers: the mesh's points, then the curve's after them
 };
 
+// Twice its area.
+double piece_area(const std::vector<Piece>& pieces, const std::vector<Vec>& at, int i) {
+  const auto& v = pieces[std::size_t(i)].v;
+  return length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
+}
+
 // The pieces of one mesh: its uncut triangles and the faces of its cut ones. false when the curve
 // on a triangle is not a set of chains from edge to edge.
 bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& pieces, std::vector<Vec>& at) {
   const int base = int(s.world.size());
   at = s.world;
   for (const CurvePoint& p : x.points) at.push_back(p.p);
+  std::vector<Vec> shape = s.nudged;
+  for (const CurvePoint& p : x.points) shape.push_back(p.nudged);
   std::unordered_map<int, std::vector<int>> next;
   for (std::size_t t = 0; t < s.tris.size(); ++t) {
     const Solid::Tri& tri = s.tris[t];
@@ -313,15 +418,15 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
     for (int k = 0; k < 3; ++k) {
       const int a = tri.v[k], b = tri.v[(k + 1) % 3];
       ring.push_back(a);
-      std::vector<std::pair<double, int>> on;
+      std::vector<std::tuple<double, double, int>> on;
       for (const auto& seg : segs)
         for (int e : seg) {
           const CurvePoint& p = x.points[std::size_t(e)];
           if (p.mesh == side && p.lo == std::min(a, b) && p.hi == std::max(a, b))
-            on.push_back({a < b ? p.along : 1 - p.along, e});
+            on.push_back({a < b ? p.along : 1 - p.along, a < b ? p.along_nudged : 1 - p.along_nudged, e});
         }
       std::sort(on.begin(), on.end());
-      for (const auto& [along, e] : on) ring.push_back(base + e);
+      for (const auto& [along, along_nudged, e] : on) ring.push_back(base + e);
     }
     // Chains of segments from an edge point to an edge point.
     next.clear();
@@ -398,7 +503,12 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
                                                                                        : 2;
     const double sign = (k == 0 ? n.x : k == 1 ? n.y : n.z) > 0 ? 1 : -1;
     std::vector<std::array<int, 3>> tris;
-    for (const auto& f : faces) clip_ears(f, at, k, sign, tris);
+    // Faces where the surfaces touch are shaped in the nudged placement, where the points that
+    // meet stand apart; all others as they are, which no nudge can disturb.
+    bool touching = false;
+    for (const auto& seg : segs)
+      for (int e : seg) touching |= x.points[std::size_t(e)].touching;
+    for (const auto& f : faces) clip_ears(f, touching ? shape : at, k, sign, tris);
     for (const auto& tv : tris) pieces.push_back({int(t), tv});
   }
   return true;
@@ -421,7 +531,7 @@ Corner corner_at(const Solid::Tri& t, const Vec& p) {
 
 }  // namespace
 
-bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, const Tolerances& tol,
+bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, bool grow_b, const Tolerances& tol,
                    std::vector<KeptPiece>& kept) {
   // The grid: the box of both meshes, 2^39 steps across, fine enough to hold the inputs' single
   // precision positions to within 2^-39 of their size.
@@ -440,7 +550,30 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, con
   Solid s[2];
   if (!read_solid(*a, grid, tol.weld, s[0]) || !read_solid(*b, grid, tol.weld, s[1])) return false;
 
-  Crossing x(s);
+  // The nudge scales the second mesh about the mean of its points, put on a coarse grid of 2^-10
+  // of the size, so that a plane through its middle (a sphere's equator in a box's face) stays
+  // there rather than be parted from it by a rounding.
+  Nudge nudge{{0, 0, 0}, grow_b ? 1 : -1};
+  {
+    i128 sum[3] = {0, 0, 0};
+    for (const I3& q : s[1].grid)
+      for (int k = 0; k < 3; ++k) sum[k] += q[std::size_t(k)];
+    constexpr std::int64_t kCoarse = std::int64_t(1) << 28;
+    for (int k = 0; k < 3; ++k) {
+      const double mean = double(sum[k]) / double(s[1].grid.size());
+      nudge.middle[std::size_t(k)] = std::llround(mean / double(kCoarse)) * kCoarse;
+    }
+  }
+  // The same nudge with a small size for the shapes of the faces: the scaling by 2^-16, the moves
+  // by 2^-34, 2^-40 and 2^-46 of the size, in the order the signs are decided.
+  s[0].nudged = s[0].world;
+  {
+    const Vec middle = grid.back(nudge.middle);
+    const double e = std::ldexp(double(nudge.g), -16);
+    const Vec move = Vec{std::ldexp(1.0, -34), std::ldexp(1.0, -40), std::ldexp(1.0, -46)} * extent;
+    for (const Vec& p : s[1].world) s[1].nudged.push_back(p + (p - middle) * e + move);
+  }
+  Crossing x(s, nudge);
   x.segments[0].resize(s[0].tris.size());
   x.segments[1].resize(s[1].tris.size());
   const double pad = tol.box_pad;
@@ -475,29 +608,71 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, con
         const auto [it, fresh] = owner.emplace(key, int(i));
         if (!fresh) regions.Join(int(i), it->second);
       }
-    // Each region is classified once, from its largest piece.
-    std::vector<int> best(pieces.size(), -1);
-    std::vector<double> best_area(pieces.size(), -1);
+    // Neighbouring regions across an edge of the curve lie on opposite sides of the other solid.
+    // Each set of regions so joined is classified once, from its largest region, so that a
+    // sliver between touching solids takes its side from its neighbours, never from a ray.
+    std::vector<double> area(pieces.size(), 0);
+    std::vector<int> largest(pieces.size(), -1);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      const auto& v = pieces[i].v;
-      const double ar =
-          length(cross(at[std::size_t(v[1])] - at[std::size_t(v[0])], at[std::size_t(v[2])] - at[std::size_t(v[0])]));
-      const int r = regions.Find(int(i));
-      if (ar > best_area[std::size_t(r)]) best_area[std::size_t(r)] = ar, best[std::size_t(r)] = int(i);
+      const double ar = piece_area(pieces, at, int(i));
+      const std::size_t r = std::size_t(regions.Find(int(i)));
+      area[r] += ar;
+      if (largest[r] < 0 || ar > piece_area(pieces, at, largest[r])) largest[r] = int(i);
     }
+    std::vector<std::vector<int>> across(pieces.size());
+    {
+      std::unordered_map<std::uint64_t, int> first;
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+          const int u = pieces[i].v[std::size_t(k)], v = pieces[i].v[std::size_t((k + 1) % 3)];
+          if (u < base || v < base) continue;
+          const std::uint64_t key = pair_key(std::min(u, v) - base, std::max(u, v) - base);
+          if (!std::binary_search(x.curve_edges.begin(), x.curve_edges.end(), key)) continue;
+          const int r = regions.Find(int(i));
+          const auto [it, fresh] = first.emplace(key, r);
+          if (fresh) continue;
+          across[std::size_t(r)].push_back(it->second);
+          across[std::size_t(it->second)].push_back(r);
+        }
+    }
+    std::vector<int> order;
+    for (std::size_t r = 0; r < pieces.size(); ++r)
+      if (largest[r] >= 0) order.push_back(int(r));
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return area[std::size_t(p)] > area[std::size_t(q)]; });
     const RaySolid other(s[1 - side].records, side == 0 ? tree_b : tree_a);
     const bool keep_inside = side == 0 ? keep_a_inside : keep_b_inside;
-    std::vector<signed char> keeps(pieces.size(), -1);
-    for (std::size_t r = 0; r < pieces.size(); ++r) {
-      if (best[r] < 0) continue;
-      const Piece& p = pieces[std::size_t(best[r])];
+    std::vector<signed char> inside(pieces.size(), -1), keeps(pieces.size(), 0);
+    std::vector<int> stack;
+    for (const int seed : order) {
+      if (inside[std::size_t(seed)] >= 0) continue;
+      const Piece& p = pieces[std::size_t(largest[std::size_t(seed)])];
       CSGTriangle probe;
       for (int k = 0; k < 3; ++k) probe.corner[k].p = at[std::size_t(p.v[std::size_t(k)])];
       probe.n = s[side].tris[std::size_t(p.tri)].n;
-      const Side where = other.Classify(probe, tol);
-      if (where != Side::kInside && where != Side::kOutside) return false;
-      keeps[r] = (where == Side::kInside) == keep_inside;
+      // A face in one of the other's faces is where the nudge puts it: the first mesh's inside a
+      // grown second solid, the second's inside the first where it moved towards it.
+      switch (other.Classify(probe, tol)) {
+        case Side::kInside: inside[std::size_t(seed)] = 1; break;
+        case Side::kOutside: inside[std::size_t(seed)] = 0; break;
+        case Side::kCoplanarSame: inside[std::size_t(seed)] = side == 0 ? grow_b : !grow_b; break;
+        case Side::kCoplanarOpposite: inside[std::size_t(seed)] = grow_b; break;
+      }
+      stack.assign(1, seed);
+      while (!stack.empty()) {
+        const int r = stack.back();
+        stack.pop_back();
+        for (const int n : across[std::size_t(r)]) {
+          const auto want = static_cast<signed char>(1 - inside[std::size_t(r)]);
+          if (inside[std::size_t(n)] < 0) {
+            inside[std::size_t(n)] = want;
+            stack.push_back(n);
+          } else if (inside[std::size_t(n)] != want) {
+            return false;
+          }
+        }
+      }
     }
+    for (const int r : order) keeps[std::size_t(r)] = (inside[std::size_t(r)] == 1) == keep_inside;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (!keeps[std::size_t(regions.Find(int(i)))]) continue;
       const Solid::Tri& t = s[side].tris[std::size_t(pieces[i].tri)];
@@ -505,11 +680,8 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, con
       for (int c = 0; c < 3; ++c) k.corner[c] = corner_at(t, at[std::size_t(pieces[i].v[std::size_t(c)])]);
       // Surfaces hold single precision: a point of the curve that rounds onto a neighbour makes
       // its piece a line, which goes; its neighbours then meet across the joined points.
-      auto same = [](const Vec& p, const Vec& q) {
-        return float(p.x) == float(q.x) && float(p.y) == float(q.y) && float(p.z) == float(q.z);
-      };
-      if (same(k.corner[0].p, k.corner[1].p) || same(k.corner[1].p, k.corner[2].p) ||
-          same(k.corner[2].p, k.corner[0].p))
+      if (same_point(k.corner[0].p, k.corner[1].p) || same_point(k.corner[1].p, k.corner[2].p) ||
+          same_point(k.corner[2].p, k.corner[0].p))
         continue;
       out.push_back(k);
     }

@@ -55,6 +55,20 @@ inline int unmatched_edges(const std::vector<Tri>& tris) {
   return bad;
 }
 
+// The number of edges met more often in one direction than in the other: 0 for a surface that
+// encloses its solid without a gap, even where two parts of it meet along an edge.
+inline int unbalanced_edges(const std::vector<Tri>& tris) {
+  std::map<std::pair<V3, V3>, int> directed;
+  for (const Tri& t : tris)
+    for (int k = 0; k < 3; ++k) ++directed[{t[std::size_t(k)], t[std::size_t((k + 1) % 3)]}];
+  int bad = 0;
+  for (const auto& [edge, count] : directed) {
+    const auto back = directed.find({edge.second, edge.first});
+    if (back == directed.end() || back->second != count) ++bad;
+  }
+  return bad;
+}
+
 // The enclosed volume by the divergence theorem; positive when the faces turn outwards.
 inline double volume(const std::vector<Tri>& tris) {
   double v = 0;

@@ -62,6 +62,19 @@ std::vector<csgtest::Tri> world_triangles(const Mesh* m) {
   return tris;
 }
 
+// The two shapes of a case, placed, with the volumes they enclose as built; freed at the end.
+struct Operands {
+  Operands(const Placed& pa, const Placed& pb)
+      : a(make(pa)), b(make(pb)), va(csgtest::volume(world_triangles(a))), vb(csgtest::volume(world_triangles(b))) {}
+  ~Operands() {
+    a->FreeEntity();
+    b->FreeEntity();
+  }
+  Mesh* a;
+  Mesh* b;
+  double va, vb;
+};
+
 struct Case {
   const char* name;
   Placed a, b;
@@ -100,9 +113,9 @@ const Case kCases[] = {
 TEST(CsgSolids, ClosedWithTheVolumeAndThePointsOfEachOperation) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Mesh* a = make(c.a);
-    Mesh* b = make(c.b);
-    const double va = csgtest::volume(world_triangles(a)), vb = csgtest::volume(world_triangles(b));
+    const Operands in(c.a, c.b);
+    Mesh *a = in.a, *b = in.b;
+    const double va = in.va, vb = in.vb;
     double got[3];
     for (int method = 0; method < 3; ++method) {
       SCOPED_TRACE(method);
@@ -134,8 +147,70 @@ TEST(CsgSolids, ClosedWithTheVolumeAndThePointsOfEachOperation) {
     // The pieces of the two solids make up each other exactly, facets and all.
     EXPECT_NEAR(got[0] + got[2], va, 1e-3 * va);
     EXPECT_NEAR(got[1] + got[2], va + vb, 1e-3 * (va + vb));
-    a->FreeEntity();
-    b->FreeEntity();
+  }
+}
+
+// Solids that touch rather than cross: a ring of corners in a face, faces in one plane facing the
+// same way or each other, edges along edges, corners on corners. Each result is closed and holds
+// the exact volume of the operation on the input polyhedra: fixed + of_a vA + of_b vB, worked by
+// hand (a sphere whose equator lies in a face is cut in two mirror halves).
+struct Volume {
+  double fixed, of_a, of_b;
+};
+struct Contact {
+  const char* name;
+  Placed a, b;
+  Volume minus, plus, both;
+  // Two boxes along a shared edge: their union meets itself there, four faces at one line, so its
+  // edges are met as often in each direction but not once.
+  bool union_meets_itself;
+};
+
+const Contact kContacts[] = {
+    {"box minus a sphere whose equator lies in its top face", {Shape::kBox}, {Shape::kSphere, 0, 1, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f},
+     {0, 1, -0.5}, {0, 1, 0.5}, {0, 0, 0.5}, false},
+    {"sphere whose equator lies in a box's face, touching its sides", {Shape::kBox}, {Shape::kSphere, 0, 1, 0},
+     {0, 1, -0.5}, {0, 1, 0.5}, {0, 0, 0.5}, false},
+    {"the same box twice", {Shape::kBox}, {Shape::kBox}, {0, 0, 0}, {8, 0, 0}, {8, 0, 0}, false},
+    {"a box on a box's face, offset", {Shape::kBox}, {Shape::kBox, 2, 0.5f, 0.5f}, {8, 0, 0}, {16, 0, 0}, {0, 0, 0}, false},
+    {"a small box on a box's face", {Shape::kBox}, {Shape::kBox, 1.5f, 0.25f, -0.25f, 0, 0, 0, 0.5f, 0.5f, 0.5f},
+     {8, 0, 0}, {9, 0, 0}, {0, 0, 0}, false},
+    {"a small box in a box's corner, three faces in the box's faces", {Shape::kBox},
+     {Shape::kBox, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0.5f, 0.5f, 0.5f}, {7, 0, 0}, {8, 0, 0}, {1, 0, 0}, false},
+    {"boxes touching at an edge", {Shape::kBox}, {Shape::kBox, 2, 2, 0}, {8, 0, 0}, {16, 0, 0}, {0, 0, 0}, true},
+    {"boxes touching along half an edge", {Shape::kBox}, {Shape::kBox, 2, 2, 1}, {8, 0, 0}, {16, 0, 0}, {0, 0, 0}, true},
+    {"boxes touching at a corner", {Shape::kBox}, {Shape::kBox, 2, 2, 2}, {8, 0, 0}, {16, 0, 0}, {0, 0, 0}, false},
+    {"a cylinder with its caps in a box's faces", {Shape::kBox}, {Shape::kCylinder, 0, 0, 0, 0, 0, 0, 0.5f, 1, 0.5f},
+     {0, 1, -1}, {0, 1, 0}, {0, 0, 1}, false},
+    {"a cylinder standing on a box", {Shape::kBox}, {Shape::kCylinder, 0, 2, 0, 0, 0, 0, 0.5f, 1, 0.5f}, {0, 1, 0},
+     {0, 1, 1}, {0, 0, 0}, false},
+    {"moved and scaled: a box on part of a larger box's face", {Shape::kBox, 1, 1, 1, 0, 0, 0, 2, 2, 2},
+     {Shape::kBox, 3.5f, 1.5f, 0.5f, 0, 0, 0, 0.5f, 1, 1}, {64, 0, 0}, {68, 0, 0}, {0, 0, 0}, false},
+    {"turned: a thin box turned a quarter more, its ends in the box's faces", {Shape::kBox, 0, 0, 0, 0, 30, 0},
+     {Shape::kBox, 0, 0, 0, 0, 120, 0, 0.5f, 1, 0.5f}, {0, 1, -1}, {0, 1, 0}, {0, 0, 1}, false},
+};
+
+TEST(CsgSolids, TouchingSolidsGiveClosedResultsWithTheExactVolume) {
+  for (const Contact& c : kContacts) {
+    SCOPED_TRACE(c.name);
+    const Operands in(c.a, c.b);
+    Mesh *a = in.a, *b = in.b;
+    const double va = in.va, vb = in.vb;
+    const Volume want[3] = {c.minus, c.plus, c.both};
+    for (int method = 0; method < 3; ++method) {
+      SCOPED_TRACE(method);
+      Mesh* r = a->MeshCSG(b, method);
+      ASSERT_NE(r, nullptr);
+      const auto tris = csgtest::triangles_of(*r);
+      if (method == 1 && c.union_meets_itself)
+        EXPECT_EQ(csgtest::unbalanced_edges(tris), 0);
+      else
+        EXPECT_EQ(csgtest::unmatched_edges(tris), 0);
+      const Volume& w = want[method];
+      const double expected = w.fixed + w.of_a * va + w.of_b * vb;
+      EXPECT_NEAR(csgtest::volume(tris), expected, 1e-6 * std::max(expected, va));
+      r->FreeEntity();
+    }
   }
 }
 
