@@ -93,15 +93,26 @@ Mesh* Mesh::CreateSphere(int segments, Entity* parent_ent) {
     out[1] = cosd(t);
     out[2] = sind(p) * sind(t);
   };
+  // The point on ring k (polar angle k b): the southern rings are the northern ones mirrored in y,
+  // as the south cap's ring is, so that the last band meets that cap exactly.
+  auto ring_point = [&](int k, float p, float out[3]) {
+    if (2 * k <= S) return point(float(k) * b, p, out);
+    point(float(S - k) * b, p, out);
+    out[1] = -out[1];
+  };
 
   Mesh* mesh = CreateMesh(parent_ent);
   Surface* s = mesh->CreateSurface();
 
-  float p = 90, u = 1;
+  // Each column's azimuths are worked from its number rather than summed step by step, so that
+  // the last column ends exactly where the first begins and the seam closes.
+  auto azimuth = [&](int column) { return 90 + float(column % N) * b; };
+  float u = 1;
   for (int i = 1; i <= N; ++i) {
     float r1[3], r2[3];
+    const float p = azimuth(i - 1);
     point(b, p, r1);
-    point(b, p + b, r2);
+    point(b, azimuth(i), r2);
     const int north = s->AddVertex(0, 1, 0, u - a / 2, 0, 0);
     const int south = s->AddVertex(0, -1, 0, u - a / 2, 1, 0);
     const int first = s->AddVertex(r1[0], r1[1], r1[2], u, d, 0);
@@ -110,21 +121,19 @@ Mesh* Mesh::CreateSphere(int segments, Entity* parent_ent) {
     const int second_m = s->AddVertex(r2[0], -r2[1], r2[2], u - a, 1 - d, 0);
     s->AddTriangle(north, first, second);
     s->AddTriangle(second_m, first_m, south);
-    p += b;
     u -= a;
   }
 
-  p = 90;
   u = 1;
   for (int j = 1; j <= N; ++j) {
     float v = d;
+    const float p = azimuth(j - 1), p2 = azimuth(j);
     for (int k = 1; k <= S - 2; ++k) {
-      const float t = float(k) * b, t2 = float(k + 1) * b;
       float q[4][3];
-      point(t, p, q[0]);
-      point(t2, p, q[1]);
-      point(t, p + b, q[2]);
-      point(t2, p + b, q[3]);
+      ring_point(k, p, q[0]);
+      ring_point(k + 1, p, q[1]);
+      ring_point(k, p2, q[2]);
+      ring_point(k + 1, p2, q[3]);
       const int v1 = add_vertex2(s, q[0][0], q[0][1], q[0][2], u, v);
       const int v2 = add_vertex2(s, q[1][0], q[1][1], q[1][2], u, v + d);
       const int v3 = add_vertex2(s, q[2][0], q[2][1], q[2][2], u - a, v);
@@ -133,7 +142,6 @@ Mesh* Mesh::CreateSphere(int segments, Entity* parent_ent) {
       s->AddTriangle(v4, v3, v2);
       v += d;
     }
-    p += b;
     u -= a;
   }
 

@@ -21,6 +21,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/mesh/surface.h"
+#include "tests/core/special/csg_checks.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -176,6 +177,16 @@ TEST(MeshPrimitives, FlatShapesCarryTheirStatedNormals) {
                                                        {{0, -1, 0}, 2}, {{0, 0, 1}, 2}, {{0, 0, -1}, 2}};
   EXPECT_EQ(faces, six_faces);
   cube->FreeEntity();
+}
+
+// The sphere's columns meet exactly, the last one's far side included: joined by position, every
+// edge is met once in each direction, as a solid's surface must be.
+TEST(MeshPrimitives, SphereIsClosedAtItsSeam) {
+  for (int segments : {3, 8, 16, 37, 90}) {
+    Mesh* sphere = Mesh::CreateSphere(segments, nullptr);
+    EXPECT_EQ(csgtest::unmatched_edges(csgtest::triangles_of(*sphere)), 0) << segments << " segments";
+    sphere->FreeEntity();
+  }
 }
 
 TEST(MeshPrimitives, CurvedShapesSmoothToTheirTrueNormals) {
