@@ -1,7 +1,8 @@
 // Constructive solid geometry cost: union, difference and intersection of two overlapping spheres
-// of 10,200 and of 40,000 triangles each, and a box minus a sphere of 10,200, against the
-// corefinement of the mesh-processing library on the same triangles in the same run; and the floor
-// of copying the two meshes.
+// of 10,200 and of 40,000 triangles each, a box minus a sphere of 10,200 crossing it and a box
+// minus a sphere of 9,996 whose equator lies in its top face, against the corefinement of the
+// mesh-processing library on the same triangles in the same run; and the floor of copying the two
+// meshes.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -73,6 +74,13 @@ Pair make_pair_of(const std::string& which) {
     return {a, b};
   }
   Mesh* a = Mesh::CreateCube(nullptr);
+  if (which == "box_sphere_touching_10k") {
+    // The sphere's equator lies in the box's top face: every crossing is a touching contact.
+    Mesh* b = indexed_sphere(102, 50);
+    b->PositionEntity(0.2f, 1, 0.1f, 0);
+    b->ScaleEntity(0.6f, 0.6f, 0.6f, 0);
+    return {a, b};
+  }
   Mesh* b = indexed_sphere(102, 51);
   b->PositionEntity(0.61f, 0.47f, 0.43f, 0);
   return {a, b};
@@ -128,7 +136,8 @@ const bool registered = [] {
     int method;
   };
   const Case cases[] = {{"spheres_10k", 1}, {"spheres_10k", 0}, {"spheres_10k", 2},   {"spheres_40k", 1},
-                        {"spheres_40k", 0}, {"spheres_40k", 2}, {"box_sphere_10k", 0}};
+                        {"spheres_40k", 0}, {"spheres_40k", 2}, {"box_sphere_10k", 0},
+                        {"box_sphere_touching_10k", 0}};
   for (const Case& c : cases) {
     const std::string what = std::string("csg_") + op_names[c.method] + "_" + c.which;
     benchmark::RegisterBenchmark(SceneBenchName(what, "ours").c_str(), ours, std::string(c.which), c.method)
