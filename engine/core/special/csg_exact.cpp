@@ -436,6 +436,7 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
     }
     std::vector<std::vector<int>> faces{ring};
     std::unordered_map<int, bool> used;
+    std::size_t chained_inside = 0;  // points of the curve inside the triangle on a chain
     for (const auto& [start, links] : next) {
       const CurvePoint& sp = x.points[std::size_t(start)];
       const bool on_edge = sp.mesh == side;
@@ -457,6 +458,8 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
         if (chain.size() > segs.size() + 1) return false;
       }
       used[start] = used[cur] = true;
+      for (std::size_t c = 1; c + 1 < chain.size(); ++c) used[chain[c]] = true;
+      chained_inside += chain.size() - 2;
       // Split the face holding both ends along the chain.
       const int e1 = base + chain.front(), e2 = base + chain.back();
       bool split = false;
@@ -485,30 +488,94 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
       }
       if (!split) return false;
     }
-    // Every point of the curve on the triangle lies on a chain: a closed loop inside is not cut.
+    // Every point of the curve on the triangle's edges ends a chain.
     for (const auto& [point, links] : next)
       if (x.points[std::size_t(point)].mesh == side && !used[point]) return false;
-    std::size_t interior = 0;
-    for (const auto& [point, links] : next)
-      if (x.points[std::size_t(point)].mesh != side) ++interior;
     std::size_t on_faces = 0;
     for (const auto& f : faces)
       for (int v : f)
         if (v >= base && x.points[std::size_t(v - base)].mesh != side) ++on_faces;
-    if (on_faces != 2 * interior) return false;  // each interior point on the two faces beside its chain
+    if (on_faces != 2 * chained_inside) return false;  // each on the two faces beside its chain
 
     const Vec& n = tri.n;
     const int k = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
                   : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
                                                                                        : 2;
     const double sign = (k == 0 ? n.x : k == 1 ? n.y : n.z) > 0 ? 1 : -1;
-    std::vector<std::array<int, 3>> tris;
     // Faces where the surfaces touch are shaped in the nudged placement, where the points that
     // meet stand apart; all others as they are, which no nudge can disturb.
     bool touching = false;
     for (const auto& seg : segs)
       for (int e : seg) touching |= x.points[std::size_t(e)].touching;
-    for (const auto& f : faces) clip_ears(f, touching ? shape : at, k, sign, tris);
+    const std::vector<Vec>& where = touching ? shape : at;
+
+    // The rest of the curve is closed loops inside the triangle, as where a small solid dips into
+    // a large face: each is a face of its own, and a hole in the face around it, which is joined
+    // to the loop by a bridge from its nearest corner, walked once each way.
+    std::vector<std::vector<int>> loops;
+    for (const auto& [point, links] : next) {
+      if (used[point]) continue;
+      std::vector<int> loop;
+      int prev = -1, cur = point;
+      do {
+        used[cur] = true;
+        loop.push_back(base + cur);
+        const auto& l = next.at(cur);
+        const int to = l[0] != prev ? l[0] : l[1];
+        prev = cur;
+        cur = to;
+        if (loop.size() > segs.size()) return false;
+      } while (cur != point);
+      loops.push_back(std::move(loop));
+    }
+    auto signed_area = [&](const std::vector<int>& poly) {
+      double sum = 0;
+      for (std::size_t i = 1; i + 1 < poly.size(); ++i)
+        sum += area2(where[std::size_t(poly[0])], where[std::size_t(poly[i])], where[std::size_t(poly[i + 1])], k, sign);
+      return sum;
+    };
+    // The outer loops first, so that a loop inside another finds the face the other made.
+    std::sort(loops.begin(), loops.end(), [&](const std::vector<int>& p, const std::vector<int>& q) {
+      return std::fabs(signed_area(p)) > std::fabs(signed_area(q));
+    });
+    const int u_axis = k == 0 ? 1 : 0, v_axis = k == 2 ? 1 : 2;
+    auto coord = [](const Vec& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+    for (auto& loop : loops) {
+      if (signed_area(loop) < 0) std::reverse(loop.begin(), loop.end());
+      // The face around the loop: the one an even-odd ray from its first point leaves once.
+      const Vec& q = where[std::size_t(loop[0])];
+      const double qu = coord(q, u_axis), qv = coord(q, v_axis);
+      std::size_t around = faces.size();
+      for (std::size_t f = 0; f < faces.size() && around == faces.size(); ++f) {
+        bool in = false;
+        const auto& face = faces[f];
+        for (std::size_t i = 0, j = face.size() - 1; i < face.size(); j = i++) {
+          const Vec &a = where[std::size_t(face[i])], &b = where[std::size_t(face[j])];
+          const double av = coord(a, v_axis), bv = coord(b, v_axis);
+          if ((av > qv) != (bv > qv) &&
+              qu < coord(a, u_axis) + (qv - av) / (bv - av) * (coord(b, u_axis) - coord(a, u_axis)))
+            in = !in;
+        }
+        if (in) around = f;
+      }
+      if (around == faces.size()) return false;
+      auto& face = faces[around];
+      std::size_t best_f = 0, best_l = 0;
+      double best = -1;
+      for (std::size_t i = 0; i < face.size(); ++i)
+        for (std::size_t j = 0; j < loop.size(); ++j) {
+          const double d = length(where[std::size_t(face[i])] - where[std::size_t(loop[j])]);
+          if (best < 0 || d < best) best = d, best_f = i, best_l = j;
+        }
+      std::vector<int> bridged(face.begin(), face.begin() + long(best_f) + 1);
+      for (std::size_t step = 0; step <= loop.size(); ++step)
+        bridged.push_back(loop[(best_l + loop.size() - step % loop.size()) % loop.size()]);
+      bridged.insert(bridged.end(), face.begin() + long(best_f), face.end());
+      face = std::move(bridged);
+      faces.push_back(loop);
+    }
+    std::vector<std::array<int, 3>> tris;
+    for (const auto& f : faces) clip_ears(f, where, k, sign, tris);
     for (const auto& tv : tris) pieces.push_back({int(t), tv});
   }
   return true;

@@ -171,6 +171,10 @@ const Contact kContacts[] = {
      {0, 1, -0.5}, {0, 1, 0.5}, {0, 0, 0.5}, false},
     {"sphere whose equator lies in a box's face, touching its sides", {Shape::kBox}, {Shape::kSphere, 0, 1, 0},
      {0, 1, -0.5}, {0, 1, 0.5}, {0, 0, 0.5}, false},
+    {"a small sphere whose equator lies within one triangle of a box's face", {Shape::kBox},
+     {Shape::kSphere, 0.6f, 1, -0.1f, 0, 0, 0, 0.15f, 0.15f, 0.15f}, {0, 1, -0.5}, {0, 1, 0.5}, {0, 0, 0.5}, false},
+    {"a small sphere standing on its pole in a box's face", {Shape::kBox},
+     {Shape::kSphere, 0.6f, 1.15f, -0.1f, 0, 0, 0, 0.15f, 0.15f, 0.15f}, {0, 1, 0}, {0, 1, 1}, {0, 0, 0}, false},
     {"the same box twice", {Shape::kBox}, {Shape::kBox}, {0, 0, 0}, {8, 0, 0}, {8, 0, 0}, false},
     {"a box on a box's face, offset", {Shape::kBox}, {Shape::kBox, 2, 0.5f, 0.5f}, {8, 0, 0}, {16, 0, 0}, {0, 0, 0}, false},
     {"a small box on a box's face", {Shape::kBox}, {Shape::kBox, 1.5f, 0.25f, -0.25f, 0, 0, 0, 0.5f, 0.5f, 0.5f},
@@ -211,6 +215,45 @@ TEST(CsgSolids, TouchingSolidsGiveClosedResultsWithTheExactVolume) {
       EXPECT_NEAR(csgtest::volume(tris), expected, 1e-6 * std::max(expected, va));
       r->FreeEntity();
     }
+  }
+}
+
+// Pairs of boxes with faces on a lattice of quarters, so that most pairs share faces, edges or
+// corners, or cross: each result closed, with the volume worked from the overlap on each axis.
+TEST(CsgSolids, BoxesOnALatticeGiveClosedResultsWithTheExactVolume) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> quarters(-4, 4), size(1, 4);
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    Placed p[2] = {{Shape::kBox}, {Shape::kBox}};
+    for (Placed& q : p) {
+      q.x = float(quarters(rng)) / 4, q.y = float(quarters(rng)) / 4, q.z = float(quarters(rng)) / 4;
+      q.sx = float(size(rng)) / 4, q.sy = float(size(rng)) / 4, q.sz = float(size(rng)) / 4;
+    }
+    const double at[2][3] = {{p[0].x, p[0].y, p[0].z}, {p[1].x, p[1].y, p[1].z}};
+    const double half[2][3] = {{p[0].sx, p[0].sy, p[0].sz}, {p[1].sx, p[1].sy, p[1].sz}};
+    double common = 1;
+    int touching_axes = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double overlap = std::min(at[0][k] + half[0][k], at[1][k] + half[1][k]) -
+                             std::max(at[0][k] - half[0][k], at[1][k] - half[1][k]);
+      common *= std::max(overlap, 0.0);
+      touching_axes += overlap == 0;
+    }
+    // Boxes meeting along a line only: the union meets itself there.
+    const bool along_an_edge = common == 0 && touching_axes == 2;
+    const Operands in(p[0], p[1]);
+    const double want[3] = {in.va - common, in.va + in.vb - common, common};
+    for (int method = 0; method < 3; ++method) {
+      SCOPED_TRACE(method);
+      Mesh* r = in.a->MeshCSG(in.b, method);
+      ASSERT_NE(r, nullptr);
+      const auto tris = csgtest::triangles_of(*r);
+      EXPECT_EQ(method == 1 && along_an_edge ? csgtest::unbalanced_edges(tris) : csgtest::unmatched_edges(tris), 0);
+      EXPECT_NEAR(csgtest::volume(tris), want[method], 1e-9);
+      r->FreeEntity();
+    }
+    if (HasFailure()) break;
   }
 }
 
