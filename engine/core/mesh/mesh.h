@@ -2,6 +2,8 @@
 // computed bounding box with the cull radius derived from it, and a lazily built collision tree.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,21 @@ class Mesh : public Entity {
   int shared_surf = 0;       // 0 own, 1 borrowed, 2 own and lent to copies
   int shared_anim_surf = 0;  // the same for anim_surf_list
   int baked_front = 0;       // baked frames: the group now at the front of anim_surf_list
+  // The world bounding sphere of the last frustum test, with the world matrix, extents and cull
+  // radius it was found from: the test takes it again while they stay the same.
+  struct CullSphere {
+    Matrix world;
+    float extents[7] = {};
+    float x = 0, y = 0, z = 0, scale = 0;
+    bool known = false;
+  };
+  CullSphere cull_sphere;
+  // Where the mesh was put in Camera::render_list: its index, the list's fill it was put in by
+  // (0 for never) and how many times it was put there in that fill. A free of a mesh put there
+  // once in the current fill, still at its index, takes its entry out without a search.
+  std::size_t render_place = 0;
+  std::uint64_t render_fill = 0;
+  int render_entries = 0;
 
   // A bare mesh: no parent, in no registry, empty names.
   static Mesh* NewMesh();
@@ -131,7 +148,7 @@ class Mesh : public Entity {
   void Render() override;
 
  protected:
-  Mesh() = default;
+  Mesh() { kinds |= kMeshKind; }
   // Releases what the mesh holds of its surfaces, animated surfaces and collision tree.
   void ReleaseMeshStorage();
 

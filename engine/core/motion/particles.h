@@ -113,5 +113,5 @@ class ParticleBatch : public Mesh {
   void AgePoints();
 
  protected:
-  ParticleBatch() = default;
+  ParticleBatch() { kinds |= kParticleBatchKind; }
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
@@ -204,17 +205,41 @@ void Camera::ExtractFrustum() {
   }
 }
 
+namespace {
+
+// The world centre of a mesh's bounds and the factor its cull radius grows by in the world, kept
+// while its world matrix, extents and cull radius stay the same.
+const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
+  Mesh::CullSphere& c = mesh->cull_sphere;
+  const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
+                            mesh->max_y, mesh->max_z, mesh->cull_radius};
+  if (c.known && std::memcmp(c.extents, extents, sizeof extents) == 0 &&
+      std::memcmp(c.world.grid, mesh->mat.grid, sizeof c.world.grid) == 0)
+    return c;
+  Entity::TFormPoint((mesh->min_x + mesh->max_x) / 2, (mesh->min_y + mesh->max_y) / 2,
+                     (mesh->min_z + mesh->max_z) / 2, mesh, nullptr);
+  c.x = Entity::tformed_x;
+  c.y = Entity::tformed_y;
+  c.z = Entity::tformed_z;
+  // The sphere must hold a mirrored mesh too, so the scale counts by its size, not its sign.
+  c.scale = std::max(
+      {std::fabs(mesh->EntityScaleX(1)), std::fabs(mesh->EntityScaleY(1)), std::fabs(mesh->EntityScaleZ(1))});
+  std::memcpy(c.extents, extents, sizeof extents);
+  c.world.Overwrite(mesh->mat);
+  c.known = true;
+  return c;
+}
+
+}  // namespace
+
 float Camera::EntityInFrustum(Entity* ent) {
   float x, y, z, radius = std::fabs(ent->cull_radius);
-  if (auto* mesh = dynamic_cast<Mesh*>(ent)) {
-    TFormPoint((mesh->min_x + mesh->max_x) / 2, (mesh->min_y + mesh->max_y) / 2, (mesh->min_z + mesh->max_z) / 2, mesh,
-               nullptr);
-    x = tformed_x;
-    y = tformed_y;
-    z = tformed_z;
-    // The sphere must hold a mirrored mesh too, so the scale counts by its size, not its sign.
-    radius *= std::max(
-        {std::fabs(mesh->EntityScaleX(1)), std::fabs(mesh->EntityScaleY(1)), std::fabs(mesh->EntityScaleZ(1))});
+  if (ent->kinds & kMeshKind) {
+    const Mesh::CullSphere& c = cull_sphere_of(static_cast<Mesh*>(ent));
+    x = c.x;
+    y = c.y;
+    z = c.z;
+    radius *= c.scale;
   } else {
     x = ent->mat.grid[3][0];
     y = ent->mat.grid[3][1];
@@ -229,7 +254,7 @@ float Camera::EntityInFrustum(Entity* ent) {
 }
 
 float Camera::EntityInView(Entity* ent) {
-  if (auto* mesh = dynamic_cast<Mesh*>(ent)) mesh->GetBounds();
+  if (ent->kinds & kMeshKind) static_cast<Mesh*>(ent)->GetBounds();
   return EntityInFrustum(ent);
 }
 
@@ -286,5 +311,18 @@ void Camera::FreeEntity() {
 
 void Camera::EntityFreed(Entity* ent) {
   if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
-  std::erase_if(render_list, [ent](const Mesh* mesh) { return static_cast<const Entity*>(mesh) == ent; });
+  // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there. One put there
+  // once in the current fill is found at its place unless entries before it went (theirs move
+  // down); any other is searched for.
+  if (!(ent->kinds & kMeshKind)) return;
+  auto* mesh = static_cast<Mesh*>(ent);
+  if (mesh->render_fill == 0) return;
+  const std::size_t place = mesh->render_place;
+  const bool once = mesh->render_fill == render_fill && mesh->render_entries == 1;
+  mesh->render_fill = 0;
+  if (once && place < render_list.size() && render_list[place] == mesh) {
+    render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
+    return;
+  }
+  std::erase(render_list, mesh);
 }

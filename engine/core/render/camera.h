@@ -3,6 +3,7 @@
 // pass that draws what it sees.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ class Camera : public Entity {
   static std::vector<Camera*> cam_list;
   // The meshes of the last camera pass in drawing order; emptied when the next pass starts.
   static std::vector<Mesh*> render_list;
+  // Counts the fills of render_list: each pass's rebuild starts a new one.
+  static std::uint64_t render_fill;
   // The sprite batch of the pass being drawn (empty between passes), and the batch mesh whose
   // Render runs after the render list: made by the first pass, kept for the process.
   static std::vector<std::unique_ptr<SpriteBatchEntry>> sprite_batch;

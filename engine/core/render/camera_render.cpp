@@ -19,6 +19,7 @@
 #include "engine/core/special/terrain.h"
 
 std::vector<Mesh*> Camera::render_list;
+std::uint64_t Camera::render_fill = 1;
 std::vector<std::unique_ptr<SpriteBatchEntry>> Camera::sprite_batch;
 Mesh* Camera::batch_mesh = nullptr;
 
@@ -77,6 +78,15 @@ std::size_t walked_count = 0;
 // meshes as it draws) joins the walked meshes, which become the list.
 bool walking = false;
 
+// Notes that mesh is put into render_list once more in the current fill.
+void note_listed(Mesh* mesh) {
+  if (mesh->render_fill != Camera::render_fill) {
+    mesh->render_fill = Camera::render_fill;
+    mesh->render_entries = 0;
+  }
+  ++mesh->render_entries;
+}
+
 void list_walked(Mesh* mesh) {
   const SortKey key = key_of(*mesh);
   if (key.group == 1)
@@ -86,18 +96,22 @@ void list_walked(Mesh* mesh) {
   ++walked_count;
 }
 
-Mesh* prepare_for_render(Entity* ent, Camera* cam);
+Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown);
 
-// The walk of the scene tree: parents before children, a hidden entity visited but not its
-// descendants. By index, because the walk itself may add a top-level entity (a new particle
-// batch joins the root's children), which it then visits too.
-void walk(Entity* ent, Camera* cam) {
-  if (ent->Hidden()) return;
+// The walk of the scene tree below ent, which is shown, as are its ancestors: parents before
+// children, a hidden entity visited but not its descendants. By index, because the walk itself
+// may add a top-level entity (a new particle batch joins the root's children), which it then
+// visits too.
+void walk_below(Entity* ent, Camera* cam) {
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
-    if (Mesh* mesh = prepare_for_render(child, cam)) list_walked(mesh);
-    walk(child, cam);
+    if (Mesh* mesh = prepare_for_render(child, cam, true)) list_walked(mesh);
+    if (child->hide != 1) walk_below(child, cam);
   }
+}
+
+void walk(Entity* ent, Camera* cam) {
+  if (!ent->Hidden()) walk_below(ent, cam);
 }
 
 void add_to_sprite_batch(Sprite* sprite) {
@@ -191,6 +205,7 @@ void Camera::BuildRenderList() {
   // into the list per mesh. With the place in the walk breaking ties the order is total, so an
   // unstable sort in place gives it (and allocates nothing).
   render_list.clear();
+  ++render_fill;
   walked_opaque.clear();
   walked_others.clear();
   walked_count = 0;
@@ -209,39 +224,48 @@ void Camera::BuildRenderList() {
   for (; other != walked_others.end() && other->key.group == 0; ++other) render_list.push_back(other->mesh);
   render_list.insert(render_list.end(), walked_opaque.rbegin(), walked_opaque.rend());
   for (; other != walked_others.end(); ++other) render_list.push_back(other->mesh);
+  for (std::size_t i = 0; i < render_list.size(); ++i) {
+    note_listed(render_list[i]);
+    render_list[i]->render_place = i;
+  }
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
-  if (Mesh* mesh = prepare_for_render(ent, cam)) RenderListAdd(mesh);
+  if (Mesh* mesh = prepare_for_render(ent, cam, false)) RenderListAdd(mesh);
 }
 
 namespace {
 
 // The per-entity step of the walk: the last position kept, terrains updated, the mesh culled,
-// sprites turned and batched, the sort distance set; the mesh to list, or null.
-Mesh* prepare_for_render(Entity* ent, Camera* cam) {
+// sprites turned and batched, the sort distance set; the mesh to list, or null. lineage_shown
+// says that no ancestor of ent is hidden, so that only its own mark counts.
+Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown) {
   ent->old_x = ent->EntityX(1);
   ent->old_y = ent->EntityY(1);
   ent->old_z = ent->EntityZ(1);
   ent->old_mat.Overwrite(ent->mat);
+  const bool hidden = lineage_shown ? ent->hide == 1 : ent->Hidden() != 0;
 
-  auto* mesh = dynamic_cast<Mesh*>(ent);
-  if (!mesh) {
-    auto* terrain = dynamic_cast<Terrain*>(ent);
-    if (terrain && !terrain->Hidden() && terrain->brush.alpha != 0) {
-      terrain->eyepoint = cam;
-      terrain->UpdateTerrain();
+  if (!(ent->kinds & Entity::kMeshKind)) {
+    if (ent->kinds & Entity::kTerrainKind) {
+      auto* terrain = static_cast<Terrain*>(ent);
+      if (!hidden && terrain->brush.alpha != 0) {
+        terrain->eyepoint = cam;
+        terrain->UpdateTerrain();
+      }
     }
     return nullptr;
   }
 
-  if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  auto* mesh = static_cast<Mesh*>(ent);
+  if (hidden || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
   mesh->GetBounds();
   // Culled only outside the frustum: a small mesh just beyond the near plane still draws. A
   // particle batch is not: its points arrive during this very walk, after its bounds were taken.
-  if (!dynamic_cast<ParticleBatch*>(mesh) && cam->EntityInFrustum(mesh) == 0) return nullptr;
+  if (!(mesh->kinds & Entity::kParticleBatchKind) && cam->EntityInFrustum(mesh) == 0) return nullptr;
 
-  if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
+  if (mesh->kinds & Entity::kSpriteKind) {
+    auto* sprite = static_cast<Sprite*>(mesh);
     switch (sprite->render_mode) {
       case 1:
         cam->UpdateSprite(sprite);
@@ -273,7 +297,10 @@ void Camera::RenderListAdd(Mesh* mesh) {
   // that tie with this one when the newest of a tie draws first, else after them.
   const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
                                       : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
+  const std::size_t from = static_cast<std::size_t>(at - render_list.begin());
+  note_listed(mesh);
   render_list.insert(at, mesh);
+  for (std::size_t i = from; i < render_list.size(); ++i) render_list[i]->render_place = i;
 }
 
 int Camera::CountRenderedTriangles() {

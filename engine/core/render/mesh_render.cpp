@@ -212,7 +212,7 @@ void Mesh::Render() {
   }
   bool restore_depth_mask = depth.restore_depth_mask;
 
-  const auto* sprite = dynamic_cast<const Sprite*>(this);
+  const auto* sprite = (kinds & kSpriteKind) ? static_cast<const Sprite*>(this) : nullptr;
   const Matrix& drawn = sprite ? mat_sp : mat;
 
   // Blending is decided here, per entity and surface, rather than read from the surfaces: a

@@ -45,5 +45,5 @@ class Sprite : public Mesh {
   void FreeEntity() override;
 
  protected:
-  Sprite() = default;
+  Sprite() { kinds |= kSpriteKind; }
 };

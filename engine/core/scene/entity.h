@@ -81,6 +81,10 @@ class Entity {
   int obscurer = 0;
   // Where this entity stands in the entity registry and in its parent's child list.
   RegistryPlace registry_place, child_place;
+  // The classes the camera pass treats apart, set by their constructors, so that its walk asks
+  // no run-time type question.
+  enum Kind : unsigned char { kMeshKind = 1, kSpriteKind = 2, kParticleBatchKind = 4, kTerrainKind = 8 };
+  unsigned char kinds = 0;
 
   static EntityRegistry entity_list;
   static std::vector<Entity*> animate_list;

@@ -1,4 +1,6 @@
 // Entity transforms: the local and world matrices, their inverse, and conversion between spaces.
+#include <cstring>
+
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/maths.h"
 
@@ -6,28 +8,66 @@ float Entity::tformed_x = 0;
 float Entity::tformed_y = 0;
 float Entity::tformed_z = 0;
 
+namespace {
+
+// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's world matrix,
+// four columns at a time, the local row held in registers.
+inline void world_row(float l0, float l1, float l2, float l3, const Matrix& parent, float out[4]) {
+  const auto& p = parent.grid;
+  float row[4];
+  for (int j = 0; j < 4; ++j) row[j] = l0 * p[0][j];
+  for (int j = 0; j < 4; ++j) row[j] += l1 * p[1][j];
+  for (int j = 0; j < 4; ++j) row[j] += l2 * p[2][j];
+  for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
+  for (int j = 0; j < 4; ++j) out[j] = row[j];
+}
+
+}  // namespace
+
 void Entity::MQ_GetMatrix(Matrix& out) const {
+  if (parent && &out == &parent->mat) {  // out is the parent's own: the product goes through a copy
+    Matrix world;
+    MQ_GetMatrix(world);
+    out.Overwrite(world);
+    return;
+  }
   const float t[3] = {px, py, -pz};
   const float s[3] = {sx, sy, sz};
   const auto& r = rotmat.grid;
-  Matrix local;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) local.grid[i][j] = s[i] * (r[i][j] + t[j] * r[i][3]);
-    local.grid[i][3] = s[i] * r[i][3];
+  // The local matrix, rows 0 to 2 the scaled turn, row 3 the position, taken row by row.
+  for (int i = 0; i < 4; ++i) {
+    const float si = i < 3 ? s[i] : 1.0f;
+    const float l0 = si * (r[i][0] + t[0] * r[i][3]), l1 = si * (r[i][1] + t[1] * r[i][3]),
+                l2 = si * (r[i][2] + t[2] * r[i][3]), l3 = si * r[i][3];
+    if (parent) {
+      world_row(l0, l1, l2, l3, parent->mat, out.grid[i]);
+    } else {
+      out.grid[i][0] = l0;
+      out.grid[i][1] = l1;
+      out.grid[i][2] = l2;
+      out.grid[i][3] = l3;
+    }
   }
-  for (int j = 0; j < 3; ++j) local.grid[3][j] = r[3][j] + t[j] * r[3][3];
-  local.grid[3][3] = r[3][3];
-  if (parent) local.Multiply2(parent->mat);
-  out.Overwrite(local);
 }
 
+// Refreshes this world matrix and then every descendant's, parents first.
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
-  for (Entity* child : child_list) child->MQ_Update();
+  UpdateChildren();
 }
 
 void Entity::UpdateChildren() {
-  for (Entity* child : child_list) child->MQ_Update();
+  // Entities lie far apart in memory, so the placement of the child after next is fetched
+  // while this one is refreshed: its first four cache lines hold its links, its matrices and
+  // its local placement.
+  const auto first = child_list.begin(), last = child_list.end();
+  for (auto it = first; it != last; ++it) {
+    if (last - it > 8) {
+      const char* ahead = reinterpret_cast<const char*>(it[8]);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
+    (*it)->MQ_Update();
+  }
 }
 
 void Entity::UpdateMat(int) { MQ_Update(); }

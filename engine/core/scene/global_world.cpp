@@ -70,6 +70,7 @@ bool freed_by_clear(const Entity* e) {
 void drop_entries_of_listed_trees() {
   std::erase_if(Entity::animate_list, freed_by_clear);
   std::erase_if(Pick::pick_list, freed_by_clear);
+  std::erase_if(Camera::render_list, [](const Mesh* m) { return freed_by_clear(m); });
   for (auto& list : Global::collision_lists) std::erase_if(list, freed_by_clear);
 }
 

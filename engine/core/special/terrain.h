@@ -91,7 +91,7 @@ class Terrain : public Entity {
   static void EntityFreed(Entity* ent);
 
  protected:
-  Terrain() = default;
+  Terrain() { kinds |= kTerrainKind; }
   // The terrain part of a copy: size, scale, thresholds, material, heights and normals, a new
   // empty tree; the copy joins terrain_list.
   void CopyTerrainPart(Terrain* copy, Entity* parent_ent);

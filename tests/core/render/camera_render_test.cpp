@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/collision/pick.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
@@ -400,3 +401,127 @@ TEST_F(CameraPass, BlendedPositiveOrderDrawsBeforeAFartherBlendedOrderZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A red cube drawn flat, for the pixel checks of the changes below.
+Mesh* red_cube(float x, float y, float z, Entity* parent = nullptr) {
+  Mesh* m = Mesh::CreateCube(parent);
+  m->PositionEntity(x, y, z, 0);
+  m->EntityColor(250, 20, 20, 0);
+  m->EntityFX(1, 0);
+  return m;
+}
+
+}  // namespace
+
+// Each change made after a frame (a still scene drawn twice, so that whatever a pass keeps from
+// the one before is in place) must show in the next frame: where the cube is drawn and picked,
+// and whether it is listed.
+TEST_F(CameraPass, ChangesAfterStillFramesShowInTheNextFrame) {
+  struct Change {
+    const char* what;
+    void (*apply)(Pivot* group, Pivot* other, Mesh* cube);
+    bool listed;
+    float x;  // where the cube is then seen, at depth 8
+  };
+  const Change changes[] = {
+      {"the parent moves", [](Pivot* g, Pivot*, Mesh*) { g->MoveEntity(-3, 0, 0); }, true, -3},
+      {"the parent turns it out of view", [](Pivot* g, Pivot*, Mesh*) { g->TurnEntity(0, 180, 0, 0); }, false, 0},
+      {"the parent is hidden", [](Pivot* g, Pivot*, Mesh*) { g->HideEntity(); }, false, 0},
+      {"the cube is hidden", [](Pivot*, Pivot*, Mesh* c) { c->HideEntity(); }, false, 0},
+      {"hidden and shown again",
+       [](Pivot*, Pivot*, Mesh* c) {
+         c->HideEntity();
+         c->ShowEntity();
+       },
+       true, 0},
+      {"re-parented keeping its place", [](Pivot*, Pivot* o, Mesh* c) { c->EntityParent(o, 1); }, true, 0},
+      {"re-parented taking its local place", [](Pivot*, Pivot* o, Mesh* c) { c->EntityParent(o, 0); }, true, 3},
+      {"its vertices move out of view", [](Pivot*, Pivot*, Mesh* c) { c->PositionMesh(60, 0, 0); }, false, 0},
+      {"its world matrix is written directly",
+       [](Pivot*, Pivot*, Mesh* c) {
+         c->mat.grid[3][0] = 2;
+       },
+       true, 2},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Pivot* group = Pivot::CreatePivot(nullptr);
+    Pivot* other = Pivot::CreatePivot(nullptr);
+    other->PositionEntity(3, 0, 0, 0);
+    Mesh* cube = red_cube(0, 0, 8, group);
+    cube->EntityPickMode(2, 1);
+    cam->Render();
+    cam->Render();
+    ASSERT_TRUE(listed(cube));
+    ASSERT_TRUE(gltest::ColorNear(at(0, 0, 7), 250, 20, 20, kTolerance));
+
+    change.apply(group, other, cube);
+    cam->Render();
+    EXPECT_EQ(listed(cube), change.listed);
+    if (change.listed) {
+      EXPECT_TRUE(gltest::ColorNear(at(change.x, 0, 7), 250, 20, 20, kTolerance));
+      if (change.x != 0) {
+        EXPECT_TRUE(gltest::ColorNear(at(0, 0, 7), 128, 128, 128, 1)) << "nothing at the old place";
+      }
+      // A picking ray from the camera finds it at its new place too.
+      EXPECT_EQ(Pick::LinePick(change.x, 0, 0, 0, 0, 20, 0), cube);
+    } else {
+      EXPECT_TRUE(gltest::ColorNear(at(0, 0, 7), 128, 128, 128, 1));
+    }
+    free_world();
+    cam = Camera::CreateCamera(nullptr);
+    cam->CameraClsColor(128, 128, 128);
+    Global::camera_in_use = cam;
+  }
+}
+
+TEST_F(CameraPass, AnAlphaChangeAfterAFrameMovesTheCubeIntoTheBlendedPart) {
+  Mesh* first = red_cube(-2, 0, 8);
+  Mesh* second = red_cube(2, 0, 8);
+  cam->Render();
+  ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));  // opaque: newest first
+  second->EntityAlpha(0.5f, 0);
+  cam->Render();
+  EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{first, second}));
+  EXPECT_GT(second->alpha_order, 0);
+  second->EntityAlpha(1, 0);
+  cam->Render();
+  EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));
+}
+
+// Freeing after a frame: the listed meshes leave the list whichever order they go in and
+// however they were put there, and the next frames draw what is left.
+TEST_F(CameraPass, MeshesFreedAfterAFrameLeaveTheListAndTheNextFrameDrawsTheRest) {
+  enum Order { kFrontFirst, kBackFirst, kMiddleFirst };
+  for (Order order : {kFrontFirst, kBackFirst, kMiddleFirst}) {
+    SCOPED_TRACE(order);
+    std::vector<Mesh*> cubes;
+    for (int i = 0; i < 5; ++i) cubes.push_back(red_cube(float(i - 2) * 2, 0, 10));
+    Pivot* pivot = Pivot::CreatePivot(nullptr);
+    Mesh* unlisted = red_cube(0, 0, -10);  // behind the camera: never listed
+    cam->Render();
+    ASSERT_EQ(Camera::render_list.size(), 5u);
+    Camera::RenderListAdd(cubes[0]);  // listed twice: the free takes both entries
+    pivot->FreeEntity();
+    unlisted->FreeEntity();
+    std::vector<std::size_t> freed = order == kFrontFirst  ? std::vector<std::size_t>{4, 3}
+                                     : order == kBackFirst ? std::vector<std::size_t>{0, 1}
+                                                           : std::vector<std::size_t>{2, 0};
+    for (std::size_t i : freed) {
+      cubes[i]->FreeEntity();
+      EXPECT_FALSE(listed(cubes[i]));
+    }
+    EXPECT_EQ(Camera::render_list.size(), order == kFrontFirst ? 4u : 3u);
+    cam->Render();
+    EXPECT_EQ(Camera::render_list.size(), 3u);
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+      const bool kept = std::find(freed.begin(), freed.end(), i) == freed.end();
+      EXPECT_EQ(gltest::ColorNear(at(float(i) * 2 - 4, 0, 9), 250, 20, 20, kTolerance), kept) << i;
+      if (kept) cubes[i]->FreeEntity();
+    }
+    EXPECT_TRUE(Camera::render_list.empty());
+    cam->Render();
+  }
+}

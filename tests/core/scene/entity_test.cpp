@@ -237,6 +237,70 @@ TEST_F(SceneTree, WorldMatrixIsLocalTimesParent) {
   p->FreeEntity();
 }
 
+// The world matrix as the products of plain matrices: scale, then the turn, then the move, then
+// the parent's world matrix, computed afresh up the whole lineage.
+Matrix reference_world(const Entity* e) {
+  Matrix local;
+  local.grid[0][0] = e->sx;
+  local.grid[1][1] = e->sy;
+  local.grid[2][2] = e->sz;
+  local.Multiply2(e->rotmat);
+  Matrix move;
+  move.SetTranslate(e->px, e->py, -e->pz);
+  local.Multiply2(move);
+  if (e->parent) local.Multiply2(reference_world(e->parent));
+  return local;
+}
+
+TEST_F(SceneTree, EveryPlacementCommandOnAnAncestorReachesTheGrandchildAtOnce) {
+  struct Step {
+    const char* what;
+    void (*apply)(Pivot* top, Pivot* mid, Pivot* other);
+  };
+  const Step steps[] = {
+      {"position", [](Pivot* t, Pivot*, Pivot*) { t->PositionEntity(3, -2, 5, 0); }},
+      {"global position", [](Pivot*, Pivot* m, Pivot*) { m->PositionEntity(1, 1, 1, 1); }},
+      {"move", [](Pivot* t, Pivot*, Pivot*) { t->MoveEntity(0, 0, 4); }},
+      {"translate", [](Pivot*, Pivot* m, Pivot*) { m->TranslateEntity(-1, 2, 0, 1); }},
+      {"turn", [](Pivot* t, Pivot*, Pivot*) { t->TurnEntity(10, 20, 30, 0); }},
+      {"global turn", [](Pivot*, Pivot* m, Pivot*) { m->TurnEntity(0, 45, 0, 1); }},
+      {"rotate", [](Pivot*, Pivot* m, Pivot*) { m->RotateEntity(5, -60, 0, 1); }},
+      {"scale", [](Pivot* t, Pivot*, Pivot*) { t->ScaleEntity(2, 0.5f, -1, 0); }},
+      {"point", [](Pivot*, Pivot* m, Pivot* o) { m->PointEntity(o, 15); }},
+      {"align", [](Pivot* t, Pivot*, Pivot*) { t->AlignToVector(1, 1, 0, 2, 1); }},
+      {"re-parent keeping", [](Pivot*, Pivot* m, Pivot* o) { m->EntityParent(o, 1); }},
+      {"re-parent taking the local", [](Pivot* t, Pivot* m, Pivot*) { m->EntityParent(t, 0); }},
+      {"a projective turn", [](Pivot* t, Pivot*, Pivot*) {
+         t->rotmat.grid[0][3] = 0.25f;  // a fourth column other than (0, 0, 0, 1)
+         t->UpdateMat();
+       }},
+  };
+  Pivot* top = make_parent();
+  Pivot* mid = Pivot::CreatePivot(top);
+  mid->PositionEntity(0, 2, 1, 0);
+  Pivot* leaf = Pivot::CreatePivot(mid);
+  leaf->PositionEntity(1, 0, -3, 0);
+  Pivot* other = Pivot::CreatePivot(nullptr);
+  other->PositionEntity(-4, 6, 2, 0);
+  other->TurnEntity(0, 30, 0, 0);
+  for (const Step& step : steps) {
+    step.apply(top, mid, other);
+    const Matrix want = reference_world(leaf);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(leaf->mat.grid[i][j], want.grid[i][j], 1e-3f * (1 + std::fabs(want.grid[i][j])))
+            << step.what << " cell " << i << j;
+    // The readers of the world matrix see the same at once, with no render between (a point
+    // is divided by the fourth column's sum, the position is read as it stands).
+    const float f = 1.0f / want.ColumnSum();
+    EXPECT_NEAR(leaf->EntityX(1), want.grid[3][0], 1e-3f * (1 + std::fabs(want.grid[3][0]))) << step.what;
+    Entity::TFormPoint(0, 0, 0, leaf, nullptr);
+    EXPECT_NEAR(Entity::TFormedY(), want.grid[3][1] * f, 1e-3f * (1 + std::fabs(want.grid[3][1] * f))) << step.what;
+  }
+  top->FreeEntity();
+  other->FreeEntity();
+}
+
 TEST_F(SceneTree, EntityParentKeepingTheWorldTransform) {
   struct Case {
     const char* name;
