@@ -34,6 +34,13 @@ namespace {
 std::string replace_at_end(const std::string& text, const std::string& find, const std::string& with) {
   std::string out;
   out.reserve(text.size());
+  if (find.size() == 2 && with.size() == 1 && with[0] == find[0]) {
+    // "ab" to "a": the output ends in "a" again after each replacement, so every "b" straight
+    // after an "a" goes, and nothing else changes.
+    for (const char c : text)
+      if (!(c == find[1] && !out.empty() && out.back() == find[0])) out.push_back(c);
+    return out;
+  }
   const auto ends_with_find = [&] {
     return out.size() >= find.size() && out.compare(out.size() - find.size(), find.size(), find) == 0;
   };
