@@ -152,7 +152,11 @@ const Model& x_small() {
   return model("small.x", [] { return grid_x(kSmall.cells); });
 }
 const Model& md2_sheet() {
-  return model("sheet.md2", [] { return md2w::Write(SheetModelMD2(32, 32, 198)); });
+  return model("sheet.md2", [] {
+    md2w::Model m = SheetModelMD2(32, 32, 198);
+    m.closed_gl_list = true;  // the importer wants the GL command list inside the file
+    return md2w::Write(m);
+  });
 }
 const Model& obj_large() {
   return model("grid.obj", [] { return grid_obj(kLargeB3D.cells); });

@@ -516,6 +516,8 @@ void ObjectB3DLoad::build_group_surfaces() {
   while (first < t.size()) {
     std::vector<int> local(std::size_t(hi - lo + 1), -1);
     std::vector<int> vertices, tris;
+    vertices.reserve(std::min(span, std::size_t(Surface::kMaxVertices)));
+    tris.reserve(t.size() - first);
     std::size_t end = first;
     for (; end < t.size(); end += 3) {
       int fresh = 0;
