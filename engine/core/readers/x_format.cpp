@@ -16,16 +16,6 @@ std::string ReadChars(File* file, int count) {
   return out;
 }
 
-std::string ReadRest(File* file) {
-  const int pos = File::FilePos(file);
-  const int size = File::FileSize(file);
-  if (pos < 0 || size <= pos) return "";
-  std::string out(std::size_t(size - pos), '\0');
-  const int got = File::ReadBlock(file, out.data(), 1, size - pos);
-  out.resize(std::size_t(got > 0 ? got : 0));
-  return out;
-}
-
 namespace {
 
 // The replacement done in one pass, by checking the end of the output after each character: a
@@ -77,14 +67,6 @@ std::string ReplaceAll(std::string text, const std::string& find, const std::str
     text.swap(out);
     if (!changed || once) return text;
   }
-}
-
-std::string StripControlChars(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 32) out.push_back(c);
-  return out;
 }
 
 // The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text
