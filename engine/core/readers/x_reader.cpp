@@ -32,7 +32,7 @@ class BadData : public std::runtime_error {
   BadData() : std::runtime_error("malformed DirectX data") {}
 };
 
-std::string without(std::string text, char c) {
+std::string without(std::string_view text, char c) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text)
@@ -163,18 +163,20 @@ struct Transform {
   }
 };
 
-// The text after the count before the first ";", up to the next ";;" (or the end): the list.
+// The text after the count before the first ";", up to the next ";;" (or the end): the list, a view
+// into the text read, which must outlive it.
 struct CountedList {
   long count = 0;
-  std::string list;
+  std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
 };
 
-CountedList counted_list(const std::string& data, std::size_t from = 0) {
+CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
-  out.count = read_int(data.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+  out.count = read_int(from < data.size() ? data.substr(from, semi == std::string::npos ? std::string::npos : semi - from)
+                                          : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
   out.end = data.find(";;", semi + 1);
@@ -336,7 +338,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
     CountedList faces = counted_list(data, verts.end + 2);
-    faces.list = xfile::ReplaceAll(faces.list, ";,", ";");
+    const std::string face_text = xfile::ReplaceAll(std::string(faces.list), ";,", ";");
+    faces.list = face_text;
     std::vector<std::string_view> face_tokens, corner_tokens;
     split_views(faces.list, ';', face_tokens);
     if (std::size_t(faces.count) * 2 > face_tokens.size()) throw BadData();
@@ -363,7 +366,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
-    const CountedList l = counted_list(without(normals[0]->data, ' '));
+    const std::string text = without(normals[0]->data, ' ');
+    const CountedList l = counted_list(text);
     entries(l, 3, tokens);
     const std::vector<std::string_view>& nv = tokens.items;
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
@@ -378,7 +382,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
-    const CountedList l = counted_list(without(coords[0]->data, ' '));
+    const std::string text = without(coords[0]->data, ' ');
+    const CountedList l = counted_list(text);
     entries(l, 2, tokens);
     const std::vector<std::string_view>& uv = tokens.items;
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
