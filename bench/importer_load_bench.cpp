@@ -152,7 +152,19 @@ const Model& x_small() {
   return model("small.x", [] { return grid_x(kSmall.cells); });
 }
 const Model& md2_sheet() {
-  return model("sheet.md2", [] { return md2w::Write(SheetModelMD2(32, 32, 198)); });
+  return model("sheet.md2", [] {
+    md2w::Model m = SheetModelMD2(32, 32, 198);
+    m.closed_gl_list = true;  // the importer wants the GL command list inside the file
+    return md2w::Write(m);
+  });
+}
+// One frame: the importer reads a file's first frame alone, so this is the same work on both sides.
+const Model& md2_one_frame() {
+  return model("one_frame.md2", [] {
+    md2w::Model m = SheetModelMD2(32, 32, 1);
+    m.closed_gl_list = true;
+    return md2w::Write(m);
+  });
 }
 const Model& obj_large() {
   return model("grid.obj", [] { return grid_obj(kLargeB3D.cells); });
@@ -202,13 +214,15 @@ void x_core(benchmark::State& state) {
   const Model& m = M();
   TimedLoads(state, 1, "load", m.baselines(), [&] { return LoadXMesh(m.file, nullptr); }, free_core);
 }
+template <const Model& (*M)()>
 void md2_core(benchmark::State& state) {
-  const Model& m = md2_sheet();
+  const Model& m = M();
   TimedLoads(state, 1, "load", m.baselines(), [&] { return LoadMD2Mesh(m.file, nullptr); }, free_core);
 }
+template <const Model& (*M)()>
 void md2_objects(benchmark::State& state) {
   start_objects();
-  const Model& m = md2_sheet();
+  const Model& m = M();
   TimedLoads(state, 1, "load", m.baselines(), [&] { return TMD2::LoadMD2(m.file, nullptr); }, free_handle);
 }
 template <const Model& (*M)()>
@@ -231,8 +245,10 @@ const bool registered = [] {
   RegisterLoad("importer/3ds_200_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_small>);
   RegisterLoad("importer/x_1m_triangles/core", x_core<x_large>);
   RegisterLoad("importer/x_200_triangles/core", x_core<x_small>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/core", md2_core);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/objects", md2_objects);
+  RegisterLoad("importer/md2_198_frames_1024_vertices/core", md2_core<md2_sheet>);
+  RegisterLoad("importer/md2_198_frames_1024_vertices/objects", md2_objects<md2_sheet>);
+  RegisterLoad("importer/md2_1_frame_1024_vertices/core", md2_core<md2_one_frame>);
+  RegisterLoad("importer/md2_1_frame_1024_vertices/objects", md2_objects<md2_one_frame>);
   RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);
   RegisterLoad("importer/obj_200_triangles/objects", obj_objects<obj_small>);
   return true;

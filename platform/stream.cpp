@@ -208,8 +208,16 @@ std::unique_ptr<Stream> WriteStream(const std::string& url) { return OpenStream(
 std::vector<std::uint8_t> ReadAllBytes(Stream& stream) {
   std::int64_t left = stream.Size() - stream.Pos();
   if (left > kMaxStreamBytes) throw StreamReadException();
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)));
+  // The size the stream gives is read straight into place; anything past it still comes after.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::int64_t n = stream.Read(bytes.data() + got, static_cast<std::int64_t>(bytes.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (got < static_cast<std::size_t>(std::max<std::int64_t>(left, 0))) return bytes;
   std::uint8_t piece[4096];
   for (;;) {
     std::int64_t n = stream.Read(piece, sizeof(piece));

@@ -30,6 +30,10 @@ struct Model {
   std::vector<std::array<std::int16_t, 2>> st;
   std::vector<Triangle> tris;
   std::vector<Frame> frames;
+  // A GL command list holding only its closing zero, after the frames. The readers take no GL
+  // commands; other loaders want the list to lie inside the file. Without it the frames end the
+  // file and the list's offset is the file's end.
+  bool closed_gl_list = false;
 };
 
 // Header field offsets, for tests that break one field.
@@ -55,20 +59,22 @@ inline void set_int(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32
   for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
 }
 
-// The file: header, skins, texture coordinates, triangles, frames, in that order; no GL commands.
+// The file: header, skins, texture coordinates, triangles, frames, in that order, and the closed GL
+// command list when the model asks for it.
 inline std::vector<std::uint8_t> Write(const Model& m) {
   const std::int32_t frame_size = 40 + 4 * m.num_vertices;
   const std::int32_t offset_skins = 68;
   const std::int32_t offset_st = offset_skins + 64 * std::int32_t(m.skins.size());
   const std::int32_t offset_tris = offset_st + 4 * std::int32_t(m.st.size());
   const std::int32_t offset_frames = offset_tris + 12 * std::int32_t(m.tris.size());
-  const std::int32_t offset_end = offset_frames + frame_size * std::int32_t(m.frames.size());
+  const std::int32_t offset_glcmds = offset_frames + frame_size * std::int32_t(m.frames.size());
+  const std::int32_t offset_end = offset_glcmds + (m.closed_gl_list ? 4 : 0);
   std::vector<std::uint8_t> out;
   for (char c : std::string("IDP2")) out.push_back(std::uint8_t(c));
   for (std::int32_t v : {m.version, m.skinwidth, m.skinheight, frame_size, std::int32_t(m.skins.size()),
-                         m.num_vertices, std::int32_t(m.st.size()), std::int32_t(m.tris.size()), 0,
+                         m.num_vertices, std::int32_t(m.st.size()), std::int32_t(m.tris.size()), m.closed_gl_list ? 1 : 0,
                          std::int32_t(m.frames.size()), offset_skins, offset_st, offset_tris, offset_frames,
-                         offset_end, offset_end})
+                         offset_glcmds, offset_end})
     put_int(out, v);
   for (const std::string& s : m.skins) {
     std::string padded = s.substr(0, 64);
@@ -95,6 +101,7 @@ inline std::vector<std::uint8_t> Write(const Model& m) {
       out.insert(out.end(), v.begin(), v.end());
     }
   }
+  if (m.closed_gl_list) put_int(out, 0);
   return out;
 }
 

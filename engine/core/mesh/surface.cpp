@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/freed_notice.h"
@@ -21,18 +23,115 @@ struct Position {
   float x, y, z;
 };
 
-// Positions within 1e-6 on every axis are the same key.
-struct PositionLess {
-  bool operator()(const Position& a, const Position& b) const {
-    if (std::fabs(a.x - b.x) > 1e-6f) return a.x < b.x;
-    if (std::fabs(a.y - b.y) > 1e-6f) return a.y < b.y;
-    if (std::fabs(a.z - b.z) > 1e-6f) return a.z < b.z;
-    return false;
-  }
-};
+// Positions within 1e-6 on every axis are the same position.
+constexpr float kWeldTolerance = 1e-6f;
+bool same_position(const Position& a, const Position& b) {
+  return !(std::fabs(a.x - b.x) > kWeldTolerance) && !(std::fabs(a.y - b.y) > kWeldTolerance) &&
+         !(std::fabs(a.z - b.z) > kWeldTolerance);
+}
 
-struct Normal {
-  float n[3] = {0, 0, 0};
+// The distinct positions of a surface's vertices, each with the sum of the normals of the
+// triangles that touch it. A position joins the first one stored within the tolerance of it.
+// Positions are hashed by grid cell (1/1024 wide below 2^20, where one float step is finer than
+// the tolerance; above it the float itself, whose neighbours lie farther apart than the
+// tolerance), and a position near a cell's side also looks in the cell beside it.
+class PositionWeld {
+ public:
+  explicit PositionWeld(size_t positions) {
+    size_t cap = 16;
+    while (cap < positions * 2) cap *= 2;
+    slots_.resize(cap);
+    mask_ = cap - 1;
+    entries_.reserve(positions);
+  }
+
+  // The index of p's entry, made when no stored position is the same.
+  int Find(const Position& p) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
+      // A position with no number welds with nothing.
+      entries_.push_back({p, {}, -1});
+      return int(entries_.size()) - 1;
+    }
+    Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    int best = -1;
+    for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
+      for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
+        for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
+          const Slot* slot = lookup({axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz});
+          if (!slot) continue;
+          for (int e = slot->head; e >= 0; e = entries_[size_t(e)].next)
+            if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
+        }
+    if (best >= 0) return best;
+    Slot& own = insert({axes[0].cell, axes[1].cell, axes[2].cell});
+    entries_.push_back({p, {}, own.head});
+    own.head = int(entries_.size()) - 1;
+    return own.head;
+  }
+
+  float* Sum(int entry) { return entries_[size_t(entry)].sum; }
+
+ private:
+  struct Cell {
+    std::int64_t x, y, z;
+    bool operator==(const Cell&) const = default;
+  };
+  struct Slot {
+    Cell cell{};
+    int head = -1;  // -1: the slot is free
+  };
+  struct Entry {
+    Position position;
+    float sum[3];
+    int next;
+  };
+  // A coordinate's cell, and the neighbours to look in: -1, 0 or 1 away.
+  struct Axis {
+    std::int64_t cell;
+    int from, to;
+  };
+
+  static Axis axis(float v) {
+    constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
+    if (!(std::fabs(v) < kFine)) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      return {std::int64_t(bits) + (std::int64_t(1) << 40), 0, 0};
+    }
+    const double scaled = double(v) * kScale, cell = std::floor(scaled), within = scaled - cell;
+    // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
+    constexpr double kNear = 2.0 * 1e-6 * kScale;
+    return {std::int64_t(cell), within < kNear ? -1 : 0, within > 1.0 - kNear ? 1 : 0};
+  }
+  static size_t hash(const Cell& c) {
+    std::uint64_t h = std::uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+    h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 32);
+    return size_t(h ^ (h >> 31));
+  }
+  const Slot* lookup(const Cell& c) const {
+    for (size_t i = hash(c) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.head < 0) return nullptr;
+      if (s.cell == c) return &s;
+    }
+  }
+  // Only called for a position that makes an entry, so the table never holds more cells than
+  // there are positions, and stays at most half full.
+  Slot& insert(const Cell& c) {
+    for (size_t i = hash(c) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.head < 0) {
+        s.cell = c;
+        return s;
+      }
+      if (s.cell == c) return s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  std::vector<Entry> entries_;
 };
 
 void resize_at_least(std::vector<float>& array, size_t n) {
@@ -322,29 +421,39 @@ void Surface::UpdateNormals() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   if (verts == 0) return;
 
-  std::map<Position, Normal, PositionLess> sums;
-  auto stored = [&](size_t v) { return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]}; };
+  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
+  // the vertices that no triangle uses.
+  PositionWeld weld(verts);
+  std::vector<int> entry(verts, -1);
+  auto entry_of = [&](size_t v) {
+    int& e = entry[v];
+    if (e < 0) e = weld.Find(Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]});
+    return e;
+  };
 
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
   for (size_t t = 0; t < tri_count; ++t) {
     const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
     if (i0 >= verts || i1 >= verts || i2 >= verts) continue;  // an index from a file past the vertices
-    const Position p0 = stored(i0), p1 = stored(i1), p2 = stored(i2);
-    const float e1[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-    const float e2[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+    const float* p0 = &vert_coords[i0 * 3];
+    const float* p1 = &vert_coords[i1 * 3];
+    const float* p2 = &vert_coords[i2 * 3];
+    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
     float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     Normalise3(n[0], n[1], n[2]);  // a degenerate triangle adds nothing
-    for (const Position& p : {p0, p1, p2}) {
-      Normal& sum = sums[p];
-      for (int k = 0; k < 3; ++k) sum.n[k] += n[k];
+    for (const size_t v : {i0, i1, i2}) {
+      float* sum = weld.Sum(entry_of(v));
+      for (int k = 0; k < 3; ++k) sum[k] += n[k];
     }
   }
 
   resize_at_least(vert_norm, verts * 3);
   for (size_t v = 0; v < verts; ++v) {
-    Normal sum = sums[stored(v)];
-    Normalise3(sum.n[0], sum.n[1], sum.n[2]);  // a vertex of no triangle keeps a zero normal
-    for (int k = 0; k < 3; ++k) vert_norm[v * 3 + size_t(k)] = sum.n[k];
+    const float* sum = weld.Sum(entry_of(v));
+    float n[3] = {sum[0], sum[1], sum[2]};
+    Normalise3(n[0], n[1], n[2]);  // a vertex of no triangle keeps a zero normal
+    for (int k = 0; k < 3; ++k) vert_norm[v * 3 + size_t(k)] = n[k];
   }
   reset_vbo |= kNormals;
 }

@@ -66,6 +66,32 @@ void ByteReader::Skip(std::size_t count) {
   pos_ += count;
 }
 
+namespace {
+
+constexpr std::uint32_t tag_word(const char (&t)[5]) {
+  return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
+         std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
+}
+
+}  // namespace
+
+bool ByteReader::AtKnownTag(bool phys_known) const {
+  if (pos_ >= size_ || size_ - pos_ < 4) return false;
+  switch (le32(data_ + pos_)) {
+    case tag_word("TEXS"):
+    case tag_word("BRUS"):
+    case tag_word("NODE"):
+    case tag_word("ANIM"):
+    case tag_word("MESH"):
+    case tag_word("VRTS"):
+    case tag_word("TRIS"):
+    case tag_word("BONE"):
+    case tag_word("KEYS"): return true;
+    case tag_word("PHYS"): return phys_known;
+    default: return false;
+  }
+}
+
 std::string ByteReader::PeekTag() const {
   const std::size_t n = pos_ < size_ ? std::min<std::size_t>(4, size_ - pos_) : 0;
   return std::string(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -134,8 +160,23 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   s.reset_vbo = Surface::kAll;
 }
 
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset) {
+  if (count == 0) return;
+  const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
+  s.no_tris = int(n);
+  while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
+  if (s.tris.size() < std::size_t(s.tri_array_size) * 3) s.tris.resize(std::size_t(s.tri_array_size) * 3);
+  std::uint16_t* out = s.tris.data() + first * 3;
+  for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3) {
+    out[0] = std::uint16_t(corners[2] + offset);
+    out[1] = std::uint16_t(corners[1] + offset);
+    out[2] = std::uint16_t(corners[0] + offset);
+  }
+  s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
+}
+
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {
-  const auto list_ends = [&] { return in.Remaining() == 0 || IsKnownTag(in.PeekTag(), phys_known); };
+  const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
   if (sets < 0 || size < 0) throw FormatError("negative texture coordinate layout");
   // A layout larger than the chunk cannot hold one vertex; an empty list may still declare one.
   // Checked before any product of the two, which could overflow.
@@ -145,7 +186,12 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     return;
   }
   const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
-  verts.xyz.reserve(in.Remaining() / std::size_t(per_vertex) * 3);
+  const std::size_t most = in.Remaining() / std::size_t(per_vertex);
+  verts.xyz.reserve(most * 3);
+  verts.normal.reserve(most * 3);
+  verts.colour.reserve(most * 4);
+  verts.uvw0.reserve(most * 3);
+  verts.uvw1.reserve(most * 3);
   while (!list_ends()) {
     for (int k = 0; k < 3; ++k) verts.xyz.push_back(in.ReadFloat());
     if (verts.flags & 1)

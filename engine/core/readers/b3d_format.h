@@ -54,6 +54,9 @@ class ByteReader {
   void Skip(std::size_t count);
   // The next four bytes as characters, without moving; shorter near the end of the data.
   std::string PeekTag() const;
+  // Whether the next four bytes spell one of the nine chunk tags (or PHYS when phys_known), as
+  // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
+  bool AtKnownTag(bool phys_known) const;
 
  private:
   void need(std::size_t count) const;
@@ -109,6 +112,10 @@ struct VertexCarry {
 // Appends the given vertices of the table to the surface, in order, with the values the surface's
 // own vertex setters would store (colours scaled to bytes and back), each array grown once.
 void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices);
+
+// Appends triangles (a, b, c per three entries, each with offset added) to the surface as its own
+// AddTriangle does, the index array grown once.
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag).

@@ -199,7 +199,7 @@ void B3DLoad::step() {
 }
 
 // An entry list ends at the chunk's end, or early where the next bytes spell a known tag.
-bool B3DLoad::list_ends() const { return in_.Remaining() == 0 || b3d::IsKnownTag(in_.PeekTag(), true); }
+bool B3DLoad::list_ends() const { return in_.Remaining() == 0 || in_.AtKnownTag(true); }
 
 void B3DLoad::read_texs() {
   while (!list_ends()) {
@@ -417,7 +417,7 @@ void B3DLoad::build_group_surfaces() {
     std::vector<int> range(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
     Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
-    for (std::size_t i = 0; i < t.size(); i += 3) s->AddTriangle(t[i] - lo, t[i + 1] - lo, t[i + 2] - lo);
+    b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
     return;
   }
   std::size_t first = 0;
@@ -441,8 +441,9 @@ void B3DLoad::build_group_surfaces() {
     VertexOrigin origin{*vlo, *vhi, {}};
     origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
     Surface* s = add_surface(vertices, std::move(origin));
-    for (std::size_t i = first; i < end; i += 3)
-      s->AddTriangle(local[std::size_t(t[i] - lo)], local[std::size_t(t[i + 1] - lo)], local[std::size_t(t[i + 2] - lo)]);
+    std::vector<int> corners(end - first);
+    for (std::size_t i = first; i < end; ++i) corners[i - first] = local[std::size_t(t[i] - lo)];
+    b3d::AppendTriangles(*s, corners.data(), corners.size() / 3, 0);
     first = end;
   }
 }

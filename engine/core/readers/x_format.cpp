@@ -16,16 +16,6 @@ std::string ReadChars(File* file, int count) {
   return out;
 }
 
-std::string ReadRest(File* file) {
-  const int pos = File::FilePos(file);
-  const int size = File::FileSize(file);
-  if (pos < 0 || size <= pos) return "";
-  std::string out(std::size_t(size - pos), '\0');
-  const int got = File::ReadBlock(file, out.data(), 1, size - pos);
-  out.resize(std::size_t(got > 0 ? got : 0));
-  return out;
-}
-
 namespace {
 
 // The replacement done in one pass, by checking the end of the output after each character: a
@@ -34,6 +24,13 @@ namespace {
 std::string replace_at_end(const std::string& text, const std::string& find, const std::string& with) {
   std::string out;
   out.reserve(text.size());
+  if (find.size() == 2 && with.size() == 1 && with[0] == find[0]) {
+    // "ab" to "a": the output ends in "a" again after each replacement, so every "b" straight
+    // after an "a" goes, and nothing else changes.
+    for (const char c : text)
+      if (!(c == find[1] && !out.empty() && out.back() == find[0])) out.push_back(c);
+    return out;
+  }
   const auto ends_with_find = [&] {
     return out.size() >= find.size() && out.compare(out.size() - find.size(), find.size(), find) == 0;
   };
@@ -70,14 +67,6 @@ std::string ReplaceAll(std::string text, const std::string& find, const std::str
     text.swap(out);
     if (!changed || once) return text;
   }
-}
-
-std::string StripControlChars(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 32) out.push_back(c);
-  return out;
 }
 
 // The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text

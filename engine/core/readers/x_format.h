@@ -29,14 +29,10 @@ constexpr int kMaxDepth = 200;
 std::string ReadFourChars(File* file);
 // The next count bytes; empty when count is below 1.
 std::string ReadChars(File* file, int count);
-// Every byte from the position to the end of the file.
-std::string ReadRest(File* file);
 
 // text with every occurrence of find replaced, until none is left; a replacement that holds find
 // itself is applied in one pass.
 std::string ReplaceAll(std::string text, const std::string& find, const std::string& with);
-// text without the characters of code 0 to 31.
-std::string StripControlChars(std::string_view text);
 // The control characters taken out and the spaces touching a brace removed.
 std::string Normalise(std::string_view text);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes

@@ -32,7 +32,7 @@ class BadData : public std::runtime_error {
   BadData() : std::runtime_error("malformed DirectX data") {}
 };
 
-std::string without(std::string text, char c) {
+std::string without(std::string_view text, char c) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text)
@@ -163,18 +163,20 @@ struct Transform {
   }
 };
 
-// The text after the count before the first ";", up to the next ";;" (or the end): the list.
+// The text after the count before the first ";", up to the next ";;" (or the end): the list, a view
+// into the text read, which must outlive it.
 struct CountedList {
   long count = 0;
-  std::string list;
+  std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
 };
 
-CountedList counted_list(const std::string& data, std::size_t from = 0) {
+CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
-  out.count = read_int(data.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+  out.count = read_int(from < data.size() ? data.substr(from, semi == std::string::npos ? std::string::npos : semi - from)
+                                          : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
   out.end = data.find(";;", semi + 1);
@@ -212,7 +214,7 @@ class XLoad {
   void read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>& brushes, std::vector<std::string>& names);
   void walk_frame(XNode* frame, const Transform& outer);
   void build_mesh(XNode* mesh, const Transform& t);
-  void assign_materials(XNode* mesh, XNode* list, const std::vector<std::vector<int>>& face_tris,
+  void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
   void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of);
   void remove_surface(Surface* s);
@@ -313,7 +315,8 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
-  const std::string data = without(xfile::ReplaceAll(mesh->data, "\t", ""), ' ');
+  // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
+  const std::string data = without(mesh->data, ' ');
   XVertices src;
 
   const CountedList verts = counted_list(data);
@@ -331,14 +334,17 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   // Faces: "n;i0,i1,...;" entries; three indices give a triangle, four give two, others none.
-  std::vector<std::vector<int>> face_tris;
+  // Face k's triangles are src.tris[face_tris[k]] up to src.tris[face_tris[k + 1]].
+  std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
     CountedList faces = counted_list(data, verts.end + 2);
-    faces.list = xfile::ReplaceAll(faces.list, ";,", ";");
+    const std::string face_text = xfile::ReplaceAll(std::string(faces.list), ";,", ";");
+    faces.list = face_text;
     std::vector<std::string_view> face_tokens, corner_tokens;
     split_views(faces.list, ';', face_tokens);
     if (std::size_t(faces.count) * 2 > face_tokens.size()) throw BadData();
-    face_tris.resize(std::size_t(faces.count));
+    face_tris.reserve(std::size_t(faces.count) + 1);
+    src.tris.reserve(std::size_t(faces.count));
     std::vector<long> idx;
     for (long k = 0; k < faces.count; ++k) {
       idx.clear();
@@ -346,15 +352,13 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
       for (const std::string_view v : corner_tokens) idx.push_back(read_int(v));
       for (long v : idx)
         if (v < 0 || v >= verts.count) throw BadData();
-      auto add = [&](long a, long b, long c) {
-        face_tris[std::size_t(k)].push_back(int(src.tris.size()));
-        src.tris.push_back({int(a), int(b), int(c)});
-      };
+      auto add = [&](long a, long b, long c) { src.tris.push_back({int(a), int(b), int(c)}); };
       if (idx.size() == 3) add(idx[0], idx[1], idx[2]);
       if (idx.size() == 4) {
         add(idx[0], idx[1], idx[2]);
         add(idx[2], idx[3], idx[0]);
       }
+      face_tris.push_back(int(src.tris.size()));
     }
   }
 
@@ -362,7 +366,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
-    const CountedList l = counted_list(without(normals[0]->data, ' '));
+    const std::string text = without(normals[0]->data, ' ');
+    const CountedList l = counted_list(text);
     entries(l, 3, tokens);
     const std::vector<std::string_view>& nv = tokens.items;
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
@@ -377,7 +382,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
-    const CountedList l = counted_list(without(coords[0]->data, ' '));
+    const std::string text = without(coords[0]->data, ' ');
+    const CountedList l = counted_list(text);
     entries(l, 2, tokens);
     const std::vector<std::string_view>& uv = tokens.items;
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
@@ -505,7 +511,7 @@ void XLoad::remove_surface(Surface* s) {
 
 // Reads the material list: the brush of each material (inline materials, else the file's named
 // ones) and the material of each face's triangles.
-void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<std::vector<int>>& face_tris,
+void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                              std::vector<int>& material_of, std::vector<const Brush*>& paints) {
   const std::string& data = list->data;
   const std::size_t first = data.find(';');
@@ -537,10 +543,11 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<std::ve
     }
   }
   // Each face's material number is read once.
-  for (long j = 0; j < face_count && std::size_t(j) < face_tris.size(); ++j) {
+  for (long j = 0; j < face_count && std::size_t(j) + 1 < face_tris.size(); ++j) {
     const long material = read_int_without_spaces(indices[std::size_t(j)]);
     if (material < 0 || material >= materials) continue;
-    for (int tri : face_tris[std::size_t(j)]) material_of[std::size_t(tri)] = int(material);
+    for (int tri = face_tris[std::size_t(j)]; tri < face_tris[std::size_t(j) + 1]; ++tri)
+      material_of[std::size_t(tri)] = int(material);
   }
 }
 

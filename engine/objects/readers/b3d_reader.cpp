@@ -117,7 +117,7 @@ class ObjectB3DLoad {
   void read_bone();
   void read_keys();
 
-  bool list_ends() const { return in_.Remaining() == 0 || b3d::IsKnownTag(in_.PeekTag(), false); }
+  bool list_ends() const { return in_.Remaining() == 0 || in_.AtKnownTag(false); }
   std::string next_tag() {
     in_.SetLimit(in_.Size());
     return in_.PeekTag();
@@ -478,7 +478,7 @@ void ObjectB3DLoad::finish_group() {
 void ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris) {
   std::shared_ptr<TSurface> s = cur_mesh_->CreateSurface(brush_at(group_brush_));
   b3d::AppendVertices(*s->instance, verts_, vertices);
-  for (std::size_t i = 0; i + 2 < tris.size(); i += 3) s->AddTriangle(tris[i], tris[i + 1], tris[i + 2]);
+  b3d::AppendTriangles(*s->instance, tris.data(), tris.size() / 3, 0);
   *s->vmin = origin.lo;
   *s->vmax = origin.hi;
   origins_[s->instance] = std::move(origin);
@@ -516,6 +516,8 @@ void ObjectB3DLoad::build_group_surfaces() {
   while (first < t.size()) {
     std::vector<int> local(std::size_t(hi - lo + 1), -1);
     std::vector<int> vertices, tris;
+    vertices.reserve(std::min(span, std::size_t(Surface::kMaxVertices)));
+    tris.reserve(t.size() - first);
     std::size_t end = first;
     for (; end < t.size(); end += 3) {
       int fresh = 0;

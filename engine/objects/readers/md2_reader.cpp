@@ -10,6 +10,7 @@
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/scene/maths.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/scene/maths_handles.h"
@@ -66,7 +67,7 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
   a->no_verts = int(nv);
   a->vert_coords.assign(nv * 3, 0.0f);
 
-  for (const auto& c : model.corners) s_handle->AddTriangle(c[2], c[1], c[0]);
+  for (const auto& c : model.corners) s->AddTriangle(c[2], c[1], c[0]);
   s->vert_tex_coords0.resize(nv * 2);
   for (std::size_t v = 0; v < nv; ++v) {
     s->vert_tex_coords0[v * 2] = model.VertexU(v);
@@ -80,16 +81,18 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
   s->vert_norm.assign(stored * 3, 0.0f);
   a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) {
+    a->vert_weight4[k] = float(k);
     const md2::Frame& f = model.frames[k];
-    const std::string name = trimmed(f.name);
-    if (k == 0) mesh->SetString(mesh->name(), name);
-    log_md2(" frames[" + std::to_string(k) + "].name: " + name);
+    if (k == 0) mesh->SetString(mesh->name(), trimmed(f.name));
+    if (!TGlobal3D::Log_MD2) continue;
+    log_md2(" frames[" + std::to_string(k) + "].name: " + trimmed(f.name));
     log_md2(" scale: " + number(f.scale[0]) + ", " + number(f.scale[1]) + ", " + number(f.scale[2]));
     log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
-    a->vert_weight4[k] = float(k);
   }
+  // The matrix is looked up once: the same turn as the handle's, without a lookup per vertex.
   std::function<void(std::array<float, 3>&)> turn;
-  if (axes) turn = [&axes](std::array<float, 3>& p) { axes->TransformVec(p[0], p[1], p[2], 1); };
+  if (Matrix* turn_by = axes ? TMatPtr::GetInstance(axes) : nullptr)
+    turn = [turn_by](std::array<float, 3>& p) { turn_by->TransformVec(p[0], p[1], p[2], 1); };
   md2::WriteFrameStores(model, turn, s->vert_coords.data(), s->vert_norm.data());
   s->reset_vbo = Surface::kAll;
   a->reset_vbo = Surface::kAll;

@@ -65,6 +65,7 @@ class ObjLoad {
   std::shared_ptr<TSurface> surf_;
   std::shared_ptr<TMesh> surf_mesh_;
   std::shared_ptr<TObjMtl> mtl_;
+  std::vector<TFaceData> corners_;  // the last face line's, kept for its storage
   bool in_vertex_block_ = false, normals_read_ = false;
   bool succeeded_ = false;
 };
@@ -206,7 +207,8 @@ void ObjLoad::face(std::string_view text) {
   mtl_->meshSurface = surf_;
   mtl_->surface_mesh = surf_mesh_;
 
-  std::vector<TFaceData> corners = obj::parse_faces(text);
+  std::vector<TFaceData>& corners = corners_;
+  obj::parse_faces(text, corners);
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;

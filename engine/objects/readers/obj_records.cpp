@@ -6,8 +6,19 @@
 
 #include "engine/objects/readers/obj_text.h"
 
+namespace {
+
+// The pieces of a record's text, in storage kept from line to line.
+const std::vector<std::string_view>& pieces_of(std::string_view text) {
+  thread_local std::vector<std::string_view> p;
+  obj::pieces(text, p);
+  return p;
+}
+
+}  // namespace
+
 void TObjVertex::GetValues(std::string_view text) {
-  const std::vector<std::string_view> p = obj::pieces(text);
+  const std::vector<std::string_view>& p = pieces_of(text);
   x = obj::piece_float(p, 0);
   y = obj::piece_float(p, 1);
   z = obj::piece_float(p, 2);
@@ -20,14 +31,14 @@ void TObjVertex::GetValues(std::string_view text) {
 }
 
 void TObjNormal::GetValues(std::string_view text) {
-  const std::vector<std::string_view> p = obj::pieces(text);
+  const std::vector<std::string_view>& p = pieces_of(text);
   nx = obj::piece_float(p, 0);
   ny = obj::piece_float(p, 1);
   nz = obj::piece_float(p, 2);
 }
 
 void TObjTexCoord::GetValues(std::string_view text) {
-  const std::vector<std::string_view> p = obj::pieces(text);
+  const std::vector<std::string_view>& p = pieces_of(text);
   u = obj::piece_float(p, 0);
   v = obj::piece_float(p, 1);
   if (!p.empty() && p.size() != 2) w = obj::to_float(p.back());

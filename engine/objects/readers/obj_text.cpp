@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cfloat>
 #include <climits>
+#include <cstring>
 #include <system_error>
 
 namespace obj {
@@ -13,9 +14,14 @@ void next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::st
   const std::size_t n = bytes.size();
   std::size_t end = pos;
   while (end < n && bytes[end] != '\n' && bytes[end] != 0) ++end;
-  line.reserve(end - pos);
-  for (std::size_t i = pos; i < end; ++i)
-    if (bytes[i] != '\r') line.push_back(char(bytes[i]));
+  const char* first = reinterpret_cast<const char*>(bytes.data()) + pos;
+  if (!std::memchr(first, '\r', end - pos)) {
+    line.assign(first, end - pos);
+  } else {
+    line.reserve(end - pos);
+    for (std::size_t i = pos; i < end; ++i)
+      if (bytes[i] != '\r') line.push_back(char(bytes[i]));
+  }
   pos = end < n ? end + 1 : end;
 }
 
@@ -81,6 +87,12 @@ float to_float(std::string_view text) {
 
 std::vector<std::string_view> pieces(std::string_view text) {
   std::vector<std::string_view> out;
+  pieces(text, out);
+  return out;
+}
+
+void pieces(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
@@ -88,7 +100,6 @@ std::vector<std::string_view> pieces(std::string_view text) {
     if (end > start) out.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  return out;
 }
 
 float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
@@ -123,8 +134,15 @@ TFaceData corner_of(std::string_view piece) {
 
 std::vector<TFaceData> parse_faces(std::string_view text) {
   std::vector<TFaceData> corners;
-  for (std::string_view piece : pieces(text)) corners.push_back(corner_of(piece));
+  parse_faces(text, corners);
   return corners;
+}
+
+void parse_faces(std::string_view text, std::vector<TFaceData>& out) {
+  out.clear();
+  thread_local std::vector<std::string_view> p;
+  pieces(text, p);
+  for (std::string_view piece : p) out.push_back(corner_of(piece));
 }
 
 }  // namespace obj

@@ -32,6 +32,8 @@ float to_float(std::string_view text);
 
 // The text cut at every single space, empty pieces dropped, order kept.
 std::vector<std::string_view> pieces(std::string_view text);
+// The same into out, whose storage a caller reading many lines keeps.
+void pieces(std::string_view text, std::vector<std::string_view>& out);
 // Piece i as a float, 0 when there are not that many.
 float piece_float(const std::vector<std::string_view>& p, std::size_t i);
 
@@ -45,5 +47,7 @@ struct TFaceData {
 // "/"; a field reads as "0" followed by the field, so an empty field gives 0 and a relative index
 // such as -3 ("0-3") gives 0 too. Fields after the third are ignored.
 std::vector<TFaceData> parse_faces(std::string_view text);
+// The same into out, whose storage a caller reading many lines keeps.
+void parse_faces(std::string_view text, std::vector<TFaceData>& out);
 
 }  // namespace obj

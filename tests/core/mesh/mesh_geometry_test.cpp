@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/core/motion/bone.h"
@@ -381,6 +383,83 @@ TEST(MeshGeometry, UpdateNormalsSmoothsEachSurfaceOnItsOwn) {
   const float h = std::sqrt(0.5f);
   expect_near(nrm(*one->GetSurface(1), 0), {-h, 0, -h}, 1e-5f, "shared corner");
   one->FreeEntity();
+}
+
+// The shared normals worked out the plain way: an ordered map from position (equal within 1e-6
+// on every axis) to the sum of the unit normals of the triangles touching it.
+std::vector<float> welded_normals_by_map(const Surface& s) {
+  struct Less {
+    bool operator()(const V3& a, const V3& b) const {
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(a[k] - b[k]) > 1e-6f) return a[k] < b[k];
+      return false;
+    }
+  };
+  std::map<V3, V3, Less> sums;
+  auto at = [&](int v) { return V3{s.vert_coords[v * 3], s.vert_coords[v * 3 + 1], s.vert_coords[v * 3 + 2]}; };
+  for (int t = 0; t < s.no_tris; ++t) {
+    const V3 p0 = at(s.tris[t * 3]), p1 = at(s.tris[t * 3 + 1]), p2 = at(s.tris[t * 3 + 2]);
+    const V3 e1 = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, e2 = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    V3 n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    Normalise3(n[0], n[1], n[2]);
+    for (const V3& p : {p0, p1, p2})
+      for (int k = 0; k < 3; ++k) sums[p][k] += n[k];
+  }
+  std::vector<float> out;
+  for (int v = 0; v < s.no_verts; ++v) {
+    V3 n = sums[at(v)];
+    Normalise3(n[0], n[1], n[2]);
+    out.insert(out.end(), n.begin(), n.end());
+  }
+  return out;
+}
+
+TEST(MeshGeometry, UpdateNormalsWeldsPositionsWithinTheToleranceAsAnOrderedMapWould) {
+  // A bumpy 12 x 12 grid whose every cell has its own four vertices, so that each grid point is
+  // stored up to four times: once as given, the others moved by up to 4e-7 (the same position),
+  // by -0 for 0, or left apart by 3e-6 (another position). The grid lies across the 1/1024 steps
+  // near 0 and far out at 3e6, where a float step is 0.25; a few loose vertices share positions
+  // with the grid and one shares none.
+  for (const float base : {0.0f, 1.0f / 1024.0f - 2e-6f, 3e6f}) {
+    const float step = base > 1e6f ? 1.0f : 1.0f / 4096.0f;
+    Mesh* m = Mesh::CreateMesh(nullptr);
+    Surface* s = m->CreateSurface();
+    const float jitter[4][3] = {{0, 0, 0}, {4e-7f, -3e-7f, 2e-7f}, {-0.0f, 1e-7f, -4e-7f}, {3e-6f, 0, 0}};
+    auto height = [](int x, int z) { return float((x * 7 + z * 3) % 5) * 0.25f; };
+    for (int z = 0; z < 12; ++z)
+      for (int x = 0; x < 12; ++x) {
+        const int corners[4][2] = {{x, z}, {x + 1, z}, {x, z + 1}, {x + 1, z + 1}};
+        int v[4];
+        for (int c = 0; c < 4; ++c) {
+          const int gx = corners[c][0], gz = corners[c][1];
+          const float* j = jitter[(gx + gz + c) % 4];
+          const float px = base + float(gx) * step, pz = base + float(gz) * step;
+          v[c] = s->AddVertex(px == 0 ? j[0] : px + (base > 1e6f ? 0 : j[0]), height(gx, gz) + j[1],
+                              pz == 0 ? j[2] : pz + (base > 1e6f ? 0 : j[2]), 0, 0, 0);
+        }
+        s->AddTriangle(v[0], v[2], v[1]);
+        s->AddTriangle(v[1], v[2], v[3]);
+      }
+    s->AddVertex(base, height(0, 0), base, 0, 0, 0);                      // on a grid point
+    s->AddVertex(base + 5 * step, height(5, 5), base + 5 * step, 0, 0, 0);  // on another
+    s->AddVertex(base - 50 * step, 9, base, 0, 0, 0);                     // on none: zero normal
+    const std::vector<float> want = welded_normals_by_map(*s);
+    m->UpdateNormals();
+    ASSERT_GE(s->vert_norm.size(), want.size());
+    int varied = 0;
+    for (int v = 0; v < s->no_verts; ++v) {
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(std::memcmp(&s->vert_norm[size_t(v * 3 + k)], &want[size_t(v * 3 + k)], sizeof(float)), 0)
+            << "base " << base << " vertex " << v << " axis " << k;
+      if (v > 0 && std::memcmp(&want[size_t(v * 3)], &want[size_t(v * 3 - 3)], 3 * sizeof(float)) != 0) ++varied;
+    }
+    EXPECT_GT(varied, 100) << "the normals vary over the bumps";
+    const int loose = s->no_verts - 1;
+    EXPECT_EQ(s->VertexNX(loose), 0.0f);
+    EXPECT_EQ(s->VertexNY(loose), 0.0f);
+    EXPECT_EQ(s->VertexNZ(loose), 0.0f);
+    m->FreeEntity();
+  }
 }
 
 TEST(MeshLight, AddsTheLightAsWorkedOutByHand) {

@@ -217,6 +217,33 @@ TEST(MD2ReaderCore, InputItCannotTakeGivesNullAndLeavesNothing) {
   EXPECT_EQ(LoadMD2Mesh(dir.File("missing.md2"), nullptr), nullptr);
 }
 
+TEST(MD2ReaderCore, AClosedGLCommandListAfterTheFramesChangesNothingRead) {
+  TempDir dir;
+  md2w::Model with_list = md2w::Sample();
+  with_list.closed_gl_list = true;
+  const std::vector<std::uint8_t> plain = md2w::Write(md2w::Sample()), listed = md2w::Write(with_list);
+  ASSERT_EQ(listed.size(), plain.size() + 4);
+  Mesh* a = load(dir, plain);
+  Mesh* b = LoadMD2Mesh(dir.Put("listed.md2", listed), nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (const auto lists : {&Mesh::surf_list, &Mesh::anim_surf_list}) {
+    ASSERT_EQ((a->*lists).size(), (b->*lists).size());
+    for (std::size_t i = 0; i < (a->*lists).size(); ++i) {
+      const Surface &sa = *(a->*lists)[i], &sb = *(b->*lists)[i];
+      EXPECT_EQ(sa.no_verts, sb.no_verts);
+      EXPECT_EQ(sa.no_tris, sb.no_tris);
+      EXPECT_EQ(sa.vert_coords, sb.vert_coords);
+      EXPECT_EQ(sa.vert_norm, sb.vert_norm);
+      EXPECT_EQ(sa.vert_tex_coords0, sb.vert_tex_coords0);
+      EXPECT_EQ(sa.tris, sb.tris);
+    }
+  }
+  EXPECT_GT(a->surf_list.at(0)->no_tris, 0);
+  a->FreeEntity();
+  b->FreeEntity();
+}
+
 TEST(MD2ReaderCore, AFileCutAnywhereGivesNull) {
   TempDir dir;
   const std::vector<std::uint8_t> whole = md2w::Write(md2w::Sample());

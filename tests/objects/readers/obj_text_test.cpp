@@ -51,10 +51,15 @@ TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
       {"3x/ 2/+1", {3, 0, 0, 2, 0, 0}},
       {"", {}},
   };
+  // The reader keeps one list from line to line: each line's corners replace the last's.
+  std::vector<obj::TFaceData> kept;
   for (const Case& c : cases) {
-    std::vector<int> got;
+    std::vector<int> got, got_kept;
     for (const obj::TFaceData& f : obj::parse_faces(c.text)) got.insert(got.end(), {f.vi, f.ti, f.ni});
     EXPECT_EQ(got, c.want) << '"' << c.text << '"';
+    obj::parse_faces(c.text, kept);
+    for (const obj::TFaceData& f : kept) got_kept.insert(got_kept.end(), {f.vi, f.ti, f.ni});
+    EXPECT_EQ(got_kept, c.want) << '"' << c.text << '"';
   }
 }
 
