@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <utility>
 
@@ -154,11 +155,25 @@ namespace {
 const ParticleEmitter* stepping = nullptr;
 bool stepping_freed = false;
 
+// The place of the emitter UpdateAll is running, or -1 outside the walk; a free at or before it
+// moves it back one, so the walk goes on with the emitter that took the freed one's place.
+std::ptrdiff_t updating_at = -1;
+
 }  // namespace
+
+void ParticleEmitter::UpdateAll() {
+  for (updating_at = 0; updating_at < static_cast<std::ptrdiff_t>(emitter_list.size()); ++updating_at)
+    emitter_list[static_cast<size_t>(updating_at)]->Update();
+  updating_at = -1;
+}
 
 void ParticleEmitter::FreeEntity() {
   if (stepping == this) stepping_freed = true;
-  std::erase(emitter_list, this);
+  const auto at = std::find(emitter_list.begin(), emitter_list.end(), this);
+  if (at != emitter_list.end()) {
+    if (at - emitter_list.begin() <= updating_at) --updating_at;
+    emitter_list.erase(at);
+  }
   // The list is taken out first: each particle's free raises the notice, which must find nothing
   // of this emitter to change.
   std::list<Particle> live = std::move(particles);

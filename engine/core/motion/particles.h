@@ -59,6 +59,10 @@ class ParticleEmitter : public Entity {
   // The core's own generator (the classic runtime-library one, values 0 to 32767) and its seed.
   static int DefaultRandom();
   static void SeedDefaultRandom(unsigned int seed);
+  // Runs every listed emitter's Update once, in list order. An emitter freed meanwhile (by itself
+  // or another's callback) leaves the walk without making the next one miss its step; one made
+  // meanwhile is updated in the same walk.
+  static void UpdateAll();
 
   // An emitter of copies of particle under parent_ent (null: the root pivot), in the entity and
   // emitter registries, class "Emitter".

@@ -78,7 +78,7 @@ void drop_entries_of_listed_trees() {
 
 void Global::UpdateWorld(float speed) {
   anim_speed = speed;
-  for (size_t i = 0; i < ParticleEmitter::emitter_list.size(); ++i) ParticleEmitter::emitter_list[i]->Update();
+  ParticleEmitter::UpdateAll();
   Action::Update();
   for (size_t i = 0; i < Entity::animate_list.size(); ++i) {
     auto* mesh = dynamic_cast<Mesh*>(Entity::animate_list[i]);

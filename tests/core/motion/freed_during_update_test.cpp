@@ -45,6 +45,70 @@ TEST(FreedDuringUpdate, AParticleCallbackMayFreeItsOwnEmitter) {
   FreeEntity_(other);
 }
 
+ParticleEmitter* freed_by_callback = nullptr;
+int first_calls = 0, second_calls = 0;
+
+int first_frees(Entity*, int) {
+  ++first_calls;
+  if (freed_by_callback) FreeEntity_(freed_by_callback);
+  freed_by_callback = nullptr;
+  return 0;
+}
+
+int second_counts(Entity*, int) {
+  ++second_calls;
+  return 0;
+}
+
+int second_frees(Entity*, int) {
+  ++second_calls;
+  if (freed_by_callback) FreeEntity_(freed_by_callback);
+  freed_by_callback = nullptr;
+  return 0;
+}
+
+// Two emitters stepping every update; which one frees whom while the world update walks them.
+struct FreeInWalk {
+  const char* name;
+  bool second_frees_first;  // otherwise the first frees itself
+};
+
+TEST(FreedDuringUpdate, AnEmitterFreedInTheWalkMakesNoOtherMissItsStep) {
+  for (const FreeInWalk c : {FreeInWalk{"the first frees itself", false},
+                             FreeInWalk{"the second frees the first", true}}) {
+    SCOPED_TRACE(c.name);
+    Sprite* tmpl = CreateSprite_(nullptr);
+    ParticleEmitter* first = CreateParticleEmitter_(tmpl, nullptr);
+    ParticleEmitter* second = CreateParticleEmitter_(tmpl, nullptr);
+    ParticleEmitter* third = CreateParticleEmitter_(tmpl, nullptr);
+    for (ParticleEmitter* e : {first, second, third}) {
+      EmitterRate_(e, 2);  // emits, and steps its new particle, on every update
+      EmitterParticleLife_(e, 0, 50, 0);
+    }
+    EmitterParticleFunction_(first, &first_frees);
+    EmitterParticleFunction_(second, c.second_frees_first ? &second_frees : &second_counts);
+    int third_calls = 0;
+    static int* third_counter = nullptr;
+    third_counter = &third_calls;
+    EmitterParticleFunction_(third, [](Entity*, int) {
+      ++*third_counter;
+      return 0;
+    });
+    first_calls = second_calls = 0;
+    freed_by_callback = first;
+    UpdateWorld_(1);
+    EXPECT_EQ(std::count(ParticleEmitter::emitter_list.begin(), ParticleEmitter::emitter_list.end(), first), 0);
+    EXPECT_EQ(second_calls, 1) << "the second emitter stepped in the walk that freed the first";
+    EXPECT_EQ(third_calls, 1) << "the third emitter stepped once, not twice and not never";
+    UpdateWorld_(1);  // each steps its two live particles
+    EXPECT_EQ(second_calls, 3);
+    EXPECT_EQ(third_calls, 3);
+    FreeEntity_(second);
+    FreeEntity_(third);
+    FreeEntity_(tmpl);
+  }
+}
+
 bool lists_bone(Mesh* mesh, const Bone* bone) {
   return std::find(mesh->bones.begin(), mesh->bones.end(), bone) != mesh->bones.end();
 }
