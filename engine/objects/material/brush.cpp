@@ -4,7 +4,6 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/brush.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/registry/handle_log.h"
@@ -19,7 +18,7 @@ using Registry = HandleRegistry;
 // Only brushes of the core's brush registry are the program's to free; an entity's or a surface's
 // brush belongs to its owner.
 bool is_registered(Brush* brush) {
-  return find_near_ends(Brush::brush_list, [&](const Brush* b) { return b == brush; }) != Brush::brush_list.size();
+  return brush && Brush::brush_list.holds(brush);
 }
 
 void rebuild_brush_list();

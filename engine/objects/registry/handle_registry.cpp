@@ -124,9 +124,10 @@ int occurrences(int code, int list, Next next, Same same) {
 
 // How often a live entity stands in a core entity list, read from its place there: only an entity
 // entered more than once in lists of the kind is looked for.
-int entries_in(const EntityRegistry& list, const Entity* ent, const RegistryPlace& place) {
-  if (!place.strayed) return list.holds(ent) ? 1 : 0;
-  return static_cast<int>(std::count(list.begin(), list.end(), ent));
+template <typename T>
+int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPlace& place) {
+  if (!place.strayed) return list.holds(object) ? 1 : 0;
+  return static_cast<int>(std::count(list.begin(), list.end(), object));
 }
 
 // The cursor a mirror has once the freed object no longer counts: whether the core has already
@@ -254,13 +255,12 @@ void handle_brush_freed(Brush* brush) {
   if (auto h = TBrush::GetObject(brush)) {
     h->exists = 0;
     Registry::brush_map.erase(brush);
-    mirror_remove(Registry::brush_list, h.get(), false);
+    mirror_remove(Registry::brush_list, h.get(), brush->registry_place.strayed);
     h->instance = nullptr;
   }
-  // The core takes the brush out of its registry after this notice, or already has.
-  auto& core = Brush::brush_list;
-  const bool listed = find_near_ends(core, [&](const Brush* b) { return b == brush; }) != core.size();
-  Registry::brush_list_id = StaticListSize(kClassBrush, 12) - (listed ? 1 : 0);
+  // The core takes every entry of the brush out of its registry after this notice, or already has.
+  Registry::brush_list_id =
+      StaticListSize(kClassBrush, 12) - entries_in(Brush::brush_list, brush, brush->registry_place);
 }
 
 void handle_texture_freed(Texture* tex) {
