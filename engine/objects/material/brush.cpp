@@ -25,14 +25,8 @@ void rebuild_brush_list();
 
 // The brush mirror follows the core appending the new brush; any other state is read again.
 void follow_new_brush(const std::shared_ptr<TBrush>& h) {
-  auto& list = Registry::brush_list;
-  const int n = StaticListSize(kClassBrush, 12);
-  if (Registry::brush_list_id == n - 1 && n > 0 && Brush::brush_list.back() == h->instance) {
-    list.push_back(h);
-    Registry::brush_list_id = n;
-    return;
-  }
-  rebuild_brush_list();
+  if (!follow_append(Registry::brush_list, Registry::brush_list_id, kClassBrush, 12, StaticListNextBrush, h->instance, h))
+    rebuild_brush_list();
 }
 
 void rebuild_brush_list() {
@@ -55,9 +49,10 @@ std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(addre
 
 std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   if (!address) return nullptr;
-  if (auto h = GetObject(address)) return h;
+  auto [entry, fresh] = Registry::brush_map.try_emplace(address);  // one search for the lookup and the entry
+  if (!fresh && entry->second) return entry->second;
   auto h = std::make_shared<TBrush>();
-  Registry::brush_map[address] = h;
+  entry->second = h;
   h->instance = address;
   h->owned_ = owned;
   h->InitFields();
