@@ -310,3 +310,37 @@ TEST_F(HandleModel, CameraAndLightMirrorsFollowMakesAndFreesMixedWithTheCore) {
   makes_and_frees_mixed_with_the_core([] { return CreateLight(); }, [] { return CreateLight_(1, nullptr); },
                                       [](Light* l) { FreeEntity_(l); }, [] { return R::light_list; });
 }
+
+// The moves a reader makes by the thousand: a mesh made bare (in no list) given a parent, a
+// top-level entity put under a parent and back, and surfaces made around one the core made alone.
+TEST_F(HandleModel, BareEntitiesGivenParentsAndTopLevelMovesKeepEveryMirror) {
+  auto parent = CreatePivot();
+  auto bare = TMesh::NewMesh();
+  EXPECT_TRUE(MirrorsMatch());
+  bare->AddParent(parent);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare}));
+  EXPECT_TRUE(MirrorsMatch());
+  auto top = CreatePivot();
+  auto after = CreatePivot();
+  EntityParent(top, parent);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare, top}));
+  EXPECT_FALSE(list_contains(TGlobal3D::root_ent->child_list, top.get()));
+  EXPECT_TRUE(MirrorsMatch());
+  EntityParent(top, nullptr);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare}));
+  EXPECT_EQ(TGlobal3D::root_ent->child_list.back(), top);
+  EXPECT_TRUE(MirrorsMatch());
+
+  auto mesh = CreateMesh();
+  auto first = CreateSurface(mesh);
+  Surface* alone = CreateSurface_(mesh->mesh(), nullptr);
+  ASSERT_NE(alone, nullptr);
+  auto second = CreateSurface(mesh);
+  auto third = CreateSurface(mesh);
+  // Reading the surfaces again gives the one made alone its handle, in its place.
+  auto wrapped = TSurface::GetObject(alone);
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(mesh->surf_list, (HandleList<TSurface>{first, wrapped, second, third}));
+  EXPECT_EQ(mesh->surf_list_id, CountSurfaces(mesh));
+  for (const std::shared_ptr<TEntity>& e : std::vector<std::shared_ptr<TEntity>>{parent, top, after, mesh}) FreeEntity(e);
+}
