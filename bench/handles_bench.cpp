@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ double seconds_of(const std::function<void()>& work) {
 std::string alone_key(const std::string& kind, int n) { return kind + "/" + std::to_string(n); }
 
 // Microseconds an object through the flat functions before the object layer started; the best of
-// three rounds after one that lets the heap grow.
+// three rounds after one that lets the heap grow. Measured only when a run selects the
+// make-and-free benchmarks.
 std::map<std::string, double>& alone_figures() {
   static std::map<std::string, double> figures;
   return figures;
@@ -140,7 +142,23 @@ const bool registered = [] {
 
 }  // namespace
 
+// Whether the run's filter selects any of the make-and-free benchmarks, read as the benchmark
+// library reads it: a regular expression, or one whose match is excluded after a leading '-'.
+bool handle_benchmarks_selected() {
+  std::string filter = benchmark::GetBenchmarkFilter();
+  if (filter.empty() || filter == "all") return true;
+  const bool negative = filter[0] == '-';
+  if (negative) filter.erase(0, 1);
+  const std::regex pattern(filter);
+  for (const char* kind : kKinds)
+    for (int n : kSizes)
+      for (const char* who : {"flat", "handles"})
+        if (std::regex_search(bench_name(who, kind, n), pattern) != negative) return true;
+  return false;
+}
+
 void MeasureBeforeTheObjectLayer() {
+  if (!handle_benchmarks_selected()) return;
   for (const char* kind : kKinds)
     for (int n : kSizes) {
       flat_round(kind, n);

@@ -7,7 +7,7 @@
 #include "engine/core/material/texture.h"
 #include "engine/core/scene/freed_notice.h"
 
-constinit std::vector<Brush*> Brush::brush_list;
+PlacedRegistry<Brush> Brush::brush_list{&Brush::registry_place};
 constinit LiveBrushLink* LiveBrushLink::first = nullptr;
 
 // Newest first; a brush leaves in constant time, so surfaces and entities pay nothing that grows.
@@ -67,9 +67,9 @@ Brush* Brush::Copy() const {
 }
 
 void Brush::FreeBrush() {
-  if (std::find(brush_list.begin(), brush_list.end(), this) == brush_list.end()) return;
+  if (!brush_list.holds(this)) return;
   freed_notice::brush_freed(this);
-  std::erase(brush_list, this);
+  brush_list.remove(this);
   delete this;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene/entity_registry.h"
+
 class Texture;
 
 // The link of every Brush object alive, however it was made: free-standing, an entity's own, a
@@ -48,7 +50,9 @@ class Brush : private LiveBrushLink {
   int gl_blend_src = kDefaultBlendSrc, gl_blend_dst = kDefaultBlendDst;
 
   // Free-standing brushes made by the brush commands; embedded and surface brushes are never here.
-  static std::vector<Brush*> brush_list;
+  // Each brush keeps its place there, so freeing one costs no search.
+  static PlacedRegistry<Brush> brush_list;
+  RegistryPlace registry_place;
 
   // Calls visit on every Brush object alive; visit must not make or destroy brushes.
   template <typename Visit>

@@ -1,9 +1,10 @@
-// EntityRegistry: places kept by each entity, holes left by removals and closed up lazily.
+// PlacedRegistry: places kept by each object, holes left by removals and closed up lazily.
 #include "engine/core/scene/entity_registry.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/material/brush.h"
 #include "engine/core/scene/entity.h"
 
 namespace {
@@ -15,9 +16,11 @@ constexpr std::size_t kFewHoles = 32;
 
 }  // namespace
 
-EntityRegistry::EntityRegistry(RegistryPlace Entity::*place) : place_(place), id_(next_registry_id++) {}
+template <typename T>
+PlacedRegistry<T>::PlacedRegistry(RegistryPlace T::*place) : place_(place), id_(next_registry_id++) {}
 
-void EntityRegistry::push_back(Entity* e) {
+template <typename T>
+void PlacedRegistry<T>::push_back(T* e) {
   RegistryPlace& p = e->*place_;
   if (p.list != 0) p.strayed = true;  // already entered in this or another registry of the kind
   p.list = id_;
@@ -25,7 +28,8 @@ void EntityRegistry::push_back(Entity* e) {
   items_.push_back(e);
 }
 
-void EntityRegistry::remove(Entity* e) {
+template <typename T>
+void PlacedRegistry<T>::remove(T* e) {
   RegistryPlace& p = e->*place_;
   if (p.strayed) {
     for (std::size_t i = head_; i < items_.size(); ++i)
@@ -39,18 +43,21 @@ void EntityRegistry::remove(Entity* e) {
   if (holes_ > kFewHoles && holes_ > size()) close_up();
 }
 
-bool EntityRegistry::holds(const Entity* e) const {
+template <typename T>
+bool PlacedRegistry<T>::holds(const T* e) const {
   const RegistryPlace& p = e->*place_;
   if (p.strayed) return std::find(items_.begin() + std::ptrdiff_t(head_), items_.end(), e) != items_.end();
   return p.list == id_ && p.index < items_.size() && items_[p.index] == e;
 }
 
-void EntityRegistry::drop_front_if(const Entity* e) {
+template <typename T>
+void PlacedRegistry<T>::drop_front_if(const T* e) {
   if (empty() || front() != e) return;
   drop_at(head_);
 }
 
-void EntityRegistry::drop_at(std::size_t i) {
+template <typename T>
+void PlacedRegistry<T>::drop_at(std::size_t i) {
   items_[i] = nullptr;
   ++holes_;
   while (!items_.empty() && !items_.back()) {
@@ -64,14 +71,16 @@ void EntityRegistry::drop_at(std::size_t i) {
   skip_front_holes();
 }
 
-void EntityRegistry::skip_front_holes() const {
+template <typename T>
+void PlacedRegistry<T>::skip_front_holes() const {
   while (head_ < items_.size() && !items_[head_]) ++head_;
 }
 
-void EntityRegistry::close_up() const {
+template <typename T>
+void PlacedRegistry<T>::close_up() const {
   std::size_t to = 0;
   for (std::size_t from = head_; from < items_.size(); ++from) {
-    Entity* e = items_[from];
+    T* e = items_[from];
     if (!e) continue;
     RegistryPlace& p = e->*place_;
     if (p.list == id_) p.index = to;
@@ -83,30 +92,41 @@ void EntityRegistry::close_up() const {
 
 // The entries may have been freed, so their places are left as they are: a place that names this
 // registry is checked against the entry before it is trusted.
-void EntityRegistry::clear() {
+template <typename T>
+void PlacedRegistry<T>::clear() {
   items_.clear();
   head_ = holes_ = 0;
 }
 
-void EntityRegistry::swap(EntityRegistry& other) {
+template <typename T>
+void PlacedRegistry<T>::swap(PlacedRegistry& other) {
   std::swap(id_, other.id_);
   items_.swap(other.items_);
   std::swap(head_, other.head_);
   std::swap(holes_, other.holes_);
 }
 
-Entity* EntityRegistry::front() const { return items_[head_]; }
+template <typename T>
+T* PlacedRegistry<T>::front() const { return items_[head_]; }
 
-Entity* EntityRegistry::operator[](std::size_t i) const {
+template <typename T>
+T* PlacedRegistry<T>::operator[](std::size_t i) const {
   close_interior_holes();
   return items_[head_ + i];
 }
 
-EntityRegistry::const_iterator EntityRegistry::begin() const {
+template <typename T>
+typename PlacedRegistry<T>::const_iterator PlacedRegistry<T>::begin() const {
   close_interior_holes();
   return items_.data() + head_;
 }
 
-bool operator==(const EntityRegistry& a, const std::vector<Entity*>& b) {
+template <typename T>
+bool operator==(const PlacedRegistry<T>& a, const std::vector<T*>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
+
+template class PlacedRegistry<Entity>;
+template class PlacedRegistry<Brush>;
+template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
+template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);

@@ -207,7 +207,7 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     while (!Brush::brush_list.empty()) {
       Brush* first = Brush::brush_list.front();
       first->FreeBrush();
-      std::erase(Brush::brush_list, first);
+      Brush::brush_list.drop_front_if(first);  // by address: a free that kept it must not loop
     }
     while (!Shader::shader_list.empty()) {
       Shader* first = Shader::shader_list.front();

@@ -4,7 +4,6 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/brush.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/registry/handle_log.h"
@@ -19,21 +18,15 @@ using Registry = HandleRegistry;
 // Only brushes of the core's brush registry are the program's to free; an entity's or a surface's
 // brush belongs to its owner.
 bool is_registered(Brush* brush) {
-  return find_near_ends(Brush::brush_list, [&](const Brush* b) { return b == brush; }) != Brush::brush_list.size();
+  return brush && Brush::brush_list.holds(brush);
 }
 
 void rebuild_brush_list();
 
 // The brush mirror follows the core appending the new brush; any other state is read again.
 void follow_new_brush(const std::shared_ptr<TBrush>& h) {
-  auto& list = Registry::brush_list;
-  const int n = StaticListSize(kClassBrush, 12);
-  if (Registry::brush_list_id == n - 1 && n > 0 && Brush::brush_list.back() == h->instance) {
-    list.push_back(h);
-    Registry::brush_list_id = n;
-    return;
-  }
-  rebuild_brush_list();
+  if (!follow_append(Registry::brush_list, Registry::brush_list_id, kClassBrush, 12, StaticListNextBrush, h->instance, h))
+    rebuild_brush_list();
 }
 
 void rebuild_brush_list() {
@@ -56,9 +49,10 @@ std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(addre
 
 std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   if (!address) return nullptr;
-  if (auto h = GetObject(address)) return h;
+  auto [entry, fresh] = Registry::brush_map.try_emplace(address);  // one search for the lookup and the entry
+  if (!fresh && entry->second) return entry->second;
   auto h = std::make_shared<TBrush>();
-  Registry::brush_map[address] = h;
+  entry->second = h;
   h->instance = address;
   h->owned_ = owned;
   h->InitFields();

@@ -227,8 +227,11 @@ std::shared_ptr<TTexture> core_result(Texture* loaded, const std::shared_ptr<TTe
   // The core appended to its lists, whether it made a record or reused one.
   std::shared_ptr<TTexture> h;
   if (loaded) h = given && given->instance == loaded ? given : TTexture::CreateObject(loaded);
-  TTexture::CopyList_(Registry::tex_list);
-  TTexture::CopyList_(Registry::tex_list_all);
+  if (!follow_append(Registry::tex_list, Registry::tex_list_id, kClassTexture, 2, StaticListNextTexture, loaded, h))
+    TTexture::CopyList_(Registry::tex_list);
+  if (!follow_append(Registry::tex_list_all, Registry::tex_list_all_id, kClassTexture, 20, StaticListNextTexture, loaded,
+                     h))
+    TTexture::CopyList_(Registry::tex_list_all);
   return h;
 }
 

@@ -262,7 +262,15 @@ int TMesh::UpdateNormals() {
 
 std::shared_ptr<TSurface> TMesh::CreateSurface(const std::shared_ptr<TBrush>& b) {
   auto surf = TSurface::CreateObject(CreateSurface_(mesh(), TBrush::GetInstance(b)));
-  CopyList(surf_list);
+  // The mirror takes the new surface at its end when it had seen every surface before it.
+  const int n = surf ? MeshFieldListSize(mesh(), 2) : 0;
+  int last = n - 1;
+  if (n > 0 && surf_list_id == n - 1 && MeshFieldListNextSurface(mesh(), 2, &last) == surf->instance) {
+    surf_list.push_back(surf);
+    surf_list_id = n;
+  } else {
+    CopyList(surf_list);
+  }
   return surf;
 }
 

@@ -39,7 +39,9 @@ void TAction::InitFields() {
   c = ActionFieldFloatPtr(instance, 8);
   ent = TEntity::GetObject(ActionFieldEntityPtr(instance, 3));
   target = TEntity::GetObject(ActionFieldEntityPtr(instance, 4));
-  CopyList_(Registry::action_list);
+  if (!follow_append(Registry::action_list, Registry::action_list_id, kClassAction, 1, StaticListNextAction, instance,
+                     GetObject(instance)))
+    CopyList_(Registry::action_list);
   exists = 1;
 }
 

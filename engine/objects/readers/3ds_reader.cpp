@@ -79,6 +79,9 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::vector<int> moved_;
   std::vector<std::string> object_names_;
   std::vector<std::shared_ptr<TBrush>> brushes_;
+  // The first brush of each name among brushes_[0, named_), for the material groups' lookups.
+  std::unordered_map<std::string, std::shared_ptr<TBrush>> by_name_;
+  std::size_t named_ = 0;
   std::shared_ptr<TBrush> brush_;
   std::uint16_t layer_ = 0;
   std::shared_ptr<TTexture> texture_;
@@ -157,12 +160,10 @@ void Static3DSLoad::TransMatrix(const std::array<float, 12>& m) {
 // further surface of that mesh starts whenever one is full.
 void Static3DSLoad::FaceMatList(const m3ds::FaceGroup& group) {
   Log(" M3D_3DS_FACEMATLIST: BrushName = " + group.material);
-  std::shared_ptr<TBrush> brush;
-  for (const auto& b : brushes_)
-    if (TBrush::GetInstance(b)->name == group.material) {
-      brush = b;
-      break;
-    }
+  for (; named_ < brushes_.size(); ++named_)
+    by_name_.try_emplace(TBrush::GetInstance(brushes_[named_])->name, brushes_[named_]);
+  auto named = by_name_.find(group.material);
+  std::shared_ptr<TBrush> brush = named == by_name_.end() ? nullptr : named->second;
   if (!brush || !surface_) return;
   for (const int f : group.faces)
     if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
@@ -195,7 +196,13 @@ void Static3DSLoad::MatBlock() {
 
 void Static3DSLoad::MatName(const std::string& name) {
   Log(" M3D_3DS_BrushNAME: " + name);
-  if (brush_) TBrush::GetInstance(brush_)->name = name;
+  if (!brush_) return;
+  TBrush::GetInstance(brush_)->name = name;
+  // A brush named after the lookups saw it: they read every name again.
+  if (named_ == brushes_.size()) {
+    by_name_.clear();
+    named_ = 0;
+  }
 }
 
 void Static3DSLoad::Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) {

@@ -124,9 +124,10 @@ int occurrences(int code, int list, Next next, Same same) {
 
 // How often a live entity stands in a core entity list, read from its place there: only an entity
 // entered more than once in lists of the kind is looked for.
-int entries_in(const EntityRegistry& list, const Entity* ent, const RegistryPlace& place) {
-  if (!place.strayed) return list.holds(ent) ? 1 : 0;
-  return static_cast<int>(std::count(list.begin(), list.end(), ent));
+template <typename T>
+int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPlace& place) {
+  if (!place.strayed) return list.holds(object) ? 1 : 0;
+  return static_cast<int>(std::count(list.begin(), list.end(), object));
 }
 
 // The cursor a mirror has once the freed object no longer counts: whether the core has already
@@ -196,17 +197,27 @@ void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
   auto h = TEntity::GetObject(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
-  std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+  if (!Registry::child_list_queue.empty())
+    std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+  // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
+  const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
+                        h && h->brush ? h->brush->instance : nullptr};
   if (h) detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
-  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 4))) drop_matrix(m);
-  if (auto m = TMatPtr::GetObject(EntityFieldMatrixPtr(ent, 5))) drop_matrix(m);
-  if (auto b = TBrush::GetObject(EntityFieldBrushPtr(ent, 19))) {
-    b->exists = 0;
-    Registry::brush_map.erase(b->instance);
-    b->instance = nullptr;
-  }
+  Matrix* mat = EntityFieldMatrixPtr(ent, 4);
+  Matrix* rotmat = EntityFieldMatrixPtr(ent, 5);
+  Brush* brush = EntityFieldBrushPtr(ent, 19);
+  if (mat != held[0])
+    if (auto m = TMatPtr::GetObject(mat)) drop_matrix(m);
+  if (rotmat != held[1])
+    if (auto m = TMatPtr::GetObject(rotmat)) drop_matrix(m);
+  if (brush != held[2])
+    if (auto b = TBrush::GetObject(brush)) {
+      b->exists = 0;
+      Registry::brush_map.erase(b->instance);
+      b->instance = nullptr;
+    }
   if (auto* mesh = dynamic_cast<Mesh*>(ent))
     if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
@@ -254,13 +265,12 @@ void handle_brush_freed(Brush* brush) {
   if (auto h = TBrush::GetObject(brush)) {
     h->exists = 0;
     Registry::brush_map.erase(brush);
-    mirror_remove(Registry::brush_list, h.get(), false);
+    mirror_remove(Registry::brush_list, h.get(), brush->registry_place.strayed);
     h->instance = nullptr;
   }
-  // The core takes the brush out of its registry after this notice, or already has.
-  auto& core = Brush::brush_list;
-  const bool listed = find_near_ends(core, [&](const Brush* b) { return b == brush; }) != core.size();
-  Registry::brush_list_id = StaticListSize(kClassBrush, 12) - (listed ? 1 : 0);
+  // The core takes every entry of the brush out of its registry after this notice, or already has.
+  Registry::brush_list_id =
+      StaticListSize(kClassBrush, 12) - entries_in(Brush::brush_list, brush, brush->registry_place);
 }
 
 void handle_texture_freed(Texture* tex) {

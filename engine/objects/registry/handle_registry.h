@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/flat/accessors.h"
+
 class Action;
 class Brush;
 class Constraint;
@@ -120,6 +122,21 @@ bool list_contains(const HandleList<H>& list, const T* handle) {
 template <typename H, typename T>
 int list_remove(HandleList<H>& list, const T* handle) {
   return static_cast<int>(std::erase_if(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; }));
+}
+
+// A mirror's answer to its core registry (code, list) appending the object of handle h: when the
+// mirror had consumed every element before it, h joins at the end and the cursor moves past it;
+// otherwise false, and the caller reads the registry again.
+template <typename H, typename Next, typename Object>
+bool follow_append(HandleList<H>& mirror, int& cursor, int code, int list, Next next, const Object* object,
+                   const std::shared_ptr<H>& h) {
+  const int n = StaticListSize(code, list);
+  if (!h || n == 0 || cursor != n - 1) return false;
+  int last = n - 1;
+  if (next(code, list, &last) != object) return false;
+  mirror.push_back(h);
+  cursor = n;
+  return true;
 }
 
 // The handle side of a core free: the object's handle (if any) leaves every map, mirror and the

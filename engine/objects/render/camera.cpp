@@ -88,7 +88,9 @@ void TCamera::InitFields() {
   proj_mat = CameraFieldFloatPtr(cam, 24);
   Viewport = CameraFieldIntPtr(cam, 25);
   frustum = CameraFieldFloatPtr(cam, 29);
-  CopyList_(Registry::cam_list);
+  if (!follow_append(Registry::cam_list, Registry::cam_list_id, kClassCamera, 1, StaticListNextCamera, cam,
+                     std::static_pointer_cast<TCamera>(shared_from_this())))
+    CopyList_(Registry::cam_list);
 }
 
 void TCamera::AddList_(HandleList<TCamera>& list) {
@@ -293,7 +295,9 @@ void TLight::InitFields() {
   blue = LightFieldFloatPtr(light, 11);
   inner_ang = LightFieldFloatPtr(light, 12);
   outer_ang = LightFieldFloatPtr(light, 13);
-  CopyList_(Registry::light_list);
+  if (!follow_append(Registry::light_list, Registry::light_list_id, kClassLight, 5, StaticListNextLight, light,
+                     std::static_pointer_cast<TLight>(shared_from_this())))
+    CopyList_(Registry::light_list);
 }
 
 void TLight::AddList_(HandleList<TLight>& list) {

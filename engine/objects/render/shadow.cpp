@@ -67,8 +67,11 @@ void TShadowObject::InitFields() {
   Mesh* volume = ShadowObjectFieldMeshPtr(instance, 4);
   ShadowMesh = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(volume));
   if (!ShadowMesh) ShadowMesh = TMesh::CreateObject(volume);
-  // Rebuilt rather than appended: the registry may have changed without the mirror seeing it.
-  CopyList_(Registry::shadow_list);
+  // Appended only after a mirror that had seen the whole registry; else read again, as the
+  // registry may have changed without the mirror seeing it.
+  if (!follow_append(Registry::shadow_list, Registry::shadow_list_id, kClassShadowObject, 1, StaticListNextShadowObject,
+                     instance, GetObject(instance)))
+    CopyList_(Registry::shadow_list);
   exists = 1;
 }
 

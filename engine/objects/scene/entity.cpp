@@ -44,7 +44,9 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
   if (!e) return false;
   const RegistryPlace& p = e->*place;
   const int n = static_cast<int>(core.size());
-  if (p.strayed || !core.holds(e)) return false;
+  if (p.strayed) return false;
+  // An entity the core list does not hold leaves a mirror that has seen the whole list as it is.
+  if (!core.holds(e)) return cursor == n;
   // Either the core has just appended the entity, or the mirror has consumed it unwrapped.
   if (cursor != n && !(cursor == n - 1 && core.back() == e)) return false;
   auto index_of = [&](const std::shared_ptr<TEntity>& x) { return (x->instance->*place).index; };
@@ -296,17 +298,26 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   std::shared_ptr<TEntity> old_owner = parent ? parent : root;
   Entity* self_core = core_of(this);
   if (!self_core) return;
-  Entity* old_core_parent = EntityFieldEntityPtr(self_core, 3);
-  const int old_size = old_core_parent ? EntityFieldListSize(old_core_parent, 2) : 0;
+  // The core entity whose child list holds a top-level entity is the root.
+  auto holder_of = [&](Entity* core_parent) { return core_parent ? core_parent : core_root(); };
+  Entity* old_holder = holder_of(EntityFieldEntityPtr(self_core, 3));
+  const bool listed = old_holder && old_holder->child_list.holds(self_core);
+  const int old_size = old_holder ? EntityFieldListSize(old_holder, 2) : 0;
   EntityParent_(self_core, core_of(new_parent), flag(keep_global));
   parent = GetObject(EntityFieldEntityPtr(self_core, 3));
   std::shared_ptr<TEntity> new_owner = parent ? parent : root;
-  Entity* new_core_parent = EntityFieldEntityPtr(self_core, 3);
+  Entity* new_holder = holder_of(EntityFieldEntityPtr(self_core, 3));
+  const bool strayed = self_core->child_place.strayed;
+  const bool new_side = old_holder != new_holder && new_owner && new_owner->instance == new_holder;
+  // An entity that stood in no child list (a mesh made bare) only joins its new owner's.
+  if (!listed && !strayed && new_side) {
+    new_owner->follow_new_child(self);
+    return;
+  }
   // A move that the core did not make (or made within one list) leaves nothing to follow by the
   // change: the mirrors are read again from the core.
-  const bool moved = old_core_parent != new_core_parent && old_owner && new_owner && old_owner != new_owner &&
-                     old_owner->instance == old_core_parent && new_owner->instance == new_core_parent &&
-                     EntityFieldListSize(old_core_parent, 2) == old_size - 1;
+  const bool moved = new_side && listed && !strayed && old_owner && old_owner != new_owner &&
+                     old_owner->instance == old_holder && EntityFieldListSize(old_holder, 2) == old_size - 1;
   if (!moved) {
     if (old_owner) old_owner->CopyList(old_owner->child_list);
     if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);

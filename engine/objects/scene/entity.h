@@ -215,11 +215,12 @@ void detach_entity_handle(TEntity& h);
 template <typename T, typename C>
 std::shared_ptr<T> create_entity_handle(C* instance) {
   if (!instance) return nullptr;
-  auto entry = HandleRegistry::ent_map.find(static_cast<const void*>(static_cast<Entity*>(instance)));
-  if (entry != HandleRegistry::ent_map.end()) return std::dynamic_pointer_cast<T>(entry->second);
-  auto h = std::shared_ptr<T>(new T);
+  // One search for the lookup and the entry; the handle and its count in one block.
+  auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(static_cast<Entity*>(instance)));
+  if (!fresh) return std::dynamic_pointer_cast<T>(entry->second);
+  auto h = std::make_shared<T>();
+  entry->second = h;
   h->instance = instance;
-  HandleRegistry::ent_map[static_cast<Entity*>(instance)] = h;
   h->InitFields();
   return h;
 }

@@ -20,10 +20,10 @@ using Registry = HandleRegistry;
 template <typename H, typename C>
 std::shared_ptr<H> create_in(HandleMap<H>& map, C* instance) {
   if (!instance) return nullptr;
-  auto entry = map.find(instance);
-  if (entry != map.end()) return entry->second;
+  auto [entry, fresh] = map.try_emplace(instance);  // one search for the lookup and the entry
+  if (!fresh) return entry->second;
   auto h = std::make_shared<H>();
-  map[instance] = h;
+  entry->second = h;
   h->instance = instance;
   h->InitFields();
   return h;

@@ -47,7 +47,9 @@ void TTerrain::InitFields() {
   NormalsMap = TerrainFieldFloatPtr(t, 13);
   eyepoint = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(TerrainFieldCameraPtr(t, 10)));
   ShaderMat = find_handle<TShader>(Registry::shader_map, TerrainFieldShaderPtr(t, 11));
-  CopyList_(terrain_list);
+  if (!follow_append(terrain_list, terrain_list_id, kClassTerrain, 1, StaticListNextTerrain, t,
+                     std::static_pointer_cast<TTerrain>(shared_from_this())))
+    CopyList_(terrain_list);
 }
 
 void TTerrain::AddList_(HandleList<TTerrain>& list) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/core/material/texture.h"
 #include "tests/support/gl_context.h"
@@ -278,6 +279,30 @@ TEST(Brush, FreeBrushRemovesEveryRegistryEntry) {
   EXPECT_EQ(t->texture, 3u) << "textures are untouched";
   keep->FreeBrush();
   EXPECT_EQ(registry_count(keep), 0);
+}
+
+// Frees in any order leave the others in the order they were made, and a copy of a listed brush
+// (by the copy command or by value) starts with a place of its own, so freeing the original
+// leaves the copy listed and freeing the copy finds it.
+TEST(Brush, FreesKeepTheRegistryOrderAndCopiesHaveTheirOwnPlace) {
+  const std::vector<Brush*> before = {Brush::brush_list.begin(), Brush::brush_list.end()};
+  std::vector<Brush*> made;
+  for (int i = 0; i < 6; ++i) made.push_back(Brush::CreateBrush(i, 0, 0));
+  Brush* copy = made[2]->Copy();
+  Brush by_value = *made[3];
+  EXPECT_EQ(registry_count(&by_value), 0);
+  for (int i : {2, 0, 5}) made[i]->FreeBrush();
+  std::vector<Brush*> expected = before;
+  for (int i : {1, 3, 4}) expected.push_back(made[i]);
+  expected.push_back(copy);
+  EXPECT_EQ(std::vector<Brush*>(Brush::brush_list.begin(), Brush::brush_list.end()), expected);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Brush::brush_list[i], expected[i]) << i;
+  copy->FreeBrush();
+  EXPECT_EQ(registry_count(copy), 0);
+  Brush* last = Brush::CreateBrush(9, 9, 9);
+  EXPECT_EQ(Brush::brush_list.back(), last);
+  for (Brush* b : {made[1], made[3], made[4], last}) b->FreeBrush();
+  EXPECT_EQ(std::vector<Brush*>(Brush::brush_list.begin(), Brush::brush_list.end()), before);
 }
 
 TEST(Brush, FreeBrushLeavesBrushesOutsideTheRegistry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/material/brush.h"
 #include "engine/core/flat/flat.h"
 #include "tests/objects/objects_fixture.h"
 
@@ -49,6 +50,28 @@ TEST_F(BrushHandle, TheMirrorHoldsBothHandlesInRegistryOrderAndAFreeTakesOneOut)
   FreeBrush(first);
   EXPECT_EQ(R::brush_list_id, 1) << "a second free does nothing";
   FreeBrush(second);
+  EXPECT_TRUE(R::brush_list.empty());
+}
+
+// A brush the core holds twice leaves both entries with one free; the mirror and its cursor follow
+// both, and the handles made after it still follow the registry.
+TEST_F(BrushHandle, ABrushEnteredTwiceLeavesTheMirrorWholeWhenFreed) {
+  auto first = CreateBrush();
+  auto twice = CreateBrush(1, 2, 3);
+  Brush::brush_list.push_back(twice->instance);
+  TBrush::CopyList_(R::brush_list);
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, twice, twice}));
+  auto third = CreateBrush(4, 5, 6);
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, twice, twice, third}));
+  FreeBrush(twice);
+  EXPECT_EQ(twice->exists, 0);
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, third}));
+  EXPECT_EQ(R::brush_list_id, StaticListSize(kClassBrush, 12));
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  auto fourth = CreateBrush();
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, third, fourth}));
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  for (const auto& b : {first, third, fourth}) FreeBrush(b);
   EXPECT_TRUE(R::brush_list.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
+#include "engine/core/render/light.h"
 #include "engine/core/scene/pivot.h"
 #include "tests/objects/objects_fixture.h"
 
@@ -23,6 +24,13 @@ using objtest::ObjectsTest;
 using R = HandleRegistry;
 
 class HandleModel : public ObjectsTest {};
+
+template <typename H>
+std::vector<const void*> instances_of(const HandleList<H>& list) {
+  std::vector<const void*> out;
+  for (const auto& h : list) out.push_back(h->instance);
+  return out;
+}
 
 TEST_F(HandleModel, BoundFieldsAreTheCoreMembersBothWays) {
   auto p = CreatePivot();
@@ -265,3 +273,74 @@ TEST_F(HandleModel, ClearWorldByTheCoreLeavesNoLiveHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handles and bare core objects of one kind made and freed in turn: each new handle joins its
+// mirror at its core place, whether the mirror had seen every element before it or not.
+template <typename MakeHandle, typename MakeBare, typename FreeBare, typename Mirror>
+void makes_and_frees_mixed_with_the_core(MakeHandle make_handle, MakeBare make_bare, FreeBare free_bare,
+                                         Mirror mirror) {
+  auto first = make_handle();
+  auto* bare = make_bare();
+  auto second = make_handle();
+  EXPECT_EQ(instances_of(mirror()), (std::vector<const void*>{first->instance, second->instance}));
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(first);
+  auto third = make_handle();
+  EXPECT_EQ(instances_of(mirror()), (std::vector<const void*>{second->instance, third->instance}));
+  EXPECT_TRUE(MirrorsMatch());
+  free_bare(bare);
+  auto* bare2 = make_bare();
+  auto fourth = make_handle();
+  EXPECT_EQ(instances_of(mirror()),
+            (std::vector<const void*>{second->instance, third->instance, fourth->instance}));
+  EXPECT_TRUE(MirrorsMatch());
+  free_bare(bare2);
+  for (const auto& h : {second, third, fourth}) FreeEntity(h);
+  EXPECT_TRUE(mirror().empty());
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+}  // namespace
+
+TEST_F(HandleModel, CameraAndLightMirrorsFollowMakesAndFreesMixedWithTheCore) {
+  makes_and_frees_mixed_with_the_core([] { return CreateCamera(); }, [] { return CreateCamera_(nullptr); },
+                                      [](Camera* c) { FreeEntity_(c); }, [] { return R::cam_list; });
+  makes_and_frees_mixed_with_the_core([] { return CreateLight(); }, [] { return CreateLight_(1, nullptr); },
+                                      [](Light* l) { FreeEntity_(l); }, [] { return R::light_list; });
+}
+
+// The moves a reader makes by the thousand: a mesh made bare (in no list) given a parent, a
+// top-level entity put under a parent and back, and surfaces made around one the core made alone.
+TEST_F(HandleModel, BareEntitiesGivenParentsAndTopLevelMovesKeepEveryMirror) {
+  auto parent = CreatePivot();
+  auto bare = TMesh::NewMesh();
+  EXPECT_TRUE(MirrorsMatch());
+  bare->AddParent(parent);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare}));
+  EXPECT_TRUE(MirrorsMatch());
+  auto top = CreatePivot();
+  auto after = CreatePivot();
+  EntityParent(top, parent);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare, top}));
+  EXPECT_FALSE(list_contains(TGlobal3D::root_ent->child_list, top.get()));
+  EXPECT_TRUE(MirrorsMatch());
+  EntityParent(top, nullptr);
+  EXPECT_EQ(parent->child_list, (HandleList<TEntity>{bare}));
+  EXPECT_EQ(TGlobal3D::root_ent->child_list.back(), top);
+  EXPECT_TRUE(MirrorsMatch());
+
+  auto mesh = CreateMesh();
+  auto first = CreateSurface(mesh);
+  Surface* alone = CreateSurface_(mesh->mesh(), nullptr);
+  ASSERT_NE(alone, nullptr);
+  auto second = CreateSurface(mesh);
+  auto third = CreateSurface(mesh);
+  // Reading the surfaces again gives the one made alone its handle, in its place.
+  auto wrapped = TSurface::GetObject(alone);
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(mesh->surf_list, (HandleList<TSurface>{first, wrapped, second, third}));
+  EXPECT_EQ(mesh->surf_list_id, CountSurfaces(mesh));
+  for (const std::shared_ptr<TEntity>& e : std::vector<std::shared_ptr<TEntity>>{parent, top, after, mesh}) FreeEntity(e);
+}
