@@ -1,6 +1,7 @@
 // Constructive solid geometry of two meshes: subtraction, union and intersection of the solids
 // they enclose, built from world-space copies so that neither source changes.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -131,7 +132,11 @@ void keep_half(Mesh* target, Mesh* other, const KeepRule& rule, const csg::Toler
   }
 }
 
+std::atomic<unsigned> fallbacks{0};
+
 }  // namespace
+
+unsigned csg::PlaneCutFallbacks() { return fallbacks.load(std::memory_order_relaxed); }
 
 Mesh* Mesh::MeshCSG(Mesh* other, int method) {
   // Any other method would keep the second mesh's inner pieces facing inwards.
@@ -149,6 +154,7 @@ Mesh* Mesh::MeshCSG(Mesh* other, int method) {
   std::vector<KeptPiece> kept;
   if (!csg::CutAlongCurve(ra, rb, rule_a.inside, rule_b.inside, method != kIntersection, tol, kept)) {
     kept.clear();
+    fallbacks.fetch_add(1, std::memory_order_relaxed);
     keep_half(ra, rb, rule_a, tol, kept);
     keep_half(rb, ra, rule_b, tol, kept);
     csg::CloseSeams(kept, tol);

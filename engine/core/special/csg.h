@@ -171,6 +171,8 @@ struct KeptPiece {
 // point, and a piece whose edge passes through another piece's corner is cut there, so that every
 // edge of the result is shared by two triangles.
 void CloseSeams(std::vector<KeptPiece>& pieces, const Tolerances& tol);
+// How many operations so far were left to the plane-cutting passes by CutAlongCurve, for tests.
+unsigned PlaneCutFallbacks();
 // The pieces of both meshes cut along the curve where their surfaces cross, a's kept inside b or
 // outside it, b's likewise against a, appended to kept. Where the two touch rather than cross (a
 // corner on the other's surface, an edge through an edge, faces in one plane) they are cut as if

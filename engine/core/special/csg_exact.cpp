@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
@@ -48,10 +50,12 @@ struct Nudge {
   int g;      // +1 grows the second mesh, -1 shrinks it
 };
 
-// The sign of the volume of (b - a, c - a, d - a) with the points of the second mesh (moved[i])
-// nudged: the sign of the lowest power of e whose factor is not zero. 0 only when none is.
-int orient_nudged(const I3* const (&p)[4], const bool (&moved)[4], const Nudge& nudge) {
-  constexpr int kTerms = 3, kDegree = 3 * 64;
+// The volume of (b - a, c - a, d - a), times 6, with the points of the second mesh (moved[i])
+// nudged: a polynomial in e, its factors by power in sum.
+constexpr int kNudgeDegree = 3 * 64;
+using NudgedVolume = std::array<i128, kNudgeDegree + 1>;
+void nudged_volume(const I3* const (&p)[4], const bool (&moved)[4], const Nudge& nudge, NudgedVolume& sum) {
+  constexpr int kTerms = 3;
   // Each coordinate of each point: the position, its scaling term and its move, as powers of e.
   struct Term {
     int power;
@@ -83,20 +87,77 @@ int orient_nudged(const I3* const (&p)[4], const bool (&moved)[4], const Nudge& 
       coord(j + 1, k, 1, u[j][k]);
       coord(0, k, -1, u[j][k]);
     }
-  i128 sum[kDegree + 1] = {};
+  sum.fill(0);
   auto product = [&](const Poly& x, const Poly& y, const Poly& z, int sign) {
     for (int i = 0; i < x.n; ++i)
       for (int j = 0; j < y.n; ++j)
         for (int k = 0; k < z.n; ++k)
-          sum[x.t[i].power + y.t[j].power + z.t[k].power] += sign * x.t[i].factor * y.t[j].factor * z.t[k].factor;
+          sum[std::size_t(x.t[i].power + y.t[j].power + z.t[k].power)] +=
+              sign * x.t[i].factor * y.t[j].factor * z.t[k].factor;
   };
   static constexpr int kPerm[6][4] = {{0, 1, 2, 1}, {1, 2, 0, 1}, {2, 0, 1, 1},
                                       {0, 2, 1, -1}, {2, 1, 0, -1}, {1, 0, 2, -1}};
   for (const auto& q : kPerm) product(u[0][q[0]], u[1][q[1]], u[2][q[2]], q[3]);
-  for (const i128 f : sum)
-    if (f != 0) return f > 0 ? 1 : -1;
+}
+
+// The sign of a polynomial in e for a small enough e: that of its lowest factor not zero.
+int lowest_sign(const NudgedVolume& f) {
+  for (const i128 c : f)
+    if (c != 0) return c > 0 ? 1 : -1;
   return 0;
 }
+
+// The sign of the nudged volume. 0 only when every factor is.
+int orient_nudged(const I3* const (&p)[4], const bool (&moved)[4], const Nudge& nudge) {
+  NudgedVolume sum;
+  nudged_volume(p, moved, nudge, sum);
+  return lowest_sign(sum);
+}
+
+// A signed 256-bit integer, two's complement, enough for sums of products of two volumes.
+struct I256 {
+  std::uint64_t w[4] = {0, 0, 0, 0};
+  void Add(const I256& o) {
+    unsigned __int128 carry = 0;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned __int128 s = (unsigned __int128)w[i] + o.w[i] + carry;
+      w[i] = std::uint64_t(s);
+      carry = s >> 64;
+    }
+  }
+  // Adds x times y.
+  void AddProduct(i128 x, i128 y) {
+    const bool negative = (x < 0) != (y < 0);
+    const unsigned __int128 a = x < 0 ? -(unsigned __int128)x : (unsigned __int128)x;
+    const unsigned __int128 b = y < 0 ? -(unsigned __int128)y : (unsigned __int128)y;
+    const std::uint64_t a0 = std::uint64_t(a), a1 = std::uint64_t(a >> 64);
+    const std::uint64_t b0 = std::uint64_t(b), b1 = std::uint64_t(b >> 64);
+    I256 p, q;
+    const unsigned __int128 p00 = (unsigned __int128)a0 * b0, p11 = (unsigned __int128)a1 * b1;
+    p.w[0] = std::uint64_t(p00);
+    p.w[1] = std::uint64_t(p00 >> 64);
+    p.w[2] = std::uint64_t(p11);
+    p.w[3] = std::uint64_t(p11 >> 64);
+    for (const unsigned __int128 m : {(unsigned __int128)a0 * b1, (unsigned __int128)a1 * b0}) {
+      q.w[0] = 0;
+      q.w[1] = std::uint64_t(m);
+      q.w[2] = std::uint64_t(m >> 64);
+      q.w[3] = 0;
+      p.Add(q);
+    }
+    if (negative) {
+      for (std::uint64_t& v : p.w) v = ~v;
+      I256 one;
+      one.w[0] = 1;
+      p.Add(one);
+    }
+    Add(p);
+  }
+  int Sign() const {
+    if (w[3] >> 63) return -1;
+    return (w[0] | w[1] | w[2] | w[3]) != 0 ? 1 : 0;
+  }
+};
 
 // The same volume, rounded, for the place of a crossing along an edge.
 double orient_value(const I3& a, const I3& b, const I3& c, const I3& d) {
@@ -229,8 +290,7 @@ struct CurvePoint {
   int lo, hi, tri;
   Vec p;
   Vec nudged;           // its place in the nudged placement
-  double along;         // its place from lo to hi, for the order of points on an edge
-  double along_nudged;  // the same in the nudged placement, which parts points that meet
+  double along;         // its place from lo to hi, rounded, for the order of points on an edge
   bool touching = false;  // made where the two surfaces touch: its faces take their shapes nudged
 };
 
@@ -243,7 +303,9 @@ struct CurveKey {
 
 class Crossing {
  public:
-  Crossing(const Solid (&s)[2], const Nudge& nudge) : s_(s), nudge_(nudge) {}
+  // shape_reach: how far the nudge of the shapes moves a point at most, some times over.
+  Crossing(const Solid (&s)[2], const Nudge& nudge, double shape_reach)
+      : s_(s), nudge_(nudge), shape_reach_(shape_reach) {}
   std::vector<CurvePoint> points;
   // The segments of the curve on each triangle of each mesh.
   std::vector<std::vector<std::array<int, 2>>> segments[2];
@@ -291,6 +353,48 @@ class Crossing {
     return true;
   }
 
+  // Whether the point i of the curve comes before the point j on the same edge, going from its
+  // lower numbered end, in the nudged placement. Points far enough apart are ordered by their
+  // rounded places; the rest, which meet or nearly meet where an edge passes through an edge or a
+  // corner of the other mesh, by the exact place where the edge crosses each triangle's plane.
+  bool Before(int i, int j) const {
+    const CurvePoint &p = points[std::size_t(i)], &q = points[std::size_t(j)];
+    if (std::fabs(p.along - q.along) > 1e-9) return p.along < q.along;
+    // Along the edge from lo to hi, a point is where the volume over its triangle goes from a at
+    // lo to b at hi through zero: at a / (a - b). The places of two differ by a_q b_p - a_p b_q
+    // over (a_p - b_p) (a_q - b_q), where each a and b is a polynomial in the nudge and each
+    // difference has the sign of its a, the two ends lying on either side of the plane.
+    NudgedVolume a[2], b[2];
+    const int side = p.mesh;
+    const bool moved[4] = {side == 0, side == 0, side == 0, side == 1};
+    for (int n = 0; n < 2; ++n) {
+      const CurvePoint& c = n == 0 ? p : q;
+      const Solid::Tri& face = s_[1 - side].tris[std::size_t(c.tri)];
+      const I3* const at_lo[4] = {&g(1 - side, face.v[0]), &g(1 - side, face.v[1]), &g(1 - side, face.v[2]),
+                                  &g(side, c.lo)};
+      const I3* const at_hi[4] = {&g(1 - side, face.v[0]), &g(1 - side, face.v[1]), &g(1 - side, face.v[2]),
+                                  &g(side, c.hi)};
+      nudged_volume(at_lo, moved, nudge_, a[n]);
+      nudged_volume(at_hi, moved, nudge_, b[n]);
+    }
+    // The lowest power at which a_q b_p - a_p b_q is not zero decides.
+    std::array<I256, 2 * kNudgeDegree + 1> diff{};
+    auto add = [&](const NudgedVolume& f, const NudgedVolume& h, int sign) {
+      for (std::size_t u = 0; u < f.size(); ++u) {
+        if (f[u] == 0) continue;
+        for (std::size_t v = 0; v < h.size(); ++v)
+          if (h[v] != 0) diff[u + v].AddProduct(sign * f[u], h[v]);
+      }
+    };
+    add(a[1], b[0], 1);
+    add(b[1], a[0], -1);
+    int sign = 0;
+    for (const I256& d : diff)
+      if ((sign = d.Sign()) != 0) break;
+    if (sign == 0) return i < j;  // one point even nudged: any order, the same each time
+    return sign * lowest_sign(a[0]) * lowest_sign(a[1]) < 0;
+  }
+
  private:
   const I3& g(int side, int v) const { return s_[side].grid[std::size_t(v)]; }
 
@@ -323,13 +427,18 @@ class Crossing {
     const Vec n = cross(other[std::size_t(face.v[1])] - q0, other[std::size_t(face.v[2])] - q0);
     const Vec qlo = s_[side].nudged[std::size_t(lo)], qhi = s_[side].nudged[std::size_t(hi)];
     const double dlo = dot(n, qlo - q0), dhi = dot(n, qhi - q0);
-    const double tn = dlo == dhi ? t : std::clamp(dlo / (dlo - dhi), 0.0, 1.0);
-    points.push_back({side, lo, hi, tri, plo + (phi - plo) * t, qlo + (qhi - qlo) * tn, t, tn});
+    double tn = dlo == dhi ? t : std::clamp(dlo / (dlo - dhi), 0.0, 1.0);
+    // An edge all but in the plane crosses it far from where a vanishing nudge would: the point
+    // keeps its own place on the nudged edge, as near the others as the nudge moves them.
+    const Vec p = plo + (phi - plo) * t;
+    if (length(qlo + (qhi - qlo) * tn - p) > shape_reach_) tn = t;
+    points.push_back({side, lo, hi, tri, p, qlo + (qhi - qlo) * tn, t});
     return it->second;
   }
 
   const Solid (&s_)[2];
   const Nudge nudge_;
+  const double shape_reach_;
   bool touching_ = false;  // whether a test of the current pair needed the nudge
   std::unordered_map<std::array<int, 4>, int, CurveKey> ids_;
 };
@@ -346,8 +455,11 @@ bool same_point(const Vec& p, const Vec& q) {
   return float(p.x) == float(q.x) && float(p.y) == float(q.y) && float(p.z) == float(q.z);
 }
 
-// Ear clipping of one face of a cut triangle, its corners turning as the triangle does.
-void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double sign,
+// Ear clipping of one face of a cut triangle, its corners turning as the triangle does. The
+// shapes may be rough where the surfaces touch, so a cut is made only where allowed says it adds
+// an edge no other piece has; false when no corner leaves one.
+template <class Allowed>
+bool clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double sign, const Allowed& allowed,
                std::vector<std::array<int, 3>>& out) {
   // The search for the next ear starts where the last was cut, and only corners that turn the
   // wrong way (or not at all) can lie inside an ear.
@@ -359,7 +471,9 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
     for (std::size_t step = 0; step < n; ++step) {
       const std::size_t i = (start + step) % n;
       const int a = poly[(i + n - 1) % n], b = poly[i], c = poly[(i + 1) % n];
+      if (!allowed(a, c)) continue;
       const double ar = area2(at[std::size_t(a)], at[std::size_t(b)], at[std::size_t(c)], k, sign);
+      if (best == n) best = i;  // rounding may leave no ear: any corner keeps the surface closed
       if (!(ar > 0)) continue;
       bool clear = true;
       for (std::size_t j = 0; j < n && clear; ++j) {
@@ -378,12 +492,15 @@ void clip_ears(std::vector<int> poly, const std::vector<Vec>& at, int k, double 
       }
       if (ar > best_area) best_area = ar, best = i;
     }
-    if (best == n) best = 0;  // rounding left no ear: any corner keeps the surface closed
-    out.push_back({poly[(best + n - 1) % n], poly[best], poly[(best + 1) % n]});
+    if (best == n) return false;
+    const int a = poly[(best + n - 1) % n], c = poly[(best + 1) % n];
+    allowed.Cut(a, c);
+    out.push_back({a, poly[best], c});
     poly.erase(poly.begin() + long(best));
     start = best == 0 ? 0 : best - 1;
   }
   if (poly.size() == 3) out.push_back({poly[0], poly[1], poly[2]});
+  return true;
 }
 
 struct Piece {
@@ -399,7 +516,8 @@ double piece_area(const std::vector<Piece>& pieces, const std::vector<Vec>& at, 
 
 // The pieces of one mesh: its uncut triangles and the faces of its cut ones. false when the curve
 // on a triangle is not a set of chains from edge to edge.
-bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& pieces, std::vector<Vec>& at) {
+bool cut_mesh(const Solid& s, int side, const Crossing& x, bool strict, bool& rough, std::vector<Piece>& pieces,
+              std::vector<Vec>& at) {
   const int base = int(s.world.size());
   at = s.world;
   for (const CurvePoint& p : x.points) at.push_back(p.p);
@@ -418,15 +536,16 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
     for (int k = 0; k < 3; ++k) {
       const int a = tri.v[k], b = tri.v[(k + 1) % 3];
       ring.push_back(a);
-      std::vector<std::tuple<double, double, int>> on;
+      std::vector<int> on;
       for (const auto& seg : segs)
         for (int e : seg) {
           const CurvePoint& p = x.points[std::size_t(e)];
-          if (p.mesh == side && p.lo == std::min(a, b) && p.hi == std::max(a, b))
-            on.push_back({a < b ? p.along : 1 - p.along, a < b ? p.along_nudged : 1 - p.along_nudged, e});
+          if (p.mesh == side && p.lo == std::min(a, b) && p.hi == std::max(a, b)) on.push_back(e);
         }
       std::sort(on.begin(), on.end());
-      for (const auto& [along, along_nudged, e] : on) ring.push_back(base + e);
+      on.erase(std::unique(on.begin(), on.end()), on.end());
+      std::sort(on.begin(), on.end(), [&](int i, int j) { return a < b ? x.Before(i, j) : x.Before(j, i); });
+      for (const int e : on) ring.push_back(base + e);
     }
     // Chains of segments from an edge point to an edge point.
     next.clear();
@@ -574,9 +693,99 @@ bool cut_mesh(const Solid& s, int side, const Crossing& x, std::vector<Piece>& p
       face = std::move(bridged);
       faces.push_back(loop);
     }
+    // The faces are cut into triangles by their shapes, which may be rough where the surfaces
+    // touch: two cuts may then make one edge twice (rough). Where that leaves the regions
+    // undecided, the whole is cut again strictly: such faces with each cut joining two points not
+    // yet joined by an edge of a face or an earlier cut, nor both on one edge of the triangle,
+    // where the neighbour across it has the same points, so that every edge of the pieces is
+    // shared by two of them. The first, rough cut is kept where it serves: its pieces follow the
+    // shapes, so that the points the result's single precision joins close up.
+    struct Allowed {
+      const Solid::Tri& tri;
+      const Crossing& x;
+      int side, base;
+      bool strict = false;
+      mutable std::unordered_set<std::uint64_t> edges;
+      // The edges of the triangle a point lies on, as bits.
+      int On(int v) const {
+        if (v < base) {
+          for (int e = 0; e < 3; ++e)
+            if (tri.v[e] == v) return 1 << e | 1 << ((e + 2) % 3);
+          return 0;
+        }
+        const CurvePoint& p = x.points[std::size_t(v - base)];
+        if (p.mesh != side) return 0;
+        for (int e = 0; e < 3; ++e)
+          if (std::min(tri.v[e], tri.v[(e + 1) % 3]) == p.lo && std::max(tri.v[e], tri.v[(e + 1) % 3]) == p.hi)
+            return 1 << e;
+        return 0;
+      }
+      bool operator()(int a, int c) const {
+        return !strict || ((On(a) & On(c)) == 0 && edges.count(pair_key(std::min(a, c), std::max(a, c))) == 0);
+      }
+      void Cut(int a, int c) const {
+        if (strict) edges.insert(pair_key(std::min(a, c), std::max(a, c)));
+      }
+    } allowed{tri, x, side, base, false, {}};
     std::vector<std::array<int, 3>> tris;
-    for (const auto& f : faces) clip_ears(f, where, k, sign, tris);
+    for (const auto& f : faces) clip_ears(f, where, k, sign, allowed, tris);
+    if (touching) {
+      std::vector<std::uint64_t> directed;
+      for (const auto& tv : tris)
+        for (std::size_t c = 0; c < 3; ++c) directed.push_back(pair_key(tv[c], tv[(c + 1) % 3]));
+      std::sort(directed.begin(), directed.end());
+      if (std::adjacent_find(directed.begin(), directed.end()) != directed.end()) rough = true;
+      if (strict && rough) {
+        allowed.strict = true;
+        for (const auto& f : faces)
+          for (std::size_t i = 0; i < f.size(); ++i) allowed.Cut(f[i], f[(i + 1) % f.size()]);
+        tris.clear();
+        for (const auto& f : faces)
+          if (!clip_ears(f, where, k, sign, allowed, tris)) return false;
+      }
+    }
     for (const auto& tv : tris) pieces.push_back({int(t), tv});
+  }
+  return true;
+}
+
+// Whether the pieces, their corners joined where single precision makes them one, and those of
+// flipped turned the other way, close up: every edge met as often in one direction as in the
+// other, and by two pieces only, unless it is longer than apart, as where the solids touch along
+// an edge. A short edge met by more is where rounding folded a piece onto its neighbours.
+bool closes_up(const std::vector<KeptPiece>& pieces, const Mesh* flipped, double apart) {
+  struct FloatHash {
+    std::size_t operator()(const std::array<float, 3>& p) const {
+      std::uint32_t b[3];
+      std::memcpy(b, p.data(), sizeof b);
+      return std::size_t(mix(std::uint64_t(b[0]) << 32 ^ b[1]) ^ mix(b[2]));
+    }
+  };
+  std::unordered_map<std::array<float, 3>, int, FloatHash> ids;
+  ids.reserve(pieces.size() * 2);
+  std::vector<Vec> where;
+  std::vector<std::uint64_t> directed;
+  directed.reserve(pieces.size() * 3);
+  for (const KeptPiece& k : pieces) {
+    int v[3];
+    for (int c = 0; c < 3; ++c) {
+      const std::array<float, 3> q{float(k.corner[c].p.x), float(k.corner[c].p.y), float(k.corner[c].p.z)};
+      const auto [it, fresh] = ids.emplace(q, int(ids.size()));
+      if (fresh) where.push_back(k.corner[c].p);
+      v[c] = it->second;
+    }
+    if (k.mesh == flipped) std::swap(v[1], v[2]);
+    for (int c = 0; c < 3; ++c) directed.push_back(pair_key(v[c], v[(c + 1) % 3]));
+  }
+  std::sort(directed.begin(), directed.end());
+  for (std::size_t i = 0; i < directed.size();) {
+    std::size_t j = i;
+    while (j < directed.size() && directed[j] == directed[i]) ++j;
+    const int u = int(directed[i] >> 32), v = int(directed[i] & 0xFFFFFFFF);
+    const auto back = std::equal_range(directed.begin(), directed.end(), pair_key(v, u));
+    if (std::size_t(back.second - back.first) != j - i) return false;
+    if (j - i > 1 && !(length(where[std::size_t(u)] - where[std::size_t(v)]) > apart)) return false;
+    i = j;
   }
   return true;
 }
@@ -595,6 +804,13 @@ Corner corner_at(const Solid::Tri& t, const Vec& p) {
   return {p, u * t.corner[0].u + v * t.corner[1].u + w * t.corner[2].u,
           u * t.corner[0].v + v * t.corner[1].v + w * t.corner[2].v};
 }
+
+// The kept pieces of both meshes cut along the curve, each region on its side of the other
+// solid, into out; false where a triangle's curve is not chains and loops or the regions' sides
+// contradict one another. strict and rough as for cut_mesh.
+bool assemble(const Solid (&s)[2], const Crossing& x, const TriangleTree& tree_a, const TriangleTree& tree_b,
+              bool keep_a_inside, bool keep_b_inside, bool grow_b, const Tolerances& tol, bool strict, bool& rough,
+              std::vector<KeptPiece>& out);
 
 }  // namespace
 
@@ -640,7 +856,7 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, boo
     const Vec move = Vec{std::ldexp(1.0, -34), std::ldexp(1.0, -40), std::ldexp(1.0, -46)} * extent;
     for (const Vec& p : s[1].world) s[1].nudged.push_back(p + (p - middle) * e + move);
   }
-  Crossing x(s, nudge);
+  Crossing x(s, nudge, std::ldexp(extent, -13));
   x.segments[0].resize(s[0].tris.size());
   x.segments[1].resize(s[1].tris.size());
   const double pad = tol.box_pad;
@@ -653,12 +869,28 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, boo
   }
 
   const TriangleTree tree_a(s[0].records, pad);
-  std::vector<KeptPiece> out;
   std::sort(x.curve_edges.begin(), x.curve_edges.end());
+  bool rough = false;
+  std::vector<KeptPiece> out;
+  if (assemble(s, x, tree_a, tree_b, keep_a_inside, keep_b_inside, grow_b, tol, false, rough, out) ||
+      (rough && assemble(s, x, tree_a, tree_b, keep_a_inside, keep_b_inside, grow_b, tol, true, rough, out) &&
+       closes_up(out, keep_b_inside && grow_b ? b : nullptr, tol.weld))) {
+    kept.insert(kept.end(), out.begin(), out.end());
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool assemble(const Solid (&s)[2], const Crossing& x, const TriangleTree& tree_a, const TriangleTree& tree_b,
+              bool keep_a_inside, bool keep_b_inside, bool grow_b, const Tolerances& tol, bool strict, bool& rough,
+              std::vector<KeptPiece>& out) {
+  out.clear();
   for (int side = 0; side < 2; ++side) {
     std::vector<Piece> pieces;
     std::vector<Vec> at;
-    if (!cut_mesh(s[side], side, x, pieces, at)) return false;
+    if (!cut_mesh(s[side], side, x, strict, rough, pieces, at)) return false;
     // Regions: pieces joined across edges that are not on the curve.
     const int base = int(s[side].world.size());
     Regions regions(pieces.size());
@@ -753,8 +985,9 @@ bool CutAlongCurve(Mesh* a, Mesh* b, bool keep_a_inside, bool keep_b_inside, boo
       out.push_back(k);
     }
   }
-  kept.insert(kept.end(), out.begin(), out.end());
   return true;
 }
+
+}  // namespace
 
 }  // namespace csg

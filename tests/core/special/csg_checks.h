@@ -2,6 +2,7 @@
 // closure, enclosed volume and whether a point lies inside; and the inputs' shapes, analytically.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -127,6 +128,129 @@ inline bool encloses(const std::vector<Tri>& tris, const V3& p) {
     if ((e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det > 0) ++crossings;
   }
   return crossings % 2 == 1;
+}
+
+enum class Shape { kBox, kSphere, kCylinder };
+
+// One of the primitives, each spanning -1 to 1 on its axes, where it is made.
+inline Mesh* primitive(Shape shape, int segments) {
+  return shape == Shape::kBox      ? Mesh::CreateCube(nullptr)
+         : shape == Shape::kSphere ? Mesh::CreateSphere(segments, nullptr)
+                                   : Mesh::CreateCylinder(segments, 1, nullptr);
+}
+
+// The mesh's own triangles in world space, as its placement puts them.
+inline std::vector<Tri> world_triangles(const Mesh* m) {
+  std::vector<Tri> tris = triangles_of(*m);
+  for (auto& t : tris)
+    for (auto& c : t) {
+      Entity::TFormPoint(float(c[0]), float(c[1]), float(c[2]), m, nullptr);
+      c = {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+    }
+  return tris;
+}
+
+// The volume of the intersection of two convex solids, worked out independently of the operation:
+// each face of one clipped by every face plane of the other, the pieces making up the boundary of
+// the common part, whose volume the divergence theorem gives. A face whose corners lie within the
+// other's inner ball is kept whole, one that stays outside its outer ball goes uncut.
+class ConvexSolid {
+ public:
+  using L3 = std::array<long double, 3>;
+  explicit ConvexSolid(const std::vector<Tri>& tris) {
+    for (const auto& t : tris) {
+      Face f;
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) f.p[k][c] = t[std::size_t(k)][std::size_t(c)];
+      faces_.push_back(f);
+      for (int c = 0; c < 3; ++c) centre_[c] += (f.p[0][c] + f.p[1][c] + f.p[2][c]) / (3.0L * tris.size());
+    }
+    inner_ = 1e300L;
+    for (Face& f : faces_) {
+      const L3 e1 = sub(f.p[1], f.p[0]), e2 = sub(f.p[2], f.p[0]);
+      f.n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const long double len = std::sqrt(dot(f.n, f.n));
+      for (auto& c : f.n) c /= len;
+      f.d = dot(f.n, f.p[0]);
+      inner_ = std::min(inner_, f.d - dot(f.n, centre_));
+      for (const L3& p : f.p) outer_ = std::max(outer_, distance(p, centre_));
+    }
+  }
+
+  // Six times the volume the parts of this solid's faces inside other bound, with the origin:
+  // the common part's once both solids' parts are added. Where faces of the two lie in one plane
+  // and face the same way, the common part's boundary there is counted from the solid that keeps
+  // its shared faces only.
+  long double PartVolume(const ConvexSolid& other, bool keep_shared) const {
+    long double v = 0;
+    std::vector<L3> poly, next;
+    for (const Face& f : faces_) {
+      if (!keep_shared) {
+        bool shared = false;
+        for (const Face& g : other.faces_)
+          shared |= dot(f.n, g.n) > 1 - 1e-12L && std::fabs(f.d - g.d) <= 1e-9L * (1 + std::fabs(f.d));
+        if (shared) continue;
+      }
+      poly.assign(f.p, f.p + 3);
+      bool inside = true, apart = true;
+      for (const L3& p : poly) {
+        const long double r = distance(p, other.centre_);
+        inside &= r <= other.inner_;
+        apart &= r > other.outer_;
+      }
+      if (apart) {
+        // The face's smallest ball is within its corners' reach from the first corner.
+        long double reach = 0;
+        for (const L3& p : poly) reach = std::max(reach, distance(p, poly[0]));
+        if (distance(poly[0], other.centre_) - reach > other.outer_) continue;
+      }
+      if (!inside)
+        for (const Face& g : other.faces_) {
+          bool cut = false;
+          for (const L3& p : poly) cut |= dot(g.n, p) > g.d;
+          if (!cut) continue;
+          next.clear();
+          for (std::size_t i = 0; i < poly.size(); ++i) {
+            const L3& a = poly[i];
+            const L3& b = poly[(i + 1) % poly.size()];
+            const long double da = dot(g.n, a) - g.d, db = dot(g.n, b) - g.d;
+            if (da <= 0) next.push_back(a);
+            if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+              const long double t = da / (da - db);
+              next.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t});
+            }
+          }
+          poly.swap(next);
+          if (poly.size() < 3) break;
+        }
+      for (std::size_t i = 1; i + 1 < poly.size(); ++i) v += det(poly[0], poly[i], poly[i + 1]);
+    }
+    return v;
+  }
+
+ private:
+  struct Face {
+    L3 p[3];
+    L3 n;
+    long double d;
+  };
+  static L3 sub(const L3& a, const L3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+  static long double dot(const L3& a, const L3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+  static long double distance(const L3& a, const L3& b) {
+    const L3 d = sub(a, b);
+    return std::sqrt(dot(d, d));
+  }
+  static long double det(const L3& a, const L3& b, const L3& c) {
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  std::vector<Face> faces_;
+  L3 centre_{0, 0, 0};
+  long double inner_ = 0, outer_ = 0;
+};
+
+inline double common_volume(const std::vector<Tri>& a, const std::vector<Tri>& b) {
+  const ConvexSolid sa(a), sb(b);
+  return double((sa.PartVolume(sb, true) + sb.PartVolume(sa, false)) / 6);
 }
 
 }  // namespace csgtest

@@ -16,7 +16,7 @@ using csgtest::V3;
 constexpr int kSegments = 16;
 constexpr double kPi = 3.14159265358979;
 
-enum class Shape { kBox, kSphere, kCylinder };
+using csgtest::Shape;
 
 // A shape of the primitives (each spanning -1 to 1 on its axes) and its placement.
 struct Placed {
@@ -27,9 +27,7 @@ struct Placed {
 };
 
 Mesh* make(const Placed& p) {
-  Mesh* m = p.shape == Shape::kBox      ? Mesh::CreateCube(nullptr)
-            : p.shape == Shape::kSphere ? Mesh::CreateSphere(kSegments, nullptr)
-                                        : Mesh::CreateCylinder(kSegments, 1, nullptr);
+  Mesh* m = csgtest::primitive(p.shape, kSegments);
   m->PositionEntity(p.x, p.y, p.z, 0);
   m->RotateEntity(p.pitch, p.yaw, p.roll, 0);
   m->ScaleEntity(p.sx, p.sy, p.sz, 0);
@@ -51,21 +49,13 @@ int where(const Placed& p, const Mesh* m, const V3& q, double margin) {
   return r < 1 - local ? 1 : r > 1 + local ? -1 : 0;
 }
 
-// The input's own triangles in world space, for the volume it encloses as built.
-std::vector<csgtest::Tri> world_triangles(const Mesh* m) {
-  std::vector<csgtest::Tri> tris = csgtest::triangles_of(*m);
-  for (auto& t : tris)
-    for (auto& c : t) {
-      Entity::TFormPoint(float(c[0]), float(c[1]), float(c[2]), m, nullptr);
-      c = {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
-    }
-  return tris;
-}
-
 // The two shapes of a case, placed, with the volumes they enclose as built; freed at the end.
 struct Operands {
   Operands(const Placed& pa, const Placed& pb)
-      : a(make(pa)), b(make(pb)), va(csgtest::volume(world_triangles(a))), vb(csgtest::volume(world_triangles(b))) {}
+      : a(make(pa)),
+        b(make(pb)),
+        va(csgtest::volume(csgtest::world_triangles(a))),
+        vb(csgtest::volume(csgtest::world_triangles(b))) {}
   ~Operands() {
     a->FreeEntity();
     b->FreeEntity();
