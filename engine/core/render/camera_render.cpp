@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "engine/core/mesh/mesh.h"
@@ -24,6 +26,9 @@ std::vector<std::unique_ptr<SpriteBatchEntry>> Camera::sprite_batch;
 Mesh* Camera::batch_mesh = nullptr;
 
 namespace {
+
+// Plain meshes and sprites draw through Mesh::Render; every other mesh class has a drawer of its own.
+bool draws_itself(const Mesh& mesh) { return typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite); }
 
 Mesh* make_batch_mesh() {
   Mesh* mesh = Mesh::NewMesh();
@@ -190,10 +195,19 @@ void Camera::Render() {
   BuildRenderList();
 
   gl_state::begin_unit_batch();
-  for (std::size_t i = 0; i < render_list.size(); ++i) render_list[i]->Render();
+  gl_state::begin_mesh_run();
+  for (std::size_t i = 0; i < render_list.size(); ++i) {
+    Mesh* mesh = render_list[i];
+    // A mesh class with a drawer of its own sets GL state behind the run's back.
+    const bool own_drawer = draws_itself(*mesh);
+    if (own_drawer) gl_state::forget_run();
+    mesh->Render();
+    if (own_drawer) gl_state::forget_run();
+  }
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();
   batch_mesh->Render();
+  gl_state::end_mesh_run();
   gl_state::end_unit_batch();
   gl_state::forget_view();
 
