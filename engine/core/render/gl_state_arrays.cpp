@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_units.h"
 
 namespace {
@@ -60,6 +61,7 @@ int* remembered(unsigned int cap) {
 }
 
 void forget_all() {
+  gl_state::restore_view();
   for (ArrayHeld& a : arrays) a = ArrayHeld{};
   for (CoordinatesHeld& c : coordinates) c = CoordinatesHeld{};
   switches = Switches{};

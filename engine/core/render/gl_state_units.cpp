@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/core/material/texture.h"
+#include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_arrays.h"
 
 namespace {
@@ -212,6 +213,8 @@ void set_texture_environment(int blend) {
 void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
   const bool identity = u_pos == 0 && v_pos == 0 && angle == 0 && u_scale == 1 && v_scale == 1 &&
                         !(flags & (Texture::kSphereMap | Texture::kCubeMap));
+  // A cube map's matrix is taken from the view on the modelview.
+  if (flags & Texture::kCubeMap) restore_view();
   if (batch_knows(selected)) {
     UnitKnown& k = known[selected];
     const bool was_identity = k.identity_matrix;

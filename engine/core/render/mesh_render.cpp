@@ -162,6 +162,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   brush_state::Units units;
   if (shader) {
     gl_state::release_left_units(0);
+    gl_state::restore_view();
     shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
   } else {
     CoordinateSource source{&surf, buffers, range.reach};
