@@ -888,6 +888,13 @@ TEST_F(MeshRender, MeshAfterAnotherDrawerInThePassDrawsFromItsOwnArrays) {
     EXPECT_TRUE(gltest::ColorNear(at(-2.5f, 0, 7), 255, 0, 0, kTolerance)) << pass;
     EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 7), 0, 255, 0, kTolerance)) << pass;
     EXPECT_TRUE(gltest::ColorNear(at(0, 0, 7), 128, 128, 128, 1)) << pass;
+    // The run ends with no index buffer bound and the camera's view back on the modelview.
+    GLint index_buffer = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index_buffer);
+    EXPECT_EQ(index_buffer, 0) << pass;
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(modelview[k], cam->mod_mat[k]) << pass << " " << k;
     // Between the passes other code points the arrays elsewhere and binds buffers of its own.
     static const float junk[9] = {};
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
