@@ -44,6 +44,9 @@ class Mesh : public Entity {
   struct CullSphere {
     Matrix world;
     float extents[7] = {};
+    // The scale along each axis over the mesh and its ancestors that the radius factor was taken
+    // from: a scale field written without a matrix refresh still renews the sphere.
+    float lineage_scale[3] = {};
     float x = 0, y = 0, z = 0, scale = 0;
     bool known = false;
   };

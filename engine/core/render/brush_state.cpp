@@ -9,6 +9,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 
 namespace brush_state {
@@ -118,13 +119,13 @@ Look combined_look(const Brush& ent, const Brush& surf) {
 }
 
 void set_depth(int order, bool writes_on_unordered, Marks& marks) {
-  glDisable(GL_ALPHA_TEST);
+  gl_state::switch_cap(GL_ALPHA_TEST, false);
   if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
+    gl_state::switch_cap(GL_DEPTH_TEST, false);
     glDepthMask(GL_FALSE);
     marks.restore_depth_mask = true;
   } else {
-    glEnable(GL_DEPTH_TEST);
+    gl_state::switch_cap(GL_DEPTH_TEST, true);
     if (writes_on_unordered) glDepthMask(GL_TRUE);
   }
 }
@@ -140,15 +141,12 @@ void set_look(const Look& look, bool blended, const Rules& rules, Marks& marks) 
   if (look.blend != 6 || rules.own_blend_factors) gl_state::set_blend_mode(look.blend, look.blend_src, look.blend_dst);
   gl_state::set_full_bright(look.fx & 1);
   gl_state::set_vertex_colours(rules.vertex_colours && (look.fx & 2));
-  glShadeModel((look.fx & 4) ? GL_FLAT : GL_SMOOTH);
+  gl_state::set_shade_model((look.fx & 4) ? GL_FLAT : GL_SMOOTH);
   if ((look.fx & 8) && Global::fog_enabled == 1) {
     glDisable(GL_FOG);
     marks.restore_fog = true;
   }
-  if (look.fx & 16)
-    glDisable(GL_CULL_FACE);
-  else
-    glEnable(GL_CULL_FACE);
+  gl_state::switch_cap(GL_CULL_FACE, !(look.fx & 16));
   set_material(look);
 }
 
@@ -176,10 +174,7 @@ Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rule
     gl_state::take_over_unit(i, cube);
     used.set_up |= 1u << i;
     gl_state::set_texture(i, target, winner->cache_frame[i], true);
-    if (t.flags & Texture::kMasked)
-      glEnable(GL_ALPHA_TEST);
-    else
-      glDisable(GL_ALPHA_TEST);
+    gl_state::switch_cap(GL_ALPHA_TEST, t.flags & Texture::kMasked);
     gl_state::set_texture_parameters(target, t.flags);
     if (rules.linear_filters) set_linear_filters(t);
     gl_state::set_generation(t.flags, t.cube_mode, used.generation);
@@ -203,6 +198,7 @@ void leave_textures(const Units& used) {
   }
   if (used.count <= 0) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_state::note_coordinate_array(0, 0, 0, nullptr, 0, false);
     return;
   }
   for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);

@@ -208,12 +208,14 @@ void Camera::ExtractFrustum() {
 namespace {
 
 // The world centre of a mesh's bounds and the factor its cull radius grows by in the world, kept
-// while its world matrix, extents and cull radius stay the same.
+// while its world matrix, extents, cull radius and the scales of its lineage stay the same.
 const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
   Mesh::CullSphere& c = mesh->cull_sphere;
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
+  const float scale[3] = {mesh->EntityScaleX(1), mesh->EntityScaleY(1), mesh->EntityScaleZ(1)};
   if (c.known && std::memcmp(c.extents, extents, sizeof extents) == 0 &&
+      std::memcmp(c.lineage_scale, scale, sizeof scale) == 0 &&
       std::memcmp(c.world.grid, mesh->mat.grid, sizeof c.world.grid) == 0)
     return c;
   Entity::TFormPoint((mesh->min_x + mesh->max_x) / 2, (mesh->min_y + mesh->max_y) / 2,
@@ -222,9 +224,9 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
   c.y = Entity::tformed_y;
   c.z = Entity::tformed_z;
   // The sphere must hold a mirrored mesh too, so the scale counts by its size, not its sign.
-  c.scale = std::max(
-      {std::fabs(mesh->EntityScaleX(1)), std::fabs(mesh->EntityScaleY(1)), std::fabs(mesh->EntityScaleZ(1))});
+  c.scale = std::max({std::fabs(scale[0]), std::fabs(scale[1]), std::fabs(scale[2])});
   std::memcpy(c.extents, extents, sizeof extents);
+  std::memcpy(c.lineage_scale, scale, sizeof scale);
   c.world.Overwrite(mesh->mat);
   c.known = true;
   return c;

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "engine/core/mesh/mesh.h"
@@ -24,6 +26,27 @@ std::vector<std::unique_ptr<SpriteBatchEntry>> Camera::sprite_batch;
 Mesh* Camera::batch_mesh = nullptr;
 
 namespace {
+
+// Plain meshes and sprites draw through Mesh::Render; every other mesh class has a drawer of its own.
+bool draws_itself(const Mesh& mesh) { return typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite); }
+
+// Asks for the parts of an entity that the walk and the draw read, one entity ahead: in a scene of
+// many meshes the wait for each one's memory is what the walk and the draw loop spend most on.
+void prefetch(const Entity* e) {
+  __builtin_prefetch(e);
+  __builtin_prefetch(&e->mat);
+  __builtin_prefetch(&e->old_mat);
+  __builtin_prefetch(&e->brush);
+  __builtin_prefetch(&e->hide);
+  __builtin_prefetch(&e->kinds);
+}
+
+void prefetch(const Mesh* m) {
+  prefetch(static_cast<const Entity*>(m));
+  __builtin_prefetch(&m->surf_list);
+  __builtin_prefetch(&m->cull_sphere);
+  __builtin_prefetch(&m->min_x);
+}
 
 Mesh* make_batch_mesh() {
   Mesh* mesh = Mesh::NewMesh();
@@ -105,6 +128,7 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown);
 void walk_below(Entity* ent, Camera* cam) {
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
+    if (i + 1 < ent->child_list.size()) prefetch(ent->child_list[i + 1]);
     if (Mesh* mesh = prepare_for_render(child, cam, true)) list_walked(mesh);
     if (child->hide != 1) walk_below(child, cam);
   }
@@ -190,10 +214,20 @@ void Camera::Render() {
   BuildRenderList();
 
   gl_state::begin_unit_batch();
-  for (std::size_t i = 0; i < render_list.size(); ++i) render_list[i]->Render();
+  gl_state::begin_mesh_run();
+  for (std::size_t i = 0; i < render_list.size(); ++i) {
+    Mesh* mesh = render_list[i];
+    if (i + 1 < render_list.size()) prefetch(render_list[i + 1]);
+    // A mesh class with a drawer of its own sets GL state behind the run's back.
+    const bool own_drawer = draws_itself(*mesh);
+    if (own_drawer) gl_state::forget_run();
+    mesh->Render();
+    if (own_drawer) gl_state::forget_run();
+  }
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();
   batch_mesh->Render();
+  gl_state::end_mesh_run();
   gl_state::end_unit_batch();
   gl_state::forget_view();
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 
@@ -27,6 +28,8 @@ float ambient[4] = {};
 
 bool view_known = false;
 float view_matrix[16] = {};
+// Inside a mesh run the last drawn model matrix may stay on the modelview until the run forgets.
+bool model_left = false;
 
 bool same4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
 
@@ -136,7 +139,17 @@ void set_view(const float v[16]) {
   view_known = true;
 }
 
-void forget_view() { view_known = false; }
+void forget_view() {
+  restore_view();
+  view_known = false;
+}
+
+void restore_view() {
+  if (!model_left) return;
+  model_left = false;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(view_matrix);
+}
 
 const float* view() { return view_known ? view_matrix : nullptr; }
 
@@ -158,10 +171,14 @@ bool load_model(const float drawn[16]) {
 }
 
 void end_model(bool loaded) {
-  if (loaded)
-    glLoadMatrixf(view_matrix);
-  else
+  if (!loaded) {
     glPopMatrix();
+  } else if (mesh_run_open()) {
+    // The next draw of the run loads its own matrix over this one.
+    model_left = true;
+  } else {
+    glLoadMatrixf(view_matrix);
+  }
 }
 
 void switch_light(int gl_light, bool on) {

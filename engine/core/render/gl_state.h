@@ -46,7 +46,11 @@ const float* view();
 // returns true; else pushes the modelview, multiplies it by the matrix and returns false. After
 // the draw, end_model puts back what the modelview held.
 bool load_model(const float drawn[16]);
+// Inside a mesh run the modelview keeps the drawn matrix until restore_view (which forget_run and
+// forget_view call) puts the view back; code of the run that reads or multiplies the modelview
+// calls restore_view first.
 void end_model(bool loaded);
+void restore_view();
 
 // Switches one GL light (GL_LIGHT0 + n) on or off; a light switched on while the cache holds
 // full-bright leaves full-bright undetermined, so the next setter calls GL again.

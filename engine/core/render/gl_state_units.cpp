@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "engine/core/material/texture.h"
+#include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 
 namespace {
 
@@ -71,13 +73,15 @@ void forget_unit_limits() { limits_known = false; }
 
 void select_unit(int unit) {
   selected = unit;
+  if (unit_selected(unit)) return;
+  note_selected_unit(unit);
   const GLenum name = GL_TEXTURE0 + static_cast<GLenum>(unit);
   glActiveTexture(name);
   if (unit < unit_limits().fixed_units) glClientActiveTexture(name);
 }
 
 void set_texture(int unit, unsigned int target, unsigned int name, bool enable) {
-  if (enable) glEnable(target);
+  if (enable) switch_cap(target, true);
   if (target == GL_TEXTURE_2D)
     bind_texture_2d(unit, name);
   else
@@ -153,6 +157,9 @@ void set_generation(int flags, int cube_mode, bool& generation) {
 }
 
 void set_coordinate_array(int comps, unsigned int buffer, const float* pointer, int stride) {
+  const void* from = buffer != 0 ? nullptr : pointer;
+  if ((buffer != 0 || pointer) && coordinate_array_holds(selected, comps, buffer, from, stride)) return;
+  note_coordinate_array(selected, comps, buffer, from, stride, buffer != 0 || pointer);
   if (buffer != 0) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glTexCoordPointer(comps, GL_FLOAT, stride, nullptr);
@@ -169,7 +176,7 @@ void set_coordinate_array(int comps, unsigned int buffer, const float* pointer, 
 void take_over_unit(int unit, bool cube) {
   if (!unit_left_set_up(unit)) return;
   if (unit_left_with_generation(unit)) disable_cube_and_generation();
-  if (cube) glDisable(GL_TEXTURE_2D);
+  if (cube) switch_cap(GL_TEXTURE_2D, false);
 }
 
 void set_texture_environment(int blend) {
@@ -206,6 +213,8 @@ void set_texture_environment(int blend) {
 void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
   const bool identity = u_pos == 0 && v_pos == 0 && angle == 0 && u_scale == 1 && v_scale == 1 &&
                         !(flags & (Texture::kSphereMap | Texture::kCubeMap));
+  // A cube map's matrix is taken from the view on the modelview.
+  if (flags & Texture::kCubeMap) restore_view();
   if (batch_knows(selected)) {
     UnitKnown& k = known[selected];
     const bool was_identity = k.identity_matrix;
@@ -284,9 +293,10 @@ void rest_unit(int unit, bool generation, bool three_d) {
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   if (batch_depth > 0) known[unit].identity_matrix = true;
-  glDisable(GL_TEXTURE_2D);
+  gl_state::switch_cap(GL_TEXTURE_2D, false);
   if (three_d) glDisable(GL_TEXTURE_3D);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_state::note_coordinate_array(unit, 0, 0, nullptr, 0, false);
   if (generation || units_left[unit].generation) gl_state::disable_cube_and_generation();
   units_left[unit] = UnitLeft{};
 }

@@ -13,6 +13,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/render/brush_state.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/material/shader.h"
@@ -31,12 +32,16 @@ void refresh_buffers(Surface& s) {
     s.reset_vbo = Surface::kAll;
   else
     s.reset_vbo |= s.OutgrownBuffers();
-  if (s.reset_vbo != 0) s.UpdateVBO();
+  if (s.reset_vbo == 0) return;
+  // The refresh binds buffers of its own and may make new ones.
+  gl_state::forget_run();
+  s.UpdateVBO();
 }
 
 // Deleted buffers come back filled whole, so nothing is drawn from half-filled new ones.
 void drop_buffers(Surface& s) {
   if (s.vbo_id[0] == 0) return;
+  gl_state::forget_run();
   s.FreeVBO();
   s.reset_vbo = Surface::kAll;
 }
@@ -62,16 +67,14 @@ bool holds(const std::vector<float>& array, std::size_t reach, std::size_t comps
   return array.size() >= reach * comps;
 }
 
-// Where GL reads one array of the draw: the surface's buffer object when the draw uses buffers and
-// that buffer holds every vertex reached, else the array itself. Leaves the array buffer bound
-// for the pointer call that follows.
-const void* array_source(const Surface& s, int buffer, bool buffers, std::size_t reach, const std::vector<float>& array) {
-  if (buffers && s.BufferHolds(buffer, reach)) {
-    glBindBuffer(GL_ARRAY_BUFFER, s.vbo_id[buffer]);
-    return nullptr;
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  return array.data();
+// Points one array of the draw at the surface's buffer object when the draw uses buffers and that
+// buffer holds every vertex reached, else at the array itself.
+void point_from(gl_state::ArrayKind kind, const Surface& s, int buffer, bool buffers, std::size_t reach,
+                const std::vector<float>& array) {
+  if (buffers && s.BufferHolds(buffer, reach))
+    gl_state::point_array(kind, s.vbo_id[buffer], nullptr);
+  else
+    gl_state::point_array(kind, 0, array.data());
 }
 
 // Points the vertex, normal and colour arrays and gives the index pointer; false when an array GL
@@ -81,18 +84,17 @@ bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours,
   const std::size_t reach = range.reach;
   if (!holds(positions.vert_coords, reach, 3) || !holds(surf.vert_norm, reach, 3)) return false;
   if (colours && !holds(surf.vert_col, reach, 4)) return false;
-  glVertexPointer(3, GL_FLOAT, 0, array_source(positions, 0, buffers, reach, positions.vert_coords));
-  glNormalPointer(GL_FLOAT, 0, array_source(surf, 3, buffers, reach, surf.vert_norm));
+  point_from(gl_state::kPositions, positions, 0, buffers, reach, positions.vert_coords);
+  point_from(gl_state::kNormals, surf, 3, buffers, reach, surf.vert_norm);
   if (colours)
-    glColorPointer(4, GL_FLOAT, 0, array_source(surf, 4, buffers, reach, surf.vert_col));
+    point_from(gl_state::kColours, surf, 4, buffers, reach, surf.vert_col);
   else if (!buffers)
-    glColorPointer(4, GL_FLOAT, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl_state::point_array(gl_state::kColours, 0, nullptr);
   if (buffers && surf.BufferHolds(5, static_cast<std::size_t>(range.count))) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surf.vbo_id[5]);
+    gl_state::bind_index_buffer(surf.vbo_id[5]);
     indices = nullptr;
   } else {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl_state::bind_index_buffer(0);
     indices = surf.tris.data();
   }
   return true;
@@ -160,6 +162,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   brush_state::Units units;
   if (shader) {
     gl_state::release_left_units(0);
+    gl_state::restore_view();
     shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
   } else {
     CoordinateSource source{&surf, buffers, range.reach};
@@ -173,14 +176,15 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   if (pointed && range.count > 0)
     glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, indices);
   gl_state::end_model(loaded);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  gl_state::after_draw();
 
   brush_state::leave_textures(units);
   brush_state::finish_draw(marks);
   if (shader) {
     shader->Deactivate();
     gl_state::forget_bound_textures();
+    // The material sets arrays, units and switches of its own.
+    gl_state::forget_run();
   }
 }
 

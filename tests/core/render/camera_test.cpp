@@ -364,6 +364,22 @@ TEST_F(Frustum, MeshIsTestedAtItsBoxCentreWithItsScaledRadius) {
   mesh->FreeEntity();
 }
 
+TEST_F(Frustum, KeptSphereFollowsAnAncestorsScaleWrittenWithoutARefresh) {
+  Pivot* holder = Pivot::CreatePivot(nullptr);
+  Mesh* mesh = Mesh::CreateMesh(holder);
+  mesh->reset_bounds = 0;
+  mesh->cull_radius = 2;
+  mesh->PositionEntity(10 + 4 * kRoot2, 0, 10, 0);  // 4 beyond the right plane
+  EXPECT_FLOAT_EQ(cam_->EntityInFrustum(mesh), 0) << "radius 2 does not reach back in";
+  // The holder's scale field written straight, its subtree's matrices left as they were: the
+  // radius grows to 6 all the same, and shrinks back when the field is put back.
+  holder->sx = 3;
+  EXPECT_NEAR(cam_->EntityInFrustum(mesh), 9 + 6, 1e-3);
+  holder->sx = 1;
+  EXPECT_FLOAT_EQ(cam_->EntityInFrustum(mesh), 0);
+  holder->FreeEntity();
+}
+
 TEST_F(Frustum, EntityInViewRefreshesTheBoundsFirst) {
   Mesh* cube = Mesh::CreateCube(nullptr);
   cube->PositionEntity(0, 0, 1.5f, 0);

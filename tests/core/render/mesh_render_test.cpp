@@ -19,6 +19,8 @@
 #include "engine/core/material/shader_object.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/motion/particles.h"
+#include "engine/core/render/sprite.h"
 #include "tests/core/render/render_scene.h"
 #include "tests/support/gl_context.h"
 
@@ -854,6 +856,54 @@ TEST_F(MeshRender, FixedFunctionMeshAfterAShaderMaterialDrawsAsIfAlone) {
     shader->FreeShader();
     for (Texture* t : {corners, sphere, scaled, cube_map}) free_texture(t);
   }
+}
+
+// Meshes drawn one after another in a pass skip the arrays, index buffer and switches GL already
+// holds; a drawer of its own between them, or any GL use between passes, must not leave a mesh
+// drawing from another's arrays. Two copies of one textured cube share its buffers: the second
+// draws after a particle batch that points GL at its own points in between.
+TEST_F(MeshRender, MeshAfterAnotherDrawerInThePassDrawsFromItsOwnArrays) {
+  Texture* white = solid_texture(255, 255, 255);
+  Mesh* first = cube_at(-2.5f, 0, 8);
+  first->EntityTexture(white, 0, 0, 0);
+  first->EntityFX(1, 0);
+  first->EntityColor(255, 0, 0, 0);
+  first->EntityOrder(2, 0);
+  auto* second = static_cast<Mesh*>(first->CopyEntity(nullptr));
+  second->PositionEntity(2.5f, 0, 8, 0);
+  second->EntityColor(0, 255, 0, 0);
+  second->EntityOrder(0, 0);
+  ASSERT_EQ(second->surf_list.front(), first->surf_list.front()) << "the copies share their surface";
+  Sprite* point = Sprite::CreateSprite(nullptr);
+  point->PositionEntity(0, 3, 8, 0);
+  point->SpriteRenderMode(3);
+  point->EntityOrder(1, 0);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    cam->Render();
+    ASSERT_EQ(Camera::render_list.size(), 3u);
+    EXPECT_EQ(Camera::render_list[0], first);
+    EXPECT_NE(dynamic_cast<ParticleBatch*>(Camera::render_list[1]), nullptr);
+    EXPECT_EQ(Camera::render_list[2], second);
+    EXPECT_TRUE(gltest::ColorNear(at(-2.5f, 0, 7), 255, 0, 0, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(2.5f, 0, 7), 0, 255, 0, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 7), 128, 128, 128, 1)) << pass;
+    // The run ends with no index buffer bound and the camera's view back on the modelview.
+    GLint index_buffer = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index_buffer);
+    EXPECT_EQ(index_buffer, 0) << pass;
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(modelview[k], cam->mod_mat[k]) << pass << " " << k;
+    // Between the passes other code points the arrays elsewhere and binds buffers of its own.
+    static const float junk[9] = {};
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glVertexPointer(3, GL_FLOAT, 0, junk);
+    glTexCoordPointer(2, GL_FLOAT, 0, junk);
+    glDisable(GL_TEXTURE_2D);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  free_texture(white);
 }
 
 }  // namespace
