@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/core/material/texture.h"
 #include "engine/core/scene/freed_notice.h"
@@ -32,7 +33,15 @@ bool valid_slot(int index) { return index >= 0 && index < Brush::kSlots; }
 // Equal as floats, where a value never differs from itself (a NaN matches a NaN).
 bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The brushes the creators made and FreeBrush has not freed, by address alone: a brush freed
+// before is refused without reading it, before its registry place is looked at.
+std::unordered_set<const Brush*>& made_brushes() {
+  static std::unordered_set<const Brush*> made;
+  return made;
+}
+
 Brush* register_brush(Brush* b) {
+  made_brushes().insert(b);
   Brush::brush_list.push_back(b);
   return b;
 }
@@ -67,9 +76,10 @@ Brush* Brush::Copy() const {
 }
 
 void Brush::FreeBrush() {
-  if (!brush_list.holds(this)) return;
+  if (!made_brushes().contains(this) || !brush_list.holds(this)) return;
   freed_notice::brush_freed(this);
   brush_list.remove(this);
+  made_brushes().erase(this);
   delete this;
 }
 
