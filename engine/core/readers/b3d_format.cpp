@@ -13,10 +13,6 @@ namespace {
 
 const char* const kTags[] = {"TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"};
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 int TagNumberOf(const std::string& tag) {
@@ -29,27 +25,7 @@ bool IsKnownTag(const std::string& tag, bool phys_known) {
   return TagNumberOf(tag) != kOther || (phys_known && tag == "PHYS");
 }
 
-void ByteReader::need(std::size_t count) const {
-  if (count > Remaining()) throw FormatError("read past the end of the chunk");
-}
-
-std::int32_t ByteReader::ReadInt() {
-  need(4);
-  const std::uint32_t u = le32(data_ + pos_);
-  pos_ += 4;
-  std::int32_t v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
-
-float ByteReader::ReadFloat() {
-  need(4);
-  const std::uint32_t u = le32(data_ + pos_);
-  pos_ += 4;
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+void ByteReader::fail_past_end() { throw FormatError("read past the end of the chunk"); }
 
 std::string ByteReader::ReadString() {
   const std::uint8_t* start = data_ + pos_;
@@ -59,37 +35,6 @@ std::string ByteReader::ReadString() {
   std::string s(reinterpret_cast<const char*>(start), length);
   pos_ += length + 1;
   return s;
-}
-
-void ByteReader::Skip(std::size_t count) {
-  need(count);
-  pos_ += count;
-}
-
-namespace {
-
-constexpr std::uint32_t tag_word(const char (&t)[5]) {
-  return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
-         std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
-}
-
-}  // namespace
-
-bool ByteReader::AtKnownTag(bool phys_known) const {
-  if (pos_ >= size_ || size_ - pos_ < 4) return false;
-  switch (le32(data_ + pos_)) {
-    case tag_word("TEXS"):
-    case tag_word("BRUS"):
-    case tag_word("NODE"):
-    case tag_word("ANIM"):
-    case tag_word("MESH"):
-    case tag_word("VRTS"):
-    case tag_word("TRIS"):
-    case tag_word("BONE"):
-    case tag_word("KEYS"): return true;
-    case tag_word("PHYS"): return phys_known;
-    default: return false;
-  }
 }
 
 std::string ByteReader::PeekTag() const {
@@ -133,29 +78,36 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
-  s.vert_coords.resize(n * 3);
-  s.vert_norm.resize(n * 3);
-  s.vert_col.resize(n * 4);
-  s.vert_tex_coords0.resize(n * 2);
-  s.vert_tex_coords1.resize(n * 2);
+  // Each array holds the surface's vertices before these and grows once; the new entries are
+  // written as they are appended, never zeroed first.
+  const auto open = [&](std::vector<float>& a, std::size_t comps) -> std::vector<float>& {
+    a.resize(first * comps);
+    a.reserve(n * comps);
+    return a;
+  };
+  std::vector<float>& coords = open(s.vert_coords, 3);
+  std::vector<float>& norm = open(s.vert_norm, 3);
+  std::vector<float>& col = open(s.vert_col, 4);
+  std::vector<float>& tex0 = open(s.vert_tex_coords0, 2);
+  std::vector<float>& tex1 = open(s.vert_tex_coords1, 2);
   constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
-  for (std::size_t k = 0; k < vertices.size(); ++k) {
-    const std::size_t i = std::size_t(vertices[k]), d = first + k;
+  for (const int v : vertices) {
+    const std::size_t i = std::size_t(v);
     const float* p = &verts.xyz[i * 3];
     const float* nrm = &verts.normal[i * 3];
     const float* c = &verts.colour[i * 4];
-    s.vert_coords[d * 3] = p[0];
-    s.vert_coords[d * 3 + 1] = p[1];
-    s.vert_coords[d * 3 + 2] = -p[2];
-    s.vert_norm[d * 3] = nrm[0];
-    s.vert_norm[d * 3 + 1] = nrm[1];
-    s.vert_norm[d * 3 + 2] = -nrm[2];
-    for (int j = 0; j < 3; ++j) s.vert_col[d * 4 + std::size_t(j)] = c[j] * kToByte * kFromByte;
-    s.vert_col[d * 4 + 3] = c[3];
-    s.vert_tex_coords0[d * 2] = verts.uvw0[i * 3];
-    s.vert_tex_coords0[d * 2 + 1] = verts.uvw0[i * 3 + 1];
-    s.vert_tex_coords1[d * 2] = verts.uvw1[i * 3];
-    s.vert_tex_coords1[d * 2 + 1] = verts.uvw1[i * 3 + 1];
+    coords.push_back(p[0]);
+    coords.push_back(p[1]);
+    coords.push_back(-p[2]);
+    norm.push_back(nrm[0]);
+    norm.push_back(nrm[1]);
+    norm.push_back(-nrm[2]);
+    for (int j = 0; j < 3; ++j) col.push_back(c[j] * kToByte * kFromByte);
+    col.push_back(c[3]);
+    tex0.push_back(verts.uvw0[i * 3]);
+    tex0.push_back(verts.uvw0[i * 3 + 1]);
+    tex1.push_back(verts.uvw1[i * 3]);
+    tex1.push_back(verts.uvw1[i * 3 + 1]);
   }
   s.reset_vbo = Surface::kAll;
 }
@@ -186,36 +138,80 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     return;
   }
   const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
-  const std::size_t most = in.Remaining() / std::size_t(per_vertex);
+  const std::size_t stride = std::size_t(per_vertex), most = in.Remaining() / stride;
   verts.xyz.reserve(most * 3);
   verts.normal.reserve(most * 3);
   verts.colour.reserve(most * 4);
   verts.uvw0.reserve(most * 3);
   verts.uvw1.reserve(most * 3);
+  const auto push3 = [](std::vector<float>& out, const float* v) {
+    out.push_back(v[0]);
+    out.push_back(v[1]);
+    out.push_back(v[2]);
+  };
+  const bool normals = verts.flags & 1, colours = verts.flags & 2;
+  const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
   while (!list_ends()) {
+    if (in.Remaining() >= stride) {
+      // The whole vertex lies inside the chunk: its fields are taken without a check each.
+      const std::uint8_t* p = in.Here();
+      for (int k = 0; k < 3; ++k, p += 4) verts.xyz.push_back(Le32Float(p));
+      if (normals)
+        for (float& n : carry.normal) n = Le32Float(p), p += 4;
+      if (colours)
+        for (float& c : carry.colour) c = Le32Float(p), p += 4;
+      push3(verts.normal, carry.normal);
+      verts.colour.insert(verts.colour.end(), carry.colour, carry.colour + 4);
+      for (int set = 0; set < kept_sets; ++set, p += std::size_t(size) * 4) {
+        for (int c = 0; c < kept_comps; ++c) carry.uvw[c] = Le32Float(p + 4 * c);
+        push3(set == 0 ? verts.uvw0 : verts.uvw1, carry.uvw);
+      }
+      if (sets < 1) push3(verts.uvw0, carry.uvw);
+      if (sets < 2) push3(verts.uvw1, carry.uvw);
+      in.Skip(stride);
+      continue;
+    }
+    // A vertex cut by the chunk's end: read field by field up to the read that fails.
     for (int k = 0; k < 3; ++k) verts.xyz.push_back(in.ReadFloat());
-    if (verts.flags & 1)
+    if (normals)
       for (float& n : carry.normal) n = in.ReadFloat();
-    if (verts.flags & 2)
+    if (colours)
       for (float& c : carry.colour) c = in.ReadFloat();
-    verts.normal.insert(verts.normal.end(), carry.normal, carry.normal + 3);
-    verts.colour.insert(verts.colour.end(), carry.colour, carry.colour + 4);
     for (int set = 0; set < sets; ++set) {
       if (set >= 2) {
         in.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
         break;
       }
-      // Components past w are read over, so the next field starts where it lies.
-      for (int c = 0; c < size; ++c) {
-        const float value = in.ReadFloat();
-        if (c < 3) carry.uvw[c] = value;
-      }
-      std::vector<float>& out = set == 0 ? verts.uvw0 : verts.uvw1;
-      out.insert(out.end(), carry.uvw, carry.uvw + 3);
+      for (int c = 0; c < size; ++c) in.ReadFloat();
     }
-    // A set the chunk does not have keeps the values last read.
-    if (sets < 1) verts.uvw0.insert(verts.uvw0.end(), carry.uvw, carry.uvw + 3);
-    if (sets < 2) verts.uvw1.insert(verts.uvw1.end(), carry.uvw, carry.uvw + 3);
+    throw FormatError("vertex past the chunk");
+  }
+}
+
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out) {
+  const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
+  const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
+  out.reserve(out.size() + in.Remaining() / 4);
+  while (!list_ends()) {
+    if (in.Remaining() >= 12) {
+      const std::uint8_t* p = in.Here();
+      const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
+      // Negative numbers turn into large ones, so one comparison each tells both bounds.
+      if (std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count) {
+        out.push_back(a);
+        out.push_back(b);
+        out.push_back(c);
+        in.Skip(12);
+        continue;
+      }
+    }
+    // A triangle cut by the chunk's end or naming a vertex that does not exist: read corner by
+    // corner up to the one that fails.
+    for (int k = 0; k < 3; ++k) {
+      const int v = in.ReadInt();
+      if (v < 0 || v >= vertex_count) throw FormatError("triangle names a vertex that does not exist");
+      out.push_back(v);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,28 @@ bool IsKnownTag(const std::string& tag, bool phys_known);
 // The chunk number of tag, 0 for anything else.
 int TagNumberOf(const std::string& tag);
 
+// The little-endian 32-bit word at p.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline std::int32_t Le32Int(const std::uint8_t* p) {
+  const std::uint32_t u = Le32(p);
+  std::int32_t v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+inline float Le32Float(const std::uint8_t* p) {
+  const std::uint32_t u = Le32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+constexpr std::uint32_t TagWord(const char (&t)[5]) {
+  return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
+         std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
+}
+
 // Reads over a byte buffer that stays alive meanwhile. Reads stop at the limit, the end of the
 // chunk being read (the end of the data when none), and raise FormatError there.
 class ByteReader {
@@ -47,19 +70,51 @@ class ByteReader {
   std::size_t Remaining() const { return pos_ < limit_ ? limit_ - pos_ : 0; }
   bool AtEnd() const { return pos_ >= size_; }
 
-  std::int32_t ReadInt();
-  float ReadFloat();
+  // The next byte; Remaining() bytes from here may be read without a check.
+  const std::uint8_t* Here() const { return data_ + pos_; }
+
+  std::int32_t ReadInt() {
+    need(4);
+    pos_ += 4;
+    return Le32Int(data_ + pos_ - 4);
+  }
+  float ReadFloat() {
+    need(4);
+    pos_ += 4;
+    return Le32Float(data_ + pos_ - 4);
+  }
   // The bytes up to a zero byte, which is consumed; no zero byte before the limit is an error.
   std::string ReadString();
-  void Skip(std::size_t count);
+  void Skip(std::size_t count) {
+    need(count);
+    pos_ += count;
+  }
   // The next four bytes as characters, without moving; shorter near the end of the data.
   std::string PeekTag() const;
   // Whether the next four bytes spell one of the nine chunk tags (or PHYS when phys_known), as
   // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
-  bool AtKnownTag(bool phys_known) const;
+  bool AtKnownTag(bool phys_known) const {
+    if (pos_ >= size_ || size_ - pos_ < 4) return false;
+    switch (Le32(data_ + pos_)) {
+      case TagWord("TEXS"):
+      case TagWord("BRUS"):
+      case TagWord("NODE"):
+      case TagWord("ANIM"):
+      case TagWord("MESH"):
+      case TagWord("VRTS"):
+      case TagWord("TRIS"):
+      case TagWord("BONE"):
+      case TagWord("KEYS"): return true;
+      case TagWord("PHYS"): return phys_known;
+      default: return false;
+    }
+  }
 
  private:
-  void need(std::size_t count) const;
+  void need(std::size_t count) const {
+    if (count > Remaining()) fail_past_end();
+  }
+  [[noreturn]] static void fail_past_end();
   const std::uint8_t* data_;
   std::size_t size_, limit_, pos_ = 0;
 };
@@ -120,5 +175,9 @@ void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offs
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag).
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry);
+
+// Reads a TRIS chunk's corners after its brush, up to the end of the list (the chunk's end or a
+// known tag), appending them to out; a corner outside 0 to vertex_count - 1 raises FormatError.
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out);
 
 }  // namespace b3d

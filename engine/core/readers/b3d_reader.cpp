@@ -359,15 +359,7 @@ void B3DLoad::read_tris() {
     group_open_ = true;
     group_brush_ = b;
   }
-  const int count = verts_.Count();
-  group_tris_.reserve(group_tris_.size() + in_.Remaining() / 4);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) {
-      const int v = in_.ReadInt();
-      if (v < 0 || v >= count) throw FormatError("triangle names a vertex that does not exist");
-      group_tris_.push_back(v);
-    }
-  }
+  b3d::ReadTriangleEntries(in_, true, verts_.Count(), group_tris_);
   if (mesh_brush) cur_mesh_->PaintEntity(*mesh_brush);
   in_.SetLimit(in_.Size());
   if (in_.PeekTag() != "TRIS") {
@@ -420,9 +412,11 @@ void B3DLoad::build_group_surfaces() {
     b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
     return;
   }
+  // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
+  // the entries a surface set are put back after it.
+  std::vector<int> local(span, -1);
   std::size_t first = 0;
   while (first < t.size()) {
-    std::vector<int> local(std::size_t(hi - lo + 1), -1);
     std::vector<int> vertices;
     std::size_t end = first;
     for (; end < t.size(); end += 3) {
@@ -444,6 +438,7 @@ void B3DLoad::build_group_surfaces() {
     std::vector<int> corners(end - first);
     for (std::size_t i = first; i < end; ++i) corners[i - first] = local[std::size_t(t[i] - lo)];
     b3d::AppendTriangles(*s, corners.data(), corners.size() / 3, 0);
+    for (const int v : vertices) local[std::size_t(v - lo)] = -1;
     first = end;
   }
 }

@@ -450,15 +450,7 @@ void ObjectB3DLoad::read_tris() {
     group_open_ = true;
     group_brush_ = b;
   }
-  const int count = verts_.Count();
-  group_tris_.reserve(group_tris_.size() + in_.Remaining() / 4);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) {
-      const int v = in_.ReadInt();
-      if (v < 0 || v >= count) throw FormatError("triangle names a vertex that does not exist");
-      group_tris_.push_back(v);
-    }
-  }
+  b3d::ReadTriangleEntries(in_, false, verts_.Count(), group_tris_);
   if (mesh_brush) cur_mesh_->PaintEntity(mesh_brush);
   if (next_tag() != "TRIS") {
     finish_group();
@@ -512,9 +504,11 @@ void ObjectB3DLoad::build_group_surfaces() {
     add_surface(range, VertexOrigin{lo, hi, {}}, local);
     return;
   }
+  // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
+  // the entries a surface set are put back after it.
+  std::vector<int> local(span, -1);
   std::size_t first = 0;
   while (first < t.size()) {
-    std::vector<int> local(std::size_t(hi - lo + 1), -1);
     std::vector<int> vertices, tris;
     vertices.reserve(std::min(span, std::size_t(Surface::kMaxVertices)));
     tris.reserve(t.size() - first);
@@ -536,6 +530,7 @@ void ObjectB3DLoad::build_group_surfaces() {
     VertexOrigin origin{*vlo, *vhi, {}};
     origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
     add_surface(vertices, std::move(origin), tris);
+    for (const int v : vertices) local[std::size_t(v - lo)] = -1;
     first = end;
   }
 }
