@@ -92,22 +92,21 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   std::vector<float>& tex1 = open(s.vert_tex_coords1, 2);
   constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
   for (const int v : vertices) {
-    const std::size_t i = std::size_t(v);
-    const float* p = &verts.xyz[i * 3];
-    const float* nrm = &verts.normal[i * 3];
-    const float* c = &verts.colour[i * 4];
-    coords.push_back(p[0]);
-    coords.push_back(p[1]);
-    coords.push_back(-p[2]);
+    const float* row = verts.At(v);
+    const float* nrm = row + VertexTable::kNormal;
+    const float* c = row + VertexTable::kColour;
+    coords.push_back(row[0]);
+    coords.push_back(row[1]);
+    coords.push_back(-row[2]);
     norm.push_back(nrm[0]);
     norm.push_back(nrm[1]);
     norm.push_back(-nrm[2]);
     for (int j = 0; j < 3; ++j) col.push_back(c[j] * kToByte * kFromByte);
     col.push_back(c[3]);
-    tex0.push_back(verts.uvw0[i * 3]);
-    tex0.push_back(verts.uvw0[i * 3 + 1]);
-    tex1.push_back(verts.uvw1[i * 3]);
-    tex1.push_back(verts.uvw1[i * 3 + 1]);
+    tex0.push_back(row[VertexTable::kUVW0]);
+    tex0.push_back(row[VertexTable::kUVW0 + 1]);
+    tex1.push_back(row[VertexTable::kUVW1]);
+    tex1.push_back(row[VertexTable::kUVW1 + 1]);
   }
   s.reset_vbo = Surface::kAll;
 }
@@ -117,12 +116,25 @@ void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offs
   const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
   s.no_tris = int(n);
   while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
-  if (s.tris.size() < std::size_t(s.tri_array_size) * 3) s.tris.resize(std::size_t(s.tri_array_size) * 3);
-  std::uint16_t* out = s.tris.data() + first * 3;
-  for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3) {
-    out[0] = std::uint16_t(corners[2] + offset);
-    out[1] = std::uint16_t(corners[1] + offset);
-    out[2] = std::uint16_t(corners[0] + offset);
+  // The index array spans the whole capacity, zero past the last triangle; the new triangles are
+  // appended where it must grow rather than zeroed and then written.
+  const std::size_t capacity = std::size_t(s.tri_array_size) * 3;
+  if (s.tris.size() < capacity) {
+    s.tris.resize(first * 3);
+    s.tris.reserve(capacity);
+    for (std::size_t t = 0; t < count; ++t, corners += 3) {
+      s.tris.push_back(std::uint16_t(corners[2] + offset));
+      s.tris.push_back(std::uint16_t(corners[1] + offset));
+      s.tris.push_back(std::uint16_t(corners[0] + offset));
+    }
+    s.tris.resize(capacity);
+  } else {
+    std::uint16_t* out = s.tris.data() + first * 3;
+    for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3) {
+      out[0] = std::uint16_t(corners[2] + offset);
+      out[1] = std::uint16_t(corners[1] + offset);
+      out[2] = std::uint16_t(corners[0] + offset);
+    }
   }
   s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
 }
@@ -138,45 +150,67 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     return;
   }
   const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
-  const std::size_t stride = std::size_t(per_vertex), most = in.Remaining() / stride;
-  verts.xyz.reserve(most * 3);
-  verts.normal.reserve(most * 3);
-  verts.colour.reserve(most * 4);
-  verts.uvw0.reserve(most * 3);
-  verts.uvw1.reserve(most * 3);
-  const auto push3 = [](std::vector<float>& out, const float* v) {
-    out.push_back(v[0]);
-    out.push_back(v[1]);
-    out.push_back(v[2]);
-  };
+  const std::size_t stride = std::size_t(per_vertex);
+  // The whole vertices before the list ends, counted first so that the table is made once and
+  // each value written once.
+  std::size_t whole = 0;
+  for (ByteReader probe = in; probe.Remaining() >= stride && !probe.AtKnownTag(phys_known); probe.Skip(stride)) ++whole;
+  verts.data.reset(new float[whole * VertexTable::kStride]);
+  verts.count = int(whole);
   const bool normals = verts.flags & 1, colours = verts.flags & 2;
   const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
-  while (!list_ends()) {
-    if (in.Remaining() >= stride) {
-      // The whole vertex lies inside the chunk: its fields are taken without a check each.
-      const std::uint8_t* p = in.Here();
-      for (int k = 0; k < 3; ++k, p += 4) verts.xyz.push_back(Le32Float(p));
-      if (normals)
-        for (float& n : carry.normal) n = Le32Float(p), p += 4;
-      if (colours)
-        for (float& c : carry.colour) c = Le32Float(p), p += 4;
-      push3(verts.normal, carry.normal);
-      verts.colour.insert(verts.colour.end(), carry.colour, carry.colour + 4);
-      for (int set = 0; set < kept_sets; ++set, p += std::size_t(size) * 4) {
-        for (int c = 0; c < kept_comps; ++c) carry.uvw[c] = Le32Float(p + 4 * c);
-        push3(set == 0 ? verts.uvw0 : verts.uvw1, carry.uvw);
-      }
-      if (sets < 1) push3(verts.uvw0, carry.uvw);
-      if (sets < 2) push3(verts.uvw1, carry.uvw);
-      in.Skip(stride);
-      continue;
+  // The carried values live in locals meanwhile, which no store to the table can change.
+  float nrm[3], col[4], uvw[3];
+  std::copy(carry.normal, carry.normal + 3, nrm);
+  std::copy(carry.colour, carry.colour + 4, col);
+  std::copy(carry.uvw, carry.uvw + 3, uvw);
+  float* row = verts.data.get();
+  for (std::size_t v = 0; v < whole; ++v, row += VertexTable::kStride) {
+    const std::uint8_t* p = in.Here();
+    row[0] = Le32Float(p);
+    row[1] = Le32Float(p + 4);
+    row[2] = Le32Float(p + 8);
+    p += 12;
+    if (normals) {
+      nrm[0] = Le32Float(p);
+      nrm[1] = Le32Float(p + 4);
+      nrm[2] = Le32Float(p + 8);
+      p += 12;
     }
+    if (colours) {
+      col[0] = Le32Float(p);
+      col[1] = Le32Float(p + 4);
+      col[2] = Le32Float(p + 8);
+      col[3] = Le32Float(p + 12);
+      p += 16;
+    }
+    float* n = row + VertexTable::kNormal;
+    n[0] = nrm[0];
+    n[1] = nrm[1];
+    n[2] = nrm[2];
+    float* c = row + VertexTable::kColour;
+    c[0] = col[0];
+    c[1] = col[1];
+    c[2] = col[2];
+    c[3] = col[3];
+    // Components past w are read over; a set the chunk does not have keeps the values last read.
+    float* set_uvw[2] = {row + VertexTable::kUVW0, row + VertexTable::kUVW1};
+    for (int set = 0; set < 2; ++set, p += std::size_t(size) * 4) {
+      if (set < kept_sets)
+        for (int k = 0; k < kept_comps; ++k) uvw[k] = Le32Float(p + 4 * k);
+      set_uvw[set][0] = uvw[0];
+      set_uvw[set][1] = uvw[1];
+      set_uvw[set][2] = uvw[2];
+    }
+    in.Skip(stride);
+  }
+  std::copy(nrm, nrm + 3, carry.normal);
+  std::copy(col, col + 4, carry.colour);
+  std::copy(uvw, uvw + 3, carry.uvw);
+  if (!list_ends()) {
     // A vertex cut by the chunk's end: read field by field up to the read that fails.
-    for (int k = 0; k < 3; ++k) verts.xyz.push_back(in.ReadFloat());
-    if (normals)
-      for (float& n : carry.normal) n = in.ReadFloat();
-    if (colours)
-      for (float& c : carry.colour) c = in.ReadFloat();
+    const int fields = 3 + (normals ? 3 : 0) + (colours ? 4 : 0);
+    for (int k = 0; k < fields; ++k) in.ReadFloat();
     for (int set = 0; set < sets; ++set) {
       if (set >= 2) {
         in.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
@@ -188,30 +222,78 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   }
 }
 
-void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out) {
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi) {
   const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
+  // The whole triangles before the list ends, counted first so that out grows once.
+  std::size_t whole = 0;
+  for (ByteReader probe = in; probe.Remaining() >= 12 && !probe.AtKnownTag(phys_known); probe.Skip(12)) ++whole;
+  const std::size_t base = out.size();
+  out.resize(base + whole * 3);
+  int* o = out.data() + base;
   const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
-  out.reserve(out.size() + in.Remaining() / 4);
+  int low = lo, high = hi;
+  std::size_t t = 0;
+  for (; t < whole; ++t, o += 3) {
+    const std::uint8_t* p = in.Here();
+    const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
+    // Negative numbers turn into large ones, so one comparison each tells both bounds.
+    if (!(std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count)) break;
+    o[0] = a;
+    o[1] = b;
+    o[2] = c;
+    low = std::min({low, a, b, c});
+    high = std::max({high, a, b, c});
+    in.Skip(12);
+  }
+  lo = low;
+  hi = high;
+  out.resize(base + t * 3);
+  // A triangle naming a vertex that does not exist, or cut by the chunk's end: read corner by
+  // corner up to the one that fails.
   while (!list_ends()) {
-    if (in.Remaining() >= 12) {
-      const std::uint8_t* p = in.Here();
-      const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
-      // Negative numbers turn into large ones, so one comparison each tells both bounds.
-      if (std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count) {
-        out.push_back(a);
-        out.push_back(b);
-        out.push_back(c);
-        in.Skip(12);
-        continue;
-      }
-    }
-    // A triangle cut by the chunk's end or naming a vertex that does not exist: read corner by
-    // corner up to the one that fails.
     for (int k = 0; k < 3; ++k) {
       const int v = in.ReadInt();
       if (v < 0 || v >= vertex_count) throw FormatError("triangle names a vertex that does not exist");
       out.push_back(v);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
+  }
+}
+
+void ShareOutGroup(const std::vector<int>& t, int lo, int hi, const std::function<void(GroupShare&)>& take) {
+  // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
+  // the entries a surface set are put back after it.
+  std::vector<int> local(std::size_t(hi - lo + 1), -1);
+  GroupShare share;
+  constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
+  int* const slot = local.data();
+  const int* const corner = t.data();
+  std::size_t first = 0;
+  while (first < t.size()) {
+    share.vertices.resize(kMost);
+    int* const out = share.vertices.data();
+    std::size_t made = 0, end = first;
+    for (; end < t.size(); end += 3) {
+      const std::size_t a = std::size_t(corner[end] - lo), b = std::size_t(corner[end + 1] - lo),
+                        c = std::size_t(corner[end + 2] - lo);
+      const std::size_t fresh = std::size_t(slot[a] < 0) + std::size_t(slot[b] < 0) + std::size_t(slot[c] < 0);
+      if (made + fresh > kMost) break;
+      for (const std::size_t v : {a, b, c})
+        if (slot[v] < 0) {
+          slot[v] = int(made);
+          out[made++] = int(v) + lo;
+        }
+    }
+    share.vertices.resize(made);
+    share.corners.resize(end - first);
+    for (std::size_t i = first; i < end; ++i) share.corners[i - first] = slot[std::size_t(corner[i] - lo)];
+    const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
+    share.origin = VertexOrigin{*vlo, *vhi, {}};
+    share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
+    take(share);
+    for (const int v : share.vertices) local[std::size_t(v - lo)] = -1;
+    first = end;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -95,6 +97,8 @@ class ByteReader {
   // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
   bool AtKnownTag(bool phys_known) const {
     if (pos_ >= size_ || size_ - pos_ < 4) return false;
+    // Every tag ends in a letter from E to S; most numbers' last byte is outside that range.
+    if (data_[pos_ + 3] < 'E' || data_[pos_ + 3] > 'S') return false;
     switch (Le32(data_ + pos_)) {
       case TagWord("TEXS"):
       case TagWord("BRUS"):
@@ -149,12 +153,40 @@ class NodeNesting {
   std::size_t end_[kMaxNodeLevels] = {};
 };
 
-// The vertices of the last VRTS chunk, before any surface takes them.
+// The vertices of the last VRTS chunk, before any surface takes them: kStride floats a vertex,
+// position, normal, colour (red, green, blue, alpha) and the u, v, w of two coordinate sets.
 struct VertexTable {
+  static constexpr std::size_t kStride = 16;
+  static constexpr std::size_t kNormal = 3, kColour = 6, kUVW0 = 10, kUVW1 = 13;
   int flags = 0;
-  std::vector<float> xyz, normal, colour, uvw0, uvw1;
-  int Count() const { return int(xyz.size() / 3); }
+  int count = 0;
+  std::unique_ptr<float[]> data;
+  int Count() const { return count; }
+  const float* At(int vertex) const { return data.get() + std::size_t(vertex) * kStride; }
 };
+
+// Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
+// surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
+struct VertexOrigin {
+  int lo = 0, hi = -1;
+  std::vector<int> local;
+  int Local(int v) const {
+    if (v < lo || v > hi) return -1;
+    return local.empty() ? v - lo : local[std::size_t(v - lo)];
+  }
+};
+
+// One surface's share of a triangle group whose vertices do not fit one surface: the file
+// vertices in surface order, its triangles in surface vertex numbers, and where its vertices
+// come from.
+struct GroupShare {
+  std::vector<int> vertices, corners;
+  VertexOrigin origin;
+};
+
+// Shares out the triangles (file vertex numbers from lo to hi, three a triangle) over surfaces,
+// each taking triangles in file order while its vertices fit; take is given each share in turn.
+void ShareOutGroup(const std::vector<int>& tris, int lo, int hi, const std::function<void(GroupShare&)>& take);
 
 // The values a vertex takes for the fields its chunk does not have: the last ones read, across
 // chunks.
@@ -178,6 +210,7 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
 
 // Reads a TRIS chunk's corners after its brush, up to the end of the list (the chunk's end or a
 // known tag), appending them to out; a corner outside 0 to vertex_count - 1 raises FormatError.
-void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out);
+// lo and hi are widened to the lowest and highest corner read.
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi);
 
 }  // namespace b3d

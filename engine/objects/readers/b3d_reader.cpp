@@ -36,6 +36,7 @@ namespace {
 
 using b3d::ByteReader;
 using b3d::FormatError;
+using b3d::VertexOrigin;
 using b3d::VertexTable;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -69,17 +70,6 @@ std::string fps_text(float fps) {
 void log_b3d(const std::string& line) {
   if (TGlobal3D::Log_B3D) platform::DebugLog(line);
 }
-
-// File vertex lo + i is surface vertex i, or, for a surface split off a larger one,
-// local[file vertex - lo] (-1 where the surface lacks it).
-struct VertexOrigin {
-  int lo = 0, hi = -1;
-  std::vector<int> local;
-  int Local(int v) const {
-    if (v < lo || v > hi) return -1;
-    return local.empty() ? v - lo : local[std::size_t(v - lo)];
-  }
-};
 
 struct NodeValues {
   std::string name;
@@ -165,6 +155,7 @@ class ObjectB3DLoad {
   bool group_open_ = false;
   int group_brush_ = -1;
   std::vector<int> group_tris_;
+  int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
 
   bool succeeded_ = false;
@@ -433,7 +424,7 @@ void ObjectB3DLoad::read_vrts() {
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
   if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
   for (int set = 0; set < std::min(sets, 2); ++set) {
-    const std::vector<float>& uvw = set == 0 ? verts_.uvw0 : verts_.uvw1;
+    const float* uvw = verts_.At(0) + (set == 0 ? VertexTable::kUVW0 : VertexTable::kUVW1);
     platform::DebugLog(" VRTS[0]: u=" + float_text(uvw[0]) + " v=" + float_text(uvw[1]) + " cset=" +
                        std::to_string(set) + " nsets=" + std::to_string(sets));
   }
@@ -449,8 +440,10 @@ void ObjectB3DLoad::read_tris() {
     finish_group();
     group_open_ = true;
     group_brush_ = b;
+    group_lo_ = verts_.Count();
+    group_hi_ = -1;
   }
-  b3d::ReadTriangleEntries(in_, false, verts_.Count(), group_tris_);
+  b3d::ReadTriangleEntries(in_, false, verts_.Count(), group_tris_, group_lo_, group_hi_);
   if (mesh_brush) cur_mesh_->PaintEntity(mesh_brush);
   if (next_tag() != "TRIS") {
     finish_group();
@@ -491,8 +484,7 @@ void ObjectB3DLoad::build_group_surfaces() {
     add_surface(all, VertexOrigin{0, count - 1, {}}, {});
     return;
   }
-  const auto [lo_it, hi_it] = std::minmax_element(t.begin(), t.end());
-  const int lo = *lo_it, hi = *hi_it;
+  const int lo = group_lo_, hi = group_hi_;
   // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
   // built from the vertices used alone, so that few bytes cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
@@ -504,35 +496,9 @@ void ObjectB3DLoad::build_group_surfaces() {
     add_surface(range, VertexOrigin{lo, hi, {}}, local);
     return;
   }
-  // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
-  // the entries a surface set are put back after it.
-  std::vector<int> local(span, -1);
-  std::size_t first = 0;
-  while (first < t.size()) {
-    std::vector<int> vertices, tris;
-    vertices.reserve(std::min(span, std::size_t(Surface::kMaxVertices)));
-    tris.reserve(t.size() - first);
-    std::size_t end = first;
-    for (; end < t.size(); end += 3) {
-      int fresh = 0;
-      for (int k = 0; k < 3; ++k) fresh += local[std::size_t(t[end + std::size_t(k)] - lo)] < 0 ? 1 : 0;
-      if (vertices.size() + std::size_t(fresh) > std::size_t(Surface::kMaxVertices)) break;
-      for (int k = 0; k < 3; ++k) {
-        int& slot = local[std::size_t(t[end + std::size_t(k)] - lo)];
-        if (slot < 0) {
-          slot = int(vertices.size());
-          vertices.push_back(t[end + std::size_t(k)]);
-        }
-        tris.push_back(slot);
-      }
-    }
-    const auto [vlo, vhi] = std::minmax_element(vertices.begin(), vertices.end());
-    VertexOrigin origin{*vlo, *vhi, {}};
-    origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
-    add_surface(vertices, std::move(origin), tris);
-    for (const int v : vertices) local[std::size_t(v - lo)] = -1;
-    first = end;
-  }
+  b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
+    add_surface(share.vertices, std::move(share.origin), share.corners);
+  });
 }
 
 void ObjectB3DLoad::read_anim() {
