@@ -78,64 +78,48 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
-  // Each array holds the surface's vertices before these and grows once; the new entries are
-  // written as they are appended, never zeroed first.
-  const auto open = [&](std::vector<float>& a, std::size_t comps) -> std::vector<float>& {
-    a.resize(first * comps);
-    a.reserve(n * comps);
-    return a;
-  };
-  std::vector<float>& coords = open(s.vert_coords, 3);
-  std::vector<float>& norm = open(s.vert_norm, 3);
-  std::vector<float>& col = open(s.vert_col, 4);
-  std::vector<float>& tex0 = open(s.vert_tex_coords0, 2);
-  std::vector<float>& tex1 = open(s.vert_tex_coords1, 2);
-  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
+  // Each array grows once to hold the new vertices after the surface's own.
+  s.vert_coords.resize(n * 3);
+  s.vert_norm.resize(n * 3);
+  s.vert_col.resize(n * 4);
+  s.vert_tex_coords0.resize(n * 2);
+  s.vert_tex_coords1.resize(n * 2);
+  float* coords = s.vert_coords.data() + first * 3;
+  float* norm = s.vert_norm.data() + first * 3;
+  float* col = s.vert_col.data() + first * 4;
+  float* tex0 = s.vert_tex_coords0.data() + first * 2;
+  float* tex1 = s.vert_tex_coords1.data() + first * 2;
   for (const int v : vertices) {
     const float* row = verts.At(v);
-    const float* nrm = row + VertexTable::kNormal;
-    const float* c = row + VertexTable::kColour;
-    coords.push_back(row[0]);
-    coords.push_back(row[1]);
-    coords.push_back(-row[2]);
-    norm.push_back(nrm[0]);
-    norm.push_back(nrm[1]);
-    norm.push_back(-nrm[2]);
-    for (int j = 0; j < 3; ++j) col.push_back(c[j] * kToByte * kFromByte);
-    col.push_back(c[3]);
-    tex0.push_back(row[VertexTable::kUVW0]);
-    tex0.push_back(row[VertexTable::kUVW0 + 1]);
-    tex1.push_back(row[VertexTable::kUVW1]);
-    tex1.push_back(row[VertexTable::kUVW1 + 1]);
+    for (int k = 0; k < 3; ++k) *coords++ = row[k];
+    for (int k = 0; k < 3; ++k) *norm++ = row[VertexTable::kNormal + std::size_t(k)];
+    for (int k = 0; k < 4; ++k) *col++ = row[VertexTable::kColour + std::size_t(k)];
+    for (int k = 0; k < 2; ++k) *tex0++ = row[VertexTable::kUV0 + std::size_t(k)];
+    for (int k = 0; k < 2; ++k) *tex1++ = row[VertexTable::kUV1 + std::size_t(k)];
   }
   s.reset_vbo = Surface::kAll;
 }
 
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset) {
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map) {
   if (count == 0) return;
   const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
   s.no_tris = int(n);
   while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
-  // The index array spans the whole capacity, zero past the last triangle; the new triangles are
-  // appended where it must grow rather than zeroed and then written.
+  // The index array spans the whole capacity, zero past the last triangle.
   const std::size_t capacity = std::size_t(s.tri_array_size) * 3;
-  if (s.tris.size() < capacity) {
-    s.tris.resize(first * 3);
-    s.tris.reserve(capacity);
-    for (std::size_t t = 0; t < count; ++t, corners += 3) {
-      s.tris.push_back(std::uint16_t(corners[2] + offset));
-      s.tris.push_back(std::uint16_t(corners[1] + offset));
-      s.tris.push_back(std::uint16_t(corners[0] + offset));
-    }
-    s.tris.resize(capacity);
-  } else {
-    std::uint16_t* out = s.tris.data() + first * 3;
-    for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3) {
-      out[0] = std::uint16_t(corners[2] + offset);
-      out[1] = std::uint16_t(corners[1] + offset);
-      out[2] = std::uint16_t(corners[0] + offset);
-    }
-  }
+  if (s.tris.size() < capacity) s.tris.resize(capacity);
+  std::uint16_t* out = s.tris.data() + first * 3;
+  const auto put = [&](const int* m) {
+    for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3)
+      for (int k = 0; k < 3; ++k) {
+        const int v = corners[2 - k] + offset;
+        out[k] = std::uint16_t(m ? m[v] : v);
+      }
+  };
+  if (map)
+    put(map);
+  else
+    put(nullptr);
   s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
 }
 
@@ -159,17 +143,17 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   verts.count = int(whole);
   const bool normals = verts.flags & 1, colours = verts.flags & 2;
   const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
+  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
   // The carried values live in locals meanwhile, which no store to the table can change.
-  float nrm[3], col[4], uvw[3];
+  float nrm[3], col[4], u = carry.uvw[0], v = carry.uvw[1], w = carry.uvw[2];
   std::copy(carry.normal, carry.normal + 3, nrm);
   std::copy(carry.colour, carry.colour + 4, col);
-  std::copy(carry.uvw, carry.uvw + 3, uvw);
   float* row = verts.data.get();
-  for (std::size_t v = 0; v < whole; ++v, row += VertexTable::kStride) {
+  for (std::size_t i = 0; i < whole; ++i, row += VertexTable::kStride) {
     const std::uint8_t* p = in.Here();
     row[0] = Le32Float(p);
     row[1] = Le32Float(p + 4);
-    row[2] = Le32Float(p + 8);
+    row[2] = -Le32Float(p + 8);
     p += 12;
     if (normals) {
       nrm[0] = Le32Float(p);
@@ -187,26 +171,30 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     float* n = row + VertexTable::kNormal;
     n[0] = nrm[0];
     n[1] = nrm[1];
-    n[2] = nrm[2];
+    n[2] = -nrm[2];
     float* c = row + VertexTable::kColour;
-    c[0] = col[0];
-    c[1] = col[1];
-    c[2] = col[2];
+    c[0] = col[0] * kToByte * kFromByte;
+    c[1] = col[1] * kToByte * kFromByte;
+    c[2] = col[2] * kToByte * kFromByte;
     c[3] = col[3];
     // Components past w are read over; a set the chunk does not have keeps the values last read.
-    float* set_uvw[2] = {row + VertexTable::kUVW0, row + VertexTable::kUVW1};
+    float* set_uv[2] = {row + VertexTable::kUV0, row + VertexTable::kUV1};
     for (int set = 0; set < 2; ++set, p += std::size_t(size) * 4) {
-      if (set < kept_sets)
-        for (int k = 0; k < kept_comps; ++k) uvw[k] = Le32Float(p + 4 * k);
-      set_uvw[set][0] = uvw[0];
-      set_uvw[set][1] = uvw[1];
-      set_uvw[set][2] = uvw[2];
+      if (set < kept_sets) {
+        if (kept_comps > 0) u = Le32Float(p);
+        if (kept_comps > 1) v = Le32Float(p + 4);
+        if (kept_comps > 2) w = Le32Float(p + 8);
+      }
+      set_uv[set][0] = u;
+      set_uv[set][1] = v;
     }
     in.Skip(stride);
   }
   std::copy(nrm, nrm + 3, carry.normal);
   std::copy(col, col + 4, carry.colour);
-  std::copy(uvw, uvw + 3, carry.uvw);
+  carry.uvw[0] = u;
+  carry.uvw[1] = v;
+  carry.uvw[2] = w;
   if (!list_ends()) {
     // A vertex cut by the chunk's end: read field by field up to the read that fails.
     const int fields = 3 + (normals ? 3 : 0) + (colours ? 4 : 0);
@@ -286,8 +274,10 @@ void ShareOutGroup(const std::vector<int>& t, int lo, int hi, const std::functio
         }
     }
     share.vertices.resize(made);
-    share.corners.resize(end - first);
-    for (std::size_t i = first; i < end; ++i) share.corners[i - first] = slot[std::size_t(corner[i] - lo)];
+    share.corners = corner + first;
+    share.triangles = (end - first) / 3;
+    share.map = slot;
+    share.offset = -lo;
     const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
     share.origin = VertexOrigin{*vlo, *vhi, {}};
     share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);

@@ -154,10 +154,11 @@ class NodeNesting {
 };
 
 // The vertices of the last VRTS chunk, before any surface takes them: kStride floats a vertex,
-// position, normal, colour (red, green, blue, alpha) and the u, v, w of two coordinate sets.
+// as a surface stores them: position and normal with z turned, colour (red, green and blue scaled
+// to bytes and back, alpha) and the u and v of two coordinate sets (a surface keeps no w).
 struct VertexTable {
-  static constexpr std::size_t kStride = 16;
-  static constexpr std::size_t kNormal = 3, kColour = 6, kUVW0 = 10, kUVW1 = 13;
+  static constexpr std::size_t kStride = 14;
+  static constexpr std::size_t kNormal = 3, kColour = 6, kUV0 = 10, kUV1 = 12;
   int flags = 0;
   int count = 0;
   std::unique_ptr<float[]> data;
@@ -177,11 +178,15 @@ struct VertexOrigin {
 };
 
 // One surface's share of a triangle group whose vertices do not fit one surface: the file
-// vertices in surface order, its triangles in surface vertex numbers, and where its vertices
-// come from.
+// vertices in surface order, where they come from, and its triangles (file vertex numbers, whose
+// surface numbers are map[corner + offset]) for AppendTriangles.
 struct GroupShare {
-  std::vector<int> vertices, corners;
+  std::vector<int> vertices;
   VertexOrigin origin;
+  const int* corners = nullptr;
+  std::size_t triangles = 0;
+  const int* map = nullptr;
+  int offset = 0;
 };
 
 // Shares out the triangles (file vertex numbers from lo to hi, three a triangle) over surfaces,
@@ -200,9 +205,9 @@ struct VertexCarry {
 // own vertex setters would store (colours scaled to bytes and back), each array grown once.
 void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices);
 
-// Appends triangles (a, b, c per three entries, each with offset added) to the surface as its own
-// AddTriangle does, the index array grown once.
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset);
+// Appends triangles (a, b, c per three entries, each with offset added, then looked up in map
+// when one is given) to the surface as its own AddTriangle does, the index array grown once.
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map = nullptr);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag).

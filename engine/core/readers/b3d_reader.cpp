@@ -406,7 +406,7 @@ void B3DLoad::build_group_surfaces() {
   }
   b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
     Surface* s = add_surface(share.vertices, std::move(share.origin));
-    b3d::AppendTriangles(*s, share.corners.data(), share.corners.size() / 3, 0);
+    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
   });
 }
 

@@ -118,7 +118,7 @@ class ObjectB3DLoad {
   void set_node_fields(Entity* ent) const;
   std::shared_ptr<TBrush> brush_at(int index) const;
   void finish_group();
-  void add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris);
+  Surface* add_surface(const std::vector<int>& vertices, VertexOrigin origin);
   void build_group_surfaces();
   void insert_weight(int vertex, float weight, int bone_no);
   void list_bone();
@@ -424,7 +424,7 @@ void ObjectB3DLoad::read_vrts() {
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
   if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
   for (int set = 0; set < std::min(sets, 2); ++set) {
-    const float* uvw = verts_.At(0) + (set == 0 ? VertexTable::kUVW0 : VertexTable::kUVW1);
+    const float* uvw = verts_.At(0) + (set == 0 ? VertexTable::kUV0 : VertexTable::kUV1);
     platform::DebugLog(" VRTS[0]: u=" + float_text(uvw[0]) + " v=" + float_text(uvw[1]) + " cset=" +
                        std::to_string(set) + " nsets=" + std::to_string(sets));
   }
@@ -458,15 +458,14 @@ void ObjectB3DLoad::finish_group() {
   group_tris_.clear();
 }
 
-// One surface of the group's brush holding the given file vertices in order, with the triangles
-// given in its own vertex numbers.
-void ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris) {
+// One surface of the group's brush holding the given file vertices in order; its triangles follow.
+Surface* ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin) {
   std::shared_ptr<TSurface> s = cur_mesh_->CreateSurface(brush_at(group_brush_));
   b3d::AppendVertices(*s->instance, verts_, vertices);
-  b3d::AppendTriangles(*s->instance, tris.data(), tris.size() / 3, 0);
   *s->vmin = origin.lo;
   *s->vmax = origin.hi;
   origins_[s->instance] = std::move(origin);
+  return s->instance;
 }
 
 // The group's triangles on the vertices from the lowest to the highest they use; a range too
@@ -481,7 +480,7 @@ void ObjectB3DLoad::build_group_surfaces() {
     all_vertices_copied_ = true;
     std::vector<int> all(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
-    add_surface(all, VertexOrigin{0, count - 1, {}}, {});
+    add_surface(all, VertexOrigin{0, count - 1, {}});
     return;
   }
   const int lo = group_lo_, hi = group_hi_;
@@ -491,13 +490,13 @@ void ObjectB3DLoad::build_group_surfaces() {
   if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
     std::vector<int> range(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
-    std::vector<int> local(t);
-    for (int& v : local) v -= lo;
-    add_surface(range, VertexOrigin{lo, hi, {}}, local);
+    Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
+    b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
     return;
   }
   b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
-    add_surface(share.vertices, std::move(share.origin), share.corners);
+    Surface* s = add_surface(share.vertices, std::move(share.origin));
+    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
   });
 }
 
