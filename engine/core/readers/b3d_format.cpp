@@ -135,12 +135,9 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   }
   const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
   const std::size_t stride = std::size_t(per_vertex);
-  // The whole vertices before the list ends, counted first so that the table is made once and
-  // each value written once.
-  std::size_t whole = 0;
-  for (ByteReader probe = in; probe.Remaining() >= stride && !probe.AtKnownTag(phys_known); probe.Skip(stride)) ++whole;
-  verts.data.reset(new float[whole * VertexTable::kStride]);
-  verts.count = int(whole);
+  // The table is made once, for the most whole vertices the chunk can hold, and holds those read.
+  const std::size_t most = in.Remaining() / stride;
+  verts.data.reset(new float[most * VertexTable::kStride]);
   const bool normals = verts.flags & 1, colours = verts.flags & 2;
   const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
   constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
@@ -149,7 +146,8 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   std::copy(carry.normal, carry.normal + 3, nrm);
   std::copy(carry.colour, carry.colour + 4, col);
   float* row = verts.data.get();
-  for (std::size_t i = 0; i < whole; ++i, row += VertexTable::kStride) {
+  std::size_t whole = 0;
+  for (; whole < most && !in.AtKnownTag(phys_known); ++whole, row += VertexTable::kStride) {
     const std::uint8_t* p = in.Here();
     row[0] = Le32Float(p);
     row[1] = Le32Float(p + 4);
@@ -190,6 +188,7 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     }
     in.Skip(stride);
   }
+  verts.count = int(whole);
   std::copy(nrm, nrm + 3, carry.normal);
   std::copy(col, col + 4, carry.colour);
   carry.uvw[0] = u;
@@ -212,16 +211,13 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
 
 void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi) {
   const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
-  // The whole triangles before the list ends, counted first so that out grows once.
-  std::size_t whole = 0;
-  for (ByteReader probe = in; probe.Remaining() >= 12 && !probe.AtKnownTag(phys_known); probe.Skip(12)) ++whole;
-  const std::size_t base = out.size();
-  out.resize(base + whole * 3);
+  // out grows once, to the most whole triangles the chunk can hold, and keeps those read.
+  const std::size_t most = in.Remaining() / 12, base = out.size();
+  out.resize(base + most * 3);
   int* o = out.data() + base;
   const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
-  int low = lo, high = hi;
   std::size_t t = 0;
-  for (; t < whole; ++t, o += 3) {
+  for (; t < most && !in.AtKnownTag(phys_known); ++t, o += 3) {
     const std::uint8_t* p = in.Here();
     const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
     // Negative numbers turn into large ones, so one comparison each tells both bounds.
@@ -229,13 +225,17 @@ void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std:
     o[0] = a;
     o[1] = b;
     o[2] = c;
-    low = std::min({low, a, b, c});
-    high = std::max({high, a, b, c});
     in.Skip(12);
+  }
+  out.resize(base + t * 3);
+  // In a pass of its own, which the compiler can do several corners at a time.
+  int low = lo, high = hi;
+  for (std::size_t i = base; i < out.size(); ++i) {
+    low = std::min(low, out[i]);
+    high = std::max(high, out[i]);
   }
   lo = low;
   hi = high;
-  out.resize(base + t * 3);
   // A triangle naming a vertex that does not exist, or cut by the chunk's end: read corner by
   // corner up to the one that fails.
   while (!list_ends()) {
