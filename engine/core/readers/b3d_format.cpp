@@ -13,10 +13,6 @@ namespace {
 
 const char* const kTags[] = {"TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"};
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 int TagNumberOf(const std::string& tag) {
@@ -29,27 +25,7 @@ bool IsKnownTag(const std::string& tag, bool phys_known) {
   return TagNumberOf(tag) != kOther || (phys_known && tag == "PHYS");
 }
 
-void ByteReader::need(std::size_t count) const {
-  if (count > Remaining()) throw FormatError("read past the end of the chunk");
-}
-
-std::int32_t ByteReader::ReadInt() {
-  need(4);
-  const std::uint32_t u = le32(data_ + pos_);
-  pos_ += 4;
-  std::int32_t v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
-
-float ByteReader::ReadFloat() {
-  need(4);
-  const std::uint32_t u = le32(data_ + pos_);
-  pos_ += 4;
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+void ByteReader::fail_past_end() { throw FormatError("read past the end of the chunk"); }
 
 std::string ByteReader::ReadString() {
   const std::uint8_t* start = data_ + pos_;
@@ -59,37 +35,6 @@ std::string ByteReader::ReadString() {
   std::string s(reinterpret_cast<const char*>(start), length);
   pos_ += length + 1;
   return s;
-}
-
-void ByteReader::Skip(std::size_t count) {
-  need(count);
-  pos_ += count;
-}
-
-namespace {
-
-constexpr std::uint32_t tag_word(const char (&t)[5]) {
-  return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
-         std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
-}
-
-}  // namespace
-
-bool ByteReader::AtKnownTag(bool phys_known) const {
-  if (pos_ >= size_ || size_ - pos_ < 4) return false;
-  switch (le32(data_ + pos_)) {
-    case tag_word("TEXS"):
-    case tag_word("BRUS"):
-    case tag_word("NODE"):
-    case tag_word("ANIM"):
-    case tag_word("MESH"):
-    case tag_word("VRTS"):
-    case tag_word("TRIS"):
-    case tag_word("BONE"):
-    case tag_word("KEYS"): return true;
-    case tag_word("PHYS"): return phys_known;
-    default: return false;
-  }
 }
 
 std::string ByteReader::PeekTag() const {
@@ -133,45 +78,48 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
+  // Each array grows once to hold the new vertices after the surface's own.
   s.vert_coords.resize(n * 3);
   s.vert_norm.resize(n * 3);
   s.vert_col.resize(n * 4);
   s.vert_tex_coords0.resize(n * 2);
   s.vert_tex_coords1.resize(n * 2);
-  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
-  for (std::size_t k = 0; k < vertices.size(); ++k) {
-    const std::size_t i = std::size_t(vertices[k]), d = first + k;
-    const float* p = &verts.xyz[i * 3];
-    const float* nrm = &verts.normal[i * 3];
-    const float* c = &verts.colour[i * 4];
-    s.vert_coords[d * 3] = p[0];
-    s.vert_coords[d * 3 + 1] = p[1];
-    s.vert_coords[d * 3 + 2] = -p[2];
-    s.vert_norm[d * 3] = nrm[0];
-    s.vert_norm[d * 3 + 1] = nrm[1];
-    s.vert_norm[d * 3 + 2] = -nrm[2];
-    for (int j = 0; j < 3; ++j) s.vert_col[d * 4 + std::size_t(j)] = c[j] * kToByte * kFromByte;
-    s.vert_col[d * 4 + 3] = c[3];
-    s.vert_tex_coords0[d * 2] = verts.uvw0[i * 3];
-    s.vert_tex_coords0[d * 2 + 1] = verts.uvw0[i * 3 + 1];
-    s.vert_tex_coords1[d * 2] = verts.uvw1[i * 3];
-    s.vert_tex_coords1[d * 2 + 1] = verts.uvw1[i * 3 + 1];
+  float* coords = s.vert_coords.data() + first * 3;
+  float* norm = s.vert_norm.data() + first * 3;
+  float* col = s.vert_col.data() + first * 4;
+  float* tex0 = s.vert_tex_coords0.data() + first * 2;
+  float* tex1 = s.vert_tex_coords1.data() + first * 2;
+  for (const int v : vertices) {
+    const float* row = verts.At(v);
+    for (int k = 0; k < 3; ++k) *coords++ = row[k];
+    for (int k = 0; k < 3; ++k) *norm++ = row[VertexTable::kNormal + std::size_t(k)];
+    for (int k = 0; k < 4; ++k) *col++ = row[VertexTable::kColour + std::size_t(k)];
+    for (int k = 0; k < 2; ++k) *tex0++ = row[VertexTable::kUV0 + std::size_t(k)];
+    for (int k = 0; k < 2; ++k) *tex1++ = row[VertexTable::kUV1 + std::size_t(k)];
   }
   s.reset_vbo = Surface::kAll;
 }
 
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset) {
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map) {
   if (count == 0) return;
   const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
   s.no_tris = int(n);
   while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
-  if (s.tris.size() < std::size_t(s.tri_array_size) * 3) s.tris.resize(std::size_t(s.tri_array_size) * 3);
+  // The index array spans the whole capacity, zero past the last triangle.
+  const std::size_t capacity = std::size_t(s.tri_array_size) * 3;
+  if (s.tris.size() < capacity) s.tris.resize(capacity);
   std::uint16_t* out = s.tris.data() + first * 3;
-  for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3) {
-    out[0] = std::uint16_t(corners[2] + offset);
-    out[1] = std::uint16_t(corners[1] + offset);
-    out[2] = std::uint16_t(corners[0] + offset);
-  }
+  const auto put = [&](const int* m) {
+    for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3)
+      for (int k = 0; k < 3; ++k) {
+        const int v = corners[2 - k] + offset;
+        out[k] = std::uint16_t(m ? m[v] : v);
+      }
+  };
+  if (map)
+    put(map);
+  else
+    put(nullptr);
   s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
 }
 
@@ -186,36 +134,156 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     return;
   }
   const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
-  const std::size_t most = in.Remaining() / std::size_t(per_vertex);
-  verts.xyz.reserve(most * 3);
-  verts.normal.reserve(most * 3);
-  verts.colour.reserve(most * 4);
-  verts.uvw0.reserve(most * 3);
-  verts.uvw1.reserve(most * 3);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) verts.xyz.push_back(in.ReadFloat());
-    if (verts.flags & 1)
-      for (float& n : carry.normal) n = in.ReadFloat();
-    if (verts.flags & 2)
-      for (float& c : carry.colour) c = in.ReadFloat();
-    verts.normal.insert(verts.normal.end(), carry.normal, carry.normal + 3);
-    verts.colour.insert(verts.colour.end(), carry.colour, carry.colour + 4);
+  const std::size_t stride = std::size_t(per_vertex);
+  // The table is made once, for the most whole vertices the chunk can hold, and holds those read.
+  const std::size_t most = in.Remaining() / stride;
+  verts.data.reset(new float[most * VertexTable::kStride]);
+  const bool normals = verts.flags & 1, colours = verts.flags & 2;
+  const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
+  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
+  // The carried values live in locals meanwhile, which no store to the table can change.
+  float nrm[3], col[4], u = carry.uvw[0], v = carry.uvw[1], w = carry.uvw[2];
+  std::copy(carry.normal, carry.normal + 3, nrm);
+  std::copy(carry.colour, carry.colour + 4, col);
+  float* row = verts.data.get();
+  std::size_t whole = 0;
+  for (; whole < most && !in.AtKnownTag(phys_known); ++whole, row += VertexTable::kStride) {
+    const std::uint8_t* p = in.Here();
+    row[0] = Le32Float(p);
+    row[1] = Le32Float(p + 4);
+    row[2] = -Le32Float(p + 8);
+    p += 12;
+    if (normals) {
+      nrm[0] = Le32Float(p);
+      nrm[1] = Le32Float(p + 4);
+      nrm[2] = Le32Float(p + 8);
+      p += 12;
+    }
+    if (colours) {
+      col[0] = Le32Float(p);
+      col[1] = Le32Float(p + 4);
+      col[2] = Le32Float(p + 8);
+      col[3] = Le32Float(p + 12);
+      p += 16;
+    }
+    float* n = row + VertexTable::kNormal;
+    n[0] = nrm[0];
+    n[1] = nrm[1];
+    n[2] = -nrm[2];
+    float* c = row + VertexTable::kColour;
+    c[0] = col[0] * kToByte * kFromByte;
+    c[1] = col[1] * kToByte * kFromByte;
+    c[2] = col[2] * kToByte * kFromByte;
+    c[3] = col[3];
+    // Components past w are read over; a set the chunk does not have keeps the values last read.
+    float* set_uv[2] = {row + VertexTable::kUV0, row + VertexTable::kUV1};
+    for (int set = 0; set < 2; ++set, p += std::size_t(size) * 4) {
+      if (set < kept_sets) {
+        if (kept_comps > 0) u = Le32Float(p);
+        if (kept_comps > 1) v = Le32Float(p + 4);
+        if (kept_comps > 2) w = Le32Float(p + 8);
+      }
+      set_uv[set][0] = u;
+      set_uv[set][1] = v;
+    }
+    in.Skip(stride);
+  }
+  verts.count = int(whole);
+  std::copy(nrm, nrm + 3, carry.normal);
+  std::copy(col, col + 4, carry.colour);
+  carry.uvw[0] = u;
+  carry.uvw[1] = v;
+  carry.uvw[2] = w;
+  if (!list_ends()) {
+    // A vertex cut by the chunk's end: read field by field up to the read that fails.
+    const int fields = 3 + (normals ? 3 : 0) + (colours ? 4 : 0);
+    for (int k = 0; k < fields; ++k) in.ReadFloat();
     for (int set = 0; set < sets; ++set) {
       if (set >= 2) {
         in.Skip(std::size_t(sets - set) * std::size_t(size) * 4);
         break;
       }
-      // Components past w are read over, so the next field starts where it lies.
-      for (int c = 0; c < size; ++c) {
-        const float value = in.ReadFloat();
-        if (c < 3) carry.uvw[c] = value;
-      }
-      std::vector<float>& out = set == 0 ? verts.uvw0 : verts.uvw1;
-      out.insert(out.end(), carry.uvw, carry.uvw + 3);
+      for (int c = 0; c < size; ++c) in.ReadFloat();
     }
-    // A set the chunk does not have keeps the values last read.
-    if (sets < 1) verts.uvw0.insert(verts.uvw0.end(), carry.uvw, carry.uvw + 3);
-    if (sets < 2) verts.uvw1.insert(verts.uvw1.end(), carry.uvw, carry.uvw + 3);
+    throw FormatError("vertex past the chunk");
+  }
+}
+
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi) {
+  const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
+  // out grows once, to the most whole triangles the chunk can hold, and keeps those read.
+  const std::size_t most = in.Remaining() / 12, base = out.size();
+  out.resize(base + most * 3);
+  int* o = out.data() + base;
+  const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
+  std::size_t t = 0;
+  for (; t < most && !in.AtKnownTag(phys_known); ++t, o += 3) {
+    const std::uint8_t* p = in.Here();
+    const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
+    // Negative numbers turn into large ones, so one comparison each tells both bounds.
+    if (!(std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count)) break;
+    o[0] = a;
+    o[1] = b;
+    o[2] = c;
+    in.Skip(12);
+  }
+  out.resize(base + t * 3);
+  // In a pass of its own, which the compiler can do several corners at a time.
+  int low = lo, high = hi;
+  for (std::size_t i = base; i < out.size(); ++i) {
+    low = std::min(low, out[i]);
+    high = std::max(high, out[i]);
+  }
+  lo = low;
+  hi = high;
+  // A triangle naming a vertex that does not exist, or cut by the chunk's end: read corner by
+  // corner up to the one that fails.
+  while (!list_ends()) {
+    for (int k = 0; k < 3; ++k) {
+      const int v = in.ReadInt();
+      if (v < 0 || v >= vertex_count) throw FormatError("triangle names a vertex that does not exist");
+      out.push_back(v);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+}
+
+void ShareOutGroup(const std::vector<int>& t, int lo, int hi, const std::function<void(GroupShare&)>& take) {
+  // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
+  // the entries a surface set are put back after it.
+  std::vector<int> local(std::size_t(hi - lo + 1), -1);
+  GroupShare share;
+  constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
+  int* const slot = local.data();
+  const int* const corner = t.data();
+  std::size_t first = 0;
+  while (first < t.size()) {
+    share.vertices.resize(kMost);
+    int* const out = share.vertices.data();
+    std::size_t made = 0, end = first;
+    for (; end < t.size(); end += 3) {
+      const std::size_t a = std::size_t(corner[end] - lo), b = std::size_t(corner[end + 1] - lo),
+                        c = std::size_t(corner[end + 2] - lo);
+      const std::size_t fresh = std::size_t(slot[a] < 0) + std::size_t(slot[b] < 0) + std::size_t(slot[c] < 0);
+      if (made + fresh > kMost) break;
+      for (const std::size_t v : {a, b, c})
+        if (slot[v] < 0) {
+          slot[v] = int(made);
+          out[made++] = int(v) + lo;
+        }
+    }
+    share.vertices.resize(made);
+    share.corners = corner + first;
+    share.triangles = (end - first) / 3;
+    share.map = slot;
+    share.offset = -lo;
+    const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
+    share.origin = VertexOrigin{*vlo, *vhi, {}};
+    share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
+    take(share);
+    for (const int v : share.vertices) local[std::size_t(v - lo)] = -1;
+    first = end;
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +36,28 @@ bool IsKnownTag(const std::string& tag, bool phys_known);
 // The chunk number of tag, 0 for anything else.
 int TagNumberOf(const std::string& tag);
 
+// The little-endian 32-bit word at p.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline std::int32_t Le32Int(const std::uint8_t* p) {
+  const std::uint32_t u = Le32(p);
+  std::int32_t v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+inline float Le32Float(const std::uint8_t* p) {
+  const std::uint32_t u = Le32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+constexpr std::uint32_t TagWord(const char (&t)[5]) {
+  return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
+         std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
+}
+
 // Reads over a byte buffer that stays alive meanwhile. Reads stop at the limit, the end of the
 // chunk being read (the end of the data when none), and raise FormatError there.
 class ByteReader {
@@ -47,19 +72,53 @@ class ByteReader {
   std::size_t Remaining() const { return pos_ < limit_ ? limit_ - pos_ : 0; }
   bool AtEnd() const { return pos_ >= size_; }
 
-  std::int32_t ReadInt();
-  float ReadFloat();
+  // The next byte; Remaining() bytes from here may be read without a check.
+  const std::uint8_t* Here() const { return data_ + pos_; }
+
+  std::int32_t ReadInt() {
+    need(4);
+    pos_ += 4;
+    return Le32Int(data_ + pos_ - 4);
+  }
+  float ReadFloat() {
+    need(4);
+    pos_ += 4;
+    return Le32Float(data_ + pos_ - 4);
+  }
   // The bytes up to a zero byte, which is consumed; no zero byte before the limit is an error.
   std::string ReadString();
-  void Skip(std::size_t count);
+  void Skip(std::size_t count) {
+    need(count);
+    pos_ += count;
+  }
   // The next four bytes as characters, without moving; shorter near the end of the data.
   std::string PeekTag() const;
   // Whether the next four bytes spell one of the nine chunk tags (or PHYS when phys_known), as
   // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
-  bool AtKnownTag(bool phys_known) const;
+  bool AtKnownTag(bool phys_known) const {
+    if (pos_ >= size_ || size_ - pos_ < 4) return false;
+    // Every tag ends in a letter from E to S; most numbers' last byte is outside that range.
+    if (data_[pos_ + 3] < 'E' || data_[pos_ + 3] > 'S') return false;
+    switch (Le32(data_ + pos_)) {
+      case TagWord("TEXS"):
+      case TagWord("BRUS"):
+      case TagWord("NODE"):
+      case TagWord("ANIM"):
+      case TagWord("MESH"):
+      case TagWord("VRTS"):
+      case TagWord("TRIS"):
+      case TagWord("BONE"):
+      case TagWord("KEYS"): return true;
+      case TagWord("PHYS"): return phys_known;
+      default: return false;
+    }
+  }
 
  private:
-  void need(std::size_t count) const;
+  void need(std::size_t count) const {
+    if (count > Remaining()) fail_past_end();
+  }
+  [[noreturn]] static void fail_past_end();
   const std::uint8_t* data_;
   std::size_t size_, limit_, pos_ = 0;
 };
@@ -94,12 +153,45 @@ class NodeNesting {
   std::size_t end_[kMaxNodeLevels] = {};
 };
 
-// The vertices of the last VRTS chunk, before any surface takes them.
+// The vertices of the last VRTS chunk, before any surface takes them: kStride floats a vertex,
+// as a surface stores them: position and normal with z turned, colour (red, green and blue scaled
+// to bytes and back, alpha) and the u and v of two coordinate sets (a surface keeps no w).
 struct VertexTable {
+  static constexpr std::size_t kStride = 14;
+  static constexpr std::size_t kNormal = 3, kColour = 6, kUV0 = 10, kUV1 = 12;
   int flags = 0;
-  std::vector<float> xyz, normal, colour, uvw0, uvw1;
-  int Count() const { return int(xyz.size() / 3); }
+  int count = 0;
+  std::unique_ptr<float[]> data;
+  int Count() const { return count; }
+  const float* At(int vertex) const { return data.get() + std::size_t(vertex) * kStride; }
 };
+
+// Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
+// surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
+struct VertexOrigin {
+  int lo = 0, hi = -1;
+  std::vector<int> local;
+  int Local(int v) const {
+    if (v < lo || v > hi) return -1;
+    return local.empty() ? v - lo : local[std::size_t(v - lo)];
+  }
+};
+
+// One surface's share of a triangle group whose vertices do not fit one surface: the file
+// vertices in surface order, where they come from, and its triangles (file vertex numbers, whose
+// surface numbers are map[corner + offset]) for AppendTriangles.
+struct GroupShare {
+  std::vector<int> vertices;
+  VertexOrigin origin;
+  const int* corners = nullptr;
+  std::size_t triangles = 0;
+  const int* map = nullptr;
+  int offset = 0;
+};
+
+// Shares out the triangles (file vertex numbers from lo to hi, three a triangle) over surfaces,
+// each taking triangles in file order while its vertices fit; take is given each share in turn.
+void ShareOutGroup(const std::vector<int>& tris, int lo, int hi, const std::function<void(GroupShare&)>& take);
 
 // The values a vertex takes for the fields its chunk does not have: the last ones read, across
 // chunks.
@@ -113,12 +205,17 @@ struct VertexCarry {
 // own vertex setters would store (colours scaled to bytes and back), each array grown once.
 void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices);
 
-// Appends triangles (a, b, c per three entries, each with offset added) to the surface as its own
-// AddTriangle does, the index array grown once.
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset);
+// Appends triangles (a, b, c per three entries, each with offset added, then looked up in map
+// when one is given) to the surface as its own AddTriangle does, the index array grown once.
+void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map = nullptr);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag).
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry);
+
+// Reads a TRIS chunk's corners after its brush, up to the end of the list (the chunk's end or a
+// known tag), appending them to out; a corner outside 0 to vertex_count - 1 raises FormatError.
+// lo and hi are widened to the lowest and highest corner read.
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi);
 
 }  // namespace b3d

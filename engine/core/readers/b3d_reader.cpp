@@ -23,6 +23,7 @@ namespace {
 
 using b3d::ByteReader;
 using b3d::FormatError;
+using b3d::VertexOrigin;
 using b3d::VertexTable;
 
 // 180 / pi in single precision, as the core's reader has always scaled texture rotations.
@@ -32,17 +33,6 @@ constexpr int kCoordsSet1 = 0x10000;
 // file's few bytes from asking for gigabytes.
 constexpr std::int64_t kMaxAnimFrames = 65536;
 constexpr std::int64_t kMaxKeySlots = std::int64_t(1) << 21;
-
-// Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
-// surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
-struct VertexOrigin {
-  int lo = 0, hi = -1;
-  std::vector<int> local;
-  int Local(int v) const {
-    if (v < lo || v > hi) return -1;
-    return local.empty() ? v - lo : local[std::size_t(v - lo)];
-  }
-};
 
 // The values of the last NODE chunk, which the MESH or BONE after it takes.
 struct NodeValues {
@@ -116,6 +106,7 @@ class B3DLoad {
   bool group_open_ = false;
   int group_brush_ = -1;
   std::vector<int> group_tris_;
+  int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
 
   bool succeeded_ = false;
@@ -358,16 +349,10 @@ void B3DLoad::read_tris() {
     finish_group();
     group_open_ = true;
     group_brush_ = b;
+    group_lo_ = verts_.Count();
+    group_hi_ = -1;
   }
-  const int count = verts_.Count();
-  group_tris_.reserve(group_tris_.size() + in_.Remaining() / 4);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) {
-      const int v = in_.ReadInt();
-      if (v < 0 || v >= count) throw FormatError("triangle names a vertex that does not exist");
-      group_tris_.push_back(v);
-    }
-  }
+  b3d::ReadTriangleEntries(in_, true, verts_.Count(), group_tris_, group_lo_, group_hi_);
   if (mesh_brush) cur_mesh_->PaintEntity(*mesh_brush);
   in_.SetLimit(in_.Size());
   if (in_.PeekTag() != "TRIS") {
@@ -408,8 +393,7 @@ void B3DLoad::build_group_surfaces() {
     add_surface(all, VertexOrigin{0, count - 1, {}});
     return;
   }
-  const auto [lo_it, hi_it] = std::minmax_element(t.begin(), t.end());
-  const int lo = *lo_it, hi = *hi_it;
+  const int lo = group_lo_, hi = group_hi_;
   // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
   // built from the vertices used alone, so that few bytes cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
@@ -420,32 +404,10 @@ void B3DLoad::build_group_surfaces() {
     b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
     return;
   }
-  std::size_t first = 0;
-  while (first < t.size()) {
-    std::vector<int> local(std::size_t(hi - lo + 1), -1);
-    std::vector<int> vertices;
-    std::size_t end = first;
-    for (; end < t.size(); end += 3) {
-      int fresh = 0;
-      for (int k = 0; k < 3; ++k) fresh += local[std::size_t(t[end + std::size_t(k)] - lo)] < 0 ? 1 : 0;
-      if (vertices.size() + std::size_t(fresh) > std::size_t(Surface::kMaxVertices)) break;
-      for (int k = 0; k < 3; ++k) {
-        int& slot = local[std::size_t(t[end + std::size_t(k)] - lo)];
-        if (slot < 0) {
-          slot = int(vertices.size());
-          vertices.push_back(t[end + std::size_t(k)]);
-        }
-      }
-    }
-    const auto [vlo, vhi] = std::minmax_element(vertices.begin(), vertices.end());
-    VertexOrigin origin{*vlo, *vhi, {}};
-    origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
-    Surface* s = add_surface(vertices, std::move(origin));
-    std::vector<int> corners(end - first);
-    for (std::size_t i = first; i < end; ++i) corners[i - first] = local[std::size_t(t[i] - lo)];
-    b3d::AppendTriangles(*s, corners.data(), corners.size() / 3, 0);
-    first = end;
-  }
+  b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
+    Surface* s = add_surface(share.vertices, std::move(share.origin));
+    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
+  });
 }
 
 void B3DLoad::read_anim() {

@@ -36,6 +36,7 @@ namespace {
 
 using b3d::ByteReader;
 using b3d::FormatError;
+using b3d::VertexOrigin;
 using b3d::VertexTable;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -69,17 +70,6 @@ std::string fps_text(float fps) {
 void log_b3d(const std::string& line) {
   if (TGlobal3D::Log_B3D) platform::DebugLog(line);
 }
-
-// File vertex lo + i is surface vertex i, or, for a surface split off a larger one,
-// local[file vertex - lo] (-1 where the surface lacks it).
-struct VertexOrigin {
-  int lo = 0, hi = -1;
-  std::vector<int> local;
-  int Local(int v) const {
-    if (v < lo || v > hi) return -1;
-    return local.empty() ? v - lo : local[std::size_t(v - lo)];
-  }
-};
 
 struct NodeValues {
   std::string name;
@@ -128,7 +118,7 @@ class ObjectB3DLoad {
   void set_node_fields(Entity* ent) const;
   std::shared_ptr<TBrush> brush_at(int index) const;
   void finish_group();
-  void add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris);
+  Surface* add_surface(const std::vector<int>& vertices, VertexOrigin origin);
   void build_group_surfaces();
   void insert_weight(int vertex, float weight, int bone_no);
   void list_bone();
@@ -165,6 +155,7 @@ class ObjectB3DLoad {
   bool group_open_ = false;
   int group_brush_ = -1;
   std::vector<int> group_tris_;
+  int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
 
   bool succeeded_ = false;
@@ -433,7 +424,7 @@ void ObjectB3DLoad::read_vrts() {
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
   if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
   for (int set = 0; set < std::min(sets, 2); ++set) {
-    const std::vector<float>& uvw = set == 0 ? verts_.uvw0 : verts_.uvw1;
+    const float* uvw = verts_.At(0) + (set == 0 ? VertexTable::kUV0 : VertexTable::kUV1);
     platform::DebugLog(" VRTS[0]: u=" + float_text(uvw[0]) + " v=" + float_text(uvw[1]) + " cset=" +
                        std::to_string(set) + " nsets=" + std::to_string(sets));
   }
@@ -449,16 +440,10 @@ void ObjectB3DLoad::read_tris() {
     finish_group();
     group_open_ = true;
     group_brush_ = b;
+    group_lo_ = verts_.Count();
+    group_hi_ = -1;
   }
-  const int count = verts_.Count();
-  group_tris_.reserve(group_tris_.size() + in_.Remaining() / 4);
-  while (!list_ends()) {
-    for (int k = 0; k < 3; ++k) {
-      const int v = in_.ReadInt();
-      if (v < 0 || v >= count) throw FormatError("triangle names a vertex that does not exist");
-      group_tris_.push_back(v);
-    }
-  }
+  b3d::ReadTriangleEntries(in_, false, verts_.Count(), group_tris_, group_lo_, group_hi_);
   if (mesh_brush) cur_mesh_->PaintEntity(mesh_brush);
   if (next_tag() != "TRIS") {
     finish_group();
@@ -473,15 +458,14 @@ void ObjectB3DLoad::finish_group() {
   group_tris_.clear();
 }
 
-// One surface of the group's brush holding the given file vertices in order, with the triangles
-// given in its own vertex numbers.
-void ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin, const std::vector<int>& tris) {
+// One surface of the group's brush holding the given file vertices in order; its triangles follow.
+Surface* ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin) {
   std::shared_ptr<TSurface> s = cur_mesh_->CreateSurface(brush_at(group_brush_));
   b3d::AppendVertices(*s->instance, verts_, vertices);
-  b3d::AppendTriangles(*s->instance, tris.data(), tris.size() / 3, 0);
   *s->vmin = origin.lo;
   *s->vmax = origin.hi;
   origins_[s->instance] = std::move(origin);
+  return s->instance;
 }
 
 // The group's triangles on the vertices from the lowest to the highest they use; a range too
@@ -496,48 +480,24 @@ void ObjectB3DLoad::build_group_surfaces() {
     all_vertices_copied_ = true;
     std::vector<int> all(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
-    add_surface(all, VertexOrigin{0, count - 1, {}}, {});
+    add_surface(all, VertexOrigin{0, count - 1, {}});
     return;
   }
-  const auto [lo_it, hi_it] = std::minmax_element(t.begin(), t.end());
-  const int lo = *lo_it, hi = *hi_it;
+  const int lo = group_lo_, hi = group_hi_;
   // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
   // built from the vertices used alone, so that few bytes cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
   if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
     std::vector<int> range(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
-    std::vector<int> local(t);
-    for (int& v : local) v -= lo;
-    add_surface(range, VertexOrigin{lo, hi, {}}, local);
+    Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
+    b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
     return;
   }
-  std::size_t first = 0;
-  while (first < t.size()) {
-    std::vector<int> local(std::size_t(hi - lo + 1), -1);
-    std::vector<int> vertices, tris;
-    vertices.reserve(std::min(span, std::size_t(Surface::kMaxVertices)));
-    tris.reserve(t.size() - first);
-    std::size_t end = first;
-    for (; end < t.size(); end += 3) {
-      int fresh = 0;
-      for (int k = 0; k < 3; ++k) fresh += local[std::size_t(t[end + std::size_t(k)] - lo)] < 0 ? 1 : 0;
-      if (vertices.size() + std::size_t(fresh) > std::size_t(Surface::kMaxVertices)) break;
-      for (int k = 0; k < 3; ++k) {
-        int& slot = local[std::size_t(t[end + std::size_t(k)] - lo)];
-        if (slot < 0) {
-          slot = int(vertices.size());
-          vertices.push_back(t[end + std::size_t(k)]);
-        }
-        tris.push_back(slot);
-      }
-    }
-    const auto [vlo, vhi] = std::minmax_element(vertices.begin(), vertices.end());
-    VertexOrigin origin{*vlo, *vhi, {}};
-    origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
-    add_surface(vertices, std::move(origin), tris);
-    first = end;
-  }
+  b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
+    Surface* s = add_surface(share.vertices, std::move(share.origin));
+    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
+  });
 }
 
 void ObjectB3DLoad::read_anim() {

@@ -362,6 +362,90 @@ TEST(B3DReaderCore, PhysChunksAndUnknownChunksAreSkippedAndLongTextureSetsStayIn
   }
 }
 
+// Fields a vertex list lacks keep the values last read, across lists: a second mesh's vertices
+// without colours take the first list's last one (its normals are worked out), and a second
+// coordinate set of one component keeps v from the first set of the same vertex. A known tag
+// inside a list ends it there.
+TEST(B3DReaderCore, MissingVertexFieldsKeepTheValuesLastReadAndATagEndsTheList) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  b3dw::ChunkWriter w;
+  w.Begin("BB3D");
+  w.Int(1);
+  w.Begin("NODE");
+  w.String("a");
+  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
+  w.Begin("MESH");
+  w.Int(-1);
+  w.Begin("VRTS");
+  w.Int(3);  // normals and colours
+  w.Int(1);
+  w.Int(2);
+  for (int v = 0; v < 3; ++v) {
+    for (float f : {float(v), 1.f, 2.f}) w.Float(f);
+    for (float f : {0.f, 0.6f, 0.8f * float(v)}) w.Float(f);
+    for (float f : {0.5f, 0.25f, 1.f, 0.75f}) w.Float(f);
+    for (float f : {0.1f * float(v), 0.7f}) w.Float(f);
+  }
+  w.End();
+  w.Begin("TRIS");
+  w.Int(-1);
+  for (int i : {0, 1, 2}) w.Int(i);
+  w.End();
+  w.End();
+  w.Begin("NODE");
+  w.String("b");
+  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
+  w.Begin("MESH");
+  w.Int(-1);
+  w.Begin("VRTS");
+  w.Int(0);
+  w.Int(2);
+  w.Int(1);  // one component a set: u alone
+  for (int v = 0; v < 3; ++v) {
+    for (float f : {float(v), 3.f, 4.f}) w.Float(f);
+    for (float f : {0.2f * float(v), 0.9f}) w.Float(f);
+  }
+  // A TRIS tag inside the list ends it; the chunk's remaining bytes are then read as chunks.
+  w.Begin("TRIS");
+  w.Int(-1);
+  for (int i : {2, 1, 0}) w.Int(i);
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  Mesh* m = load(dir, w.Bytes());
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->CountSurfaces(), 1);
+  ASSERT_EQ(m->CountChildren(), 1);
+  auto* child = dynamic_cast<Mesh*>(m->GetChild(1));
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->CountSurfaces(), 1);
+  Surface* first = m->GetSurface(1);
+  Surface* second = child->GetSurface(1);
+  ASSERT_EQ(first->CountVertices(), 3);
+  ASSERT_EQ(second->CountVertices(), 3);
+  ASSERT_EQ(second->CountTriangles(), 1);
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_NEAR(first->VertexZ(v), 2.f, kEps) << v;
+    EXPECT_NEAR(first->VertexNZ(v), 0.8f * float(v), kEps) << v;
+    EXPECT_NEAR(first->VertexU(v, 0), 0.1f * float(v), kEps) << v;
+    EXPECT_NEAR(first->VertexV(v, 0), 0.7f, kEps) << v;
+    // No second set in the first list: it keeps the first set's values.
+    EXPECT_NEAR(first->VertexU(v, 1), 0.1f * float(v), kEps) << v;
+    EXPECT_NEAR(second->VertexX(v), float(v), kEps) << v;
+    EXPECT_NEAR(second->VertexZ(v), 4.f, kEps) << v;
+    EXPECT_NEAR(second->VertexAlpha(v), 0.75f, kEps) << v;
+    EXPECT_NEAR(second->VertexU(v, 0), 0.2f * float(v), kEps) << v;
+    EXPECT_NEAR(second->VertexV(v, 0), 0.7f, kEps) << v;
+    EXPECT_NEAR(second->VertexU(v, 1), 0.9f, kEps) << v;
+    EXPECT_NEAR(second->VertexV(v, 1), 0.7f, kEps) << v;
+  }
+  m->FreeEntity();
+}
+
 // Offset of the n-th (from 0) occurrence of tag in bytes.
 std::size_t find_tag(const std::vector<std::uint8_t>& b, const char* tag, int n = 0) {
   for (std::size_t i = 0; i + 4 <= b.size(); ++i)
