@@ -292,25 +292,20 @@ void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf) {
   if (surf && !listed(mesh->surf_list) && !listed(mesh->anim_surf_list)) surf->loose = true;
 }
 void MeshFieldListAddBone(Mesh* mesh, int id, Bone* bone) {
-  if (std::vector<Bone*>* bones = bone_list(mesh, id)) accessors::append(*bones, bone);
+  if (bone_list(mesh, id) && bone) mesh->ListBone(bone);
 }
 void MeshFieldListRemoveBone(Mesh* mesh, int id, Bone* bone) {
-  std::vector<Bone*>* bones = bone_list(mesh, id);
-  if (!bones || !bone) return;
-  auto entry = std::find(bones->begin(), bones->end(), bone);
-  if (entry != bones->end()) bones->erase(entry);
+  if (bone_list(mesh, id)) mesh->UnlistBone(bone);
 }
-void* MeshFieldBoneVectorPtr(Mesh* mesh, int id) { return bone_list(mesh, id); }
+void* MeshFieldBoneVectorPtr(Mesh* mesh, int id) { return bone_list(mesh, id) ? &mesh->HandOutBones() : nullptr; }
 void* MeshFieldBoneArrayResize(Mesh* mesh, int id, int n) {
-  std::vector<Bone*>* bones = bone_list(mesh, id);
-  if (!bones || n < 0) return nullptr;
-  bones->resize(static_cast<std::size_t>(n), nullptr);
-  return bones;
+  if (!bone_list(mesh, id) || n < 0) return nullptr;
+  std::vector<Bone*>& bones = mesh->HandOutBones();
+  bones.resize(static_cast<std::size_t>(n), nullptr);
+  return &bones;
 }
 void MeshFieldBoneArraySet(Mesh* mesh, int id, int index, Bone* bone) {
-  std::vector<Bone*>* bones = bone_list(mesh, id);
-  if (bones && index >= 0 && static_cast<std::size_t>(index) < bones->size())
-    (*bones)[static_cast<std::size_t>(index)] = bone;
+  if (bone_list(mesh, id) && index >= 0) mesh->SetBoneAt(static_cast<std::size_t>(index), bone);
 }
 
 int* SurfaceFieldIntPtr(Surface* surf, int id) {

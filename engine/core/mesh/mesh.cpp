@@ -104,8 +104,60 @@ void Mesh::ReleaseMeshStorage() {
   tree_slot.reset();
 }
 
+std::vector<Mesh*> Mesh::handed_out_bones;
+
+namespace {
+
+template <class T>
+void erase_one(std::vector<T*>& list, const T* item) {
+  const auto at = std::find(list.begin(), list.end(), item);
+  if (at != list.end()) list.erase(at);
+}
+
+// A bone is linked once, however many entries name it.
+void link_bone(Mesh* mesh, Bone* bone) {
+  if (!bone || std::find(bone->listed_by.begin(), bone->listed_by.end(), mesh) != bone->listed_by.end()) return;
+  bone->listed_by.push_back(mesh);
+  mesh->bone_links.push_back(bone);
+}
+
+}  // namespace
+
+void Mesh::ListBone(Bone* bone) {
+  bones.push_back(bone);
+  link_bone(this, bone);
+}
+
+void Mesh::SetBoneAt(std::size_t index, Bone* bone) {
+  if (index >= bones.size()) return;
+  bones[index] = bone;
+  link_bone(this, bone);
+}
+
+// The link stays: a bone no longer named here costs its free one more look.
+void Mesh::UnlistBone(const Bone* bone) {
+  if (bone) erase_one(bones, bone);
+}
+
+std::vector<Bone*>& Mesh::HandOutBones() {
+  if (!bones_handed_out) {
+    bones_handed_out = true;
+    handed_out_place = handed_out_bones.size();
+    handed_out_bones.push_back(this);
+  }
+  return bones;
+}
+
 void Mesh::FreeEntity() {
   bones.clear();  // the bones themselves are children and are freed with them
+  for (Bone* bone : bone_links) erase_one(bone->listed_by, this);
+  bone_links.clear();
+  if (bones_handed_out) {
+    handed_out_bones[handed_out_place] = handed_out_bones.back();
+    handed_out_bones[handed_out_place]->handed_out_place = handed_out_place;
+    handed_out_bones.pop_back();
+    bones_handed_out = false;
+  }
   // The surfaces go after the entity's notice, so that its subscribers find the mesh whole.
   Entity::FreeEntity();
   ReleaseMeshStorage();

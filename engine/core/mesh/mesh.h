@@ -57,6 +57,14 @@ class Mesh : public Entity {
   std::size_t render_place = 0;
   std::uint64_t render_fill = 0;
   int render_entries = 0;
+  // The bones whose listed_by names this mesh: every writer of bones links the bones it lists,
+  // so that a freed bone visits only the meshes that may list it.
+  std::vector<Bone*> bone_links;
+  // A mesh whose bone vector was handed out to be written directly is looked at by every bone
+  // freed; this is its place in handed_out_bones while it is there.
+  bool bones_handed_out = false;
+  std::size_t handed_out_place = 0;
+  static std::vector<Mesh*> handed_out_bones;
 
   // A bare mesh: no parent, in no registry, empty names.
   static Mesh* NewMesh();
@@ -115,6 +123,12 @@ class Mesh : public Entity {
   void SkinMesh(int surf_no, int vid, int b1, float w1, int b2, float w2, int b3, float w3, int b4, float w4);
   // A new bone of this mesh under parent; the first one sets up the animated surfaces.
   Bone* CreateBone(Entity* parent_ent);
+  // The writers of bones: append, set an existing entry (out of range: nothing), take out the
+  // first entry naming bone (later ones move up), and the vector itself for a writer of its own.
+  void ListBone(Bone* bone);
+  void SetBoneAt(std::size_t index, Bone* bone);
+  void UnlistBone(const Bone* bone);
+  std::vector<Bone*>& HandOutBones();
   // Appends every Bone below ent, depth first, a node before its descendants.
   static void CopyBonesList(const Entity* ent, std::vector<Bone*>& list);
   // The bones of src's vector as copy names them, copy's tree being a copy of src's (null for a

@@ -62,7 +62,7 @@ void Mesh::CopyBonesOf(const Mesh& src, Mesh& copy) {
   copy.bones.clear();
   for (const Bone* bone : src.bones) {
     const auto it = pairs.find(bone);
-    copy.bones.push_back(it == pairs.end() ? nullptr : dynamic_cast<Bone*>(it->second));
+    copy.ListBone(it == pairs.end() ? nullptr : dynamic_cast<Bone*>(it->second));
   }
 }
 

@@ -406,7 +406,7 @@ void Mesh::SkinMesh(int surf_no, int vid, int b1, float w1, int b2, float w2, in
 Bone* Mesh::CreateBone(Entity* parent_ent) {
   Bone* bone = Bone::NewBone();
   bone->keys = new AnimationKeys;
-  bones.push_back(bone);
+  ListBone(bone);
   Register(bone, parent_ent, "Bone");
 
   if (anim == 0) {

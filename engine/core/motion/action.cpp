@@ -229,32 +229,59 @@ void release_chain(Action* action) {
   action->chain.clear();
 }
 
-// The first action that works on or aims at the entity, in the list and then in each action's
-// chain, depth first, as the lists are ordered.
-template <typename List>
-Action* action_of(List& list, const Entity* ent) {
-  std::vector<std::pair<const std::vector<Action*>*, std::size_t>> chains;
-  for (Action* a : list) {
-    if (a->ent == ent || a->target == ent) return a;
-    chains.emplace_back(&a->chain, 0);
-    while (!chains.empty()) {
-      auto& [chain, next] = chains.back();
-      if (next == chain->size()) {
-        chains.pop_back();
-        continue;
-      }
-      Action* c = (*chain)[next++];
-      if (c->ent == ent || c->target == ent) return c;
-      chains.emplace_back(&c->chain, 0);
-    }
-  }
-  return nullptr;
+void count_naming(Action* action, int by) {
+  if (action->ent) action->ent->actions_naming += by;
+  if (action->target) action->target->actions_naming += by;
 }
 
 void free_record(Action* action) {
   freed_notice::action_freed(action);
   live_actions().erase(action);
+  count_naming(action, -1);
   delete action;
+}
+
+bool names(const Action* a, const Entity* ent) { return a->ent == ent || a->target == ent; }
+
+void free_naming(Action* action) {
+  leave_home(action);
+  release_chain(action);
+  free_record(action);
+}
+
+// Frees every action of list from index i on that works on or aims at ent, in list order and
+// depth first through each action's chain, the walk going on where the freed one stood. A freed
+// action's chain joins the end of the running list, where that list's walk comes to it; after
+// each free, between_frees lets the caller walk what joined another list meanwhile.
+template <typename List, typename F>
+void free_actions_naming(List& list, std::size_t& i, const Entity* ent, F&& between_frees) {
+  std::vector<std::pair<std::vector<Action*>*, std::size_t>> chains;
+  while (i < list.size() && ent->actions_naming > 0) {
+    Action* a = list[i];
+    if (names(a, ent)) {
+      free_naming(a);  // out of list at i
+      between_frees();
+      continue;
+    }
+    chains.emplace_back(&a->chain, 0);
+    while (!chains.empty() && ent->actions_naming > 0) {
+      auto& [chain, next] = chains.back();
+      if (next == chain->size()) {
+        chains.pop_back();
+        continue;
+      }
+      Action* c = (*chain)[next];
+      if (names(c, ent)) {
+        free_naming(c);  // out of the chain at next
+        between_frees();
+        continue;
+      }
+      ++next;
+      chains.emplace_back(&c->chain, 0);
+    }
+    chains.clear();
+    ++i;
+  }
 }
 
 }  // namespace
@@ -270,6 +297,7 @@ Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, floa
   action->rate = rate;
   action_list.push_back(action);
   live_actions().insert(action);
+  count_naming(action, 1);
   return action;
 }
 
@@ -324,13 +352,11 @@ void Action::FreeAction(Action* action) {
 Action* Action::FirstAction(const std::vector<Action*>& list) { return list.empty() ? nullptr : list.front(); }
 
 void Action::EntityFreed(Entity* ent) {
-  if (!ent) return;
-  for (;;) {
-    Action* action = action_of(action_list, ent);
-    if (!action) action = action_of(finished_list, ent);
-    if (!action) return;
-    leave_home(action);
-    release_chain(action);
-    free_record(action);
-  }
+  if (!ent || ent->actions_naming == 0) return;
+  // The running list first, then the finished one; a finished action's chain joins the running
+  // list, whose walk then goes on over it before the finished list's does.
+  std::size_t running = 0, finished = 0;
+  const auto nothing = [] {};
+  free_actions_naming(action_list, running, ent, nothing);
+  free_actions_naming(finished_list, finished, ent, [&] { free_actions_naming(action_list, running, ent, nothing); });
 }

@@ -19,14 +19,17 @@ bool forget_bone(Mesh* mesh, const Bone* bone) {
   return named;
 }
 
-// A bone may be listed by meshes it is not built under (made for one mesh under another, moved
-// since), so every listed mesh with bones is looked at, and the meshes above it, which a bare
-// mesh of no registry may be.
-void forget_bone_everywhere(const Bone* bone) {
+// The meshes linked to the bone, those whose vector was handed out to be written directly, and
+// the meshes above it (a vector filled by hand most often names the bones below its mesh).
+void forget_bone_everywhere(Bone* bone) {
   for (Entity* e = bone->parent; e; e = e->parent)
     if (auto* mesh = dynamic_cast<Mesh*>(e)) forget_bone(mesh, bone);
-  for (Entity* e : Entity::entity_list)
-    if (auto* mesh = dynamic_cast<Mesh*>(e); mesh && !mesh->bones.empty()) forget_bone(mesh, bone);
+  for (Mesh* mesh : bone->listed_by) {
+    forget_bone(mesh, bone);
+    mesh->bone_links.erase(std::find(mesh->bone_links.begin(), mesh->bone_links.end(), bone));
+  }
+  bone->listed_by.clear();
+  for (Mesh* mesh : Mesh::handed_out_bones) forget_bone(mesh, bone);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/maths.h"
 
+class Mesh;
+
 class Bone : public Entity {
  public:
   // Members in accessor order.
@@ -18,6 +20,8 @@ class Bone : public Entity {
   Matrix tform_mat;               // skinning: inv_mat x mat2
   float kx = 0, ky = 0, kz = 0;
   float kqw = 0, kqx = 0, kqy = 0, kqz = 0;
+  // The meshes that may list this bone, each once (see Mesh::bone_links).
+  std::vector<Mesh*> listed_by;
 
   // A bone with the entity defaults, no parent and in no registry; the caller links it.
   static Bone* NewBone();

@@ -532,7 +532,7 @@ void B3DLoad::list_bone() {
   if (!bone_ || bone_listed_) return;
   bone_listed_ = true;
   Entity::entity_list.push_back(bone_);
-  if (bone_mesh_) bone_mesh_->bones.push_back(bone_);
+  if (bone_mesh_) bone_mesh_->ListBone(bone_);
   last_ent_ = bone_;
 }
 

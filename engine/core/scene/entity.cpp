@@ -8,7 +8,7 @@
 #include "engine/core/scene/pivot.h"
 
 EntityRegistry Entity::entity_list{&Entity::registry_place};
-std::vector<Entity*> Entity::animate_list;
+EntityRegistry Entity::animate_list{&Entity::animate_place};
 
 EntityRegistry& Entity::SiblingList() { return parent ? parent->child_list : Global::root_ent->child_list; }
 
@@ -134,13 +134,14 @@ int Entity::Hidden() const {
 
 void Entity::FreeEntity() {
   entity_list.remove(this);
-  std::erase(animate_list, this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
     std::erase(Global::collision_lists[collision_type], this);
   // The pick registry, the pick results, shader bindings, shadows, stencils, post effects and the
-  // camera in use hear of the free here and let go of this entity.
+  // camera in use hear of the free here and let go of this entity; the animated list still shows
+  // whether it was there, which its mirror reads.
   freed_notice::entity_freed(this);
+  animate_list.remove(this);
   SiblingList().remove(this);
   // A child that was linked into this list without having this entity as its parent does not
   // take itself out, so the loop takes it out after freeing it (by address only: it is still

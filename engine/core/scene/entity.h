@@ -79,15 +79,19 @@ class Entity {
   float dynamic_yaw = 0, dynamic_pitch = 0, dynamic_roll = 0;
   int pick_mode = 0;
   int obscurer = 0;
-  // Where this entity stands in the entity registry and in its parent's child list.
-  RegistryPlace registry_place, child_place;
+  // Where this entity stands in the entity registry, in its parent's child list and among the
+  // animated entities.
+  RegistryPlace registry_place, child_place, animate_place;
+  // How many live actions work on or aim at this entity (one naming it as both counts twice):
+  // a free with none has no action to look for.
+  int actions_naming = 0;
   // The classes the camera pass treats apart, set by their constructors, so that its walk asks
   // no run-time type question.
   enum Kind : unsigned char { kMeshKind = 1, kSpriteKind = 2, kParticleBatchKind = 4, kTerrainKind = 8 };
   unsigned char kinds = 0;
 
   static EntityRegistry entity_list;
-  static std::vector<Entity*> animate_list;
+  static EntityRegistry animate_list;
   // Result of the last TFormPoint, TFormVector or TFormNormal, engine z.
   static float tformed_x, tformed_y, tformed_z;
 

@@ -59,7 +59,7 @@ float loop_frame(float t, float first, float last) {
 }
 
 // ClearWorld frees every listed entity with its descendants. Each free takes itself out of the
-// animated, pickable and collision lists by a scan, so those entries go here in one pass first,
+// pickable and collision lists by a scan, so those entries go here in one pass first,
 // keeping only entities that will outlive the clear; otherwise clearing n of them costs n^2.
 bool freed_by_clear(const Entity* e) {
   for (; e; e = e->parent)
@@ -68,7 +68,10 @@ bool freed_by_clear(const Entity* e) {
 }
 
 void drop_entries_of_listed_trees() {
-  std::erase_if(Entity::animate_list, freed_by_clear);
+  std::vector<Entity*> animated;
+  for (Entity* e : Entity::animate_list)
+    if (freed_by_clear(e)) animated.push_back(e);
+  for (Entity* e : animated) Entity::animate_list.remove(e);
   std::erase_if(Pick::pick_list, freed_by_clear);
   std::erase_if(Camera::render_list, [](const Mesh* m) { return freed_by_clear(m); });
   for (auto& list : Global::collision_lists) std::erase_if(list, freed_by_clear);

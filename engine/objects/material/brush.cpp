@@ -51,7 +51,7 @@ std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   if (!address) return nullptr;
   auto [entry, fresh] = Registry::brush_map.try_emplace(address);  // one search for the lookup and the entry
   if (!fresh && entry->second) return entry->second;
-  auto h = std::make_shared<TBrush>();
+  auto h = make_handle<TBrush>();
   entry->second = h;
   h->instance = address;
   h->owned_ = owned;

@@ -178,8 +178,10 @@ void detach_entity_handle(TEntity& h) {
   }
   Entity* e = h.instance;
   mirror_remove(Registry::entity_list, &h, e->registry_place.strayed);
-  mirror_remove(Registry::animate_list, &h, false);
-  mirror_remove(Registry::pick_list, &h, false);
+  // The animated and pickable mirrors follow their registries, so only an entity listed there (a
+  // pickable one, as the pick registry lets go of only those) is looked for.
+  if (Entity::animate_list.holds(e)) mirror_remove(Registry::animate_list, &h, e->animate_place.strayed);
+  if (e->pick_mode != 0) mirror_remove(Registry::pick_list, &h, false);
   list_remove(Registry::child_list_queue, &h);
   if (h.parent) mirror_remove(h.parent->child_list, &h, e->child_place.strayed);
   // The root's mirror holds top-level entities only; it is searched for those and for a handle
@@ -229,8 +231,8 @@ void handle_entity_freed(Entity* ent) {
 
   Registry::entity_list_id =
       StaticListSize(kClassEntity, 1) - entries_in(Entity::entity_list, ent, ent->registry_place);
-  Registry::animate_list_id = StaticListSize(kClassEntity, 26) -
-                              static_cast<int>(std::count(Entity::animate_list.begin(), Entity::animate_list.end(), ent));
+  Registry::animate_list_id =
+      StaticListSize(kClassEntity, 26) - entries_in(Entity::animate_list, ent, ent->animate_place);
   Registry::pick_list_id =
       StaticListSize(kClassPick, 1) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);

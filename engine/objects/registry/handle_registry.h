@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/address_map.h"
+#include "engine/objects/registry/handle_pool.h"
 
 class Action;
 class Brush;
@@ -45,7 +47,7 @@ class TTexture;
 class TVecPtr;
 
 template <typename H>
-using HandleMap = std::unordered_map<const void*, std::shared_ptr<H>>;
+using HandleMap = AddressMap<std::shared_ptr<H>>;
 template <typename H>
 using HandleList = std::deque<std::shared_ptr<H>>;
 

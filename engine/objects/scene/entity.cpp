@@ -50,8 +50,11 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
   // Either the core has just appended the entity, or the mirror has consumed it unwrapped.
   if (cursor != n && !(cursor == n - 1 && core.back() == e)) return false;
   auto index_of = [&](const std::shared_ptr<TEntity>& x) { return (x->instance->*place).index; };
-  auto pos = std::upper_bound(list.begin(), list.end(), p.index,
-                              [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
+  // Most often the entity is the core list's last: then it joins the mirror's end without a search.
+  auto pos = !list.empty() && index_of(list.back()) < p.index
+                 ? list.end()
+                 : std::upper_bound(list.begin(), list.end(), p.index,
+                                    [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
   // The neighbours must stand in the same core list, or the order read from them means nothing.
   if (pos != list.begin() && !core.holds((*(pos - 1))->instance)) return false;
   if (pos != list.end() && !core.holds((*pos)->instance)) return false;

@@ -218,7 +218,7 @@ std::shared_ptr<T> create_entity_handle(C* instance) {
   // One search for the lookup and the entry; the handle and its count in one block.
   auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(static_cast<Entity*>(instance)));
   if (!fresh) return std::dynamic_pointer_cast<T>(entry->second);
-  auto h = std::make_shared<T>();
+  auto h = make_handle<T>();
   entry->second = h;
   h->instance = instance;
   h->InitFields();

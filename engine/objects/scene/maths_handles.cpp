@@ -22,7 +22,7 @@ std::shared_ptr<H> create_in(HandleMap<H>& map, C* instance) {
   if (!instance) return nullptr;
   auto [entry, fresh] = map.try_emplace(instance);  // one search for the lookup and the entry
   if (!fresh) return entry->second;
-  auto h = std::make_shared<H>();
+  auto h = make_handle<H>();
   entry->second = h;
   h->instance = instance;
   h->InitFields();
@@ -50,7 +50,7 @@ std::shared_ptr<TVecPtr> wrap_new_vector(Vector* v) {
 std::shared_ptr<TMatPtr> wrap_new_matrix(Matrix* m) {
   if (!m) return nullptr;
   // A copy is always a new handle: the core object is new.
-  auto h = std::make_shared<TMatPtr>();
+  auto h = make_handle<TMatPtr>();
   Registry::matptr_map[m] = h;
   h->instance = m;
   h->InitFields();

@@ -242,6 +242,35 @@ TEST_F(ActionChain, FreeingTheEntityFreesItsActions) {
   EXPECT_FLOAT_EQ(e3->EntityZ(1), 1);
 }
 
+// The actions freed with an entity go in the order the lists show them, a freed action's chain
+// joining the running list's end before the walk reaches it: a chained action naming the entity
+// goes too, the others run on in that order, and an action aiming at the entity goes as well.
+TEST_F(ActionChain, FreeingTheEntityFreesItsActionsInListOrderAndKeepsTheOthersInOrder) {
+  Action* first = ActionMoveBy_(e1, 0, 0, 5, 1);
+  Action* other = ActionMoveBy_(e2, 0, 0, 5, 1);
+  Action* aiming = ActionTrackDistance_(e3, e1, 1, 1);
+  Action* kept = ActionMoveBy_(e2, 1, 0, 0, 1);
+  Action* chained = ActionMoveBy_(e1, 1, 0, 0, 1);
+  Action* last = ActionMoveBy_(e3, 0, 1, 0, 1);
+  Action::AppendAction(first, kept);
+  Action::AppendAction(first, chained);
+  Action::AppendAction(chained, last);
+  Action* done = ActionMoveBy_(e1, 0, 0, 0, 1);
+  update();
+  update();
+  ASSERT_EQ(Action::action_list, (List{first, other, aiming}));
+  ASSERT_EQ(Action::finished_list, (Finished{done}));
+  EXPECT_EQ(e1->actions_naming, 4);
+
+  e1->FreeEntity();
+  e1 = nullptr;
+  EXPECT_EQ(Action::action_list, (List{other, kept, last}));
+  EXPECT_TRUE(Action::finished_list.empty());
+  EXPECT_EQ(freed_actions(), (List{first, aiming, chained, done}));
+  EXPECT_EQ(e2->actions_naming, 2);
+  EXPECT_EQ(e3->actions_naming, 1);
+}
+
 // A child's actions go with its parent's free, and clearing the world frees chained actions too.
 TEST_F(ActionChain, FreeingAParentOrClearingTheWorldLeavesNoAction) {
   Entity* child = Pivot::CreatePivot(e1);

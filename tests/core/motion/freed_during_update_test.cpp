@@ -1,5 +1,5 @@
 // Objects freed while something still points at them: a particle callback that frees its own
-// emitter, and bones listed by meshes they were not built under.
+// emitter, and bones listed by meshes they were not built under, or by meshes freed before them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +146,78 @@ TEST(FreedDuringUpdate, EveryMeshListingABoneForgetsItWhenItIsFreed) {
     AnimateMesh_(a, 0, 0, 0);  // reads only live bones
     for (Entity* e : {static_cast<Entity*>(a), static_cast<Entity*>(b), static_cast<Entity*>(p)}) FreeEntity_(e);
   }
+}
+
+// A bone listed by its own mesh, by another mesh by hand and by an entry set in place; a copy of
+// the mesh lists the bone's copy. Freeing the bone clears it from the three meshes (an entry is
+// nulled, so the later entries keep their numbers) and leaves the copy's listing alone.
+TEST(FreedDuringUpdate, ABoneListedByManyMeshesIsForgottenByEachAndNoOther) {
+  Mesh* a = CreateMesh_(nullptr);
+  Mesh* b = CreateMesh_(nullptr);
+  Mesh* c = CreateMesh_(nullptr);
+  Bone* bone = CreateBone_(a, a);
+  Bone* second = CreateBone_(a, a);
+  MeshFieldListAddBone(b, 4, bone);
+  MeshFieldListAddBone(b, 4, bone);  // twice: both entries go
+  MeshFieldListAddBone(b, 4, second);
+  MeshFieldBoneArrayResize(c, 4, 2);
+  MeshFieldBoneArraySet(c, 4, 1, bone);
+  auto* copy = static_cast<Mesh*>(CopyEntity_(a, nullptr));
+  ASSERT_EQ(copy->bones.size(), 2u);
+  Bone* bone_copy = copy->bones[0];
+  ASSERT_NE(bone_copy, bone);
+  ASSERT_NE(bone_copy, nullptr);
+
+  FreeEntity_(bone);
+  EXPECT_EQ(a->bones, (std::vector<Bone*>{nullptr, second}));
+  EXPECT_EQ(b->bones, (std::vector<Bone*>{nullptr, nullptr, second}));
+  EXPECT_EQ(c->bones, (std::vector<Bone*>{nullptr, nullptr}));
+  EXPECT_EQ(copy->bones[0], bone_copy);
+  AnimateMesh_(b, 0, 0, 0);
+
+  FreeEntity_(bone_copy);
+  EXPECT_EQ(copy->bones[0], nullptr);
+  EXPECT_NE(copy->bones[1], nullptr);
+  FreeEntity_(second);
+  EXPECT_EQ(b->bones[2], nullptr);
+  for (Mesh* m : {a, b, c, copy}) FreeEntity_(m);
+}
+
+// The meshes listing a bone go first, by every road that lists it; the bone freed after them
+// visits none of them (the sanitizer build catches a visit).
+TEST(FreedDuringUpdate, MeshesFreedBeforeTheBoneTheyListAreNotVisitedByItsFree) {
+  Mesh* owner = CreateMesh_(nullptr);
+  Pivot* elsewhere = CreatePivot_(nullptr);
+  Bone* bone = CreateBone_(owner, elsewhere);
+  Mesh* by_hand = CreateMesh_(nullptr);
+  MeshFieldListAddBone(by_hand, 4, bone);
+  Mesh* set_in_place = CreateMesh_(nullptr);
+  MeshFieldBoneArrayResize(set_in_place, 4, 1);
+  MeshFieldBoneArraySet(set_in_place, 4, 0, bone);
+  Mesh* collected = CreateMesh_(nullptr);
+  CopyBonesList_(elsewhere, MeshFieldBoneVectorPtr(collected, 4));
+  ASSERT_EQ(collected->bones, (std::vector<Bone*>{bone}));
+  auto* copy = static_cast<Mesh*>(CopyEntity_(by_hand, nullptr));
+  ASSERT_EQ(copy->bones, (std::vector<Bone*>{nullptr}));  // the bone is outside the copied tree
+  for (Mesh* m : {owner, by_hand, set_in_place, collected, copy}) FreeEntity_(m);
+  EXPECT_TRUE(bone->listed_by.empty());
+  FreeEntity_(bone);
+  FreeEntity_(elsewhere);
+}
+
+// A vector handed out and filled directly still forgets a bone freed later, whichever mesh the
+// bone is under.
+TEST(FreedDuringUpdate, ABoneCollectedIntoAHandedOutVectorIsForgotten) {
+  Mesh* m = CreateMesh_(nullptr);
+  Bone* b1 = CreateBone_(m, m);
+  Bone* b2 = CreateBone_(m, b1);
+  Mesh* other = CreateMesh_(nullptr);
+  CopyBonesList_(m, MeshFieldBoneVectorPtr(other, 4));
+  ASSERT_EQ(other->bones, (std::vector<Bone*>{b1, b2}));
+  FreeEntity_(b2);
+  EXPECT_EQ(other->bones, (std::vector<Bone*>{b1, nullptr}));
+  FreeEntity_(other);
+  FreeEntity_(m);  // b1 with it
 }
 
 }  // namespace

@@ -136,6 +136,32 @@ TEST_F(EntityHandle, AnimatingTwiceMirrorsTheEntityOnce) {
   EXPECT_EQ(R::animate_list_id, 0);
 }
 
+// Among animated and pickable entities, freeing one that is neither, one that is animated and
+// one that is pickable (each from the middle) leaves each mirror as its registry.
+TEST_F(EntityHandle, FreeingAmongAnimatedAndPickableEntitiesKeepsTheirMirrors) {
+  std::vector<std::shared_ptr<TPivot>> pivots;
+  for (int i = 0; i < 9; ++i) {
+    auto p = CreatePivot();
+    if (i % 3 == 1) Animate(p, 1, 1, AddAnimSeq(p, 10));
+    if (i % 3 == 2) EntityPickMode(p, 2, 0);
+    pivots.push_back(p);
+  }
+  ASSERT_EQ(R::animate_list.size(), 3u);
+  ASSERT_EQ(R::pick_list.size(), 3u);
+  for (int i : {3, 4, 5}) {
+    SCOPED_TRACE(i);
+    FreeEntity(pivots[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(MirrorsMatch());
+  }
+  EXPECT_EQ(R::animate_list.size(), 2u);
+  EXPECT_EQ(R::pick_list.size(), 2u);
+  EXPECT_EQ(R::animate_list_id, 2);
+  EXPECT_EQ(R::pick_list_id, 2);
+  for (int i : {0, 1, 2, 6, 7, 8}) FreeEntity(pivots[static_cast<std::size_t>(i)]);
+  EXPECT_TRUE(MirrorsMatch());
+  EXPECT_TRUE(R::animate_list.empty() && R::pick_list.empty());
+}
+
 TEST_F(EntityHandle, NamesAreReadAndSetThroughTheCore) {
   auto p = CreatePivot();
   p->SetString(p->name(), "a name long enough to move the characters somewhere else");

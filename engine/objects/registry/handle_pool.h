@@ -1,0 +1,94 @@
+// Handle blocks (a handle with its reference counts) come from pools of blocks of one size: a freed
+// block is kept for the next handle of its size, so making and freeing many handles asks the heap
+// for memory once, in slabs, and does not give it back (the pools hold what the most handles
+// alive at once took). Handles are made and freed on the program's thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace handle_pool {
+
+// The blocks of one size and alignment.
+template <std::size_t Size, std::size_t Align>
+class Blocks {
+ public:
+  static void* take() {
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(kSize);  // the sanitizer build sees each block's life on its own
+#endif
+    Free*& head = free_head();
+    if (!head) refill();
+    Free* block = head;
+    head = block->next;
+    return block;
+  }
+  static void give(void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(p);
+    return;
+#endif
+    Free*& head = free_head();
+    auto* block = static_cast<Free*>(p);
+    block->next = head;
+    head = block;
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static constexpr std::size_t kAlign = Align > alignof(Free) ? Align : alignof(Free);
+  static_assert(kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a slab's blocks keep the heap's alignment");
+  static constexpr std::size_t kSize = ((Size > sizeof(Free) ? Size : sizeof(Free)) + kAlign - 1) & ~(kAlign - 1);
+  static constexpr std::size_t kPerSlab = 256;
+
+  static Free*& free_head() {
+    static Free* head = nullptr;
+    return head;
+  }
+  // The slabs stay reachable for as long as the program runs.
+  static std::vector<std::unique_ptr<std::byte[]>>& slabs() {
+    static auto* kept = new std::vector<std::unique_ptr<std::byte[]>>;
+    return *kept;
+  }
+  static void refill() {
+    auto slab = std::make_unique<std::byte[]>(kSize * kPerSlab);
+    std::byte* base = slab.get();
+    slabs().push_back(std::move(slab));
+    for (std::size_t i = kPerSlab; i-- > 0;) give(base + i * kSize);
+  }
+};
+
+// An allocator of single blocks from the pools, for std::allocate_shared.
+template <typename T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <typename U>
+  Allocator(const Allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n != 1) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(Blocks<sizeof(T), alignof(T)>::take());
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n != 1) {
+      std::allocator<T>().deallocate(p, n);
+      return;
+    }
+    Blocks<sizeof(T), alignof(T)>::give(p);
+  }
+  template <typename U>
+  bool operator==(const Allocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace handle_pool
+
+// A new handle in a pooled block, as std::make_shared would make it.
+template <typename T>
+std::shared_ptr<T> make_handle() {
+  return std::allocate_shared<T>(handle_pool::Allocator<T>{});
+}
