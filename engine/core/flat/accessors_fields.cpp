@@ -214,16 +214,24 @@ std::vector<Bone*>* bone_list(Mesh* mesh, int id) { return mesh && id == 4 ? &me
 
 EntityRegistry* child_list(Entity* ent, int id) { return ent && id == 2 ? &ent->child_list : nullptr; }
 
+// A pointer into an entity's placement, hidden mark or bounds handed to the program: anything
+// may change through it unseen, so the camera pass stops trusting the marks.
+template <typename T>
+T* raw_field(Entity* ent, T* field) {
+  if (field) ent->ShareFields();
+  return field;
+}
+
 }  // namespace
 
 extern "C" {
 
 int* EntityFieldIntPtr(Entity* ent, int id) {
-  if (int* member = member_at(ent, id, kEntityInts)) return member;
-  return array_at(ent, id, kEntityIntArrays);
+  if (int* member = member_at(ent, id, kEntityInts)) return raw_field(ent, member);
+  return raw_field(ent, array_at(ent, id, kEntityIntArrays));
 }
-float* EntityFieldFloatPtr(Entity* ent, int id) { return member_at(ent, id, kEntityFloats); }
-Matrix* EntityFieldMatrixPtr(Entity* ent, int id) { return member_at(ent, id, kEntityMatrices); }
+float* EntityFieldFloatPtr(Entity* ent, int id) { return raw_field(ent, member_at(ent, id, kEntityFloats)); }
+Matrix* EntityFieldMatrixPtr(Entity* ent, int id) { return raw_field(ent, member_at(ent, id, kEntityMatrices)); }
 Brush* EntityFieldBrushPtr(Entity* ent, int id) { return ent && id == 19 ? &ent->brush : nullptr; }
 Entity* EntityFieldEntityPtr(Entity* ent, int id) { return ent && id == 3 ? ent->parent : nullptr; }
 const char* EntityFieldStringPtr(Entity* ent, int id) { return string_at(ent, id, kEntityStrings); }
@@ -259,8 +267,8 @@ char* CameraFieldCharPtr(Camera* cam, int id) { return member_at(cam, id, kCamer
 char* LightFieldCharPtr(Light* light, int id) { return member_at(light, id, kLightChars); }
 float* LightFieldFloatPtr(Light* light, int id) { return member_at(light, id, kLightFloats); }
 
-int* MeshFieldIntPtr(Mesh* mesh, int id) { return member_at(mesh, id, kMeshInts); }
-float* MeshFieldFloatPtr(Mesh* mesh, int id) { return member_at(mesh, id, kMeshFloats); }
+int* MeshFieldIntPtr(Mesh* mesh, int id) { return raw_field(mesh, member_at(mesh, id, kMeshInts)); }
+float* MeshFieldFloatPtr(Mesh* mesh, int id) { return raw_field(mesh, member_at(mesh, id, kMeshFloats)); }
 Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id) { return mesh && id == 5 ? &mesh->mat_sp : nullptr; }
 int MeshFieldListSize(Mesh* mesh, int id) {
   if (std::vector<Surface*>* surfaces = surface_list(mesh, id)) return accessors::size_of(surfaces->size());

@@ -132,7 +132,9 @@ void PaintEntity_(Entity* ent, Brush* brush) {
 Brush* GetEntityBrush_(Entity* ent) { return ent ? ent->GetEntityBrush() : nullptr; }
 void MeshCullRadius_(Entity* ent, float radius) {
   // Stored negated: a negative radius marks one given by hand, which bounds updates keep.
-  if (ent) ent->cull_radius = -radius;
+  if (!ent) return;
+  ent->cull_radius = -radius;
+  ent->MarkPlaced();
 }
 
 void Animate_(Entity* ent, int mode, float speed, int seq, int trans) {
@@ -154,7 +156,11 @@ void SetAnimKey_(Entity* ent, float frame, int pos, int rot, int scale) {
   if (ent) ent->SetAnimKey(frame, pos, rot, scale);
 }
 
-float* EntityMatrix_(Entity* ent) { return ent ? &ent->EntityMatrix()->grid[0][0] : nullptr; }
+float* EntityMatrix_(Entity* ent) {
+  if (!ent) return nullptr;
+  ent->ShareFields();  // the program may write the world matrix through it
+  return &ent->EntityMatrix()->grid[0][0];
+}
 void TFormPoint_(float x, float y, float z, Entity* src, Entity* dest) { Entity::TFormPoint(x, y, z, src, dest); }
 void TFormVector_(float x, float y, float z, Entity* src, Entity* dest) { Entity::TFormVector(x, y, z, src, dest); }
 void TFormNormal_(float x, float y, float z, Entity* src, Entity* dest) { Entity::TFormNormal(x, y, z, src, dest); }

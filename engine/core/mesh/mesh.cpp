@@ -24,7 +24,7 @@ Surface* Mesh::CreateSurface(const Brush* bru) {
   ++no_surfs;
   if (bru) surf->brush->CopyMembers(*bru);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
   return surf;
 }
 

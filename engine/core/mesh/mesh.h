@@ -87,6 +87,11 @@ class Mesh : public Entity {
 
   // Bounds, recomputed only when reset_bounds is 1.
   void GetBounds();
+  // Marks the bounds for recomputing (the vertices changed).
+  void ResetBounds() {
+    reset_bounds = 1;
+    MarkPlaced();
+  }
   float MeshWidth();
   float MeshHeight();
   float MeshDepth();

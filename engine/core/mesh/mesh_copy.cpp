@@ -94,6 +94,7 @@ void Mesh::copy_entity_part_without_children(Mesh* copy, Entity* parent_ent) {
     children.push_back(e);
   }
   child_list.swap(children);
+  draw_marks::structure_changed();
 }
 
 void Mesh::borrow_surfaces(Mesh* src) {

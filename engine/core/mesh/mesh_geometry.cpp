@@ -99,7 +99,7 @@ void Mesh::append_geometry(const Mesh& src, Mesh& dest, const Matrix* m) {
     d->reset_vbo = Surface::kAll;
   }
   dest.reset_col_tree = 1;
-  dest.reset_bounds = 1;
+  dest.ResetBounds();
 }
 
 void Mesh::AddMesh(Mesh* dest) {
@@ -203,7 +203,7 @@ void Mesh::FitMesh(float x, float y, float z, float width, float height, float d
   });
   mark_all(*this, Surface::kCoords | Surface::kNormals);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
 }
 
 void Mesh::ScaleMesh(float x, float y, float z) {
@@ -214,7 +214,7 @@ void Mesh::ScaleMesh(float x, float y, float z) {
   });
   mark_all(*this, Surface::kCoords);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
 }
 
 void Mesh::RotateMesh(float pitch, float yaw, float roll) {
@@ -231,7 +231,7 @@ void Mesh::RotateMesh(float pitch, float yaw, float roll) {
   for_each_stored(*this, true, rotate);
   mark_all(*this, Surface::kCoords | Surface::kNormals);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
 }
 
 void Mesh::PositionMesh(float x, float y, float z) {
@@ -242,7 +242,7 @@ void Mesh::PositionMesh(float x, float y, float z) {
   });
   mark_all(*this, Surface::kCoords);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
 }
 
 void Mesh::UpdateNormals() {
@@ -254,7 +254,7 @@ void Mesh::TransformMesh(const Matrix& m) {
   for_each_stored(*this, true, [&](float* n) { times_matrix(n, 0, m); });
   mark_all(*this, Surface::kCoords | Surface::kNormals);
   reset_col_tree = 1;
-  reset_bounds = 1;
+  ResetBounds();
 }
 
 void Mesh::LightMesh(float r, float g, float b, float range, float x, float y, float z) {

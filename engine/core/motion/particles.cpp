@@ -281,6 +281,7 @@ bool ParticleEmitter::Step(Particle& rec) {
   p->mat.grid[3][0] = p->px;
   p->mat.grid[3][1] = p->py;
   p->mat.grid[3][2] = -p->pz;
+  p->MarkPlaced();
 
   rec.life -= 1;
   return true;

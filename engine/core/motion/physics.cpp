@@ -22,6 +22,7 @@ void set_row(Entity* e, int row, const Point& p) {
   e->mat.grid[row][0] = p.x;
   e->mat.grid[row][1] = p.y;
   e->mat.grid[row][2] = p.z;
+  e->MarkPlaced();
 }
 
 Point minus(const Point& p, const Point& q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }

@@ -53,7 +53,7 @@ Mesh* build(const md2::Model& model, Entity* parent_ent) {
   mesh->anim_seqs_first[0] = 0;
   mesh->anim_seqs_last[0] = frames - 1;
   mesh->no_surfs = -1;
-  mesh->reset_bounds = 1;
+  mesh->ResetBounds();
   return mesh;
 }
 

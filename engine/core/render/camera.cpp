@@ -213,7 +213,13 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
   Mesh::CullSphere& c = mesh->cull_sphere;
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
-  const float scale[3] = {mesh->EntityScaleX(1), mesh->EntityScaleY(1), mesh->EntityScaleZ(1)};
+  // The products over the lineage that EntityScaleX, Y and Z (global) give, in one climb.
+  float scale[3] = {1, 1, 1};
+  for (const Entity* e = mesh; e; e = e->parent) {
+    scale[0] *= e->sx;
+    scale[1] *= e->sy;
+    scale[2] *= e->sz;
+  }
   if (c.known && std::memcmp(c.extents, extents, sizeof extents) == 0 &&
       std::memcmp(c.lineage_scale, scale, sizeof scale) == 0 &&
       std::memcmp(c.world.grid, mesh->mat.grid, sizeof c.world.grid) == 0)
@@ -247,6 +253,10 @@ float Camera::EntityInFrustum(Entity* ent) {
     y = ent->mat.grid[3][1];
     z = -ent->mat.grid[3][2];
   }
+  return SphereInFrustum(x, y, z, radius);
+}
+
+float Camera::SphereInFrustum(float x, float y, float z, float radius) const {
   auto distance = [&](const float* plane) { return plane[0] * x + plane[1] * y - plane[2] * z + plane[3]; };
   for (int p = 0; p < 5; ++p)
     if (distance(frustum[p]) <= -radius) return 0;
@@ -313,6 +323,7 @@ void Camera::FreeEntity() {
 
 void Camera::EntityFreed(Entity* ent) {
   if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
+  DropDrawEntry(ent);
   // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there. One put there
   // once in the current fill is found at its place unless entries before it went (theirs move
   // down); any other is searched for.

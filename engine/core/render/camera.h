@@ -79,6 +79,8 @@ class Camera : public Entity {
   void ExtractFrustum();
   // 0 when outside the frustum, else the distance from the near plane plus the radius.
   float EntityInFrustum(Entity* ent);
+  // The test of EntityInFrustum for a sphere of world centre (x, y, z), interface z.
+  float SphereInFrustum(float x, float y, float z, float radius) const;
   // As EntityInFrustum, refreshing a mesh's bounds first.
   float EntityInView(Entity* ent);
   void accFrustum(float left, float right, float bottom, float top, float near_dist, float far_dist, float pixdx,
@@ -108,6 +110,8 @@ class Camera : public Entity {
   void FreeEntity() override;
   // Subscribed to the freed-object notice: the camera in use is let go when it is freed.
   static void EntityFreed(Entity* ent);
+  // Takes a freed entity out of the pass's array of walked entities, so that no pass reaches it.
+  static void DropDrawEntry(Entity* ent);
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
   // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.

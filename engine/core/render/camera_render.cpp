@@ -1,8 +1,11 @@
 // The camera render pass: set-up, lights, the render list rebuilt from the scene tree (culling,
 // terrains, sprites and their batches, sort distances, draw order), drawing it, and its counters.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -119,23 +122,138 @@ void list_walked(Mesh* mesh) {
   ++walked_count;
 }
 
-Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown);
+// One entity the walk of the scene tree visits, in the walk's order, with what a pass needs to
+// decide without reading the entity whether it may be listed: its kinds, its own hidden mark (its
+// ancestors are shown, else the walk would not reach it) and its world bounding sphere.
+struct DrawEntry {
+  Entity* ent = nullptr;  // null once freed
+  float x = 0, y = 0, z = 0, radius = 0;
+  // The world matrix the sphere was found from: a matrix written straight into the entity, which
+  // marks nothing, still renews the sphere.
+  Matrix world;
+  unsigned char kinds = 0;
+  bool hidden = false;
+  // Taken through the whole step every pass: terrains and particle batches, whose steps do more
+  // than cull.
+  bool always = false;
+  // An entity whose fields the program may write unseen: it and its subtree are walked in the
+  // tree every pass, and the array holds none of its descendants.
+  bool live = false;
+  // The sphere holds for the entity's world matrix, bounds and cull radius as they are unless
+  // its stale mark is set; false where the last step did not reach the frustum test.
+  bool known = false;
+};
+
+// The walk as a flat array, rebuilt by the walk itself when the tree's shape changed.
+std::vector<DrawEntry> drawn;
+std::uint64_t drawn_version = 0;
+
+Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry* entry = nullptr);
+
+// Keeps the entity's world position and matrix as its last ones. Written only where they differ:
+// in a still scene the pass then reads them but leaves their cache lines clean.
+void keep_last_placement(Entity& ent) {
+  const float x = ent.EntityX(1), y = ent.EntityY(1), z = ent.EntityZ(1);
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  if (bits(ent.old_x) != bits(x) || bits(ent.old_y) != bits(y) || bits(ent.old_z) != bits(z)) {
+    ent.old_x = x;
+    ent.old_y = y;
+    ent.old_z = z;
+  }
+  if (std::memcmp(ent.old_mat.grid, ent.mat.grid, sizeof ent.mat.grid) != 0) ent.old_mat.Overwrite(ent.mat);
+}
+
+// The step of the walk for one child and then its subtree; while the array is being built
+// (record), the child's entry is added first.
+void walk_child(Entity* child, Camera* cam, bool record);
+Mesh* prepare_inside(Mesh* mesh, Camera* cam);
 
 // The walk of the scene tree below ent, which is shown, as are its ancestors: parents before
 // children, a hidden entity visited but not its descendants. By index, because the walk itself
 // may add a top-level entity (a new particle batch joins the root's children), which it then
 // visits too.
-void walk_below(Entity* ent, Camera* cam) {
+void walk_below(Entity* ent, Camera* cam, bool record = false) {
   for (std::size_t i = 0; i < ent->child_list.size(); ++i) {
-    Entity* child = ent->child_list[i];
     if (i + 1 < ent->child_list.size()) prefetch(ent->child_list[i + 1]);
-    if (Mesh* mesh = prepare_for_render(child, cam, true)) list_walked(mesh);
-    if (child->hide != 1) walk_below(child, cam);
+    walk_child(ent->child_list[i], cam, record);
   }
 }
 
+void walk_child(Entity* child, Camera* cam, bool record) {
+  DrawEntry* entry = nullptr;
+  if (record) {
+    DrawEntry e;
+    e.ent = child;
+    e.kinds = child->kinds;
+    e.hidden = child->hide == 1;
+    e.always = child->kinds & (Entity::kTerrainKind | Entity::kParticleBatchKind);
+    e.live = child->fields_shared;
+    child->draw_gen = draw_marks::generation;
+    child->draw_slot = static_cast<std::uint32_t>(drawn.size());
+    drawn.push_back(e);
+    if (e.live) {
+      walk_child(child, cam, false);
+      return;
+    }
+    entry = &drawn.back();
+  }
+  if (Mesh* mesh = prepare_for_render(child, cam, true, entry)) list_walked(mesh);
+  if (child->hide != 1) walk_below(child, cam, record);
+}
+
+// The walk built anew as the array of the entities it visits.
+void walk_recording(Entity* root, Camera* cam) {
+  if (++draw_marks::generation == 0) draw_marks::generation = 1;
+  drawn.clear();
+  const std::uint64_t version = draw_marks::structure_version;
+  walk_below(root, cam, true);
+  draw_marks::stale.assign(drawn.size(), 0);
+  // A change of shape during the walk (a step that makes a particle batch) leaves the array for
+  // the next pass to build again.
+  drawn_version = version == draw_marks::structure_version ? version : 0;
+}
+
+// The walk from the array: an entry whose sphere holds is tested without reading its entity, and
+// only the entities inside the frustum are read; the others take the whole step as the walk does.
+// An entity that was not moved since it was last stepped keeps the last placement it was given.
+void walk_drawn(Entity* root, Camera* cam) {
+  const std::size_t top_level = root->child_list.size();
+  const std::uint64_t version = draw_marks::structure_version;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    DrawEntry& e = drawn[i];
+    if (!e.ent) continue;  // freed during this pass
+    if (e.live) {
+      walk_child(e.ent, cam, false);
+      continue;
+    }
+    if (e.always || !e.known || draw_marks::stale[i]) {
+      draw_marks::stale[i] = 0;
+      if (Mesh* mesh = prepare_for_render(e.ent, cam, true, &e)) list_walked(mesh);
+      continue;
+    }
+    if (i + 4 < drawn.size() && drawn[i + 4].ent) __builtin_prefetch(&drawn[i + 4].ent->mat);
+    if (std::memcmp(e.world.grid, e.ent->mat.grid, sizeof e.world.grid) != 0) {
+      if (Mesh* listed = prepare_for_render(e.ent, cam, true, &e)) list_walked(listed);
+      continue;
+    }
+    if (e.hidden || !(e.kinds & Entity::kMeshKind)) continue;
+    if (cam->SphereInFrustum(e.x, e.y, e.z, e.radius) == 0) continue;
+    auto* mesh = static_cast<Mesh*>(e.ent);
+    if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) continue;
+    if (Mesh* listed = prepare_inside(mesh, cam)) list_walked(listed);
+  }
+  if (draw_marks::structure_version == version) return;
+  // A step made a top-level entity (a particle batch for its points): the walk would have visited
+  // it after the others, and so it is here. The next pass builds the array again.
+  for (std::size_t i = top_level; i < root->child_list.size(); ++i) walk_child(root->child_list[i], cam, false);
+}
+
 void walk(Entity* ent, Camera* cam) {
-  if (!ent->Hidden()) walk_below(ent, cam);
+  if (ent->Hidden()) return;
+  if (drawn_version != draw_marks::structure_version)
+    walk_recording(ent, cam);
+  else
+    walk_drawn(ent, cam);
 }
 
 void add_to_sprite_batch(Sprite* sprite) {
@@ -273,11 +391,12 @@ namespace {
 // The per-entity step of the walk: the last position kept, terrains updated, the mesh culled,
 // sprites turned and batched, the sort distance set; the mesh to list, or null. lineage_shown
 // says that no ancestor of ent is hidden, so that only its own mark counts.
-Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown) {
-  ent->old_x = ent->EntityX(1);
-  ent->old_y = ent->EntityY(1);
-  ent->old_z = ent->EntityZ(1);
-  ent->old_mat.Overwrite(ent->mat);
+Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry* entry) {
+  keep_last_placement(*ent);
+  if (entry) {
+    entry->known = false;
+    entry->world.Overwrite(ent->mat);
+  }
   const bool hidden = lineage_shown ? ent->hide == 1 : ent->Hidden() != 0;
 
   if (!(ent->kinds & Entity::kMeshKind)) {
@@ -288,16 +407,41 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown) {
         terrain->UpdateTerrain();
       }
     }
+    // Beyond keeping its last placement the step does nothing for it until it moves.
+    if (entry) entry->known = true;
     return nullptr;
   }
 
   auto* mesh = static_cast<Mesh*>(ent);
-  if (hidden || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  if (hidden) {
+    if (entry) entry->known = true;  // a change of the mark changes the tree's shape
+    return nullptr;
+  }
+  // Without a colour or surfaces the mesh is not tested, and either may change unmarked: the
+  // step is taken again next pass.
+  if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
   mesh->GetBounds();
   // Culled only outside the frustum: a small mesh just beyond the near plane still draws. A
   // particle batch is not: its points arrive during this very walk, after its bounds were taken.
-  if (!(mesh->kinds & Entity::kParticleBatchKind) && cam->EntityInFrustum(mesh) == 0) return nullptr;
+  if (!(mesh->kinds & Entity::kParticleBatchKind)) {
+    const float depth = cam->EntityInFrustum(mesh);
+    if (entry) {
+      // The sphere the test just took, kept for the passes until the mesh is moved or reshaped.
+      const Mesh::CullSphere& c = mesh->cull_sphere;
+      entry->x = c.x;
+      entry->y = c.y;
+      entry->z = c.z;
+      entry->radius = std::fabs(mesh->cull_radius) * c.scale;
+      entry->known = true;
+    }
+    if (depth == 0) return nullptr;
+  }
+  return prepare_inside(mesh, cam);
+}
 
+// The rest of the step for a shown mesh inside the frustum: sprites turned and batched, the sort
+// distance set; the mesh to list, or null.
+Mesh* prepare_inside(Mesh* mesh, Camera* cam) {
   if (mesh->kinds & Entity::kSpriteKind) {
     auto* sprite = static_cast<Sprite*>(mesh);
     switch (sprite->render_mode) {
@@ -335,6 +479,11 @@ void Camera::RenderListAdd(Mesh* mesh) {
   note_listed(mesh);
   render_list.insert(at, mesh);
   for (std::size_t i = from; i < render_list.size(); ++i) render_list[i]->render_place = i;
+}
+
+void Camera::DropDrawEntry(Entity* ent) {
+  if (ent->draw_gen == draw_marks::generation && ent->draw_slot < drawn.size() && drawn[ent->draw_slot].ent == ent)
+    drawn[ent->draw_slot].ent = nullptr;
 }
 
 int Camera::CountRenderedTriangles() {

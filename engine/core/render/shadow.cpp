@@ -125,6 +125,7 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int is_static) {
   Mesh* volume = Mesh::CreateMesh(nullptr);
   // In the entity registry, but never walked by a camera pass.
   Global::root_ent->child_list.remove(volume);
+  draw_marks::structure_changed();
   volume->EntityBlend(0, 0);
   volume->EntityAlpha(0.2f, 0);
   volume->EntityColor(255, 0, 0, 0);
@@ -337,7 +338,7 @@ void ShadowObject::Update(Camera* cam) {
       Mesh* caster = so->Parent;
       const float to_light = caster ? light->EntityDistance(caster) : 0;
       if (caster && so->ShadowMesh && caster->hide == 0 && to_light < range) {
-        so->ShadowMesh->reset_bounds = 1;
+        so->ShadowMesh->ResetBounds();
         so->ShadowMesh->GetBounds();
         VolumeLength = (cam->range_far - caster->EntityDistance(cam)) / (std::fabs(caster->cull_radius) + to_light);
         so->UpdateCaster();

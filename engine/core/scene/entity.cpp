@@ -15,6 +15,7 @@ EntityRegistry& Entity::SiblingList() { return parent ? parent->child_list : Glo
 void Entity::AddParent(Entity* parent_ent) {
   // A link under itself or one of its descendants would make the tree a loop.
   if (parent_ent && parent_ent->HasInLineage(this)) return;
+  draw_marks::structure_changed();
   parent = parent_ent;
   if (parent_ent) {
     mat.Overwrite(parent_ent->mat);
@@ -53,6 +54,7 @@ void Entity::EntityParent(Entity* new_parent, int keep) {
     MQ_GetScaleXYZ(wsx, wsy, wsz);
   }
 
+  draw_marks::structure_changed();
   SiblingList().remove(this);
   parent = nullptr;
 
@@ -133,6 +135,7 @@ int Entity::Hidden() const {
 }
 
 void Entity::FreeEntity() {
+  draw_marks::structure_changed();
   entity_list.remove(this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)

@@ -2,10 +2,12 @@
 // brush, order, names, animation state and collision settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/scene/draw_marks.h"
 #include "engine/core/scene/entity_registry.h"
 #include "engine/core/scene/maths.h"
 
@@ -38,6 +40,13 @@ class Entity {
   EntityRegistry child_list{&Entity::child_place};
   Entity* parent = nullptr;
   Matrix mat;
+  // Where the camera pass's array of drawn entities holds this entity: its index, and the
+  // array's generation it was put there in (0 for never).
+  std::uint32_t draw_slot = 0, draw_gen = 0;
+  // Set once a pointer into this entity's fields was handed to the program: anything may change
+  // through it unseen, so the pass compares this entity's and its descendants' placements each
+  // time instead of trusting the marks.
+  bool fields_shared = false;
   Matrix rotmat;
   float px = 0, py = 0, pz = 0;
   float sx = 1, sy = 1, sz = 1;
@@ -168,8 +177,19 @@ class Entity {
 
   // Order, visibility and names.
   void EntityOrder(int new_order, int recursive);
-  void ShowEntity() { hide = 0; }
-  void HideEntity() { hide = 1; }
+  void ShowEntity() { SetHide(0); }
+  void HideEntity() { SetHide(1); }
+  // Sets the hidden mark; a change of it changes what the pass walks.
+  void SetHide(int value) {
+    if (hide != value) draw_marks::structure_changed();
+    hide = value;
+  }
+  // The world matrix was written: the pass takes this entity's world bounds afresh.
+  void MarkPlaced() const { draw_marks::placed(draw_gen, draw_slot); }
+  void ShareFields() {
+    if (!fields_shared) draw_marks::structure_changed();
+    fields_shared = true;
+  }
   void NameEntity(const std::string& new_name) { name = new_name; }
   std::string EntityName() const { return name; }
   std::string EntityClass() const { return class_name; }

@@ -53,6 +53,7 @@ void Entity::MQ_GetMatrix(Matrix& out) const {
 // Refreshes this world matrix and then every descendant's, parents first.
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
+  MarkPlaced();
   UpdateChildren();
 }
 
@@ -126,6 +127,7 @@ void Entity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
 
 void Entity::MQ_SetMatrix(const Matrix& m) {
   mat.Overwrite(m);
+  MarkPlaced();
   float x = m.grid[3][0], y = m.grid[3][1], z = -m.grid[3][2];
   if (parent) {
     TFormPoint(x, y, z, nullptr, parent);

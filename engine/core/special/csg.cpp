@@ -49,7 +49,7 @@ Mesh* world_copy(Mesh* src) {
     }
     s->reset_vbo |= Surface::kCoords | Surface::kNormals;
   }
-  copy->reset_bounds = 1;
+  copy->ResetBounds();
   copy->reset_col_tree = 1;
   return copy;
 }

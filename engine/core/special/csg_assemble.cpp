@@ -280,7 +280,7 @@ void WritePieces(Mesh& mesh, const std::vector<KeptPiece>& pieces) {
     }
     s->AddTriangle(v[0], v[1], v[2]);
   }
-  mesh.reset_bounds = 1;
+  mesh.ResetBounds();
   mesh.reset_col_tree = 1;
 }
 

@@ -36,7 +36,7 @@ Fluid* Fluid::CreateFluid() {
   // cull it by a box of them.
   fluid->min_x = fluid->min_y = fluid->min_z = -kFarBound;
   fluid->max_x = fluid->max_y = fluid->max_z = kFarBound;
-  fluid->reset_bounds = 1;
+  fluid->ResetBounds();
   fluid->CreateSurface();
   return fluid;
 }

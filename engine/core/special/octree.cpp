@@ -73,9 +73,10 @@ void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float 
         // link goes too, so that it never points at a parent freed after it left.
         Entity* from = mesh->parent ? mesh->parent : static_cast<Entity*>(Global::root_ent);
         from->child_list.remove(mesh);
+        draw_marks::structure_changed();
         mesh->parent = nullptr;
       } else {
-        mesh->hide = 1;
+        mesh->SetHide(1);
       }
       mesh_alpha(mesh);
     }

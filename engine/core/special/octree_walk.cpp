@@ -74,7 +74,7 @@ void OcTree::DrawNode(OcTreeNode* node) {
     if (!node->block) {
       if (mesh_alpha(mesh)) mesh->alpha_order = eyepoint->EntityDistanceSquared(mesh);
       Camera::RenderListAdd(mesh);
-      mesh->hide = 1;
+      mesh->SetHide(1);
     } else {
       const Matrix b = cell_matrix(mat, *node);
       if (mesh_alpha(mesh) == 0) {
@@ -154,7 +154,7 @@ void OcTree::CollectNode(OcTreeNode* node) {
         }
       }
     } else {
-      mesh->hide = 0;
+      mesh->SetHide(0);
       exposed_list.push_back(mesh);
     }
   }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/collision/pick.h"
+#include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
@@ -439,6 +441,15 @@ TEST_F(CameraPass, ChangesAfterStillFramesShowInTheNextFrame) {
       {"re-parented keeping its place", [](Pivot*, Pivot* o, Mesh* c) { c->EntityParent(o, 1); }, true, 0},
       {"re-parented taking its local place", [](Pivot*, Pivot* o, Mesh* c) { c->EntityParent(o, 0); }, true, 3},
       {"its vertices move out of view", [](Pivot*, Pivot*, Mesh* c) { c->PositionMesh(60, 0, 0); }, false, 0},
+      {"it is fitted into a box out of view", [](Pivot*, Pivot*, Mesh* c) { c->FitMesh(60, 0, 0, 2, 2, 2, 0); }, false, 0},
+      {"its world matrix is written through the field pointer",
+       [](Pivot*, Pivot*, Mesh* c) { EntityFieldMatrixPtr(c, 4)->grid[3][0] = 2; }, true, 2},
+      {"its parent's world matrix is written through the field pointer, then the parent moves",
+       [](Pivot* g, Pivot*, Mesh*) {
+         EntityFieldMatrixPtr(g, 4)->grid[3][0] = 5;
+         g->MoveEntity(-3, 0, 0);
+       },
+       true, -3},
       {"its world matrix is written directly",
        [](Pivot*, Pivot*, Mesh* c) {
          c->mat.grid[3][0] = 2;
@@ -475,6 +486,20 @@ TEST_F(CameraPass, ChangesAfterStillFramesShowInTheNextFrame) {
     cam->CameraClsColor(128, 128, 128);
     Global::camera_in_use = cam;
   }
+}
+
+// A cull radius given after still frames decides the next one, both ways.
+TEST_F(CameraPass, ACullRadiusGivenAfterStillFramesDecidesTheNextFrame) {
+  Mesh* cube = cube_at(11, 0, 8);  // its own sphere ends short of the right plane
+  cam->Render();
+  cam->Render();
+  ASSERT_FALSE(listed(cube));
+  MeshCullRadius_(cube, 5);
+  cam->Render();
+  EXPECT_TRUE(listed(cube));
+  MeshCullRadius_(cube, 1);
+  cam->Render();
+  EXPECT_FALSE(listed(cube));
 }
 
 TEST_F(CameraPass, AnAlphaChangeAfterAFrameMovesTheCubeIntoTheBlendedPart) {
