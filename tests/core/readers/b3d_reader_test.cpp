@@ -290,16 +290,22 @@ TEST(B3DReaderCore, TheFlatLoadersReachTheReader) {
   EXPECT_NE(Mesh::LoadAnimMesh(dir.Put("h.B3D", b3dw::Write(b3dw::Hierarchy())), nullptr), nullptr);
 }
 
+// Opens a NODE of the given name at the origin, unscaled and unturned, and its MESH without a
+// brush; the caller writes the mesh's chunks and closes both.
+void begin_mesh_node(b3dw::ChunkWriter& w, const char* name) {
+  w.Begin("NODE");
+  w.String(name);
+  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
+  w.Begin("MESH");
+  w.Int(-1);
+}
+
 // Hand-made files for the rules the writer cannot break.
 std::vector<std::uint8_t> one_triangle(void (*extra)(b3dw::ChunkWriter&), int version = 1) {
   b3dw::ChunkWriter w;
   w.Begin("BB3D");
   w.Int(version);
-  w.Begin("NODE");
-  w.String("n");
-  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
-  w.Begin("MESH");
-  w.Int(-1);
+  begin_mesh_node(w, "n");
   w.Begin("VRTS");
   w.Int(0);
   w.Int(1);
@@ -372,11 +378,7 @@ TEST(B3DReaderCore, MissingVertexFieldsKeepTheValuesLastReadAndATagEndsTheList) 
   b3dw::ChunkWriter w;
   w.Begin("BB3D");
   w.Int(1);
-  w.Begin("NODE");
-  w.String("a");
-  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
-  w.Begin("MESH");
-  w.Int(-1);
+  begin_mesh_node(w, "a");
   w.Begin("VRTS");
   w.Int(3);  // normals and colours
   w.Int(1);
@@ -393,11 +395,7 @@ TEST(B3DReaderCore, MissingVertexFieldsKeepTheValuesLastReadAndATagEndsTheList) 
   for (int i : {0, 1, 2}) w.Int(i);
   w.End();
   w.End();
-  w.Begin("NODE");
-  w.String("b");
-  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
-  w.Begin("MESH");
-  w.Int(-1);
+  begin_mesh_node(w, "b");
   w.Begin("VRTS");
   w.Int(0);
   w.Int(2);
@@ -625,11 +623,7 @@ TEST(B3DReaderCore, AnEmptyVertexChunkMayDeclareAnyLayout) {
   b3dw::ChunkWriter w;
   w.Begin("BB3D");
   w.Int(1);
-  w.Begin("NODE");
-  w.String("n");
-  for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
-  w.Begin("MESH");
-  w.Int(-1);
+  begin_mesh_node(w, "n");
   w.Begin("VRTS");
   for (int i : {0, 0x7fffffff, 0x7fffffff}) w.Int(i);
   w.End();
