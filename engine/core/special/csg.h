@@ -57,6 +57,13 @@ class TriangleTree {
   // Visits the records under every node whose box enter accepts; leaf gets a record's number.
   template <typename Enter, typename Leaf>
   void Walk(Enter&& enter, Leaf&& leaf) const {
+    WalkPlaces(enter, [&](int place) { leaf(order_[std::size_t(place)]); });
+  }
+
+ private:
+  // Walk's traversal: place gets a record's place in leaf order (order_, leaf_boxes_).
+  template <typename Enter, typename Place>
+  void WalkPlaces(Enter&& enter, Place&& place) const {
     if (nodes_.empty()) return;
     int stack[128];
     int top = 0;
@@ -65,7 +72,7 @@ class TriangleTree {
       const Node& node = nodes_[std::size_t(stack[--top])];
       if (!enter(node.box)) continue;
       if (node.count > 0) {
-        for (int i = node.first; i < node.first + node.count; ++i) leaf(order_[std::size_t(i)]);
+        for (int i = node.first; i < node.first + node.count; ++i) place(i);
       } else {
         stack[top++] = node.first;
         stack[top++] = node.first + 1;
@@ -73,7 +80,6 @@ class TriangleTree {
     }
   }
 
- private:
   struct Node {
     Box box;
     int first = 0;  // a leaf's first place in order_, or an inner node's first child

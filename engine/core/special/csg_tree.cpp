@@ -92,21 +92,10 @@ TriangleTree::TriangleTree(const std::vector<CSGTriangle>& tris, double pad) {
 
 void TriangleTree::Overlapping(const Box& box, std::vector<int>& out) const {
   out.clear();
-  if (nodes_.empty()) return;
-  int stack[128];
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const Node& node = nodes_[std::size_t(stack[--top])];
-    if (!node.box.Overlaps(box)) continue;
-    if (node.count > 0) {
-      for (int i = node.first; i < node.first + node.count; ++i)
-        if (leaf_boxes_[std::size_t(i)].Overlaps(box)) out.push_back(order_[std::size_t(i)]);
-    } else {
-      stack[top++] = node.first;
-      stack[top++] = node.first + 1;
-    }
-  }
+  WalkPlaces([&](const Box& node_box) { return node_box.Overlaps(box); },
+             [&](int place) {
+               if (leaf_boxes_[std::size_t(place)].Overlaps(box)) out.push_back(order_[std::size_t(place)]);
+             });
   // The cutters of a triangle act in the order of the mesh's triangles.
   std::sort(out.begin(), out.end());
 }
