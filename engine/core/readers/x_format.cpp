@@ -2,8 +2,6 @@
 // bounded, so deep input cannot exhaust the stack) and the search in file order.
 #include "engine/core/readers/x_format.h"
 
-#include <cctype>
-
 #include "engine/core/files/file.h"
 
 namespace xfile {
@@ -69,27 +67,33 @@ std::string ReplaceAll(std::string text, const std::string& find, const std::str
   }
 }
 
-// The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text
-// without its control characters, in one pass that skips them as it goes.
 std::string Normalise(std::string_view text) {
+  std::string out(text);
+  out.resize(NormaliseInPlace(out.data(), out.size()));
+  return out;
+}
+
+// The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text
+// without its control characters, in one pass that skips them as it goes. The output never runs
+// ahead of the input (a run of spaces gives at most its own count), so it is written over it.
+std::size_t NormaliseInPlace(char* text, std::size_t size) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
+  std::size_t i = 0, out = 0;
+  while (i < size) {
     if (control(text[i])) {
       ++i;
       continue;
     }
     if (text[i] != ' ') {
-      out.push_back(text[i++]);
+      text[out++] = text[i++];
       continue;
     }
     std::size_t end = i, spaces = 0;
-    for (; end < text.size() && (text[end] == ' ' || control(text[end])); ++end) spaces += text[end] == ' ' ? 1 : 0;
-    const bool after_brace = !out.empty() && (out.back() == '{' || out.back() == '}');
-    const bool before_brace = end < text.size() && (text[end] == '{' || text[end] == '}');
-    if (!after_brace && !before_brace) out.append(spaces, ' ');
+    for (; end < size && (text[end] == ' ' || control(text[end])); ++end) spaces += text[end] == ' ' ? 1 : 0;
+    const bool after_brace = out > 0 && (text[out - 1] == '{' || text[out - 1] == '}');
+    const bool before_brace = end < size && (text[end] == '{' || text[end] == '}');
+    if (!after_brace && !before_brace)
+      for (std::size_t k = 0; k < spaces; ++k) text[out++] = ' ';
     i = end;
   }
   return out;
@@ -112,7 +116,7 @@ int FirstLetter(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
                           i + 1 < text.size() && (digit(text[i + 1]) || text[i + 1] == '-' || text[i + 1] == '+');
     if (!exponent) return int(i);
@@ -177,7 +181,7 @@ void read_level(const Pending& level, std::vector<Pending>& work) {
     const bool nests = node->type == "frame" || node->type == "mesh";
     const bool list = node->type == "meshmateriallist";
     const int k = (nests || list) && level.depth < kMaxDepth ? FirstLetter(body) : -1;
-    node->data = std::string(nests && k >= 0 ? body.substr(0, std::size_t(k)) : body);
+    node->data = nests && k >= 0 ? body.substr(0, std::size_t(k)) : body;
     if (k >= 0) work.push_back({node.get(), body.substr(std::size_t(k)), level.depth + 1});
     level.parent->children.push_back(std::move(node));
   }

@@ -14,10 +14,11 @@ namespace xfile {
 // One template: its type (lower case), its name as written, its body text and the templates read
 // below it. Frames and meshes keep as data only the numbers before their first nested template,
 // which become their children; a material list keeps its whole body and also gets what follows its
-// first letter (inline materials) as children. Other templates keep their body as data.
+// first letter (inline materials) as children. Other templates keep their body as data. The data
+// is a view into the text the tree was read from, which must outlive the tree.
 struct XNode {
   std::vector<std::unique_ptr<XNode>> children;
-  std::string data;
+  std::string_view data;
   std::string type;
   std::string name;
 };
@@ -35,6 +36,8 @@ std::string ReadChars(File* file, int count);
 std::string ReplaceAll(std::string text, const std::string& find, const std::string& with);
 // The control characters taken out and the spaces touching a brace removed.
 std::string Normalise(std::string_view text);
+// The same done where the text lies: returns the normalised length (never more than size).
+std::size_t NormaliseInPlace(char* text, std::size_t size);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
 // are not counted.
 int MatchingBrace(std::string_view text);
@@ -43,7 +46,7 @@ int MatchingBrace(std::string_view text);
 int FirstLetter(std::string_view text);
 
 // The root of the tree of every template in text: a node of empty type whose children are the
-// top-level templates in file order.
+// top-level templates in file order. The nodes' data are views into text.
 std::unique_ptr<XNode> ParseXNodes(std::string_view text);
 
 // The nodes of type (lower case) from start down, in file order: start itself when it matches, then

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -40,14 +41,14 @@ std::string without(std::string_view text, char c) {
   return out;
 }
 
-std::vector<std::string> split(const std::string& s, char ch) {
+std::vector<std::string> split(std::string_view s, char ch) {
   std::vector<std::string> out;
   std::size_t from = 0, at;
-  while ((at = s.find(ch, from)) != std::string::npos) {
-    out.push_back(s.substr(from, at - from));
+  while ((at = s.find(ch, from)) != std::string_view::npos) {
+    out.emplace_back(s.substr(from, at - from));
     from = at + 1;
   }
-  out.push_back(s.substr(from));
+  out.emplace_back(s.substr(from));
   return out;
 }
 
@@ -184,17 +185,46 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
   return out;
 }
 
-// A list's ";"-separated numbers with "," removed: the text and views into it.
-struct Tokens {
-  std::string text;
-  std::vector<std::string_view> items;
+// The ";"-separated items of a list, each with its "," removed, read in order without splitting the
+// list up front. After a ";", a face list drops the commas that follow it (";," read as ";" until
+// none is left).
+class Items {
+ public:
+  Items(std::string_view list, bool faces = false) : list_(list), faces_(faces) {}
+
+  // How many items the list holds: one more than its ";".
+  std::size_t Count() const { return std::size_t(std::count(list_.begin(), list_.end(), ';')) + 1; }
+
+  // The next item, or an empty view past the last one. An item holding "," is copied without
+  // them into storage the next call may reuse.
+  std::string_view Next() {
+    if (done_) return {};
+    std::size_t at = list_.find(';', pos_);
+    if (at == std::string_view::npos) {
+      at = list_.size();
+      done_ = true;
+    }
+    std::string_view item = list_.substr(pos_, at - pos_);
+    pos_ = at + 1;
+    if (faces_)
+      while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
+    else if (item.find(',') != std::string_view::npos)
+      item = scratch_ = without(item, ',');
+    return item;
+  }
+
+ private:
+  std::string_view list_;
+  std::size_t pos_ = 0;
+  bool faces_, done_ = false;
+  std::string scratch_;
 };
 
-// count entries of per tokens each from the list; fewer is BadData.
-void entries(const CountedList& l, int per, Tokens& out) {
-  out.text = without(l.list, ',');
-  split_views(out.text, ';', out.items);
-  if (std::size_t(l.count) * std::size_t(per) > out.items.size()) throw BadData();
+// The items of count entries of per numbers each; a list with fewer is BadData.
+Items entries(const CountedList& l, int per) {
+  Items items(l.list);
+  if (std::size_t(l.count) * std::size_t(per) > items.Count()) throw BadData();
+  return items;
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
@@ -204,15 +234,62 @@ struct XVertices {
   bool has_normals = false;
 };
 
+// The load works in the normalised text it was given, whose mesh lists it compacts in place.
+// Appends the file vertices which to s (positions, normals when with_normals, first texture
+// coordinates, white) and triangles of corners into which, written straight into the surface's
+// arrays and leaving them as AddVertex, VertexNormal, VertexTexCoords and AddTriangle would. The
+// caller keeps s within its vertex limit.
+void append(Surface& s, const XVertices& src, const std::vector<int>& which, bool with_normals,
+            const std::vector<std::array<int, 3>>& corners) {
+  const std::size_t first = std::size_t(std::max(s.no_verts, 0)), n = first + which.size();
+  s.no_verts = int(n);
+  while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
+  const std::size_t cap = std::max(std::size_t(s.vert_array_size), n);
+  const auto room = [&](std::vector<float>& a, std::size_t comps) {
+    if (a.size() < cap * comps) a.resize(cap * comps, 0.0f);
+    return a.data() + first * comps;
+  };
+  float* xyz = room(s.vert_coords, 3);
+  float* nrm = room(s.vert_norm, 3);
+  float* uv = room(s.vert_tex_coords0, 2);
+  room(s.vert_tex_coords1, 2);
+  float* col = room(s.vert_col, 4);
+  for (const int v : which) {
+    const std::size_t k = std::size_t(v);
+    *xyz++ = src.xyz[k * 3];
+    *xyz++ = src.xyz[k * 3 + 1];
+    *xyz++ = -src.xyz[k * 3 + 2];
+    *nrm++ = with_normals ? src.nrm[k * 3] : 0.0f;
+    *nrm++ = with_normals ? src.nrm[k * 3 + 1] : 0.0f;
+    *nrm++ = with_normals ? -src.nrm[k * 3 + 2] : 0.0f;
+    *uv++ = src.uv[k * 2];
+    *uv++ = src.uv[k * 2 + 1];
+    for (int c = 0; c < 4; ++c) *col++ = 1.0f;
+  }
+  if (corners.empty()) return;
+  const std::size_t tri_first = std::size_t(std::max(s.no_tris, 0)), tri_n = tri_first + corners.size();
+  s.no_tris = int(tri_n);
+  while (std::size_t(s.tri_array_size) <= tri_n) s.tri_array_size *= 2;
+  if (s.tris.size() < std::size_t(s.tri_array_size) * 3) s.tris.resize(std::size_t(s.tri_array_size) * 3, 0);
+  std::uint16_t* out = s.tris.data() + tri_first * 3;
+  for (const auto& c : corners) {
+    *out++ = std::uint16_t(c[2]);
+    *out++ = std::uint16_t(c[1]);
+    *out++ = std::uint16_t(c[0]);
+  }
+  s.reset_vbo |= Surface::kAll;
+}
+
 class XLoad {
  public:
-  XLoad(Entity* parent) : result_(Mesh::CreateMesh(parent)) {}
+  XLoad(Entity* parent, char* text, std::size_t size) : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size) {}
   ~XLoad();
   Mesh* Run(XNode* root);
 
  private:
   void read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>& brushes, std::vector<std::string>& names);
   void walk_frame(XNode* frame, const Transform& outer);
+  std::string_view without_spaces(XNode* node);
   void build_mesh(XNode* mesh, const Transform& t);
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
@@ -221,6 +298,9 @@ class XLoad {
   static Transform read_transform(const XNode* node);
 
   Mesh* result_;
+  char* text_;
+  std::size_t text_size_;
+  std::deque<std::string> owned_;  // data compacted out of place
   std::vector<Brush*> global_brushes_;
   std::vector<std::string> global_names_;
   std::vector<Brush*> made_brushes_;
@@ -303,8 +383,8 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
     const std::size_t quote = node->data.find('"');
     if (quote != std::string::npos) {
       const std::size_t close = node->data.find('"', quote + 1);
-      const std::string file =
-          node->data.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+      const std::string file(
+          node->data.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1));
       if (Texture* tex = Texture::LoadTexture(file, 0)) {
         loaded_.push_back(tex);
         brush->BrushTexture(tex, 0, 0);
@@ -314,44 +394,61 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
   }
 }
 
+// A node's data without its spaces, moved together where it lies in the load's text (or copied,
+// for data from elsewhere). The node keeps the shorter view, so doing it twice changes nothing.
+std::string_view XLoad::without_spaces(XNode* node) {
+  const std::string_view d = node->data;
+  const auto at = reinterpret_cast<std::uintptr_t>(d.data()), base = reinterpret_cast<std::uintptr_t>(text_);
+  if (d.empty() || at < base || at + d.size() > base + text_size_) {
+    owned_.push_back(without(d, ' '));
+    return node->data = owned_.back();
+  }
+  char* const first = text_ + (at - base);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < d.size(); ++i)
+    if (first[i] != ' ') first[n++] = first[i];
+  return node->data = std::string_view(first, n);
+}
+
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
-  const std::string data = without(mesh->data, ' ');
+  const std::string_view data = without_spaces(mesh);
   XVertices src;
 
   const CountedList verts = counted_list(data);
-  Tokens tokens;
-  entries(verts, 3, tokens);
-  const std::vector<std::string_view>& xyz = tokens.items;
+  Items xyz = entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  for (std::size_t i = 0; i < n; ++i) {
-    float x = read_float(xyz[i * 3]), y = read_float(xyz[i * 3 + 1]), z = read_float(xyz[i * 3 + 2]);
+  for (std::size_t i = 0; i < n * 3; i += 3) {
+    float x = read_float(xyz.Next()), y = read_float(xyz.Next()), z = read_float(xyz.Next());
     t.Point(x, y, z);
-    src.xyz[i * 3] = x;
-    src.xyz[i * 3 + 1] = y;
-    src.xyz[i * 3 + 2] = z;
+    src.xyz[i] = x;
+    src.xyz[i + 1] = y;
+    src.xyz[i + 2] = z;
   }
 
   // Faces: "n;i0,i1,...;" entries; three indices give a triangle, four give two, others none.
   // Face k's triangles are src.tris[face_tris[k]] up to src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    CountedList faces = counted_list(data, verts.end + 2);
-    const std::string face_text = xfile::ReplaceAll(std::string(faces.list), ";,", ";");
-    faces.list = face_text;
-    std::vector<std::string_view> face_tokens, corner_tokens;
-    split_views(faces.list, ';', face_tokens);
-    if (std::size_t(faces.count) * 2 > face_tokens.size()) throw BadData();
+    const CountedList faces = counted_list(data, verts.end + 2);
+    Items face_items(faces.list, true);
+    if (std::size_t(faces.count) * 2 > face_items.Count()) throw BadData();
     face_tris.reserve(std::size_t(faces.count) + 1);
     src.tris.reserve(std::size_t(faces.count));
     std::vector<long> idx;
     for (long k = 0; k < faces.count; ++k) {
+      face_items.Next();  // the corner count, which the indices themselves give
+      const std::string_view corners = face_items.Next();
       idx.clear();
-      split_views(face_tokens[std::size_t(k) * 2 + 1], ',', corner_tokens);
-      for (const std::string_view v : corner_tokens) idx.push_back(read_int(v));
-      for (long v : idx)
+      for (std::size_t from = 0;;) {
+        const std::size_t comma = corners.find(',', from);
+        const long v = read_int(corners.substr(from, comma == std::string_view::npos ? comma : comma - from));
         if (v < 0 || v >= verts.count) throw BadData();
+        idx.push_back(v);
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+      }
       auto add = [&](long a, long b, long c) { src.tris.push_back({int(a), int(b), int(c)}); };
       if (idx.size() == 3) add(idx[0], idx[1], idx[2]);
       if (idx.size() == 4) {
@@ -366,12 +463,10 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
-    const std::string text = without(normals[0]->data, ' ');
-    const CountedList l = counted_list(text);
-    entries(l, 3, tokens);
-    const std::vector<std::string_view>& nv = tokens.items;
+    const CountedList l = counted_list(without_spaces(normals[0]));
+    Items nv = entries(l, 3);
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      float x = read_float(nv[i * 3]), y = read_float(nv[i * 3 + 1]), z = read_float(nv[i * 3 + 2]);
+      float x = read_float(nv.Next()), y = read_float(nv.Next()), z = read_float(nv.Next());
       t.Normal(x, y, z);
       src.nrm[i * 3] = x;
       src.nrm[i * 3 + 1] = y;
@@ -382,13 +477,11 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
-    const std::string text = without(coords[0]->data, ' ');
-    const CountedList l = counted_list(text);
-    entries(l, 2, tokens);
-    const std::vector<std::string_view>& uv = tokens.items;
+    const CountedList l = counted_list(without_spaces(coords[0]));
+    Items uv = entries(l, 2);
     for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      src.uv[i * 2] = read_float(uv[i * 2]);
-      src.uv[i * 2 + 1] = read_float(uv[i * 2 + 1]);
+      src.uv[i * 2] = read_float(uv.Next());
+      src.uv[i * 2 + 1] = read_float(uv.Next());
     }
   }
 
@@ -404,12 +497,9 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (n <= std::size_t(Surface::kMaxVertices)) {
     Surface* s = result_->CreateSurface(nullptr);
     own.push_back(s);
-    for (std::size_t i = 0; i < n; ++i) {
-      const int v = s->AddVertex(src.xyz[i * 3], src.xyz[i * 3 + 1], src.xyz[i * 3 + 2], 0, 0, 0);
-      if (src.has_normals) s->VertexNormal(v, src.nrm[i * 3], src.nrm[i * 3 + 1], src.nrm[i * 3 + 2]);
-      s->VertexTexCoords(v, src.uv[i * 2], src.uv[i * 2 + 1], 0, 0);
-    }
-    for (const auto& tri : src.tris) s->AddTriangle(tri[0], tri[1], tri[2]);
+    std::vector<int> all(n);
+    for (std::size_t i = 0; i < n; ++i) all[i] = int(i);
+    append(*s, src, all, src.has_normals, src.tris);
     if (!src.has_normals) {
       // The normals of the whole mesh, which the material surfaces take too.
       s->UpdateNormals();
@@ -425,24 +515,29 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // same brush when one is full.
   std::vector<Surface*> painted;
   bool any_moved = false;
+  std::vector<int> which;
+  std::vector<std::array<int, 3>> corners;
   for (std::size_t i = 0; i < paints.size(); ++i) {
     Surface* p = result_->CreateSurface(paints[i]);
     painted.push_back(p);
+    const auto flush = [&] {
+      append(*p, src, which, true, corners);
+      which.clear();
+      corners.clear();
+    };
     for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
       if (material_of[tri] != int(i)) continue;
-      if (p->no_verts + 3 > Surface::kMaxVertices) {
+      if (int(which.size()) + 3 > Surface::kMaxVertices) {
+        flush();
         p = result_->CreateSurface(paints[i]);
         painted.push_back(p);
       }
-      int v[3];
-      for (int c = 0; c < 3; ++c) {
-        const std::size_t k = std::size_t(src.tris[tri][std::size_t(c)]);
-        v[c] = p->AddVertex(src.xyz[k * 3], src.xyz[k * 3 + 1], src.xyz[k * 3 + 2], src.uv[k * 2], src.uv[k * 2 + 1], 0);
-        p->VertexNormal(v[c], src.nrm[k * 3], src.nrm[k * 3 + 1], src.nrm[k * 3 + 2]);
-      }
-      p->AddTriangle(v[0], v[1], v[2]);
+      const int v = int(which.size());
+      for (int c = 0; c < 3; ++c) which.push_back(src.tris[tri][std::size_t(c)]);
+      corners.push_back({v, v + 1, v + 2});
       any_moved = true;
     }
+    flush();
   }
 
   if (own.empty()) {
@@ -465,33 +560,31 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
   std::vector<int> local(src.xyz.size() / 3, -1);
   std::vector<int> used;  // the file vertices of the surface being filled
-  Surface* s = nullptr;
+  std::vector<std::array<int, 3>> corners;
   const auto finish = [&] {
-    if (s && !src.has_normals) s->UpdateNormals();
+    if (corners.empty()) return;
+    Surface* s = result_->CreateSurface(nullptr);
+    append(*s, src, used, src.has_normals, corners);
+    if (!src.has_normals) s->UpdateNormals();
     for (int v : used) local[std::size_t(v)] = -1;
     used.clear();
-    s = nullptr;
+    corners.clear();
   };
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
     if (material_of[tri] >= 0) continue;
     int fresh = 0;
     for (int c = 0; c < 3; ++c) fresh += local[std::size_t(src.tris[tri][std::size_t(c)])] < 0 ? 1 : 0;
-    if (s && s->no_verts + fresh > Surface::kMaxVertices) finish();
-    if (!s) s = result_->CreateSurface(nullptr);
-    int v[3];
+    if (!corners.empty() && int(used.size()) + fresh > Surface::kMaxVertices) finish();
+    std::array<int, 3>& v = corners.emplace_back();
     for (int c = 0; c < 3; ++c) {
       const int f = src.tris[tri][std::size_t(c)];
       int& slot = local[std::size_t(f)];
       if (slot < 0) {
-        const std::size_t k = std::size_t(f);
-        slot = s->AddVertex(src.xyz[k * 3], src.xyz[k * 3 + 1], src.xyz[k * 3 + 2], 0, 0, 0);
-        if (src.has_normals) s->VertexNormal(slot, src.nrm[k * 3], src.nrm[k * 3 + 1], src.nrm[k * 3 + 2]);
-        s->VertexTexCoords(slot, src.uv[k * 2], src.uv[k * 2 + 1], 0, 0);
+        slot = int(used.size());
         used.push_back(f);
       }
-      v[c] = slot;
+      v[std::size_t(c)] = slot;
     }
-    s->AddTriangle(v[0], v[1], v[2]);
   }
   finish();
 }
@@ -513,7 +606,7 @@ void XLoad::remove_surface(Surface* s) {
 // ones) and the material of each face's triangles.
 void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                              std::vector<int>& material_of, std::vector<const Brush*>& paints) {
-  const std::string& data = list->data;
+  const std::string_view data = list->data;
   const std::size_t first = data.find(';');
   if (first == std::string::npos) throw BadData();
   const long materials = read_int(without(data.substr(0, first), ' '));
@@ -522,7 +615,8 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& f
   const long face_count = read_int(without(data.substr(first + 1, second - first - 1), ' '));
   // Each material takes some text of the list, so a count beyond it is no count of this file.
   if (materials < 0 || face_count < 0 || std::size_t(materials) > data.size()) throw BadData();
-  const std::vector<std::string> indices = split(data.substr(second + 1), ',');
+  std::vector<std::string_view> indices;
+  split_views(data.substr(second + 1), ',', indices);
   if (std::size_t(face_count) > indices.size()) throw BadData();
   const std::size_t refs_at = data.find(";;");
   std::vector<std::string> refs;
@@ -572,7 +666,8 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   // Blanks, control and high bytes and comment lines before the first template are skipped; a
   // comment's line end takes a second line-end byte straight after it along.
   std::size_t pos = std::min<std::size_t>(16, bytes.size());
-  std::string_view text;
+  char* text = nullptr;
+  std::size_t text_size = 0;
   while (pos < bytes.size()) {
     const auto byte = static_cast<signed char>(bytes[pos]);
     if (byte <= 32) {
@@ -582,13 +677,15 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
       if (pos < bytes.size()) ++pos;
       if (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) ++pos;
     } else {
-      text = bytes.substr(pos);
+      // The text is normalised where it was read: the tree and the load work in that buffer.
+      text = reinterpret_cast<char*>(buffer.get()) + pos;
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos);
       break;
     }
   }
 
-  XLoad load(parent_ent);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(xfile::Normalise(text));
+  XLoad load(parent_ent, text, text_size);
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size));
   try {
     return load.Run(root.get());
   } catch (const BadData&) {
