@@ -57,11 +57,11 @@ std::vector<std::shared_ptr<TObjMtl>> TOBJ::ParseMTLLib(const std::string& path)
   const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(*stream);
   stream->Close();
   std::shared_ptr<TObjMtl> current;
-  std::string line;
+  std::string scratch;
   for (std::size_t pos = 0; pos < bytes.size();) {
-    obj::next_line(bytes, pos, line);
-    const std::string key = obj::key_of(line);
-    if (obj::starts_with(key, "newmtl ")) {
+    const std::string_view line = obj::next_line(bytes, pos, scratch);
+    const auto key = [&](std::string_view keyword) { return obj::key_is(line, keyword); };
+    if (key("newmtl ")) {
       current = std::make_shared<TObjMtl>();
       materials.push_back(current);
       current->name = std::string(obj::trim(obj::from(line, 7)));
@@ -71,9 +71,9 @@ std::vector<std::shared_ptr<TObjMtl>> TOBJ::ParseMTLLib(const std::string& path)
       log_obj("Matname: " + current->name);
     }
     if (!current) continue;
-    if (obj::starts_with(key, "kd ")) read_colour(*current, line);
-    if (obj::starts_with(key, "d ") || obj::starts_with(key, "tr ")) read_alpha(*current, line);
-    if (obj::starts_with(key, "map_kd ")) read_texture(*current, line);
+    if (key("kd ")) read_colour(*current, line);
+    if (key("d ") || key("tr ")) read_alpha(*current, line);
+    if (key("map_kd ")) read_texture(*current, line);
   }
   return materials;
 }

@@ -2,6 +2,8 @@
 // surfaces and shared vertices through the handles as the lines come.
 #include "engine/objects/readers/obj_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
@@ -41,14 +44,14 @@ class ObjLoad {
   std::shared_ptr<TMesh> Run(const std::vector<std::uint8_t>& bytes);
 
  private:
-  void line(const std::string& text);
+  void line(std::string_view text);
   void vertex(std::string_view text);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
   void face(std::string_view text);
   void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
   void make_room(const TFaceData* corners[3]);
-  int resolve(const TFaceData& c);
+  int resolve(Surface& s, const TFaceData& c);
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
   void log_statistics(int start) const;
 
@@ -88,11 +91,8 @@ std::shared_ptr<TMesh> ObjLoad::Run(const std::vector<std::uint8_t>& bytes) {
   root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
   const int start = platform::MilliSecs();
 
-  std::string text;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    obj::next_line(bytes, pos, text);
-    line(text);
-  }
+  std::string scratch;
+  for (std::size_t pos = 0; pos < bytes.size();) line(obj::next_line(bytes, pos, scratch));
   log_statistics(start);
 
   if (!normals_read_) {
@@ -103,30 +103,29 @@ std::shared_ptr<TMesh> ObjLoad::Run(const std::vector<std::uint8_t>& bytes) {
   return root_;
 }
 
-void ObjLoad::line(const std::string& text) {
+void ObjLoad::line(std::string_view text) {
   if (text.empty()) return;
   if (text[0] == '#') {
-    log_obj(".OBJ Comment: " + text);
+    if (TGlobal3D::Log_OBJ) log_obj(".OBJ Comment: " + std::string(text));
     return;
   }
-  const std::string key = obj::key_of(text);
+  const auto key = [&](std::string_view keyword) { return obj::key_is(text, keyword); };
   using obj::from;
-  using obj::starts_with;
-  if (starts_with(key, "o ")) {
+  if (key("o ")) {
     root_->SetString(root_->name(), std::string(from(text, 2)));
-  } else if (starts_with(key, "g ") || starts_with(key, "s ")) {
-  } else if (starts_with(key, "v ")) {
+  } else if (key("g ") || key("s ")) {
+  } else if (key("v ")) {
     vertex(from(text, 1));
-  } else if (starts_with(key, "f ")) {
+  } else if (key("f ")) {
     face(from(text, 2));
-  } else if (starts_with(key, "vn ")) {
+  } else if (key("vn ")) {
     normals_.emplace_back().GetValues(from(text, 2));
     normals_read_ = true;
-  } else if (starts_with(key, "vt ")) {
+  } else if (key("vt ")) {
     coords_.emplace_back().GetValues(from(text, 2));
-  } else if (starts_with(key, "mtllib ")) {
+  } else if (key("mtllib ")) {
     mtllib(from(text, 7));
-  } else if (starts_with(key, "usemtl ")) {
+  } else if (key("usemtl ")) {
     usemtl(from(text, 7));
   }
 }
@@ -232,38 +231,57 @@ void ObjLoad::make_room(const TFaceData* corners[3]) {
   mtl_->cache = TVertCache(mtl_->cache.size);
 }
 
+// The triangle is built in the handle's surface itself: the handle calls would only pass it on.
 void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
   if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
   const TFaceData* corners[3] = {&a, &b, &c};
   make_room(corners);
+  Surface* const s = core_of(surf_);
+  if (!s) return;
   int v[3];
-  for (int i = 0; i < 3; ++i) v[i] = resolve(*corners[i]);
+  for (int i = 0; i < 3; ++i) v[i] = resolve(*s, *corners[i]);
   // Normals turn with the positions' z, so that they stay the faces' own.
   if (normals_.size() > 1 && a.ni != 0)
     for (int i = 0; i < 3; ++i)
       if (const int n = corners[i]->ni) {
         const TObjNormal& nr = normals_[std::size_t(n)];
-        surf_->VertexNormal(v[i], nr.nx, nr.ny, -nr.nz);
+        s->VertexNormal(v[i], nr.nx, nr.ny, -nr.nz);
       }
   if (coords_.size() > 1 && a.ti != 0)
     for (int i = 0; i < 3; ++i)
       if (const int t = corners[i]->ti) {
         const TObjTexCoord& tc = coords_[std::size_t(t)];
-        surf_->VertexTexCoords(v[i], tc.u, 1 - tc.v, 0, 0);
+        s->VertexTexCoords(v[i], tc.u, 1 - tc.v, 0, 0);
       }
-  surf_->AddTriangle(v[0], v[2], v[1]);
+  s->AddTriangle(v[0], v[2], v[1]);
   ++tris_;
+}
+
+// A surface that reaches a few thousand vertices gets room at once for as many as the positions
+// read so far (at most a full surface) and twice as many triangles, so that its arrays do not
+// move as they grow. Only the room is reserved: the arrays' contents are what adding gives.
+void reserve_room(Surface& s, int positions) {
+  constexpr int kRoomAt = 4096;
+  if (s.no_verts != kRoomAt) return;
+  const std::size_t n = std::bit_ceil(std::size_t(std::clamp(positions, kRoomAt, Surface::kMaxVertices)) + 1);
+  s.vert_coords.reserve(n * 3);
+  s.vert_norm.reserve(n * 3);
+  s.vert_tex_coords0.reserve(n * 2);
+  s.vert_tex_coords1.reserve(n * 2);
+  s.vert_col.reserve(n * 4);
+  s.tris.reserve(n * 2 * 3);
 }
 
 // A vertex made again for a position with other texture or normal indices takes the position's
 // colour as the first one did.
-int ObjLoad::resolve(const TFaceData& c) {
+int ObjLoad::resolve(Surface& s, const TFaceData& c) {
   const int found = mtl_->cache.CheckVert(c.vi, c.ti, c.ni);
   if (found > 0) return found - 1;
   const TObjVertex& p = verts_[std::size_t(c.vi)];
-  const int v = surf_->AddVertex(p.x, p.y, -p.z, 0, 0, 0);
+  reserve_room(s, vertex_count(verts_));
+  const int v = s.AddVertex(p.x, p.y, -p.z, 0, 0, 0);
   mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
-  surf_->VertexColor(v, p.r, p.g, p.b, 1.0f);
+  s.VertexColor(v, p.r, p.g, p.b, 1.0f);
   return v;
 }
 

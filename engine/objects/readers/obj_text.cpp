@@ -9,31 +9,33 @@
 
 namespace obj {
 
-void next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& line) {
-  line.clear();
+std::string_view next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& scratch) {
   const std::size_t n = bytes.size();
-  std::size_t end = pos;
-  while (end < n && bytes[end] != '\n' && bytes[end] != 0) ++end;
-  const char* first = reinterpret_cast<const char*>(bytes.data()) + pos;
-  if (!std::memchr(first, '\r', end - pos)) {
-    line.assign(first, end - pos);
-  } else {
-    line.reserve(end - pos);
-    for (std::size_t i = pos; i < end; ++i)
-      if (bytes[i] != '\r') line.push_back(char(bytes[i]));
-  }
+  const char* const text = reinterpret_cast<const char*>(bytes.data());
+  const char* const first = text + pos;
+  // The line ends at the first line feed or zero byte.
+  const void* feed = std::memchr(first, '\n', n - pos);
+  std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - text) : n;
+  if (const void* zero = std::memchr(first, 0, end - pos)) end = std::size_t(static_cast<const char*>(zero) - text);
+  std::string_view line(first, end - pos);
   pos = end < n ? end + 1 : end;
+  if (line.find('\r') == std::string_view::npos) return line;
+  scratch.clear();
+  for (const char c : line)
+    if (c != '\r') scratch.push_back(c);
+  return scratch;
 }
 
 // Keywords are ASCII, so folding the Latin-1 capitals too could never make a further match.
-std::string key_of(std::string_view line) {
-  std::string key(line.substr(0, 9));
-  for (char& c : key)
+bool key_is(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    char c = line[i];
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return key;
+    if (c != keyword[i]) return false;
+  }
+  return true;
 }
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string_view from(std::string_view text, std::size_t n) { return n < text.size() ? text.substr(n) : std::string_view(); }
 

@@ -11,12 +11,12 @@
 namespace obj {
 
 // The next line from pos: the bytes up to a line feed or a zero byte (either is consumed), each
-// carriage return dropped. pos moves past the line.
-void next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& line);
+// carriage return dropped. pos moves past the line. The view is into bytes, or into scratch for a
+// line that held carriage returns.
+std::string_view next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& scratch);
 
-// The first 9 characters, lower-cased: what keywords are matched against.
-std::string key_of(std::string_view line);
-bool starts_with(std::string_view text, std::string_view prefix);
+// Whether the line begins with the keyword, in any case (keywords are ASCII and lower case).
+bool key_is(std::string_view line, std::string_view keyword);
 
 // The text from character index n on; empty when the text is shorter.
 std::string_view from(std::string_view text, std::size_t n);

@@ -31,7 +31,11 @@ TEST(ObjText, PiecesSplitAtSingleSpacesAndDropEmptyOnes) {
   EXPECT_EQ(obj::pieces(""), V{});
   EXPECT_EQ(obj::trim("\t a b \r\n"), "a b");
   EXPECT_EQ(obj::from("usemtl", 7), "");
-  EXPECT_EQ(obj::key_of("USEMTL Abc def"), "usemtl ab");
+  EXPECT_TRUE(obj::key_is("USEMTL Abc def", "usemtl "));
+  EXPECT_TRUE(obj::key_is("Vn 0 1 0", "vn "));
+  EXPECT_FALSE(obj::key_is("vn", "vn "));
+  EXPECT_FALSE(obj::key_is("vt 0 1", "vn "));
+  EXPECT_FALSE(obj::key_is("\xc0n ", "vn "));
 }
 
 TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
@@ -67,12 +71,13 @@ TEST(ObjText, LinesEndAtALineFeedOrAZeroByteWithoutCarriageReturns) {
   const std::string text("ab\r\ncd\0ef\n\ng\rh", 15);
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    obj::next_line(bytes, pos, line);
-    lines.push_back(line);
-  }
+  std::string scratch;
+  for (std::size_t pos = 0; pos < bytes.size();) lines.emplace_back(obj::next_line(bytes, pos, scratch));
   EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd", "ef", "", "gh"}));
+  // A line without carriage returns is read where it lies, one with them from the scratch text.
+  std::size_t pos = 0;
+  EXPECT_EQ(obj::next_line(bytes, pos, scratch).data(), scratch.data());
+  EXPECT_EQ(obj::next_line(bytes, pos, scratch).data(), reinterpret_cast<const char*>(bytes.data()) + 4);
 }
 
 }  // namespace
