@@ -2,6 +2,9 @@
 // bounded, so deep input cannot exhaust the stack) and the search in file order.
 #include "engine/core/readers/x_format.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/core/files/file.h"
 
 namespace xfile {
@@ -76,16 +79,78 @@ std::string Normalise(std::string_view text) {
 // The same as replacing " {", "{ ", " }" and "} " by the brace until none is left in the text
 // without its control characters, in one pass that skips them as it goes. The output never runs
 // ahead of the input (a run of spaces gives at most its own count), so it is written over it.
+namespace {
+
+// The bytes the brace search stops at, and the ASCII letters.
+struct ByteClasses {
+  bool stop[256] = {}, letter[256] = {};
+  constexpr ByteClasses() {
+    stop[static_cast<unsigned char>('{')] = stop[static_cast<unsigned char>('}')] =
+        stop[static_cast<unsigned char>('"')] = true;
+    for (int c = 'a'; c <= 'z'; ++c) letter[c] = letter[c - 'a' + 'A'] = true;
+  }
+};
+constexpr ByteClasses kBytes;
+
+bool is_stop(char c) { return kBytes.stop[static_cast<unsigned char>(c)]; }
+
+// Whether any of the eight bytes of w is b.
+bool has_byte(std::uint64_t w, unsigned char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const std::uint64_t x = w ^ (ones * b);
+  return ((x - ones) & ~x & highs) != 0;
+}
+
+// The index of the first brace or double quote at or after i, or the text's size: eight bytes at
+// a time through the long runs of numbers.
+std::size_t next_stop(std::string_view text, std::size_t i) {
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (has_byte(w, '{') || has_byte(w, '}') || has_byte(w, '"')) break;
+  }
+  while (i < text.size() && !is_stop(text[i])) ++i;
+  return i;
+}
+
+
+// Whether any of the eight bytes of w is below n (n at most 128).
+bool has_below(std::uint64_t w, unsigned char n) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  return ((w - ones * n) & ~w & highs) != 0;
+}
+
+std::uint64_t eight(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Moves the bytes from i on that keep(byte) holds down to out, up to the first that it does not;
+// returns that byte's index. Eight bytes at a time while none below limit comes (keep holds for
+// every byte from limit up).
+template <class Keep>
+std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out, unsigned char limit, Keep keep) {
+  std::size_t run = i;
+  while (run + 8 <= size && !has_below(eight(text + run), limit)) run += 8;
+  while (run < size && keep(text[run])) ++run;
+  if (run > i && out != i) std::memmove(text + out, text + i, run - i);
+  out += run - i;
+  return run;
+}
+
+}  // namespace
+
 std::size_t NormaliseInPlace(char* text, std::size_t size) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
+  const auto kept = [](char c) { return static_cast<unsigned char>(c) > 32; };
   std::size_t i = 0, out = 0;
   while (i < size) {
+    // Most bytes are kept as they are.
+    i = keep_run(text, size, i, out, 33, kept);
+    if (i >= size) break;
     if (control(text[i])) {
       ++i;
-      continue;
-    }
-    if (text[i] != ' ') {
-      text[out++] = text[i++];
       continue;
     }
     std::size_t end = i, spaces = 0;
@@ -99,10 +164,20 @@ std::size_t NormaliseInPlace(char* text, std::size_t size) {
   return out;
 }
 
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+  const auto not_space = [](char c) { return c != ' '; };
+  std::size_t i = 0, out = 0;
+  while (i < size) {
+    i = keep_run(text, size, i, out, 33, not_space);
+    if (i < size) ++i;  // the space
+  }
+  return out;
+}
+
 int MatchingBrace(std::string_view text) {
   int depth = 1;
   bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_stop(text, 0); i < text.size(); i = next_stop(text, i + 1)) {
     const char c = text[i];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
@@ -116,7 +191,7 @@ int FirstLetter(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) continue;
+    if (!kBytes.letter[static_cast<unsigned char>(c)]) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
                           i + 1 < text.size() && (digit(text[i + 1]) || text[i + 1] == '-' || text[i + 1] == '+');
     if (!exponent) return int(i);
@@ -141,7 +216,7 @@ std::string_view trim(std::string_view s) {
 // The first "{" or "}" of text outside double quotes.
 std::size_t next_brace(std::string_view text) {
   bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_stop(text, 0); i < text.size(); i = next_stop(text, i + 1)) {
     if (text[i] == '"') quoted = !quoted;
     if (!quoted && (text[i] == '{' || text[i] == '}')) return i;
   }

@@ -38,6 +38,8 @@ std::string ReplaceAll(std::string text, const std::string& find, const std::str
 std::string Normalise(std::string_view text);
 // The same done where the text lies: returns the normalised length (never more than size).
 std::size_t NormaliseInPlace(char* text, std::size_t size);
+// The text's spaces taken out where it lies: returns the length left.
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
 // are not counted.
 int MatchingBrace(std::string_view text);

@@ -170,6 +170,7 @@ struct CountedList {
   long count = 0;
   std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
+  std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
 };
 
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
@@ -180,7 +181,18 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
                                           : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
-  out.end = data.find(";;", semi + 1);
+  // The first ";;" after the count's ";", counting the list's ";" on the way.
+  std::size_t i = semi + 1;
+  for (; i + 1 < data.size(); ++i) {
+    if (data[i] != ';') continue;
+    if (data[i + 1] == ';') break;
+    ++out.items;
+  }
+  if (i + 1 < data.size()) {
+    out.end = i;
+  } else if (i < data.size() && data[i] == ';') {
+    ++out.items;  // a last ";" that closes nothing
+  }
   out.list = data.substr(semi + 1, out.end == std::string::npos ? std::string::npos : out.end - semi - 1);
   return out;
 }
@@ -191,9 +203,6 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
 class Items {
  public:
   Items(std::string_view list, bool faces = false) : list_(list), faces_(faces) {}
-
-  // How many items the list holds: one more than its ";".
-  std::size_t Count() const { return std::size_t(std::count(list_.begin(), list_.end(), ';')) + 1; }
 
   // The next item, or an empty view past the last one. An item holding "," is copied without
   // them into storage the next call may reuse.
@@ -206,10 +215,14 @@ class Items {
     }
     std::string_view item = list_.substr(pos_, at - pos_);
     pos_ = at + 1;
-    if (faces_)
+    if (faces_) {
       while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
-    else if (item.find(',') != std::string_view::npos)
-      item = scratch_ = without(item, ',');
+      return item;
+    }
+    // Commas are mostly the separators before or after an entry.
+    while (!item.empty() && item.front() == ',') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ',') item.remove_suffix(1);
+    if (item.find(',') != std::string_view::npos) item = scratch_ = without(item, ',');
     return item;
   }
 
@@ -222,9 +235,8 @@ class Items {
 
 // The items of count entries of per numbers each; a list with fewer is BadData.
 Items entries(const CountedList& l, int per) {
-  Items items(l.list);
-  if (std::size_t(l.count) * std::size_t(per) > items.Count()) throw BadData();
-  return items;
+  if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
+  return Items(l.list);
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
@@ -404,10 +416,7 @@ std::string_view XLoad::without_spaces(XNode* node) {
     return node->data = owned_.back();
   }
   char* const first = text_ + (at - base);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < d.size(); ++i)
-    if (first[i] != ' ') first[n++] = first[i];
-  return node->data = std::string_view(first, n);
+  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size()));
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
@@ -433,7 +442,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (verts.end != std::string::npos) {
     const CountedList faces = counted_list(data, verts.end + 2);
     Items face_items(faces.list, true);
-    if (std::size_t(faces.count) * 2 > face_items.Count()) throw BadData();
+    if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
     face_tris.reserve(std::size_t(faces.count) + 1);
     src.tris.reserve(std::size_t(faces.count));
     std::vector<long> idx;
