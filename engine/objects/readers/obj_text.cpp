@@ -12,14 +12,13 @@ namespace obj {
 std::string_view next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& scratch) {
   const std::size_t n = bytes.size();
   const char* const text = reinterpret_cast<const char*>(bytes.data());
-  const char* const first = text + pos;
-  // The line ends at the first line feed or zero byte.
-  const void* feed = std::memchr(first, '\n', n - pos);
-  std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - text) : n;
-  if (const void* zero = std::memchr(first, 0, end - pos)) end = std::size_t(static_cast<const char*>(zero) - text);
-  std::string_view line(first, end - pos);
+  // Lines are short: one look at each byte finds the end and any carriage return.
+  std::size_t end = pos;
+  bool returns = false;
+  for (; end < n && text[end] != '\n' && text[end] != 0; ++end) returns |= text[end] == '\r';
+  const std::string_view line(text + pos, end - pos);
   pos = end < n ? end + 1 : end;
-  if (line.find('\r') == std::string_view::npos) return line;
+  if (!returns) return line;
   scratch.clear();
   for (const char c : line)
     if (c != '\r') scratch.push_back(c);
@@ -95,44 +94,19 @@ std::vector<std::string_view> pieces(std::string_view text) {
 
 void pieces(std::string_view text, std::vector<std::string_view>& out) {
   out.clear();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < n && text[i] != ' ') ++i;
+    out.push_back(text.substr(start, i - start));
   }
 }
 
 float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
-
-namespace {
-
-// A field read as "0" + field: the leading zero leaves no room for white space or a sign, so the
-// value is the field's leading digits. Indices too large for an int stay at the largest one.
-int field_index(std::string_view field) {
-  long long value = 0;
-  for (char c : field) {
-    if (!is_digit(c)) break;
-    value = value * 10 + (c - '0');
-    if (value > INT_MAX) return INT_MAX;
-  }
-  return int(value);
-}
-
-TFaceData corner_of(std::string_view piece) {
-  int fields[3] = {0, 0, 0};
-  std::size_t start = 0;
-  for (int f = 0; f < 3 && start <= piece.size(); ++f) {
-    std::size_t end = piece.find('/', start);
-    if (end == std::string_view::npos) end = piece.size();
-    fields[f] = field_index(piece.substr(start, end - start));
-    start = end + 1;
-  }
-  return {fields[0], fields[1], fields[2]};
-}
-
-}  // namespace
 
 std::vector<TFaceData> parse_faces(std::string_view text) {
   std::vector<TFaceData> corners;
@@ -140,11 +114,40 @@ std::vector<TFaceData> parse_faces(std::string_view text) {
   return corners;
 }
 
+// Each piece in one look at its bytes. A field read as "0" + field: the leading zero leaves no room
+// for white space or a sign, so the value is the field's leading digits. Indices too large for an
+// int stay at the largest one.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out) {
   out.clear();
-  thread_local std::vector<std::string_view> p;
-  pieces(text, p);
-  for (std::string_view piece : p) out.push_back(corner_of(piece));
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int fields[3] = {0, 0, 0};
+    int field = 0;
+    long long value = 0;
+    bool reading = true;  // still in the field's leading digits
+    for (; i < n && text[i] != ' '; ++i) {
+      const char c = text[i];
+      if (c == '/') {
+        if (field < 3) fields[field++] = int(value);
+        value = 0;
+        reading = true;
+      } else if (reading && is_digit(c)) {
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX) {
+          value = INT_MAX;
+          reading = false;
+        }
+      } else {
+        reading = false;
+      }
+    }
+    if (field < 3) fields[field] = int(value);
+    out.push_back({fields[0], fields[1], fields[2]});
+  }
 }
 
 }  // namespace obj
