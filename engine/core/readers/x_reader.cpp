@@ -253,6 +253,7 @@ struct XVertices {
 // caller keeps s within its vertex limit.
 void append(Surface& s, const XVertices& src, const std::vector<int>& which, bool with_normals,
             const std::vector<std::array<int, 3>>& corners) {
+  if (which.empty() && corners.empty()) return;
   const std::size_t first = std::size_t(std::max(s.no_verts, 0)), n = first + which.size();
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;

@@ -335,4 +335,25 @@ TEST(XReaderCore, ManyMaterialsEachTakeTheirFaces) {
   m->FreeEntity();
 }
 
+TEST(XReaderCore, ListsReadThroughTheirSeparatorsAndAnUnusedMaterialHoldsNothing) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  // Numbers broken by spaces, entries parted by runs of commas, faces by ";,,,"; material B takes
+  // no face.
+  Mesh* m = load(dir, kHeader +
+                          "Mesh M{4; 0.5; -1 .25; 2e1;, 1;0;0;,,1;1;0;, 0;1;0;;\n2; 3;0, 1,2;,,, 3;2,3,0;;\n"
+                          "MeshMaterialList{2;2;0,0;;Material A{1;0;0;1;;0;0;0;0;;0;0;0;;}"
+                          "Material B{0;1;0;1;;0;0;0;0;;0;0;0;;}}}");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->CountSurfaces(), 2);
+  const Surface& a = *m->GetSurface(1);
+  ASSERT_EQ(a.CountTriangles(), 2);
+  EXPECT_EQ(positions(a), (std::vector<float>{0.5f, -1.25f, 20, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0.5f, -1.25f, 20}));
+  const Surface& b = *m->GetSurface(2);
+  EXPECT_EQ(b.CountVertices(), 0);
+  EXPECT_EQ(b.CountTriangles(), 0);
+  EXPECT_TRUE(b.vert_coords.empty() && b.vert_norm.empty() && b.vert_col.empty() && b.tris.empty());
+  m->FreeEntity();
+}
+
 }  // namespace
