@@ -164,6 +164,8 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     gl_state::release_left_units(0);
     gl_state::restore_view();
     shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
+    // The material selects matrix stacks of its own.
+    gl_state::forget_matrix_mode();
   } else {
     CoordinateSource source{&surf, buffers, range.reach};
     brush_state::TextureRules rules;
