@@ -329,10 +329,10 @@ void Camera::EntityFreed(Entity* ent) {
   // down); any other is searched for.
   if (!(ent->kinds & kMeshKind)) return;
   auto* mesh = static_cast<Mesh*>(ent);
-  if (mesh->render_fill == 0) return;
-  const std::size_t place = mesh->render_place;
-  const bool once = mesh->render_fill == render_fill && mesh->render_entries == 1;
-  mesh->render_fill = 0;
+  if (mesh->listing.fill == 0) return;
+  const std::size_t place = ListedPlace(*mesh);
+  const bool once = mesh->listing.fill == render_fill && mesh->listing.entries == 1;
+  mesh->listing.fill = 0;
   if (once && place < render_list.size() && render_list[place] == mesh) {
     render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
     return;

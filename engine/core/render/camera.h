@@ -112,6 +112,9 @@ class Camera : public Entity {
   static void EntityFreed(Entity* ent);
   // Takes a freed entity out of the pass's array of walked entities, so that no pass reaches it.
   static void DropDrawEntry(Entity* ent);
+  // Where a mesh listed once in the current fill was put in render_list (it may have moved down
+  // since, when entries before it went).
+  static std::size_t ListedPlace(const Mesh& mesh);
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
   // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.
