@@ -256,15 +256,6 @@ float Camera::EntityInFrustum(Entity* ent) {
   return SphereInFrustum(x, y, z, radius);
 }
 
-float Camera::SphereInFrustum(float x, float y, float z, float radius) const {
-  auto distance = [&](const float* plane) { return plane[0] * x + plane[1] * y - plane[2] * z + plane[3]; };
-  for (int p = 0; p < 5; ++p)
-    if (distance(frustum[p]) <= -radius) return 0;
-  float near_distance = distance(frustum[5]);
-  if (near_distance <= -radius) return 0;
-  return near_distance + radius;
-}
-
 float Camera::EntityInView(Entity* ent) {
   if (ent->kinds & kMeshKind) static_cast<Mesh*>(ent)->GetBounds();
   return EntityInFrustum(ent);
