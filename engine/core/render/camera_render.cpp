@@ -142,6 +142,9 @@ struct DrawEntry {
   // The world matrix the sphere was found from: a matrix written straight into the entity, which
   // marks nothing, still renews the sphere.
   Matrix world;
+  // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
+  // ahead without reading the entity (a stale address is only a wasted fetch).
+  const void* surfaces = nullptr;
   unsigned char kinds = 0;
   bool hidden = false;
   // Taken through the whole step every pass: terrains and particle batches, whose steps do more
@@ -226,9 +229,8 @@ void walk_recording(Entity* root, Camera* cam) {
 
 // Of the entity of an entry some entries ahead, the parts a passing entry reads: its world matrix
 // (compared with the kept one), colour and blending, order and sort distance, surface list and
-// where it is listed. Nearer ahead, for a mesh, the surfaces its surface list names, which the
-// blend decision reads.
-constexpr std::size_t kEntityAhead = 8, kSurfacesAhead = 4;
+// where it is listed; and the surfaces its surface list names, which the blend decision reads.
+constexpr std::size_t kEntityAhead = 8;
 
 void prefetch_entity(const Entity* e, unsigned char kinds) {
   __builtin_prefetch(&e->mat);
@@ -248,13 +250,8 @@ void prefetch_ahead(std::size_t i) {
     const DrawEntry& a = drawn[i + kEntityAhead];
     if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
   }
-  if (i + kSurfacesAhead < drawn.size()) {
-    const DrawEntry& a = drawn[i + kSurfacesAhead];
-    if (a.ent && !a.live && !a.hidden && (a.kinds & Entity::kMeshKind)) {
-      const auto* m = static_cast<const Mesh*>(a.ent);
-      if (!m->surf_list.empty()) __builtin_prefetch(m->surf_list.data());
-    }
-  }
+  if (i + kEntityAhead < drawn.size() && drawn[i + kEntityAhead].surfaces)
+    __builtin_prefetch(drawn[i + kEntityAhead].surfaces);
 }
 
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
@@ -495,6 +492,7 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
       entry->y = c.y;
       entry->z = c.z;
       entry->radius = std::fabs(mesh->cull_radius) * c.scale;
+      entry->surfaces = mesh->surf_list.data();
       entry->known = true;
     }
     if (depth == 0) return nullptr;
