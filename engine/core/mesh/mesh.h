@@ -51,12 +51,17 @@ class Mesh : public Entity {
     bool known = false;
   };
   CullSphere cull_sphere;
-  // Where the mesh was put in Camera::render_list: its index, the list's fill it was put in by
-  // (0 for never) and how many times it was put there in that fill. A free of a mesh put there
-  // once in the current fill, still at its index, takes its entry out without a search.
-  std::size_t render_place = 0;
-  std::uint64_t render_fill = 0;
-  int render_entries = 0;
+  // Where the mesh was put in Camera::render_list: the list's fill it was put in by (0 for never),
+  // its place (as Camera::ListedPlace reads it) and how many times it was put there in that fill.
+  // A free of a mesh put there once in the current fill, still at its place, takes its entry out
+  // without a search. Kept together in one cache line: every pass writes them for every mesh it
+  // lists, once, when it lists it.
+  struct alignas(16) Listing {
+    std::uint64_t fill = 0;
+    std::uint32_t place = 0;
+    std::int32_t entries = 0;
+  };
+  Listing listing;
   // The bones whose listed_by names this mesh: every writer of bones links the bones it lists,
   // so that a freed bone visits only the meshes that may list it.
   std::vector<Bone*> bone_links;

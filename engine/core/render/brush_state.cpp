@@ -185,7 +185,7 @@ Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rule
     if (rules.coordinates) rules.coordinates(t, rules.context);
     gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::select_matrix(GL_MODELVIEW);
   gl_state::select_unit(0);
   return used;
 }

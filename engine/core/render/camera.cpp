@@ -256,15 +256,6 @@ float Camera::EntityInFrustum(Entity* ent) {
   return SphereInFrustum(x, y, z, radius);
 }
 
-float Camera::SphereInFrustum(float x, float y, float z, float radius) const {
-  auto distance = [&](const float* plane) { return plane[0] * x + plane[1] * y - plane[2] * z + plane[3]; };
-  for (int p = 0; p < 5; ++p)
-    if (distance(frustum[p]) <= -radius) return 0;
-  float near_distance = distance(frustum[5]);
-  if (near_distance <= -radius) return 0;
-  return near_distance + radius;
-}
-
 float Camera::EntityInView(Entity* ent) {
   if (ent->kinds & kMeshKind) static_cast<Mesh*>(ent)->GetBounds();
   return EntityInFrustum(ent);
@@ -329,10 +320,10 @@ void Camera::EntityFreed(Entity* ent) {
   // down); any other is searched for.
   if (!(ent->kinds & kMeshKind)) return;
   auto* mesh = static_cast<Mesh*>(ent);
-  if (mesh->render_fill == 0) return;
-  const std::size_t place = mesh->render_place;
-  const bool once = mesh->render_fill == render_fill && mesh->render_entries == 1;
-  mesh->render_fill = 0;
+  if (mesh->listing.fill == 0) return;
+  const std::size_t place = ListedPlace(*mesh);
+  const bool once = mesh->listing.fill == render_fill && mesh->listing.entries == 1;
+  mesh->listing.fill = 0;
   if (once && place < render_list.size() && render_list[place] == mesh) {
     render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
     return;

@@ -80,7 +80,15 @@ class Camera : public Entity {
   // 0 when outside the frustum, else the distance from the near plane plus the radius.
   float EntityInFrustum(Entity* ent);
   // The test of EntityInFrustum for a sphere of world centre (x, y, z), interface z.
-  float SphereInFrustum(float x, float y, float z, float radius) const;
+  // Inline: the render list's still scan takes it for every entry.
+  float SphereInFrustum(float x, float y, float z, float radius) const {
+    auto distance = [&](const float* plane) { return plane[0] * x + plane[1] * y - plane[2] * z + plane[3]; };
+    for (int p = 0; p < 5; ++p)
+      if (distance(frustum[p]) <= -radius) return 0;
+    const float near_distance = distance(frustum[5]);
+    if (near_distance <= -radius) return 0;
+    return near_distance + radius;
+  }
   // As EntityInFrustum, refreshing a mesh's bounds first.
   float EntityInView(Entity* ent);
   void accFrustum(float left, float right, float bottom, float top, float near_dist, float far_dist, float pixdx,
@@ -112,6 +120,9 @@ class Camera : public Entity {
   static void EntityFreed(Entity* ent);
   // Takes a freed entity out of the pass's array of walked entities, so that no pass reaches it.
   static void DropDrawEntry(Entity* ent);
+  // Where a mesh listed once in the current fill was put in render_list (it may have moved down
+  // since, when entries before it went).
+  static std::size_t ListedPlace(const Mesh& mesh);
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
   // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.

@@ -104,21 +104,32 @@ std::size_t walked_count = 0;
 // meshes as it draws) joins the walked meshes, which become the list.
 bool walking = false;
 
-// Notes that mesh is put into render_list once more in the current fill.
-void note_listed(Mesh* mesh) {
-  if (mesh->render_fill != Camera::render_fill) {
-    mesh->render_fill = Camera::render_fill;
-    mesh->render_entries = 0;
+// An opaque mesh of the walk is listed at a place counted from the end of the opaque meshes (they
+// draw the walk reversed), known once the walk is over: its place holds that count, marked so.
+constexpr std::uint32_t kFromOpaqueEnd = 0x80000000u;
+// Of the current fill: where the opaque meshes begin in render_list, and how many there are.
+std::size_t opaque_first = 0, opaque_count = 0;
+
+// Notes that mesh is put into render_list once more in the current fill, at place.
+void note_listed(Mesh* mesh, std::uint32_t place) {
+  Mesh::Listing& listing = mesh->listing;
+  if (listing.fill != Camera::render_fill) {
+    listing.fill = Camera::render_fill;
+    listing.entries = 0;
   }
-  ++mesh->render_entries;
+  ++listing.entries;
+  listing.place = place;
 }
 
 void list_walked(Mesh* mesh) {
   const SortKey key = key_of(*mesh);
-  if (key.group == 1)
+  if (key.group == 1) {
+    note_listed(mesh, kFromOpaqueEnd | static_cast<std::uint32_t>(walked_opaque.size()));
     walked_opaque.push_back(mesh);
-  else
+  } else {
+    note_listed(mesh, 0);  // its place is set once the others are sorted
     walked_others.push_back({mesh, key, walked_count});
+  }
   ++walked_count;
 }
 
@@ -131,6 +142,9 @@ struct DrawEntry {
   // The world matrix the sphere was found from: a matrix written straight into the entity, which
   // marks nothing, still renews the sphere.
   Matrix world;
+  // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
+  // ahead without reading the entity (a stale address is only a wasted fetch).
+  const void* surfaces = nullptr;
   unsigned char kinds = 0;
   bool hidden = false;
   // Taken through the whole step every pass: terrains and particle batches, whose steps do more
@@ -213,6 +227,33 @@ void walk_recording(Entity* root, Camera* cam) {
   drawn_version = version == draw_marks::structure_version ? version : 0;
 }
 
+// Of the entity of an entry some entries ahead, the parts a passing entry reads: its world matrix
+// (compared with the kept one), colour and blending, order and sort distance, surface list and
+// where it is listed; and the surfaces its surface list names, which the blend decision reads.
+constexpr std::size_t kEntityAhead = 8;
+
+void prefetch_entity(const Entity* e, unsigned char kinds) {
+  __builtin_prefetch(&e->mat);
+  __builtin_prefetch(reinterpret_cast<const char*>(&e->mat) + sizeof(Matrix) - 1);
+  __builtin_prefetch(&e->brush.alpha);
+  __builtin_prefetch(&e->order);
+  __builtin_prefetch(&e->alpha_order);
+  if (!(kinds & Entity::kMeshKind)) return;
+  const auto* m = static_cast<const Mesh*>(e);
+  __builtin_prefetch(&m->surf_list);
+  __builtin_prefetch(&m->no_surfs);
+  __builtin_prefetch(&m->listing, 1);
+}
+
+void prefetch_ahead(std::size_t i) {
+  if (i + kEntityAhead < drawn.size()) {
+    const DrawEntry& a = drawn[i + kEntityAhead];
+    if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
+  }
+  if (i + kEntityAhead < drawn.size() && drawn[i + kEntityAhead].surfaces)
+    __builtin_prefetch(drawn[i + kEntityAhead].surfaces);
+}
+
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
 // only the entities inside the frustum are read; the others take the whole step as the walk does.
 // An entity that was not moved since it was last stepped keeps the last placement it was given.
@@ -231,7 +272,7 @@ void walk_drawn(Entity* root, Camera* cam) {
       if (Mesh* mesh = prepare_for_render(e.ent, cam, true, &e)) list_walked(mesh);
       continue;
     }
-    if (i + 4 < drawn.size() && drawn[i + 4].ent) __builtin_prefetch(&drawn[i + 4].ent->mat);
+    prefetch_ahead(i);
     if (std::memcmp(e.world.grid, e.ent->mat.grid, sizeof e.world.grid) != 0) {
       if (Mesh* listed = prepare_for_render(e.ent, cam, true, &e)) list_walked(listed);
       continue;
@@ -352,12 +393,22 @@ void Camera::Render() {
   sprite_batch.clear();
 }
 
+namespace {
+
+void list_other(Mesh* mesh) {
+  mesh->listing.place = static_cast<std::uint32_t>(Camera::render_list.size());
+  Camera::render_list.push_back(mesh);
+}
+
+}  // namespace
+
 void Camera::BuildRenderList() {
   // The order of adding the walked meshes one by one, found by one sort instead of an insertion
   // into the list per mesh. With the place in the walk breaking ties the order is total, so an
   // unstable sort in place gives it (and allocates nothing).
   render_list.clear();
   ++render_fill;
+  opaque_first = opaque_count = 0;
   walked_opaque.clear();
   walked_others.clear();
   walked_count = 0;
@@ -372,14 +423,23 @@ void Camera::BuildRenderList() {
     return newest_first(a.key) ? a.added > b.added : a.added < b.added;
   });
   // Positive orders, then the opaque meshes, then the blended ones and negative orders.
+  // Each mesh was noted as listed when the walk listed it; the opaque ones know their place from
+  // the end of the opaque meshes, the others are given theirs here.
   auto other = walked_others.begin();
-  for (; other != walked_others.end() && other->key.group == 0; ++other) render_list.push_back(other->mesh);
+  for (; other != walked_others.end() && other->key.group == 0; ++other) list_other(other->mesh);
+  opaque_first = render_list.size();
+  opaque_count = walked_opaque.size();
   render_list.insert(render_list.end(), walked_opaque.rbegin(), walked_opaque.rend());
-  for (; other != walked_others.end(); ++other) render_list.push_back(other->mesh);
-  for (std::size_t i = 0; i < render_list.size(); ++i) {
-    note_listed(render_list[i]);
-    render_list[i]->render_place = i;
-  }
+  for (; other != walked_others.end(); ++other) list_other(other->mesh);
+}
+
+std::size_t Camera::ListedPlace(const Mesh& mesh) {
+  const std::uint32_t place = mesh.listing.place;
+  if (!(place & kFromOpaqueEnd)) return place;
+  const std::size_t from_end = place & ~kFromOpaqueEnd;
+  // An opaque place of an earlier fill, or of a list since changed, names no entry.
+  if (mesh.listing.fill != render_fill || from_end >= opaque_count) return render_list.size();
+  return opaque_first + opaque_count - 1 - from_end;
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
@@ -432,6 +492,7 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
       entry->y = c.y;
       entry->z = c.z;
       entry->radius = std::fabs(mesh->cull_radius) * c.scale;
+      entry->surfaces = mesh->surf_list.data();
       entry->known = true;
     }
     if (depth == 0) return nullptr;
@@ -460,7 +521,10 @@ Mesh* prepare_inside(Mesh* mesh, Camera* cam) {
     }
   }
 
-  mesh->alpha_order = mesh_alpha(mesh) ? squared_distance(*cam, *mesh) : 0;
+  // Written only when it differs: in a still scene the line stays clean.
+  const float sort_distance = mesh_alpha(mesh) ? squared_distance(*cam, *mesh) : 0;
+  if (std::bit_cast<std::uint32_t>(mesh->alpha_order) != std::bit_cast<std::uint32_t>(sort_distance))
+    mesh->alpha_order = sort_distance;
   return mesh;
 }
 
@@ -476,9 +540,9 @@ void Camera::RenderListAdd(Mesh* mesh) {
   const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
                                       : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
   const std::size_t from = static_cast<std::size_t>(at - render_list.begin());
-  note_listed(mesh);
+  note_listed(mesh, static_cast<std::uint32_t>(from));
   render_list.insert(at, mesh);
-  for (std::size_t i = from; i < render_list.size(); ++i) render_list[i]->render_place = i;
+  for (std::size_t i = from; i < render_list.size(); ++i) render_list[i]->listing.place = static_cast<std::uint32_t>(i);
 }
 
 void Camera::DropDrawEntry(Entity* ent) {

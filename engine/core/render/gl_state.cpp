@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
@@ -147,25 +148,29 @@ void forget_view() {
 void restore_view() {
   if (!model_left) return;
   model_left = false;
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::select_matrix(GL_MODELVIEW);
   glLoadMatrixf(view_matrix);
 }
 
 const float* view() { return view_known ? view_matrix : nullptr; }
 
 bool load_model(const float drawn[16]) {
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::select_matrix(GL_MODELVIEW);
   if (!view_known) {
     glPushMatrix();
     glMultMatrixf(drawn);
     return false;
   }
-  // Column order: element (row r, column c) at 4 c + r; the product is the view times drawn.
-  float m[16];
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      m[4 * c + r] = view_matrix[r] * drawn[4 * c] + view_matrix[4 + r] * drawn[4 * c + 1] +
-                     view_matrix[8 + r] * drawn[4 * c + 2] + view_matrix[12 + r] * drawn[4 * c + 3];
+  // Column order: element (row r, column c) at 4 c + r; the product is the view times drawn, each
+  // of its columns the view's columns weighted by one column of drawn, four rows at a time.
+  using Column = float __attribute__((vector_size(16)));
+  Column v[4];
+  std::memcpy(v, view_matrix, sizeof v);
+  alignas(16) float m[16];
+  for (int c = 0; c < 4; ++c) {
+    const Column column = v[0] * drawn[4 * c] + v[1] * drawn[4 * c + 1] + v[2] * drawn[4 * c + 2] + v[3] * drawn[4 * c + 3];
+    std::memcpy(&m[4 * c], &column, sizeof column);
+  }
   glLoadMatrixf(m);
   return true;
 }

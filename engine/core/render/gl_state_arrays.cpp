@@ -28,6 +28,7 @@ struct Switches {
   int alpha_test = -1, depth_test = -1, cull_face = -1;
   int texture_2d[gl_state::kUnits];
   unsigned int shade_model = 0;  // 0 unknown
+  unsigned int matrix_mode = 0;  // 0 unknown
   int selected_unit = -1;
   Switches() {
     for (int& t : texture_2d) t = -1;
@@ -138,6 +139,14 @@ void set_shade_model(unsigned int model) {
   glShadeModel(model);
   switches.shade_model = run_depth > 0 ? model : 0;
 }
+
+void select_matrix(unsigned int mode) {
+  if (run_depth > 0 && switches.matrix_mode == mode) return;
+  glMatrixMode(mode);
+  switches.matrix_mode = run_depth > 0 ? mode : 0;
+}
+
+void forget_matrix_mode() { switches.matrix_mode = 0; }
 
 bool coordinate_array_holds(int unit, int comps, unsigned int buffer, const void* pointer, int stride) {
   if (run_depth == 0 || !valid_unit(unit)) return false;

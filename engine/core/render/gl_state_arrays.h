@@ -1,6 +1,6 @@
 // The mesh run of a camera pass: while its render list's meshes draw one after another, the
 // arrays each surface points GL at, the index buffer bound and a few switches (alpha test, depth
-// test, culling, shading, texturing per unit, the active unit) are remembered, and a surface that
+// test, culling, shading, texturing per unit, the active unit, the matrix mode) are remembered, and a surface that
 // sets what GL already holds calls nothing. Outside a run every setter calls GL.
 #pragma once
 
@@ -27,6 +27,10 @@ void after_draw();
 // selected unit) and glShadeModel, remembered within a run.
 void switch_cap(unsigned int cap, bool on);
 void set_shade_model(unsigned int model);
+// glMatrixMode, remembered within a run. Code of the run that selects a matrix stack itself
+// (a shader material's set-up) calls forget_matrix_mode after.
+void select_matrix(unsigned int mode);
+void forget_matrix_mode();
 
 // The remembered state of the coordinate array of a unit: whether comps, buffer and pointer are
 // what it holds (and it is on), and what was set.

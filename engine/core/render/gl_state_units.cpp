@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/core/material/texture.h"
 #include "engine/core/render/gl_state.h"
@@ -21,6 +23,9 @@ struct UnitLeft {
   bool generation = false;
 };
 UnitLeft units_left[gl_state::kUnits];
+// Bit i: unit i is left set up, so that finding the units to release looks at those alone.
+std::uint32_t left_mask = 0;
+static_assert(gl_state::kUnits <= 32, "one bit a unit");
 int batch_depth = 0;
 // The 2D texture bound on each unit inside the batch; 0 when not known.
 GLuint bound_2d[gl_state::kUnits] = {};
@@ -221,7 +226,7 @@ void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, fl
     k.identity_matrix = identity;
     if (identity && was_identity) return;
   }
-  glMatrixMode(GL_TEXTURE);
+  gl_state::select_matrix(GL_TEXTURE);
   glLoadIdentity();
   if (u_pos != 0 || v_pos != 0) glTranslatef(u_pos, v_pos, 0);
   if (angle != 0) glRotatef(angle, 0, 0, 1);
@@ -278,6 +283,7 @@ void leave_unit_set_up(int unit, bool generation) {
   if (!valid_unit(unit)) return;
   units_left[unit].set_up = true;
   units_left[unit].generation = generation;
+  left_mask |= 1u << unit;
 }
 
 bool unit_left_set_up(int unit) { return valid_unit(unit) && units_left[unit].set_up; }
@@ -290,7 +296,7 @@ namespace {
 
 void rest_unit(int unit, bool generation, bool three_d) {
   gl_state::select_unit(unit);
-  glMatrixMode(GL_TEXTURE);
+  gl_state::select_matrix(GL_TEXTURE);
   glLoadIdentity();
   if (batch_depth > 0) known[unit].identity_matrix = true;
   gl_state::switch_cap(GL_TEXTURE_2D, false);
@@ -299,6 +305,7 @@ void rest_unit(int unit, bool generation, bool three_d) {
   gl_state::note_coordinate_array(unit, 0, 0, nullptr, 0, false);
   if (generation || units_left[unit].generation) gl_state::disable_cube_and_generation();
   units_left[unit] = UnitLeft{};
+  left_mask &= ~(1u << unit);
 }
 
 }  // namespace
@@ -308,19 +315,15 @@ namespace gl_state {
 void release_unit(int unit, bool generation, bool three_d) {
   if (!valid_unit(unit)) return;
   rest_unit(unit, generation, three_d);
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::select_matrix(GL_MODELVIEW);
   select_unit(0);
 }
 
 void release_left_units(int first) {
-  bool released = false;
-  for (int unit = first < 0 ? 0 : first; unit < kUnits; ++unit)
-    if (units_left[unit].set_up) {
-      rest_unit(unit, false, false);
-      released = true;
-    }
-  if (!released) return;
-  glMatrixMode(GL_MODELVIEW);
+  std::uint32_t left = first <= 0 ? left_mask : first >= kUnits ? 0 : left_mask & ~((1u << first) - 1);
+  if (left == 0) return;
+  for (; left != 0; left &= left - 1) rest_unit(std::countr_zero(left), false, false);
+  gl_state::select_matrix(GL_MODELVIEW);
   select_unit(0);
 }
 

@@ -164,6 +164,8 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     gl_state::release_left_units(0);
     gl_state::restore_view();
     shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
+    // The material selects matrix stacks of its own.
+    gl_state::forget_matrix_mode();
   } else {
     CoordinateSource source{&surf, buffers, range.reach};
     brush_state::TextureRules rules;
@@ -191,17 +193,19 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
 }  // namespace
 
 int brush_asks_blending(const Brush& b) {
-  const bool wants = b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & 32);
-  const bool colour_kept = !b.tex[0] || b.tex[0]->blend != 0;
-  return wants && colour_kept ? 1 : 0;
+  // The first texture is read only when the colours ask: a brush that does not is decided by its
+  // first cache line.
+  if (!(b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & 32))) return 0;
+  return !b.tex[0] || b.tex[0]->blend != 0 ? 1 : 0;
 }
 
 int mesh_alpha(Mesh* mesh) {
   int result = brush_asks_blending(mesh->brush);
   for (Surface* surf : mesh->surf_list) {
-    surf->alpha_enable = 0;
     const int asks = brush_asks_blending(*surf->brush);
-    if (result == 1 || asks) surf->alpha_enable = 1;
+    const int blended = result == 1 || asks ? 1 : 0;
+    // Written only when it differs: copies share their surfaces.
+    if (surf->alpha_enable != blended) surf->alpha_enable = blended;
     if (asks) result = 1;
   }
   return result;

@@ -516,6 +516,37 @@ TEST_F(CameraPass, AnAlphaChangeAfterAFrameMovesTheCubeIntoTheBlendedPart) {
   EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));
 }
 
+// Freeing after a frame of every part of the drawing order (positive orders, opaque meshes,
+// blended ones, negative orders), with one mesh added after the frame: each free takes out that
+// mesh alone and the others stay in their order.
+TEST_F(CameraPass, FreesAfterAMixedFrameLeaveTheOthersInTheirOrder) {
+  const std::vector<std::vector<std::size_t>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 2, 6, 0, 8, 1, 7, 3, 5}};
+  for (const auto& free_order : orders) {
+    std::vector<Mesh*> meshes;
+    for (int i = 0; i < 8; ++i) {
+      Mesh* m = red_cube(float(i - 4), 0, 10 + float(i));
+      if (i == 0 || i == 1) m->EntityOrder(2, 0);
+      if (i == 5 || i == 6) m->EntityAlpha(0.5f, 0);
+      if (i == 7) m->EntityOrder(-1, 0);
+      meshes.push_back(m);
+    }
+    cam->Render();
+    ASSERT_EQ(Camera::render_list.size(), 8u);
+    // Added after the frame, in front of everything: every later place moves up by one.
+    Mesh* added = mesh_with(5, 0);
+    meshes.push_back(added);
+    Camera::RenderListAdd(added);
+    ASSERT_EQ(Camera::render_list.front(), added);
+    std::vector<Mesh*> expected = Camera::render_list;
+    for (std::size_t i : free_order) {
+      meshes[i]->FreeEntity();
+      std::erase(expected, meshes[i]);
+      ASSERT_EQ(Camera::render_list, expected) << "after freeing mesh " << i;
+    }
+  }
+}
+
 // Freeing after a frame: the listed meshes leave the list whichever order they go in and
 // however they were put there, and the next frames draw what is left.
 TEST_F(CameraPass, MeshesFreedAfterAFrameLeaveTheListAndTheNextFrameDrawsTheRest) {

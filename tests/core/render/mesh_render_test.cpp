@@ -691,6 +691,65 @@ TEST_F(MeshRender, AQuadAfterAnotherWithTheSameTextureShowsWhatItShowsAlone) {
   free_texture(image);
 }
 
+// Within a pass the matrix stack last selected is remembered: a quad after one whose texture
+// matrix was loaded (moved, turned, scaled, or a unit put back at rest) still loads its own model
+// matrix on the modelview, and its texture matrix on the texture stack. Each row is one pass of
+// quads from left to right; every quad shows its own colour at its centre, drawn or not after the
+// others, and the pass leaves the view on the modelview.
+struct MatrixStackCase {
+  const char* what;
+  // Per quad: 0 untextured, 1 texture in place, 2 moved, 3 turned, 4 scaled.
+  int texturing[4];
+};
+
+TEST_F(MeshRender, QuadsAfterTextureMatricesLoadTheirModelMatrixOnTheModelview) {
+  const MatrixStackCase cases[] = {
+      {"moved, untextured, in place, turned", {2, 0, 1, 3}},
+      {"scaled, scaled, untextured, untextured", {4, 4, 0, 0}},
+      {"untextured, turned, in place, moved", {0, 3, 1, 2}},
+      {"in place, moved, in place, scaled", {1, 2, 1, 4}},
+  };
+  // Solid textures: a moved, turned or scaled texture shows the same colour, so each quad's
+  // colour says only whether it was drawn where it stands.
+  Texture* textures[4] = {solid_texture(255, 0, 0), solid_texture(0, 255, 0), solid_texture(0, 0, 255),
+                          solid_texture(255, 255, 0)};
+  const unsigned char colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  const float xs[4] = {-3, -1, 1, 3};
+  for (const MatrixStackCase& c : cases) {
+    Mesh* quads[4] = {};
+    for (int i = 3; i >= 0; --i) {
+      quads[i] = quad_at(xs[i], 0, 5);
+      quads[i]->ScaleEntity(0.8f, 0.8f, 1, 0);
+      quads[i]->EntityFX(1, 0);
+      if (c.texturing[i] == 0) {
+        quads[i]->EntityColor(colours[i][0], colours[i][1], colours[i][2], 0);
+        continue;
+      }
+      Texture* t = textures[i];
+      t->u_pos = c.texturing[i] == 2 ? 0.25f : 0;
+      t->angle = c.texturing[i] == 3 ? 30.0f : 0;
+      t->u_scale = t->v_scale = c.texturing[i] == 4 ? 3.0f : 1;
+      quads[i]->EntityTexture(t, 0, 0, 0);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      cam->Render();
+      ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>(quads, quads + 4))) << c.what;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 5), colours[i][0], colours[i][1], colours[i][2], kTolerance))
+            << c.what << ", pass " << pass << ", quad " << i << ": " << at(xs[i], 0, 5);
+      GLint mode = 0;
+      glGetIntegerv(GL_MATRIX_MODE, &mode);
+      EXPECT_EQ(mode, GL_MODELVIEW) << c.what;
+      GLfloat modelview[16];
+      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+      for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(modelview[k], cam->mod_mat[k]) << c.what << ", element " << k;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    for (Mesh* q : quads) q->FreeEntity();
+  }
+  for (Texture* t : textures) free_texture(t);
+}
+
 struct AlphaCase {
   const char* what;
   float entity_alpha;
