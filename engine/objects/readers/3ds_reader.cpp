@@ -262,8 +262,8 @@ std::shared_ptr<TMesh> Static3DSLoad::Finish() {
 std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const std::string& url,
                                                const std::shared_ptr<TEntity>& parent, int flags) {
   const std::int64_t size = stream.Size();
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
-  if (!m3ds::MainChunkValid(bytes, size)) {
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
+  if (!m3ds::MainChunkValid(bytes.data(), bytes.size(), size)) {
     platform::DebugLog(" Invalid 3DS file: " + url);
     return nullptr;
   }

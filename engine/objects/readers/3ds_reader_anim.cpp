@@ -67,7 +67,7 @@ struct Material {
 
 class Anim3DSLoad {
  public:
-  Anim3DSLoad(const std::vector<std::uint8_t>& bytes, int flags, std::string filename)
+  Anim3DSLoad(const platform::RawBytes& bytes, int flags, std::string filename)
       : in_(bytes.data(), bytes.size()), flags_(flags), filename_(std::move(filename)),
         filepath_(platform::ExtractDir(filename_)) {}
   ~Anim3DSLoad();
@@ -420,8 +420,8 @@ std::shared_ptr<TMesh> T3DS2::LoadAnim3DSFromStream(platform::Stream& stream, co
   nodes.clear();
   m3ds::CurrentDirScope in_model_folder(platform::ExtractDir(url));
   const std::int64_t size = stream.Size();
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
-  if (!m3ds::MainChunkValid(bytes, size)) {
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
+  if (!m3ds::MainChunkValid(bytes.data(), bytes.size(), size)) {
     platform::DebugLog(" Invalid 3DS file: " + url);
     return nullptr;
   }
