@@ -7,6 +7,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/grow_arrays.h"
+#include "engine/core/readers/surface_append.h"
 
 namespace b3d {
 
@@ -100,26 +101,10 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
 
 void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map) {
   if (count == 0) return;
-  const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
-  s.no_tris = int(n);
-  while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
-  // The index array spans the whole capacity, zero past the last triangle; the new triangles are
-  // written a block at a time as it grows. Each triangle's corners go in reverse order, c, b, a.
-  const std::size_t capacity = std::max(std::size_t(s.tri_array_size) * 3, s.tris.size());
-  readers::GrowArrays<std::uint16_t, 1> arrays({{{&s.tris, 3}}}, first, count, capacity);
-  const auto put = [&](const auto& index) {
-    arrays.Fill([&](std::size_t from, std::size_t rows, std::uint16_t* const out[1]) {
-      std::uint16_t* o = out[0];
-      for (const int* c = corners + from * 3; c < corners + (from + rows) * 3; c += 3, o += 3)
-        for (int k = 0; k < 3; ++k) o[k] = std::uint16_t(index(c[2 - k] + offset));
-    });
-  };
   if (map)
-    put([map](int v) { return map[v]; });
+    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return map[corners[t * 3 + std::size_t(k)] + offset]; });
   else
-    put([](int v) { return v; });
-  s.tris.resize(capacity);
-  s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
+    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return corners[t * 3 + std::size_t(k)] + offset; });
 }
 
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {

@@ -19,6 +19,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -128,17 +129,14 @@ void Static3DSLoad::TriMesh() {
 void Static3DSLoad::VertexList(const std::vector<float>& xyz) {
   Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.size() / 3));
   if (!surface_) return;
-  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-    if (surface_->AddVertex(xyz[i], xyz[i + 1], -xyz[i + 2]) < 0) throw FormatError("too many vertices in one mesh");
+  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, true))
+    throw FormatError("too many vertices in one mesh");
 }
 
 void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
   Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.size()));
   if (!surface_) return;
-  for (const m3ds::Face& f : faces) {
-    if (std::max({f.a, f.b, f.c}) >= surface_->no_verts) throw FormatError("face names a vertex that does not exist");
-    surface_->AddTriangle(f.c, f.b, f.a);
-  }
+  m3ds::AppendFaces(*surface_, faces, true);
 }
 
 void Static3DSLoad::MapList(const std::vector<float>& uv) {

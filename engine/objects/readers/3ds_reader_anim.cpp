@@ -18,6 +18,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
@@ -198,21 +199,15 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
       case m3ds::kVertexList: {
         const std::vector<float> xyz = m3ds::ReadVertexList(in_);
         Surface* t = surface();
-        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
-          const int v = t->AddVertex(xyz[i], xyz[i + 1], -xyz[i + 2]);
-          if (v < 0) throw FormatError("too many vertices in one mesh");
-          t->VertexColor(v, 0, 0, 0, 0);
-        }
+        if (!readers::AppendPositions(*t, xyz.data(), xyz.size() / 3, true, 0.0f))
+          throw FormatError("too many vertices in one mesh");
         Log("    CHUNK_VERTEXLIST: " + std::to_string(xyz.size() / 3));
         break;
       }
       case m3ds::kFaceList: {
         const std::vector<m3ds::Face> faces = m3ds::ReadFaceList(in_);
         Surface* t = surface();
-        for (const m3ds::Face& f : faces) {
-          if (std::max({f.a, f.b, f.c}) >= t->no_verts) throw FormatError("face names a vertex that does not exist");
-          t->AddTriangle(f.c, f.b, f.a);
-        }
+        m3ds::AppendFaces(*t, faces, true);
         Log("    CHUNK_FACELIST: " + std::to_string(faces.size()));
         in_.SetLimit(in_.Size());
         walk(c.end, [&](const Chunk& sub) {

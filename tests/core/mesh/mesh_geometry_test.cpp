@@ -418,9 +418,9 @@ TEST(MeshGeometry, UpdateNormalsWeldsPositionsWithinTheToleranceAsAnOrderedMapWo
   // A bumpy 12 x 12 grid whose every cell has its own four vertices, so that each grid point is
   // stored up to four times: once as given, the others moved by up to 4e-7 (the same position),
   // by -0 for 0, or left apart by 3e-6 (another position). The grid lies across the 1/1024 steps
-  // near 0 and far out at 3e6, where a float step is 0.25; a few loose vertices share positions
-  // with the grid and one shares none.
-  for (const float base : {0.0f, 1.0f / 1024.0f - 2e-6f, 3e6f}) {
+  // and the half steps between them near 0, and far out at 3e6, where a float step is 0.25; a few
+  // loose vertices share positions with the grid and one shares none.
+  for (const float base : {0.0f, 1.0f / 1024.0f - 2e-6f, 0.5f / 1024.0f - 2e-6f, 3e6f}) {
     const float step = base > 1e6f ? 1.0f : 1.0f / 4096.0f;
     Mesh* m = Mesh::CreateMesh(nullptr);
     Surface* s = m->CreateSurface();
