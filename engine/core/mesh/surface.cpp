@@ -37,8 +37,8 @@ bool same_position(const Position& a, const Position& b) {
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
 // lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
 // beside it. The table is flat, open-addressed and sized once; its slots hold a tag of the cell's
-// hash and the newest entry of the cell, the entries their positions, cells and sums in arrays of
-// their own.
+// hash and the newest entry of the cell, the entries their positions and sums in arrays of their
+// own.
 class PositionWeld {
  public:
   explicit PositionWeld(size_t positions) {
@@ -47,40 +47,30 @@ class PositionWeld {
     slots_.assign(cap, Slot{});
     mask_ = cap - 1;
     entries_.reserve(positions);
-    cells_.reserve(positions);
     sums_.reserve(positions * 3);
   }
 
-  // The hash of p's own cell, for Find; any number for a position with no number.
-  static size_t CellHash(const Position& p) { return hash(Cell{axis(p.x).cell, axis(p.y).cell, axis(p.z).cell}); }
+  // What Find needs of a position ahead: the hash of its own cell, and whether it lies near a
+  // cell's side (or has no number), when Find looks further.
+  struct Key {
+    size_t hash;
+    bool near;
+  };
+  static Key KeyOf(const Position& p) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return {0, true};
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
+            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
+  }
   // Asks for the memory where a cell of that hash is looked up first, ahead of its Find.
   void Prefetch(size_t cell_hash) const { __builtin_prefetch(&slots_[cell_hash & mask_]); }
 
-  // The index of p's entry, made when no stored position is the same; own_hash is CellHash(p).
-  int Find(const Position& p, size_t own_hash) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-      // A position with no number welds with nothing.
-      return add_entry(p, Cell{}, -1);
-    }
-    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    const Cell own{axes[0].cell, axes[1].cell, axes[2].cell};
-    size_t own_slot = probe(own, own_hash);
-    int best = match(p, slots_[own_slot].head, -1);
-    if (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) {
-      for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
-        for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
-          for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
-            if (dx == 0 && dy == 0 && dz == 0) continue;
-            const Cell c{own.x + dx, own.y + dy, own.z + dz};
-            best = match(p, slots_[probe(c, hash(c))].head, best);
-          }
-    }
-    if (best >= 0) return best;
-    Slot& slot = slots_[own_slot];
-    const int e = add_entry(p, own, slot.head);
-    slot.head = e;
-    slot.tag = tag(own_hash);
-    return e;
+  // The index of p's entry, made when no stored position is the same; key is KeyOf(p).
+  int Find(const Position& p, const Key& key) {
+    if (key.near) return find_near(p, key.hash);
+    Slot& slot = slots_[probe(key.hash)];
+    const int best = match(p, slot.head, -1);
+    return best >= 0 ? best : insert(slot, p, key.hash);
   }
 
   float* Sum(int entry) { return &sums_[size_t(entry) * 3]; }
@@ -88,7 +78,6 @@ class PositionWeld {
  private:
   struct Cell {
     std::int64_t x, y, z;
-    bool operator==(const Cell&) const = default;
   };
   struct Slot {
     std::uint32_t tag = 0;
@@ -104,11 +93,34 @@ class PositionWeld {
     int from, to;
   };
 
-  int add_entry(const Position& p, const Cell& c, int next) {
+  // Find for a position near a cell's side: its own cell and those beside it.
+  [[gnu::noinline]] int find_near(const Position& p, size_t own_hash) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
+      // A position with no number welds with nothing.
+      return add_entry(p, -1);
+    }
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    Slot& own = slots_[probe(own_hash)];
+    int best = match(p, own.head, -1);
+    for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
+      for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
+        for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
+          if (dx == 0 && dy == 0 && dz == 0) continue;
+          best = match(p, slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))].head, best);
+        }
+    return best >= 0 ? best : insert(own, p, own_hash);
+  }
+
+  int add_entry(const Position& p, int next) {
     entries_.push_back({p, next});
-    cells_.push_back(c);
     sums_.insert(sums_.end(), 3, 0.0f);
     return int(entries_.size()) - 1;
+  }
+  // p's entry made at the head of the slot of its own cell.
+  int insert(Slot& slot, const Position& p, size_t own_hash) {
+    slot.head = add_entry(p, slot.head);
+    slot.tag = tag(own_hash);
+    return slot.head;
   }
 
   static Axis axis(float v) {
@@ -134,14 +146,16 @@ class PositionWeld {
     return size_t(h ^ (h >> 31));
   }
   static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
-  // The slot of cell c, or the free slot where it would go. The table never holds more cells than
-  // there are positions, so it stays at most half full and a free slot is always met.
-  size_t probe(const Cell& c, size_t h) const {
+  // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
+  // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
+  // entries apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
+  // table never holds more cells than there are positions, so it stays at most half full and a
+  // free slot is always met.
+  size_t probe(size_t h) const {
     const std::uint32_t t = tag(h);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
-      if (s.head < 0) return i;
-      if (s.tag == t && cells_[size_t(s.head)] == c) return i;
+      if (s.head < 0 || s.tag == t) return i;
     }
   }
   // The lowest entry of best and those from head on within the tolerance of p.
@@ -154,7 +168,6 @@ class PositionWeld {
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   std::vector<Entry> entries_;
-  std::vector<Cell> cells_;
   std::vector<float> sums_;
 };
 
@@ -478,16 +491,16 @@ void Surface::UpdateNormals() {
   const auto position = [&](size_t v) {
     return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]};
   };
-  std::unique_ptr<size_t[]> cell_hash(new size_t[verts]);
-  for (size_t v = 0; v < verts; ++v) cell_hash[v] = PositionWeld::CellHash(position(v));
+  std::unique_ptr<PositionWeld::Key[]> key(new PositionWeld::Key[verts]);
+  for (size_t v = 0; v < verts; ++v) key[v] = PositionWeld::KeyOf(position(v));
   std::vector<int> entry(verts, -1);
   const auto meet = [&](size_t v) {
-    if (entry[v] < 0) entry[v] = weld.Find(position(v), cell_hash[v]);
+    if (entry[v] < 0) entry[v] = weld.Find(position(v), key[v]);
   };
   constexpr size_t kAhead = 16;
   const size_t corners = kept * 3;
   for (size_t i = 0; i < corners; ++i) {
-    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(cell_hash[corner[i + kAhead]]);
+    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(key[corner[i + kAhead]].hash);
     meet(corner[i]);
   }
   for (size_t v = 0; v < verts; ++v) meet(v);
