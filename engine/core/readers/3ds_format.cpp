@@ -336,4 +336,17 @@ void AppendFaces(Surface& s, const std::vector<Face>& faces, bool reversed) {
   });
 }
 
+void SetMapCoords(Surface& s, const std::vector<float>& uv) {
+  const std::size_t n = std::min(uv.size() / 2, std::size_t(std::max(s.no_verts, 0)));
+  for (std::vector<float>* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) {
+    const std::size_t fit = std::min(n, array->size() / 2);
+    float* out = array->data();
+    for (std::size_t i = 0; i < fit; ++i) {
+      out[i * 2] = uv[i * 2];
+      out[i * 2 + 1] = -uv[i * 2 + 1];
+    }
+  }
+  if (n > 0) s.reset_vbo |= Surface::kTexCoords;
+}
+
 }  // namespace m3ds

@@ -94,12 +94,7 @@ void Core3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
 }
 
 void Core3DSLoad::MapList(const std::vector<float>& uv) {
-  if (!surface_) return;
-  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
-  for (int i = 0; i < n; ++i) {
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-  }
+  if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
 // The group's faces, each on three vertices of its own, go to new surfaces of the material; a

@@ -141,12 +141,7 @@ void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
 
 void Static3DSLoad::MapList(const std::vector<float>& uv) {
   Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.size() / 2));
-  if (!surface_) return;
-  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
-  for (int i = 0; i < n; ++i) {
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-  }
+  if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
 void Static3DSLoad::TransMatrix(const std::array<float, 12>& m) {

@@ -219,12 +219,7 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
       }
       case m3ds::kMapList: {
         const std::vector<float> uv = m3ds::ReadMapList(in_);
-        Surface* t = surface();
-        const int n = std::min(int(uv.size() / 2), t->no_verts);
-        for (int i = 0; i < n; ++i) {
-          t->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-          t->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-        }
+        m3ds::SetMapCoords(*surface(), uv);
         Log("    CHUNK_MAPLIST");
         break;
       }
