@@ -205,11 +205,14 @@ std::unique_ptr<Stream> OpenStream(const std::string& url, bool readable, bool w
 std::unique_ptr<Stream> ReadStream(const std::string& url) { return OpenStream(url, true, false); }
 std::unique_ptr<Stream> WriteStream(const std::string& url) { return OpenStream(url, false, true); }
 
-std::vector<std::uint8_t> ReadAllBytes(Stream& stream) {
+namespace {
+
+template <typename Bytes>
+Bytes read_all(Stream& stream) {
   std::int64_t left = stream.Size() - stream.Pos();
   if (left > kMaxStreamBytes) throw StreamReadException();
   // The size the stream gives is read straight into place; anything past it still comes after.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)));
+  Bytes bytes(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)));
   std::size_t got = 0;
   while (got < bytes.size()) {
     std::int64_t n = stream.Read(bytes.data() + got, static_cast<std::int64_t>(bytes.size() - got));
@@ -227,6 +230,11 @@ std::vector<std::uint8_t> ReadAllBytes(Stream& stream) {
   }
   return bytes;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadAllBytes(Stream& stream) { return read_all<std::vector<std::uint8_t>>(stream); }
+RawBytes ReadAllRawBytes(Stream& stream) { return read_all<RawBytes>(stream); }
 
 std::int64_t CopyStream(Stream& from, Stream& to, int piece) {
   if (piece <= 0) piece = 4096;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -130,6 +132,31 @@ constexpr std::int64_t kMaxStreamBytes = std::int64_t{1} << 30;
 // The rest of the stream from its position, copied in pieces of 4096 bytes; StreamReadException when
 // it is larger than kMaxStreamBytes.
 std::vector<std::uint8_t> ReadAllBytes(Stream& stream);
+
+// An allocator whose value-less construction leaves the storage as it is, so that a vector grown
+// by resize is not zero-filled before it is written over.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <typename U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using RawBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
+
+// ReadAllBytes into storage that is not zero-filled first: for a reader that takes a whole file.
+RawBytes ReadAllRawBytes(Stream& stream);
 // Copies the rest of from into to in pieces of the given size; returns the bytes copied.
 std::int64_t CopyStream(Stream& from, Stream& to, int piece = 4096);
 

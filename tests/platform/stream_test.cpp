@@ -190,4 +190,17 @@ TEST(Stream, ReadAllBytesAndCopyStreamTakeTheRest) {
   EXPECT_EQ(std::memcmp(copy.data(), data.data(), data.size()), 0);
 }
 
+TEST(Stream, ReadAllRawBytesTakesTheSameRest) {
+  std::vector<std::uint8_t> data(10000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  platform::MemoryStream s(data);
+  for (const std::int64_t from : {0, 100, 9999, 10000}) {
+    s.Seek(from);
+    const platform::RawBytes raw = platform::ReadAllRawBytes(s);
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.end()),
+              std::vector<std::uint8_t>(data.begin() + from, data.end()))
+        << "from " << from;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -32,57 +33,58 @@ bool same_position(const Position& a, const Position& b) {
 
 // The distinct positions of a surface's vertices, each with the sum of the normals of the
 // triangles that touch it. A position joins the first one stored within the tolerance of it.
-// Positions are hashed by grid cell (1/1024 wide below 2^20, where one float step is finer than
-// the tolerance; above it the float itself, whose neighbours lie farther apart than the
-// tolerance), and a position near a cell's side also looks in the cell beside it.
+// Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
+// where one float step is finer than the tolerance; above it the float itself, whose neighbours
+// lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
+// beside it. The table is flat, open-addressed and sized once; its slots hold a tag of the cell's
+// hash and the newest entry of the cell, the entries their positions and sums in arrays of their
+// own.
 class PositionWeld {
  public:
   explicit PositionWeld(size_t positions) {
     size_t cap = 16;
     while (cap < positions * 2) cap *= 2;
-    slots_.resize(cap);
+    slots_.assign(cap, Slot{});
     mask_ = cap - 1;
     entries_.reserve(positions);
+    sums_.reserve(positions * 3);
   }
 
-  // The index of p's entry, made when no stored position is the same.
-  int Find(const Position& p) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-      // A position with no number welds with nothing.
-      entries_.push_back({p, {}, -1});
-      return int(entries_.size()) - 1;
-    }
-    Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    int best = -1;
-    for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
-      for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
-        for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
-          const Slot* slot = lookup({axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz});
-          if (!slot) continue;
-          for (int e = slot->head; e >= 0; e = entries_[size_t(e)].next)
-            if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
-        }
-    if (best >= 0) return best;
-    Slot& own = insert({axes[0].cell, axes[1].cell, axes[2].cell});
-    entries_.push_back({p, {}, own.head});
-    own.head = int(entries_.size()) - 1;
-    return own.head;
+  // What Find needs of a position ahead: the hash of its own cell, and whether it lies near a
+  // cell's side (or has no number), when Find looks further.
+  struct Key {
+    size_t hash;
+    bool near;
+  };
+  static Key KeyOf(const Position& p) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return {0, true};
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
+            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
+  }
+  // Asks for the memory where a cell of that hash is looked up first, ahead of its Find.
+  void Prefetch(size_t cell_hash) const { __builtin_prefetch(&slots_[cell_hash & mask_]); }
+
+  // The index of p's entry, made when no stored position is the same; key is KeyOf(p).
+  int Find(const Position& p, const Key& key) {
+    if (key.near) return find_near(p, key.hash);
+    Slot& slot = slots_[probe(key.hash)];
+    const int best = match(p, slot.head, -1);
+    return best >= 0 ? best : insert(slot, p, key.hash);
   }
 
-  float* Sum(int entry) { return entries_[size_t(entry)].sum; }
+  float* Sum(int entry) { return &sums_[size_t(entry) * 3]; }
 
  private:
   struct Cell {
     std::int64_t x, y, z;
-    bool operator==(const Cell&) const = default;
   };
   struct Slot {
-    Cell cell{};
+    std::uint32_t tag = 0;
     int head = -1;  // -1: the slot is free
   };
   struct Entry {
     Position position;
-    float sum[3];
     int next;
   };
   // A coordinate's cell, and the neighbours to look in: -1, 0 or 1 away.
@@ -91,6 +93,36 @@ class PositionWeld {
     int from, to;
   };
 
+  // Find for a position near a cell's side: its own cell and those beside it.
+  [[gnu::noinline]] int find_near(const Position& p, size_t own_hash) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
+      // A position with no number welds with nothing.
+      return add_entry(p, -1);
+    }
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    Slot& own = slots_[probe(own_hash)];
+    int best = match(p, own.head, -1);
+    for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
+      for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
+        for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
+          if (dx == 0 && dy == 0 && dz == 0) continue;
+          best = match(p, slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))].head, best);
+        }
+    return best >= 0 ? best : insert(own, p, own_hash);
+  }
+
+  int add_entry(const Position& p, int next) {
+    entries_.push_back({p, next});
+    sums_.insert(sums_.end(), 3, 0.0f);
+    return int(entries_.size()) - 1;
+  }
+  // p's entry made at the head of the slot of its own cell.
+  int insert(Slot& slot, const Position& p, size_t own_hash) {
+    slot.head = add_entry(p, slot.head);
+    slot.tag = tag(own_hash);
+    return slot.head;
+  }
+
   static Axis axis(float v) {
     constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
     if (!(std::fabs(v) < kFine)) {
@@ -98,10 +130,14 @@ class PositionWeld {
       std::memcpy(&bits, &v, sizeof bits);
       return {std::int64_t(bits) + (std::int64_t(1) << 40), 0, 0};
     }
-    const double scaled = double(v) * kScale, cell = std::floor(scaled), within = scaled - cell;
+    // Exact: v x 1024 + 0.5 needs fewer bits than a double has; the floor is taken by hand.
+    const double scaled = double(v) * kScale + 0.5;
+    std::int64_t cell = std::int64_t(scaled);
+    if (double(cell) > scaled) --cell;
+    const double within = scaled - double(cell);
     // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
     constexpr double kNear = 2.0 * 1e-6 * kScale;
-    return {std::int64_t(cell), within < kNear ? -1 : 0, within > 1.0 - kNear ? 1 : 0};
+    return {cell, within < kNear ? -1 : 0, within > 1.0 - kNear ? 1 : 0};
   }
   static size_t hash(const Cell& c) {
     std::uint64_t h = std::uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
@@ -109,29 +145,30 @@ class PositionWeld {
     h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 32);
     return size_t(h ^ (h >> 31));
   }
-  const Slot* lookup(const Cell& c) const {
-    for (size_t i = hash(c) & mask_;; i = (i + 1) & mask_) {
+  static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
+  // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
+  // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
+  // entries apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
+  // table never holds more cells than there are positions, so it stays at most half full and a
+  // free slot is always met.
+  size_t probe(size_t h) const {
+    const std::uint32_t t = tag(h);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
-      if (s.head < 0) return nullptr;
-      if (s.cell == c) return &s;
+      if (s.head < 0 || s.tag == t) return i;
     }
   }
-  // Only called for a position that makes an entry, so the table never holds more cells than
-  // there are positions, and stays at most half full.
-  Slot& insert(const Cell& c) {
-    for (size_t i = hash(c) & mask_;; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (s.head < 0) {
-        s.cell = c;
-        return s;
-      }
-      if (s.cell == c) return s;
-    }
+  // The lowest entry of best and those from head on within the tolerance of p.
+  int match(const Position& p, int head, int best) const {
+    for (int e = head; e >= 0; e = entries_[size_t(e)].next)
+      if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
+    return best;
   }
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   std::vector<Entry> entries_;
+  std::vector<float> sums_;
 };
 
 void resize_at_least(std::vector<float>& array, size_t n) {
@@ -421,40 +458,71 @@ void Surface::UpdateNormals() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   if (verts == 0) return;
 
-  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
-  // the vertices that no triangle uses.
-  PositionWeld weld(verts);
-  std::vector<int> entry(verts, -1);
-  auto entry_of = [&](size_t v) {
-    int& e = entry[v];
-    if (e < 0) e = weld.Find(Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]});
-    return e;
-  };
-
+  // The unit normals of the triangles, and their corners, in flat arrays; a triangle with an index
+  // past the vertices (from a file) is left out. A degenerate triangle's normal is zero.
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
+  std::unique_ptr<float[]> face(new float[tri_count * 3]);
+  std::unique_ptr<std::uint32_t[]> corner(new std::uint32_t[tri_count * 3]);
+  size_t kept = 0;
   for (size_t t = 0; t < tri_count; ++t) {
     const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
-    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;  // an index from a file past the vertices
+    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;
     const float* p0 = &vert_coords[i0 * 3];
     const float* p1 = &vert_coords[i1 * 3];
     const float* p2 = &vert_coords[i2 * 3];
     const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    Normalise3(n[0], n[1], n[2]);  // a degenerate triangle adds nothing
-    for (const size_t v : {i0, i1, i2}) {
-      float* sum = weld.Sum(entry_of(v));
-      for (int k = 0; k < 3; ++k) sum[k] += n[k];
+    float* n = &face[kept * 3];
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    std::uint32_t* c = &corner[kept * 3];
+    c[0] = std::uint32_t(i0);
+    c[1] = std::uint32_t(i1);
+    c[2] = std::uint32_t(i2);
+    ++kept;
+  }
+  Normalise3Rows(face.get(), kept);
+
+  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
+  // the vertices that no triangle uses. The hashes are worked out in a pass of their own, so that
+  // the table can be asked for a little ahead of each look-up.
+  PositionWeld weld(verts);
+  const auto position = [&](size_t v) {
+    return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]};
+  };
+  std::unique_ptr<PositionWeld::Key[]> key(new PositionWeld::Key[verts]);
+  for (size_t v = 0; v < verts; ++v) key[v] = PositionWeld::KeyOf(position(v));
+  std::vector<int> entry(verts, -1);
+  const auto meet = [&](size_t v) {
+    if (entry[v] < 0) entry[v] = weld.Find(position(v), key[v]);
+  };
+  constexpr size_t kAhead = 16;
+  const size_t corners = kept * 3;
+  for (size_t i = 0; i < corners; ++i) {
+    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(key[corner[i + kAhead]].hash);
+    meet(corner[i]);
+  }
+  for (size_t v = 0; v < verts; ++v) meet(v);
+
+  // Each triangle's normal is added to its corners' sums, triangles in order.
+  for (size_t t = 0; t < kept; ++t) {
+    const float* n = &face[t * 3];
+    for (int k = 0; k < 3; ++k) {
+      float* sum = weld.Sum(entry[corner[t * 3 + size_t(k)]]);
+      sum[0] += n[0];
+      sum[1] += n[1];
+      sum[2] += n[2];
     }
   }
 
+  // A vertex of no triangle keeps a zero normal.
   resize_at_least(vert_norm, verts * 3);
   for (size_t v = 0; v < verts; ++v) {
-    const float* sum = weld.Sum(entry_of(v));
-    float n[3] = {sum[0], sum[1], sum[2]};
-    Normalise3(n[0], n[1], n[2]);  // a vertex of no triangle keeps a zero normal
-    for (int k = 0; k < 3; ++k) vert_norm[v * 3 + size_t(k)] = n[k];
+    const float* sum = weld.Sum(entry[v]);
+    for (size_t k = 0; k < 3; ++k) vert_norm[v * 3 + k] = sum[k];
   }
+  Normalise3Rows(vert_norm.data(), verts);
   reset_vbo |= kNormals;
 }
 

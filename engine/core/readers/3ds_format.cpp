@@ -1,10 +1,12 @@
 // The shared 3DS byte rules: bounded reads, checked chunk headers, the lists and the flat walk.
 #include "engine/core/readers/3ds_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/surface_append.h"
 
 namespace m3ds {
 
@@ -322,5 +324,29 @@ void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
 }
 
 void WalkFlat(ByteReader& in, FlatVisitor& visitor, bool stop_at_zero) { FlatWalk(in, visitor, stop_at_zero).Run(); }
+
+void AppendFaces(Surface& s, const std::vector<Face>& faces, bool reversed) {
+  for (const Face& f : faces)
+    if (std::max({f.a, f.b, f.c}) >= s.no_verts) throw FormatError("face names a vertex that does not exist");
+  const int first = reversed ? 2 : 0, step = reversed ? -1 : 1;
+  readers::AppendTriangles(s, faces.size(), [&](std::size_t t, int k) {
+    const Face& f = faces[t];
+    const int corner = first + step * k;
+    return corner == 0 ? f.a : corner == 1 ? f.b : f.c;
+  });
+}
+
+void SetMapCoords(Surface& s, const std::vector<float>& uv) {
+  const std::size_t n = std::min(uv.size() / 2, std::size_t(std::max(s.no_verts, 0)));
+  for (std::vector<float>* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) {
+    const std::size_t fit = std::min(n, array->size() / 2);
+    float* out = array->data();
+    for (std::size_t i = 0; i < fit; ++i) {
+      out[i * 2] = uv[i * 2];
+      out[i * 2 + 1] = -uv[i * 2 + 1];
+    }
+  }
+  if (n > 0) s.reset_vbo |= Surface::kTexCoords;
+}
 
 }  // namespace m3ds

@@ -169,6 +169,14 @@ void WalkFlat(ByteReader& in, FlatVisitor& visitor, bool stop_at_zero);
 // The integer part of value, kept to a byte as an 8-bit store keeps it; 0 for what no integer holds.
 std::uint8_t TruncToByte(float value);
 
+// Adds the faces to the surface as AddTriangle(a, b, c) each would, or AddTriangle(c, b, a) with
+// reversed; a face naming a vertex the surface lacks is a FormatError, and then none is added.
+void AppendFaces(Surface& s, const std::vector<Face>& faces, bool reversed);
+
+// Sets both texture coordinate sets of the surface's first vertices to the map list's (u, -v), as
+// VertexTexCoords does for each, up to the shorter of the list and the vertices.
+void SetMapCoords(Surface& s, const std::vector<float>& uv);
+
 // Removes the given triangles (any order, repeats and numbers past the list allowed) in one pass,
 // the others keeping their order, as removing them one by one from the highest number down would.
 void RemoveTriangles(Surface* s, const std::vector<int>& moved);

@@ -12,6 +12,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/core/files/file.h"
 
 namespace {
@@ -83,25 +84,17 @@ void Core3DSLoad::TriMesh() {
 
 void Core3DSLoad::VertexList(const std::vector<float>& xyz) {
   if (!surface_) return;
-  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-    if (surface_->AddVertex(xyz[i], xyz[i + 1], xyz[i + 2]) < 0) throw FormatError("too many vertices in one mesh");
+  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, false))
+    throw FormatError("too many vertices in one mesh");
 }
 
 void Core3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
   if (!surface_) return;
-  for (const m3ds::Face& f : faces) {
-    if (std::max({f.a, f.b, f.c}) >= surface_->no_verts) throw FormatError("face names a vertex that does not exist");
-    surface_->AddTriangle(f.a, f.b, f.c);
-  }
+  m3ds::AppendFaces(*surface_, faces, false);
 }
 
 void Core3DSLoad::MapList(const std::vector<float>& uv) {
-  if (!surface_) return;
-  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
-  for (int i = 0; i < n; ++i) {
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-  }
+  if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
 // The group's faces, each on three vertices of its own, go to new surfaces of the material; a

@@ -6,6 +6,8 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/grow_arrays.h"
+#include "engine/core/readers/surface_append.h"
 
 namespace b3d {
 
@@ -78,49 +80,31 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
-  // Each array grows once to hold the new vertices after the surface's own.
-  s.vert_coords.resize(n * 3);
-  s.vert_norm.resize(n * 3);
-  s.vert_col.resize(n * 4);
-  s.vert_tex_coords0.resize(n * 2);
-  s.vert_tex_coords1.resize(n * 2);
-  float* coords = s.vert_coords.data() + first * 3;
-  float* norm = s.vert_norm.data() + first * 3;
-  float* col = s.vert_col.data() + first * 4;
-  float* tex0 = s.vert_tex_coords0.data() + first * 2;
-  float* tex1 = s.vert_tex_coords1.data() + first * 2;
-  for (const int v : vertices) {
-    const float* row = verts.At(v);
-    for (int k = 0; k < 3; ++k) *coords++ = row[k];
-    for (int k = 0; k < 3; ++k) *norm++ = row[VertexTable::kNormal + std::size_t(k)];
-    for (int k = 0; k < 4; ++k) *col++ = row[VertexTable::kColour + std::size_t(k)];
-    for (int k = 0; k < 2; ++k) *tex0++ = row[VertexTable::kUV0 + std::size_t(k)];
-    for (int k = 0; k < 2; ++k) *tex1++ = row[VertexTable::kUV1 + std::size_t(k)];
-  }
+  // Each array grows once to hold the new vertices after the surface's own, and is written a block
+  // of vertices at a time from rows gathered into a small buffer, never zero-filled first.
+  readers::GrowArrays<float, 5> arrays({{{&s.vert_coords, 3}, {&s.vert_norm, 3}, {&s.vert_col, 4},
+                                        {&s.vert_tex_coords0, 2}, {&s.vert_tex_coords1, 2}}},
+                                      first, vertices.size());
+  arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
+    float *coords = out[0], *norm = out[1], *col = out[2], *tex0 = out[3], *tex1 = out[4];
+    for (std::size_t i = from; i < from + rows; ++i) {
+      const float* row = verts.At(vertices[i]);
+      for (int k = 0; k < 3; ++k) *coords++ = row[k];
+      for (int k = 0; k < 3; ++k) *norm++ = row[VertexTable::kNormal + std::size_t(k)];
+      for (int k = 0; k < 4; ++k) *col++ = row[VertexTable::kColour + std::size_t(k)];
+      for (int k = 0; k < 2; ++k) *tex0++ = row[VertexTable::kUV0 + std::size_t(k)];
+      for (int k = 0; k < 2; ++k) *tex1++ = row[VertexTable::kUV1 + std::size_t(k)];
+    }
+  });
   s.reset_vbo = Surface::kAll;
 }
 
 void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map) {
   if (count == 0) return;
-  const std::size_t first = std::size_t(std::max(s.no_tris, 0)), n = first + count;
-  s.no_tris = int(n);
-  while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
-  // The index array spans the whole capacity, zero past the last triangle.
-  const std::size_t capacity = std::size_t(s.tri_array_size) * 3;
-  if (s.tris.size() < capacity) s.tris.resize(capacity);
-  std::uint16_t* out = s.tris.data() + first * 3;
-  const auto put = [&](const int* m) {
-    for (std::size_t t = 0; t < count; ++t, corners += 3, out += 3)
-      for (int k = 0; k < 3; ++k) {
-        const int v = corners[2 - k] + offset;
-        out[k] = std::uint16_t(m ? m[v] : v);
-      }
-  };
   if (map)
-    put(map);
+    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return map[corners[t * 3 + std::size_t(k)] + offset]; });
   else
-    put(nullptr);
-  s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
+    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return corners[t * 3 + std::size_t(k)] + offset; });
 }
 
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {
@@ -211,23 +195,36 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
 
 void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi) {
   const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
-  // out grows once, to the most whole triangles the chunk can hold, and keeps those read.
+  // out grows once, to the most whole triangles the chunk can hold, and takes those read a block
+  // at a time, never zero-filled first.
   const std::size_t most = in.Remaining() / 12, base = out.size();
-  out.resize(base + most * 3);
-  int* o = out.data() + base;
+  out.reserve(base + most * 3);
   const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
-  std::size_t t = 0;
-  for (; t < most && !in.AtKnownTag(phys_known); ++t, o += 3) {
-    const std::uint8_t* p = in.Here();
-    const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
-    // Negative numbers turn into large ones, so one comparison each tells both bounds.
-    if (!(std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count)) break;
-    o[0] = a;
-    o[1] = b;
-    o[2] = c;
-    in.Skip(12);
+  constexpr std::size_t kBlock = 256;
+  int block[kBlock * 3];
+  for (std::size_t t = 0; t < most;) {
+    std::size_t n = 0;
+    bool stop = false;
+    for (; n < kBlock && t < most; ++n, ++t) {
+      if (in.AtKnownTag(phys_known)) {
+        stop = true;
+        break;
+      }
+      const std::uint8_t* p = in.Here();
+      const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
+      // Negative numbers turn into large ones, so one comparison each tells both bounds.
+      if (!(std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count)) {
+        stop = true;
+        break;
+      }
+      block[n * 3] = a;
+      block[n * 3 + 1] = b;
+      block[n * 3 + 2] = c;
+      in.Skip(12);
+    }
+    out.insert(out.end(), block, block + n * 3);
+    if (stop) break;
   }
-  out.resize(base + t * 3);
   // In a pass of its own, which the compiler can do several corners at a time.
   int low = lo, high = hi;
   for (std::size_t i = base; i < out.size(); ++i) {

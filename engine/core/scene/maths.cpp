@@ -67,6 +67,10 @@ void Normalise3(float& x, float& y, float& z) {
   x = y = z = 0;
 }
 
+void Normalise3Rows(float* xyz, std::size_t count) {
+  for (float* const end = xyz + count * 3; xyz < end; xyz += 3) Normalise3(xyz[0], xyz[1], xyz[2]);
+}
+
 void Matrix::LoadIdentity() {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) grid[i][j] = (i == j) ? 1.0f : 0.0f;

@@ -6,6 +6,8 @@
 // their z mirrored: (x, y, z) meets a matrix as (x, y, -z). Angles are degrees.
 #pragma once
 
+#include <cstddef>
+
 double CosDeg(double a);
 double SinDeg(double a);
 double TanDeg(double a);
@@ -18,6 +20,8 @@ float Length3(float x, float y, float z);
 // length below the smallest normal float, or a component that is infinite or not a number)
 // becomes zero, never NaN; one whose squared length overflows a float is scaled in double.
 void Normalise3(float& x, float& y, float& z);
+// Normalise3 of each of count vectors stored x, y, z one after the other.
+void Normalise3Rows(float* xyz, std::size_t count);
 
 class Vector {
  public:

@@ -19,6 +19,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -128,27 +129,19 @@ void Static3DSLoad::TriMesh() {
 void Static3DSLoad::VertexList(const std::vector<float>& xyz) {
   Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.size() / 3));
   if (!surface_) return;
-  for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-    if (surface_->AddVertex(xyz[i], xyz[i + 1], -xyz[i + 2]) < 0) throw FormatError("too many vertices in one mesh");
+  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, true))
+    throw FormatError("too many vertices in one mesh");
 }
 
 void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
   Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.size()));
   if (!surface_) return;
-  for (const m3ds::Face& f : faces) {
-    if (std::max({f.a, f.b, f.c}) >= surface_->no_verts) throw FormatError("face names a vertex that does not exist");
-    surface_->AddTriangle(f.c, f.b, f.a);
-  }
+  m3ds::AppendFaces(*surface_, faces, true);
 }
 
 void Static3DSLoad::MapList(const std::vector<float>& uv) {
   Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.size() / 2));
-  if (!surface_) return;
-  const int n = std::min(int(uv.size() / 2), surface_->no_verts);
-  for (int i = 0; i < n; ++i) {
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-    surface_->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-  }
+  if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
 void Static3DSLoad::TransMatrix(const std::array<float, 12>& m) {
@@ -262,8 +255,8 @@ std::shared_ptr<TMesh> Static3DSLoad::Finish() {
 std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const std::string& url,
                                                const std::shared_ptr<TEntity>& parent, int flags) {
   const std::int64_t size = stream.Size();
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
-  if (!m3ds::MainChunkValid(bytes, size)) {
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
+  if (!m3ds::MainChunkValid(bytes.data(), bytes.size(), size)) {
     platform::DebugLog(" Invalid 3DS file: " + url);
     return nullptr;
   }

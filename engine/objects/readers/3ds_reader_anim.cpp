@@ -18,6 +18,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
@@ -67,7 +68,7 @@ struct Material {
 
 class Anim3DSLoad {
  public:
-  Anim3DSLoad(const std::vector<std::uint8_t>& bytes, int flags, std::string filename)
+  Anim3DSLoad(const platform::RawBytes& bytes, int flags, std::string filename)
       : in_(bytes.data(), bytes.size()), flags_(flags), filename_(std::move(filename)),
         filepath_(platform::ExtractDir(filename_)) {}
   ~Anim3DSLoad();
@@ -198,21 +199,15 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
       case m3ds::kVertexList: {
         const std::vector<float> xyz = m3ds::ReadVertexList(in_);
         Surface* t = surface();
-        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) {
-          const int v = t->AddVertex(xyz[i], xyz[i + 1], -xyz[i + 2]);
-          if (v < 0) throw FormatError("too many vertices in one mesh");
-          t->VertexColor(v, 0, 0, 0, 0);
-        }
+        if (!readers::AppendPositions(*t, xyz.data(), xyz.size() / 3, true, 0.0f))
+          throw FormatError("too many vertices in one mesh");
         Log("    CHUNK_VERTEXLIST: " + std::to_string(xyz.size() / 3));
         break;
       }
       case m3ds::kFaceList: {
         const std::vector<m3ds::Face> faces = m3ds::ReadFaceList(in_);
         Surface* t = surface();
-        for (const m3ds::Face& f : faces) {
-          if (std::max({f.a, f.b, f.c}) >= t->no_verts) throw FormatError("face names a vertex that does not exist");
-          t->AddTriangle(f.c, f.b, f.a);
-        }
+        m3ds::AppendFaces(*t, faces, true);
         Log("    CHUNK_FACELIST: " + std::to_string(faces.size()));
         in_.SetLimit(in_.Size());
         walk(c.end, [&](const Chunk& sub) {
@@ -224,12 +219,7 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
       }
       case m3ds::kMapList: {
         const std::vector<float> uv = m3ds::ReadMapList(in_);
-        Surface* t = surface();
-        const int n = std::min(int(uv.size() / 2), t->no_verts);
-        for (int i = 0; i < n; ++i) {
-          t->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 0);
-          t->VertexTexCoords(i, uv[std::size_t(i) * 2], -uv[std::size_t(i) * 2 + 1], 0, 1);
-        }
+        m3ds::SetMapCoords(*surface(), uv);
         Log("    CHUNK_MAPLIST");
         break;
       }
@@ -420,8 +410,8 @@ std::shared_ptr<TMesh> T3DS2::LoadAnim3DSFromStream(platform::Stream& stream, co
   nodes.clear();
   m3ds::CurrentDirScope in_model_folder(platform::ExtractDir(url));
   const std::int64_t size = stream.Size();
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
-  if (!m3ds::MainChunkValid(bytes, size)) {
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
+  if (!m3ds::MainChunkValid(bytes.data(), bytes.size(), size)) {
     platform::DebugLog(" Invalid 3DS file: " + url);
     return nullptr;
   }

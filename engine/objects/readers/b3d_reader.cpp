@@ -82,7 +82,7 @@ using EntityHandle = std::shared_ptr<TEntity>;
 
 class ObjectB3DLoad {
  public:
-  ObjectB3DLoad(const std::vector<std::uint8_t>& bytes, const EntityHandle& parent)
+  ObjectB3DLoad(const platform::RawBytes& bytes, const EntityHandle& parent)
       : bytes_(bytes), in_(bytes.data(), bytes.size()), parent_(parent) {}
   ~ObjectB3DLoad();
 
@@ -124,7 +124,7 @@ class ObjectB3DLoad {
   void list_bone();
   void log_meshes() const;
 
-  const std::vector<std::uint8_t>& bytes_;
+  const platform::RawBytes& bytes_;
   ByteReader in_;
   EntityHandle parent_;
   b3d::NodeNesting nesting_;
@@ -687,7 +687,7 @@ std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(platform::Stream& stream, con
   const std::string dir = cut == std::string::npos ? url : url.substr(0, cut);
   CurrentDirScope in_model_folder(filepath);
 
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
   const std::string tag(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(4, bytes.size()));
   if (tag != "BB3D") {
     platform::DebugLog(" Invalid B3D file: " + dir);

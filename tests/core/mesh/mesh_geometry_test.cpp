@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "engine/core/motion/bone.h"
@@ -418,9 +419,9 @@ TEST(MeshGeometry, UpdateNormalsWeldsPositionsWithinTheToleranceAsAnOrderedMapWo
   // A bumpy 12 x 12 grid whose every cell has its own four vertices, so that each grid point is
   // stored up to four times: once as given, the others moved by up to 4e-7 (the same position),
   // by -0 for 0, or left apart by 3e-6 (another position). The grid lies across the 1/1024 steps
-  // near 0 and far out at 3e6, where a float step is 0.25; a few loose vertices share positions
-  // with the grid and one shares none.
-  for (const float base : {0.0f, 1.0f / 1024.0f - 2e-6f, 3e6f}) {
+  // and the half steps between them near 0, and far out at 3e6, where a float step is 0.25; a few
+  // loose vertices share positions with the grid and one shares none.
+  for (const float base : {0.0f, 1.0f / 1024.0f - 2e-6f, 0.5f / 1024.0f - 2e-6f, 3e6f}) {
     const float step = base > 1e6f ? 1.0f : 1.0f / 4096.0f;
     Mesh* m = Mesh::CreateMesh(nullptr);
     Surface* s = m->CreateSurface();
@@ -460,6 +461,34 @@ TEST(MeshGeometry, UpdateNormalsWeldsPositionsWithinTheToleranceAsAnOrderedMapWo
     EXPECT_EQ(s->VertexNZ(loose), 0.0f);
     m->FreeEntity();
   }
+}
+
+TEST(MeshGeometry, UpdateNormalsWeldsAFullSurfaceOfRepeatedPointsAsAnOrderedMapWould) {
+  // A surface full of vertices drawn from 3000 lattice points 1/2048 apart (on the 1/1024 steps
+  // and halfway between them), each stored as given, moved by up to 4e-7, or by -0 for 0, and
+  // random triangles over them: many vertices of a cell, many cells of a table slot.
+  std::mt19937 random(39);
+  std::uniform_int_distribution<int> lattice(-7, 7), point(0, 2999), jitter(0, 3);
+  std::vector<std::array<float, 3>> points(3000);
+  for (auto& p : points)
+    for (float& c : p) c = float(lattice(random)) / 2048.0f + (lattice(random) == 0 ? 3.0f : 0.0f);
+  Mesh* m = Mesh::CreateMesh(nullptr);
+  Surface* s = m->CreateSurface();
+  const float moves[4] = {0.0f, 4e-7f, -3e-7f, -0.0f};
+  for (int v = 0; v < Surface::kMaxVertices; ++v) {
+    std::array<float, 3> p = points[size_t(point(random))];
+    for (float& c : p) c = c == 0 ? moves[3] : c + moves[jitter(random) % 3];
+    ASSERT_GE(s->AddVertex(p[0], p[1], p[2], 0, 0, 0), 0);
+  }
+  std::uniform_int_distribution<int> vertex(0, Surface::kMaxVertices - 1);
+  for (int t = 0; t < 40000; ++t) s->AddTriangle(vertex(random), vertex(random), vertex(random));
+  const std::vector<float> want = welded_normals_by_map(*s);
+  m->UpdateNormals();
+  for (int v = 0; v < s->no_verts; ++v)
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(std::memcmp(&s->vert_norm[size_t(v * 3 + k)], &want[size_t(v * 3 + k)], sizeof(float)), 0)
+          << "vertex " << v << " axis " << k;
+  m->FreeEntity();
 }
 
 TEST(MeshLight, AddsTheLightAsWorkedOutByHand) {

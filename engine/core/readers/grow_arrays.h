@@ -1,0 +1,56 @@
+// Growing a reader's parallel arrays (a surface's vertex arrays, its index array) to a known size
+// in one go: each grows once, and the new rows are written a block at a time through a small
+// buffer, so that no array is zero-filled before it is written over.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace readers {
+
+template <typename T, std::size_t N>
+class GrowArrays {
+ public:
+  // At most this many values a row.
+  static constexpr std::size_t kMostComps = 4;
+  // Rows written a block.
+  static constexpr std::size_t kBlock = 256;
+
+  struct Array {
+    std::vector<T>* values;
+    std::size_t comps;  // values a row, 1 to kMostComps
+  };
+
+  // Keeps each array's first keep rows (zero-filled up to there where it is shorter) and makes
+  // room for rows more in each, and for room values where that is more.
+  GrowArrays(const std::array<Array, N>& arrays, std::size_t keep, std::size_t rows, std::size_t room = 0)
+      : arrays_(arrays), rows_(rows) {
+    for (const Array& a : arrays_) {
+      a.values->resize(keep * a.comps);
+      a.values->reserve(std::max((keep + rows) * a.comps, room));
+    }
+  }
+
+  // fill(from, count, out) writes rows from to from + count - 1 of array a at out[a] onwards, row
+  // after row; count is at most kBlock. The arrays take the rows in order.
+  template <typename Rows>
+  void Fill(const Rows& fill) {
+    T* out[N];
+    for (std::size_t a = 0; a < N; ++a) out[a] = block_[a].data();
+    for (std::size_t from = 0; from < rows_; from += kBlock) {
+      const std::size_t count = std::min(kBlock, rows_ - from);
+      fill(from, count, static_cast<T* const*>(out));
+      for (std::size_t a = 0; a < N; ++a)
+        arrays_[a].values->insert(arrays_[a].values->end(), out[a], out[a] + count * arrays_[a].comps);
+    }
+  }
+
+ private:
+  std::array<Array, N> arrays_;
+  std::size_t rows_;
+  std::array<std::array<T, kBlock * kMostComps>, N> block_;
+};
+
+}  // namespace readers

@@ -1,0 +1,40 @@
+// Adding many vertices or triangles to a surface at once, as its own AddVertex and AddTriangle
+// would one by one, with each array grown once and never zero-filled before it is written.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/mesh/surface.h"
+#include "engine/core/readers/grow_arrays.h"
+
+namespace readers {
+
+// Appends count vertices at xyz (x, y, z each) as AddVertex(x, y, z) would with no texture
+// coordinates, or AddVertex(x, y, -z) with negate_z, each colour part and alpha set to colour.
+// False, and nothing added, when the surface cannot hold them all.
+bool AppendPositions(Surface& s, const float* xyz, std::size_t count, bool negate_z, float colour = 1.0f);
+
+// Appends count triangles as AddTriangle(corner(t, 0), corner(t, 1), corner(t, 2)) would for t
+// from 0, the index array grown once.
+template <typename Corner>
+void AppendTriangles(Surface& s, std::size_t count, const Corner& corner) {
+  if (s.no_tris < 0) s.no_tris = 0;
+  const std::size_t first = std::size_t(s.no_tris), n = first + count;
+  s.no_tris = int(n);
+  while (std::size_t(s.tri_array_size) <= n) s.tri_array_size *= 2;
+  // The index array spans the whole capacity, zero past the last triangle. Each triangle's
+  // corners go in reverse order, c, b, a.
+  const std::size_t capacity = std::max(std::size_t(s.tri_array_size) * 3, s.tris.size());
+  GrowArrays<std::uint16_t, 1> arrays({{{&s.tris, 3}}}, first, count, capacity);
+  arrays.Fill([&](std::size_t from, std::size_t rows, std::uint16_t* const out[1]) {
+    std::uint16_t* o = out[0];
+    for (std::size_t t = from; t < from + rows; ++t, o += 3)
+      for (int k = 0; k < 3; ++k) o[k] = std::uint16_t(corner(t, 2 - k));
+  });
+  s.tris.resize(capacity);
+  s.reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
+}
+
+}  // namespace readers
