@@ -179,19 +179,23 @@ void ParticleEmitter::FreeEntity() {
   std::list<Particle> live = std::move(particles);
   particles.clear();
   for (Particle& p : live)
-    if (p.entity) p.entity->FreeEntity();
+    if (p.entity) {
+      p.entity->particle_record = nullptr;
+      p.entity->FreeEntity();
+    }
   Entity::FreeEntity();
   ReleaseEntityStorage();
   delete this;
 }
 
 void ParticleEmitter::EntityFreed(Entity* ent) {
-  for (ParticleEmitter* emitter : emitter_list) {
-    if (emitter->particle == ent) emitter->particle = nullptr;
-    // Marked rather than erased: the notice may come from inside a step walking this list.
-    for (Particle& p : emitter->particles)
-      if (p.entity == ent) p.entity = nullptr;
+  // Marked rather than erased: the notice may come from inside a step walking the list.
+  if (Particle* rec = ent->particle_record) {
+    if (rec->entity == ent) rec->entity = nullptr;
+    ent->particle_record = nullptr;
   }
+  for (ParticleEmitter* emitter : emitter_list)
+    if (emitter->particle == ent) emitter->particle = nullptr;
 }
 
 void ParticleEmitter::Emit() {
@@ -232,6 +236,7 @@ void ParticleEmitter::Emit() {
   std::copy(accel_start, accel_start + 3, rec.accel_start);
   std::copy(accel_end, accel_end + 3, rec.accel_end);
   particles.push_back(rec);
+  p->particle_record = &particles.back();
 }
 
 bool ParticleEmitter::Step(Particle& rec) {
@@ -298,6 +303,7 @@ void ParticleEmitter::Update() {
     }
     if (it->life < 1) {
       Entity* p = it->entity;
+      p->particle_record = nullptr;
       it = particles.erase(it);
       p->FreeEntity();
       continue;

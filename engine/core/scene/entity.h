@@ -13,6 +13,7 @@
 
 class Surface;
 class Texture;
+struct Particle;
 
 // One recorded collision of a moving entity.
 struct CollisionImpact {
@@ -251,4 +252,9 @@ class Entity {
   // Refreshes mat and then every descendant: every command that changes a local value ends so.
   void Refresh();
   EntityRegistry& SiblingList();
+
+ public:
+  // The record of the emitter that emitted this entity as a particle, while it lives there (the
+  // emitter keeps it right); a free by another road nulls the record's entity through it.
+  Particle* particle_record = nullptr;
 };

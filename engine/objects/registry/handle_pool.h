@@ -85,6 +85,49 @@ struct Allocator {
   }
 };
 
+// An allocator for the handle lists: every list starts with a small table of segments and one
+// segment (a new list asks for both before it holds anything), so blocks of up to kMaxPooled
+// bytes come from the pools, in four sizes; larger requests go to the heap.
+template <typename T>
+struct ListAllocator {
+  using value_type = T;
+  static constexpr std::size_t kMaxPooled = 512;
+  ListAllocator() = default;
+  template <typename U>
+  ListAllocator(const ListAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes > kMaxPooled || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(dispatch(bytes, [](auto blocks) { return decltype(blocks)::take(); }));
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes > kMaxPooled || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      std::allocator<T>().deallocate(p, n);
+      return;
+    }
+    dispatch(bytes, [p](auto blocks) {
+      decltype(blocks)::give(p);
+      return static_cast<void*>(nullptr);
+    });
+  }
+  template <typename U>
+  bool operator==(const ListAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  // The pool of the smallest of the four sizes that holds the request.
+  template <typename F>
+  static void* dispatch(std::size_t bytes, F f) {
+    if (bytes <= 64) return f(Blocks<64, kAlign>{});
+    if (bytes <= 128) return f(Blocks<128, kAlign>{});
+    if (bytes <= 256) return f(Blocks<256, kAlign>{});
+    return f(Blocks<kMaxPooled, kAlign>{});
+  }
+};
+
 }  // namespace handle_pool
 
 // A new handle in a pooled block, as std::make_shared would make it.

@@ -49,7 +49,7 @@ class TVecPtr;
 template <typename H>
 using HandleMap = AddressMap<std::shared_ptr<H>>;
 template <typename H>
-using HandleList = std::deque<std::shared_ptr<H>>;
+using HandleList = std::deque<std::shared_ptr<H>, handle_pool::ListAllocator<std::shared_ptr<H>>>;
 
 // Process-wide; made empty by the module initialiser. A cursor counts the elements of its core
 // registry that the mirror has consumed, so at rest it equals the registry's size.

@@ -94,29 +94,37 @@ void TEntity::InitFields() {
   // The new handle can complete no queued mirror but its parent's, which follow_new_child sees to.
   rebuild_children();
 
-  float** floats[] = {&px, &py, &pz, &sx, &sy, &sz, &rx, &ry, &rz, &qw, &qx, &qy, &qz};
-  for (int i = 0; i < 13; ++i) *floats[i] = EntityFieldFloatPtr(instance, 6 + i);
-  order = EntityFieldIntPtr(instance, 20);
-  alpha_order = EntityFieldFloatPtr(instance, 21);
-  hide = EntityFieldIntPtr(instance, 22);
-  cull_radius = EntityFieldFloatPtr(instance, 23);
-  anim = EntityFieldIntPtr(instance, 27);
-  anim_render = EntityFieldIntPtr(instance, 28);
-  anim_mode = EntityFieldIntPtr(instance, 29);
-  anim_time = EntityFieldFloatPtr(instance, 30);
-  anim_speed = EntityFieldFloatPtr(instance, 31);
-  anim_seq = EntityFieldIntPtr(instance, 32);
-  anim_trans = EntityFieldIntPtr(instance, 33);
-  anim_dir = EntityFieldIntPtr(instance, 34);
-  no_seqs = EntityFieldIntPtr(instance, 37);
-  anim_update = EntityFieldIntPtr(instance, 38);
-  anim_list = EntityFieldIntPtr(instance, 39);
-  collision_type = EntityFieldIntPtr(instance, 40);
-  float** collision_floats[] = {&radius_x, &radius_y, &box_x, &box_y, &box_z, &box_w, &box_h, &box_d};
-  for (int i = 0; i < 8; ++i) *collision_floats[i] = EntityFieldFloatPtr(instance, 41 + i);
-  no_collisions = EntityFieldIntPtr(instance, 49);
-  pick_mode = EntityFieldIntPtr(instance, 69);
-  obscurer = EntityFieldIntPtr(instance, 70);
+  // The members are bound straight from the core entity, which is told once that its fields were
+  // handed out: the same pointers the field accessors give, without a table search a field.
+  if (Entity* e = instance) {
+    e->ShareFields();
+    px = &e->px, py = &e->py, pz = &e->pz;
+    sx = &e->sx, sy = &e->sy, sz = &e->sz;
+    rx = &e->rx, ry = &e->ry, rz = &e->rz;
+    qw = &e->qw, qx = &e->qx, qy = &e->qy, qz = &e->qz;
+    order = &e->order;
+    alpha_order = &e->alpha_order;
+    hide = &e->hide;
+    cull_radius = &e->cull_radius;
+    anim = &e->anim;
+    anim_render = &e->anim_render;
+    anim_mode = &e->anim_mode;
+    anim_time = &e->anim_time;
+    anim_speed = &e->anim_speed;
+    anim_seq = &e->anim_seq;
+    anim_trans = &e->anim_trans;
+    anim_dir = &e->anim_dir;
+    no_seqs = &e->no_seqs;
+    anim_update = &e->anim_update;
+    anim_list = &e->anim_list;
+    collision_type = &e->collision_type;
+    radius_x = &e->radius_x, radius_y = &e->radius_y;
+    box_x = &e->box_x, box_y = &e->box_y, box_z = &e->box_z;
+    box_w = &e->box_w, box_h = &e->box_h, box_d = &e->box_d;
+    no_collisions = &e->no_collisions;
+    pick_mode = &e->pick_mode;
+    obscurer = &e->obscurer;
+  }
 
   parent = GetObject(EntityFieldEntityPtr(instance, 3));
   if (parent) parent->follow_new_child(shared_from_this());

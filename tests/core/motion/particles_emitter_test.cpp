@@ -431,6 +431,66 @@ TEST_F(EmitterTest, AFreedTemplateOrParticleLeavesNothingDangling) {
   e->FreeEntity();
 }
 
+// Half the particles reach the end of their lives in one update, some others were freed by
+// another road just before it: the survivors keep their order, entities, lives and places.
+TEST_F(EmitterTest, ManyParticlesGoingInOneUpdateLeaveTheOthersAsTheyWere) {
+  constexpr int kCount = 40;
+  constexpr int kLastUpdate = kCount + 1;
+  // Particle i is emitted by update i + 1; the even ones all end on the last update.
+  std::vector<int> lives;
+  for (int i = 0; i < kCount; ++i) lives.push_back(i % 2 == 0 ? kLastUpdate - (i + 1) : 500 + i);
+  use_script(lives);
+  Sprite* tmpl = Sprite::CreateSprite(nullptr);
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+  e->EmitterRate(2);
+  e->EmitterParticleLife(0, 0, 1000);
+  e->EmitterParticleSpeed(1, 0);
+  for (int u = 1; u <= kCount; ++u) e->Update();
+  ASSERT_EQ(e->particles.size(), static_cast<std::size_t>(kCount));
+
+  struct Seen {
+    Entity* ent;
+    int life;
+    float pz;
+  };
+  std::vector<Seen> survivors;
+  std::vector<Entity*> freed_elsewhere;
+  int i = 0;
+  for (const Particle& p : e->particles) {
+    if (i % 2 == 1 && i % 3 == 0)
+      freed_elsewhere.push_back(p.entity);
+    else if (i % 2 == 1)
+      survivors.push_back({p.entity, p.life, p.entity->pz});
+    ++i;
+  }
+  for (Entity* ent : freed_elsewhere) ent->FreeEntity();
+  for (const Particle& p : e->particles)
+    EXPECT_FALSE(std::find(freed_elsewhere.begin(), freed_elsewhere.end(), p.entity) != freed_elsewhere.end())
+        << "a particle freed elsewhere is marked in its record";
+
+  const std::size_t entities = Entity::entity_list.size();
+  e->HideEntity();  // no new particle in the last update
+  e->Update();
+  ASSERT_EQ(e->particles.size(), survivors.size());
+  EXPECT_EQ(Entity::entity_list.size(), entities - kCount / 2) << "every even particle went";
+  std::size_t k = 0;
+  for (const Particle& p : e->particles) {
+    const Seen& s = survivors[k++];
+    EXPECT_EQ(p.entity, s.ent) << k;
+    EXPECT_EQ(p.life, s.life - 1) << k;
+    EXPECT_FLOAT_EQ(p.entity->pz, s.pz + 1) << k;
+    EXPECT_TRUE(Entity::entity_list.holds(p.entity)) << k;
+  }
+  // A survivor freed later still leaves its record, and the emitter frees the rest.
+  e->particles.back().entity->FreeEntity();
+  e->Update();
+  EXPECT_EQ(e->particles.size(), survivors.size() - 1);
+  e->FreeEntity();
+  EXPECT_EQ(Entity::entity_list.size(), entities - kCount / 2 - survivors.size() - 1)
+      << "the emitter and its particles; the template stays";
+  tmpl->FreeEntity();
+}
+
 TEST_F(EmitterTest, ClearingTheWorldTakesEmittersAndParticles) {
   Sprite* tmpl = Sprite::CreateSprite(nullptr);
   ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -46,6 +47,38 @@ TEST_F(EntityHandle, PitchCrossesNegatedYawAndRollDoNot) {
   EXPECT_NEAR(DeltaYaw(a, b), DeltaYaw_(a->instance, b->instance), 1e-5);
   FreeEntity(a);
   FreeEntity(b);
+}
+
+// Every bound member of a new handle is the core field the field accessor of its number gives.
+TEST_F(EntityHandle, BoundMembersAreTheAccessorsFields) {
+  auto p = CreatePivot();
+  Entity* e = p->instance;
+  const std::pair<float* TEntity::*, int> floats[] = {
+      {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},         {&TEntity::sx, 9},
+      {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},        {&TEntity::ry, 13},
+      {&TEntity::rz, 14},          {&TEntity::qw, 15},          {&TEntity::qx, 16},        {&TEntity::qy, 17},
+      {&TEntity::qz, 18},          {&TEntity::alpha_order, 21}, {&TEntity::cull_radius, 23}, {&TEntity::anim_time, 30},
+      {&TEntity::anim_speed, 31},  {&TEntity::radius_x, 41},    {&TEntity::radius_y, 42},  {&TEntity::box_x, 43},
+      {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},     {&TEntity::box_h, 47},
+      {&TEntity::box_d, 48},
+  };
+  for (const auto& [member, id] : floats) {
+    EXPECT_NE(p.get()->*member, nullptr) << id;
+    EXPECT_EQ(p.get()->*member, EntityFieldFloatPtr(e, id)) << id;
+  }
+  const std::pair<int* TEntity::*, int> ints[] = {
+      {&TEntity::order, 20},          {&TEntity::hide, 22},           {&TEntity::anim, 27},
+      {&TEntity::anim_render, 28},    {&TEntity::anim_mode, 29},      {&TEntity::anim_seq, 32},
+      {&TEntity::anim_trans, 33},     {&TEntity::anim_dir, 34},       {&TEntity::no_seqs, 37},
+      {&TEntity::anim_update, 38},    {&TEntity::anim_list, 39},      {&TEntity::collision_type, 40},
+      {&TEntity::no_collisions, 49},  {&TEntity::pick_mode, 69},      {&TEntity::obscurer, 70},
+  };
+  for (const auto& [member, id] : ints) {
+    EXPECT_NE(p.get()->*member, nullptr) << id;
+    EXPECT_EQ(p.get()->*member, EntityFieldIntPtr(e, id)) << id;
+  }
+  EXPECT_TRUE(e->fields_shared) << "the core knows its fields were handed out";
+  FreeEntity(p);
 }
 
 TEST_F(EntityHandle, FreeingAPivotTakesItsWholeSubtreeOutOfTheHandleSide) {
