@@ -36,10 +36,15 @@ class AnimationKeys {
 
 class Entity {
  public:
-  // Members in accessor order.
+  // What a refresh of a subtree reads and writes comes first, in 240 bytes (four or five cache
+  // lines): after the table pointer the child list, then the world matrix, the turn, and the
+  // parent, the local position and scale and the draw marks. Everything else follows.
   EntityRegistry child_list{&Entity::child_place};
-  Entity* parent = nullptr;
   Matrix mat;
+  Matrix rotmat;
+  Entity* parent = nullptr;
+  float px = 0, py = 0, pz = 0;
+  float sx = 1, sy = 1, sz = 1;
   // Where the camera pass's array of drawn entities holds this entity: its index, and the
   // array's generation it was put there in (0 for never).
   std::uint32_t draw_slot = 0, draw_gen = 0;
@@ -47,9 +52,6 @@ class Entity {
   // through it unseen, so the pass compares this entity's and its descendants' placements each
   // time instead of trusting the marks.
   bool fields_shared = false;
-  Matrix rotmat;
-  float px = 0, py = 0, pz = 0;
-  float sx = 1, sy = 1, sz = 1;
   float rx = 0, ry = 0, rz = 0;
   float qw = 1, qx = 0, qy = 0, qz = 0;
   Brush brush;
