@@ -10,44 +10,90 @@ float Entity::tformed_z = 0;
 
 namespace {
 
-// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's world matrix,
-// four columns at a time, the local row held in registers.
-inline void world_row(float l0, float l1, float l2, float l3, const Matrix& parent, float out[4]) {
-  const auto& p = parent.grid;
+// The parent's world matrix as the product reads it: a copy of its own, so that it stays in
+// registers while the children's matrices are written, and so that out may be the parent's.
+struct ParentRows {
+  float p[4][4];
+  explicit ParentRows(const Matrix& m) { std::memcpy(p, m.grid, sizeof p); }
+};
+
+// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's rows, four
+// columns at a time; the parent's fourth row is skipped when l3 is known to be zero.
+template <bool kWithFourth>
+inline void world_row(float l0, float l1, float l2, float l3, const float (&p)[4][4], float* out) {
   float row[4];
   for (int j = 0; j < 4; ++j) row[j] = l0 * p[0][j];
   for (int j = 0; j < 4; ++j) row[j] += l1 * p[1][j];
   for (int j = 0; j < 4; ++j) row[j] += l2 * p[2][j];
-  for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
+  if constexpr (kWithFourth)
+    for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
   for (int j = 0; j < 4; ++j) out[j] = row[j];
+}
+
+// e's local matrix (rows 0 to 2 the scaled turn, row 3 the position), taken row by row and held
+// in registers, times the parent's world matrix, into out. A turn whose fourth column is
+// (0, 0, 0, 1), as every turn the commands make, leaves the position out of rows 0 to 2 and the
+// parent's fourth row out of their products; any other goes the whole way.
+inline void compose_world(const Entity& e, const ParentRows& parent, Matrix& out) {
+  const float t[3] = {e.px, e.py, -e.pz};
+  const float s[3] = {e.sx, e.sy, e.sz};
+  const auto& r = e.rotmat.grid;
+  const auto& p = parent.p;
+  if (r[0][3] == 0 && r[1][3] == 0 && r[2][3] == 0 && r[3][3] == 1) {
+    for (int i = 0; i < 3; ++i)
+      world_row<false>(s[i] * r[i][0], s[i] * r[i][1], s[i] * r[i][2], 0, p, out.grid[i]);
+    world_row<true>(r[3][0] + t[0], r[3][1] + t[1], r[3][2] + t[2], 1, p, out.grid[3]);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const float si = i < 3 ? s[i] : 1.0f;
+    world_row<true>(si * (r[i][0] + t[0] * r[i][3]), si * (r[i][1] + t[1] * r[i][3]),
+                    si * (r[i][2] + t[2] * r[i][3]), si * r[i][3], p, out.grid[i]);
+  }
+}
+
+// e's local matrix alone into out: its world matrix at the top level.
+inline void compose_local(const Entity& e, Matrix& out) {
+  const float t[3] = {e.px, e.py, -e.pz};
+  const float s[3] = {e.sx, e.sy, e.sz};
+  const auto& r = e.rotmat.grid;
+  for (int i = 0; i < 4; ++i) {
+    const float si = i < 3 ? s[i] : 1.0f;
+    for (int j = 0; j < 3; ++j) out.grid[i][j] = si * (r[i][j] + t[j] * r[i][3]);
+    out.grid[i][3] = si * r[i][3];
+  }
+}
+
+// Refreshes the world matrices below e, whose own is current, parents first. The children lie
+// side by side in the child list's array but far apart in memory: the four lines of a child's
+// refresh fields are fetched eight children ahead while the others are refreshed. A leaf costs
+// its product, its draw mark and the look at its child list.
+void refresh_below(const Entity& e) {
+  const ParentRows world(e.mat);
+  const EntityRegistry& children = e.child_list;
+  const auto first = children.begin(), last = children.end();
+  for (auto it = first; it != last; ++it) {
+    if (last - it > 8) {
+      const Entity* ahead = it[8];
+      __builtin_prefetch(&ahead->child_list);
+      __builtin_prefetch(&ahead->mat);
+      __builtin_prefetch(&ahead->rotmat);
+      __builtin_prefetch(&ahead->px);
+    }
+    Entity& child = **it;
+    compose_world(child, world, child.mat);
+    child.MarkPlaced();
+    if (!child.child_list.empty()) refresh_below(child);
+  }
 }
 
 }  // namespace
 
 void Entity::MQ_GetMatrix(Matrix& out) const {
-  if (parent && &out == &parent->mat) {  // out is the parent's own: the product goes through a copy
-    Matrix world;
-    MQ_GetMatrix(world);
-    out.Overwrite(world);
-    return;
-  }
-  const float t[3] = {px, py, -pz};
-  const float s[3] = {sx, sy, sz};
-  const auto& r = rotmat.grid;
-  // The local matrix, rows 0 to 2 the scaled turn, row 3 the position, taken row by row.
-  for (int i = 0; i < 4; ++i) {
-    const float si = i < 3 ? s[i] : 1.0f;
-    const float l0 = si * (r[i][0] + t[0] * r[i][3]), l1 = si * (r[i][1] + t[1] * r[i][3]),
-                l2 = si * (r[i][2] + t[2] * r[i][3]), l3 = si * r[i][3];
-    if (parent) {
-      world_row(l0, l1, l2, l3, parent->mat, out.grid[i]);
-    } else {
-      out.grid[i][0] = l0;
-      out.grid[i][1] = l1;
-      out.grid[i][2] = l2;
-      out.grid[i][3] = l3;
-    }
-  }
+  if (parent)
+    compose_world(*this, ParentRows(parent->mat), out);
+  else
+    compose_local(*this, out);
 }
 
 // Refreshes this world matrix and then every descendant's, parents first.
@@ -58,17 +104,7 @@ void Entity::MQ_Update() {
 }
 
 void Entity::UpdateChildren() {
-  // Entities lie far apart in memory, so the placement of the child after next is fetched
-  // while this one is refreshed: its first four cache lines hold its links, its matrices and
-  // its local placement.
-  const auto first = child_list.begin(), last = child_list.end();
-  for (auto it = first; it != last; ++it) {
-    if (last - it > 8) {
-      const char* ahead = reinterpret_cast<const char*>(it[8]);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
-    }
-    (*it)->MQ_Update();
-  }
+  if (!child_list.empty()) refresh_below(*this);
 }
 
 void Entity::UpdateMat(int) { MQ_Update(); }
