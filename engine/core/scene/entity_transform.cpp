@@ -30,30 +30,8 @@ inline void world_row(float l0, float l1, float l2, float l3, const float (&p)[4
   for (int j = 0; j < 4; ++j) out[j] = row[j];
 }
 
-// e's local matrix (rows 0 to 2 the scaled turn, row 3 the position), taken row by row and held
-// in registers, times the parent's world matrix, into out. A turn whose fourth column is
-// (0, 0, 0, 1), as every turn the commands make, leaves the position out of rows 0 to 2 and the
-// parent's fourth row out of their products; any other goes the whole way.
-inline void compose_world(const Entity& e, const ParentRows& parent, Matrix& out) {
-  const float t[3] = {e.px, e.py, -e.pz};
-  const float s[3] = {e.sx, e.sy, e.sz};
-  const auto& r = e.rotmat.grid;
-  const auto& p = parent.p;
-  if (r[0][3] == 0 && r[1][3] == 0 && r[2][3] == 0 && r[3][3] == 1) {
-    for (int i = 0; i < 3; ++i)
-      world_row<false>(s[i] * r[i][0], s[i] * r[i][1], s[i] * r[i][2], 0, p, out.grid[i]);
-    world_row<true>(r[3][0] + t[0], r[3][1] + t[1], r[3][2] + t[2], 1, p, out.grid[3]);
-    return;
-  }
-  for (int i = 0; i < 4; ++i) {
-    const float si = i < 3 ? s[i] : 1.0f;
-    world_row<true>(si * (r[i][0] + t[0] * r[i][3]), si * (r[i][1] + t[1] * r[i][3]),
-                    si * (r[i][2] + t[2] * r[i][3]), si * r[i][3], p, out.grid[i]);
-  }
-}
-
-// e's local matrix alone into out: its world matrix at the top level.
-inline void compose_local(const Entity& e, Matrix& out) {
+// e's local matrix from its fields into out: rows 0 to 2 the scaled turn, row 3 the position.
+inline void build_local(const Entity& e, Matrix& out) {
   const float t[3] = {e.px, e.py, -e.pz};
   const float s[3] = {e.sx, e.sy, e.sz};
   const auto& r = e.rotmat.grid;
@@ -64,10 +42,27 @@ inline void compose_local(const Entity& e, Matrix& out) {
   }
 }
 
+// The local matrix times the parent's world matrix, into out. A local matrix whose first three
+// rows end in zero, as every turn the commands make gives, leaves the parent's fourth row out of
+// their products.
+inline void world_from_local(const Matrix& local, const ParentRows& parent, Matrix& out) {
+  const auto& l = local.grid;
+  const auto& p = parent.p;
+  if (l[0][3] == 0 && l[1][3] == 0 && l[2][3] == 0) {
+    for (int i = 0; i < 3; ++i) world_row<false>(l[i][0], l[i][1], l[i][2], 0, p, out.grid[i]);
+  } else {
+    for (int i = 0; i < 3; ++i) world_row<true>(l[i][0], l[i][1], l[i][2], l[i][3], p, out.grid[i]);
+  }
+  world_row<true>(l[3][0], l[3][1], l[3][2], l[3][3], p, out.grid[3]);
+}
+
 // Refreshes the world matrices below e, whose own is current, parents first. The children lie
 // side by side in the child list's array but far apart in memory: the four lines of a child's
-// refresh fields are fetched eight children ahead while the others are refreshed. A leaf costs
-// its product, its draw mark and the look at its child list.
+// refresh fields are fetched eight children ahead while the others are refreshed. With
+// kKeptLocal a child whose kept local matrix holds takes it as it is (the refresh that a
+// placement command carries down); otherwise each local matrix is built from the fields again.
+// A leaf costs its product, its draw mark and the look at its child list.
+template <bool kKeptLocal>
 void refresh_below(const Entity& e) {
   const ParentRows world(e.mat);
   const EntityRegistry& children = e.child_list;
@@ -77,39 +72,55 @@ void refresh_below(const Entity& e) {
       const Entity* ahead = it[8];
       __builtin_prefetch(&ahead->child_list);
       __builtin_prefetch(&ahead->mat);
-      __builtin_prefetch(&ahead->rotmat);
+      __builtin_prefetch(&ahead->local);
       __builtin_prefetch(&ahead->px);
     }
     Entity& child = **it;
-    compose_world(child, world, child.mat);
-    child.MarkPlaced();
-    if (!child.child_list.empty()) refresh_below(child);
+    if (!kKeptLocal || !child.local_valid || child.fields_shared) {
+      build_local(child, child.local);
+      child.local_valid = true;
+    }
+    world_from_local(child.local, world, child.mat);
+    draw_marks::placed(child.draw_gen, child.draw_slot);
+    if (!child.child_list.empty()) refresh_below<kKeptLocal>(child);
   }
 }
 
 }  // namespace
 
 void Entity::MQ_GetMatrix(Matrix& out) const {
+  // Its own world matrix keeps the local matrix it was built from; any other goes through a
+  // local one.
+  Matrix scratch;
+  Matrix& l = &out == &mat ? local : scratch;
+  build_local(*this, l);
+  if (&l == &local) local_valid = true;
   if (parent)
-    compose_world(*this, ParentRows(parent->mat), out);
+    world_from_local(l, ParentRows(parent->mat), out);
   else
-    compose_local(*this, out);
+    out.Overwrite(l);
 }
 
-// Refreshes this world matrix and then every descendant's, parents first.
+// Refreshes this world matrix and then every descendant's from their fields, parents first.
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
-  MarkPlaced();
+  draw_marks::placed(draw_gen, draw_slot);
   UpdateChildren();
 }
 
 void Entity::UpdateChildren() {
-  if (!child_list.empty()) refresh_below(*this);
+  if (!child_list.empty()) refresh_below<false>(*this);
 }
 
 void Entity::UpdateMat(int) { MQ_Update(); }
 
-void Entity::Refresh() { MQ_Update(); }
+// A placement command changed this entity's fields alone: its local matrix is built again, and
+// the descendants' kept ones are taken as they are.
+void Entity::Refresh() {
+  MQ_GetMatrix(mat);
+  draw_marks::placed(draw_gen, draw_slot);
+  if (!child_list.empty()) refresh_below<true>(*this);
+}
 
 void Entity::MQ_GetInvMatrix(Matrix& out) const {
   Matrix inv;  // the parent's inverse world matrix, or the identity
@@ -159,6 +170,7 @@ void Entity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
   }
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) rotmat.grid[i][j] = r[i][j];
+  local_valid = false;  // the world matrix waits for a refresh
 }
 
 void Entity::MQ_SetMatrix(const Matrix& m) {

@@ -326,12 +326,14 @@ TEST_F(SceneTree, EveryDescendantFollowsItsLineageWhateverItsTurn) {
     child->PositionEntity(static_cast<float>(c), 1, -2, 0);
     child->ScaleEntity(1, c % 2 ? -1.0f : 0.5f, 2, 0);
     turns[c % kTurns].apply(child);
+    child->UpdateMat();  // a turn written into the cells is taken up by a refresh
     all.push_back(child);
     kind.push_back(turns[c % kTurns].what);
     for (int g = 0; g < 2; ++g) {
       Pivot* grandchild = Pivot::CreatePivot(child);
       grandchild->PositionEntity(0, static_cast<float>(g), 3, 0);
       turns[(c + g + 1) % kTurns].apply(grandchild);
+      grandchild->UpdateMat();
       all.push_back(grandchild);
       kind.push_back(turns[(c + g + 1) % kTurns].what);
     }
@@ -346,6 +348,28 @@ TEST_F(SceneTree, EveryDescendantFollowsItsLineageWhateverItsTurn) {
       {"the root scaled", [](Pivot* t, Pivot*) { t->ScaleEntity(1, 3, -0.5f, 0); }},
       {"a child placed after its parent moved", [](Pivot*, Pivot* c) { c->PositionEntity(2, -1, 0, 0); }},
       {"a child turned after its parent moved", [](Pivot*, Pivot* c) { c->TurnEntity(5, 0, 40, 0); }},
+      {"a child turned alone, then the root moved", [](Pivot* t, Pivot* c) {
+         c->MQ_Turn(25, 0, 1, 0, 0);  // the turn alone, no refresh
+         t->PositionEntity(1, 1, 1, 0);
+       }},
+      {"a child given a world matrix, then the root moved", [](Pivot* t, Pivot* c) {
+         Matrix m;
+         m.SetTranslate(4, -4, 2);
+         c->MQ_SetMatrix(m);  // takes the position from it
+         t->PositionEntity(-1, 0, 2, 0);
+       }},
+      {"a held field of a child written, then the root moved", [](Pivot* t, Pivot* c) {
+         c->ShareFields();
+         c->child_list[0]->ShareFields();
+         c->px += 2;  // as through a field the program holds
+         c->child_list[0]->rotmat.grid[2][0] = 0.3f;
+         t->TurnEntity(0, 10, 0, 0);
+       }},
+      {"a field written and the world matrix marked, then the root moved", [](Pivot* t, Pivot* c) {
+         c->child_list[1]->py -= 3;  // as a particle's step does
+         c->child_list[1]->MarkPlaced();
+         t->PositionEntity(0, 0, 0, 0);
+       }},
   };
   for (const Step& step : steps) {
     step.apply(top, all[3 * 2]);  // a child whose turn has a fourth column
