@@ -18,15 +18,13 @@ struct ParentRows {
 };
 
 // One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's rows, four
-// columns at a time; the parent's fourth row is skipped when l3 is known to be zero.
-template <bool kWithFourth>
+// columns at a time.
 inline void world_row(float l0, float l1, float l2, float l3, const float (&p)[4][4], float* out) {
   float row[4];
   for (int j = 0; j < 4; ++j) row[j] = l0 * p[0][j];
   for (int j = 0; j < 4; ++j) row[j] += l1 * p[1][j];
   for (int j = 0; j < 4; ++j) row[j] += l2 * p[2][j];
-  if constexpr (kWithFourth)
-    for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
+  for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
   for (int j = 0; j < 4; ++j) out[j] = row[j];
 }
 
@@ -42,18 +40,10 @@ inline void build_local(const Entity& e, Matrix& out) {
   }
 }
 
-// The local matrix times the parent's world matrix, into out. A local matrix whose first three
-// rows end in zero, as every turn the commands make gives, leaves the parent's fourth row out of
-// their products.
+// The local matrix times the parent's world matrix, into out.
 inline void world_from_local(const Matrix& local, const ParentRows& parent, Matrix& out) {
   const auto& l = local.grid;
-  const auto& p = parent.p;
-  if (l[0][3] == 0 && l[1][3] == 0 && l[2][3] == 0) {
-    for (int i = 0; i < 3; ++i) world_row<false>(l[i][0], l[i][1], l[i][2], 0, p, out.grid[i]);
-  } else {
-    for (int i = 0; i < 3; ++i) world_row<true>(l[i][0], l[i][1], l[i][2], l[i][3], p, out.grid[i]);
-  }
-  world_row<true>(l[3][0], l[3][1], l[3][2], l[3][3], p, out.grid[3]);
+  for (int i = 0; i < 4; ++i) world_row(l[i][0], l[i][1], l[i][2], l[i][3], parent.p, out.grid[i]);
 }
 
 // Refreshes the world matrices below e, whose own is current, parents first. The children lie
