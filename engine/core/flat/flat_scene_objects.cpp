@@ -138,6 +138,7 @@ void ParticleVector_(Entity* particle, float x, float y, float z) {
   batch->px = x;
   batch->py = y;
   batch->pz = z;
+  batch->local_valid = false;  // the next refresh builds its matrix from the fields
 }
 void ParticleTrail_(Entity* particle, int frames) {
   if (ParticleBatch* batch = batch_of(particle)) batch->trail = frames;

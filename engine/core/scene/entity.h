@@ -37,10 +37,22 @@ class AnimationKeys {
 
 class Entity {
  public:
-  // Members in accessor order.
+  // What a refresh of a subtree reads and writes comes first, in 240 bytes (four or five cache
+  // lines): after the table pointer the child list, then the world matrix, the local matrix
+  // kept from the last refresh, and the parent, the local position and scale, the draw marks
+  // and the marks of shared fields and of a current local matrix. Everything else follows.
   EntityRegistry child_list{&Entity::child_place};
-  Entity* parent = nullptr;
   Matrix mat;
+  // The local matrix (scale, turn, position) as the last refresh built it from the fields, so a
+  // refresh carried down from a moved ancestor takes one product. It holds while local_valid is
+  // set: building it sets the mark; MQ_Turn, MQ_SetMatrix and MarkPlaced clear it, and code that
+  // writes position, turn or scale straight into the fields ends with UpdateMat (which builds
+  // every local matrix of the subtree afresh) or MarkPlaced. An entity whose fields were handed
+  // to the program never trusts it.
+  mutable Matrix local;
+  Entity* parent = nullptr;
+  float px = 0, py = 0, pz = 0;
+  float sx = 1, sy = 1, sz = 1;
   // Where the camera pass's array of drawn entities holds this entity: its index, and the
   // array's generation it was put there in (0 for never).
   std::uint32_t draw_slot = 0, draw_gen = 0;
@@ -48,10 +60,9 @@ class Entity {
   // through it unseen, so the pass compares this entity's and its descendants' placements each
   // time instead of trusting the marks.
   bool fields_shared = false;
-  Matrix rotmat;
-  float px = 0, py = 0, pz = 0;
-  float sx = 1, sy = 1, sz = 1;
+  mutable bool local_valid = false;
   float rx = 0, ry = 0, rz = 0;
+  Matrix rotmat;
   float qw = 1, qx = 0, qy = 0, qz = 0;
   Brush brush;
   int order = 0;
@@ -185,8 +196,12 @@ class Entity {
     if (hide != value) draw_marks::structure_changed();
     hide = value;
   }
-  // The world matrix was written: the pass takes this entity's world bounds afresh.
-  void MarkPlaced() const { draw_marks::placed(draw_gen, draw_slot); }
+  // The world matrix was written: the pass takes this entity's world bounds afresh, and the
+  // next refresh builds the local matrix from the fields again.
+  void MarkPlaced() const {
+    local_valid = false;
+    draw_marks::placed(draw_gen, draw_slot);
+  }
   void ShareFields() {
     if (!fields_shared) draw_marks::structure_changed();
     fields_shared = true;

@@ -10,10 +10,16 @@ float Entity::tformed_z = 0;
 
 namespace {
 
-// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's world matrix,
-// four columns at a time, the local row held in registers.
-inline void world_row(float l0, float l1, float l2, float l3, const Matrix& parent, float out[4]) {
-  const auto& p = parent.grid;
+// The parent's world matrix as the product reads it: a copy of its own, so that it stays in
+// registers while the children's matrices are written, and so that out may be the parent's.
+struct ParentRows {
+  float p[4][4];
+  explicit ParentRows(const Matrix& m) { std::memcpy(p, m.grid, sizeof p); }
+};
+
+// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's rows, four
+// columns at a time.
+inline void world_row(float l0, float l1, float l2, float l3, const float (&p)[4][4], float* out) {
   float row[4];
   for (int j = 0; j < 4; ++j) row[j] = l0 * p[0][j];
   for (int j = 0; j < 4; ++j) row[j] += l1 * p[1][j];
@@ -22,58 +28,89 @@ inline void world_row(float l0, float l1, float l2, float l3, const Matrix& pare
   for (int j = 0; j < 4; ++j) out[j] = row[j];
 }
 
-}  // namespace
-
-void Entity::MQ_GetMatrix(Matrix& out) const {
-  if (parent && &out == &parent->mat) {  // out is the parent's own: the product goes through a copy
-    Matrix world;
-    MQ_GetMatrix(world);
-    out.Overwrite(world);
-    return;
-  }
-  const float t[3] = {px, py, -pz};
-  const float s[3] = {sx, sy, sz};
-  const auto& r = rotmat.grid;
-  // The local matrix, rows 0 to 2 the scaled turn, row 3 the position, taken row by row.
+// e's local matrix from its fields into out: rows 0 to 2 the scaled turn, row 3 the position.
+inline void build_local(const Entity& e, Matrix& out) {
+  const float t[3] = {e.px, e.py, -e.pz};
+  const float s[3] = {e.sx, e.sy, e.sz};
+  const auto& r = e.rotmat.grid;
   for (int i = 0; i < 4; ++i) {
     const float si = i < 3 ? s[i] : 1.0f;
-    const float l0 = si * (r[i][0] + t[0] * r[i][3]), l1 = si * (r[i][1] + t[1] * r[i][3]),
-                l2 = si * (r[i][2] + t[2] * r[i][3]), l3 = si * r[i][3];
-    if (parent) {
-      world_row(l0, l1, l2, l3, parent->mat, out.grid[i]);
-    } else {
-      out.grid[i][0] = l0;
-      out.grid[i][1] = l1;
-      out.grid[i][2] = l2;
-      out.grid[i][3] = l3;
-    }
+    for (int j = 0; j < 3; ++j) out.grid[i][j] = si * (r[i][j] + t[j] * r[i][3]);
+    out.grid[i][3] = si * r[i][3];
   }
 }
 
-// Refreshes this world matrix and then every descendant's, parents first.
+// The local matrix times the parent's world matrix, into out.
+inline void world_from_local(const Matrix& local, const ParentRows& parent, Matrix& out) {
+  const auto& l = local.grid;
+  for (int i = 0; i < 4; ++i) world_row(l[i][0], l[i][1], l[i][2], l[i][3], parent.p, out.grid[i]);
+}
+
+// Refreshes the world matrices below e, whose own is current, parents first. The children lie
+// side by side in the child list's array but far apart in memory: the four lines of a child's
+// refresh fields are fetched eight children ahead while the others are refreshed. With
+// kKeptLocal a child whose kept local matrix holds takes it as it is (the refresh that a
+// placement command carries down); otherwise each local matrix is built from the fields again.
+// A leaf costs its product, its draw mark and the look at its child list.
+template <bool kKeptLocal>
+void refresh_below(const Entity& e) {
+  const ParentRows world(e.mat);
+  const EntityRegistry& children = e.child_list;
+  const auto first = children.begin(), last = children.end();
+  for (auto it = first; it != last; ++it) {
+    if (last - it > 8) {
+      const Entity* ahead = it[8];
+      __builtin_prefetch(&ahead->child_list);
+      __builtin_prefetch(&ahead->mat);
+      __builtin_prefetch(&ahead->local);
+      __builtin_prefetch(&ahead->px);
+    }
+    Entity& child = **it;
+    if (!kKeptLocal || !child.local_valid || child.fields_shared) {
+      build_local(child, child.local);
+      child.local_valid = true;
+    }
+    world_from_local(child.local, world, child.mat);
+    draw_marks::placed(child.draw_gen, child.draw_slot);
+    if (!child.child_list.empty()) refresh_below<kKeptLocal>(child);
+  }
+}
+
+}  // namespace
+
+void Entity::MQ_GetMatrix(Matrix& out) const {
+  // Its own world matrix keeps the local matrix it was built from; any other goes through a
+  // local one.
+  Matrix scratch;
+  Matrix& l = &out == &mat ? local : scratch;
+  build_local(*this, l);
+  if (&l == &local) local_valid = true;
+  if (parent)
+    world_from_local(l, ParentRows(parent->mat), out);
+  else
+    out.Overwrite(l);
+}
+
+// Refreshes this world matrix and then every descendant's from their fields, parents first.
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
-  MarkPlaced();
+  draw_marks::placed(draw_gen, draw_slot);
   UpdateChildren();
 }
 
 void Entity::UpdateChildren() {
-  // Entities lie far apart in memory, so the placement of the child after next is fetched
-  // while this one is refreshed: its first four cache lines hold its links, its matrices and
-  // its local placement.
-  const auto first = child_list.begin(), last = child_list.end();
-  for (auto it = first; it != last; ++it) {
-    if (last - it > 8) {
-      const char* ahead = reinterpret_cast<const char*>(it[8]);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
-    }
-    (*it)->MQ_Update();
-  }
+  if (!child_list.empty()) refresh_below<false>(*this);
 }
 
 void Entity::UpdateMat(int) { MQ_Update(); }
 
-void Entity::Refresh() { MQ_Update(); }
+// A placement command changed this entity's fields alone: its local matrix is built again, and
+// the descendants' kept ones are taken as they are.
+void Entity::Refresh() {
+  MQ_GetMatrix(mat);
+  draw_marks::placed(draw_gen, draw_slot);
+  if (!child_list.empty()) refresh_below<true>(*this);
+}
 
 void Entity::MQ_GetInvMatrix(Matrix& out) const {
   Matrix inv;  // the parent's inverse world matrix, or the identity
@@ -123,6 +160,7 @@ void Entity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
   }
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) rotmat.grid[i][j] = r[i][j];
+  local_valid = false;  // the world matrix waits for a refresh
 }
 
 void Entity::MQ_SetMatrix(const Matrix& m) {

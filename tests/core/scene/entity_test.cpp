@@ -301,6 +301,89 @@ TEST_F(SceneTree, EveryPlacementCommandOnAnAncestorReachesTheGrandchildAtOnce) {
   other->FreeEntity();
 }
 
+// A wide tree whose entities carry every kind of turn: the ones the commands make, and ones
+// written into the turn's cells with a fourth column or row other than the identity's. Moving or
+// turning the root, or an entity below it, leaves every world matrix equal to the product of
+// the plain matrices up its lineage.
+TEST_F(SceneTree, EveryDescendantFollowsItsLineageWhateverItsTurn) {
+  struct Turn {
+    const char* what;
+    void (*apply)(Pivot* e);
+  };
+  const Turn turns[] = {
+      {"no turn", [](Pivot*) {}},
+      {"a command's turn", [](Pivot* e) { e->TurnEntity(20, -35, 10, 0); }},
+      {"a fourth column", [](Pivot* e) { e->rotmat.grid[1][3] = 0.2f; }},
+      {"a corner other than one", [](Pivot* e) { e->rotmat.grid[3][3] = 0.5f; }},
+      {"a fourth row", [](Pivot* e) { e->rotmat.grid[3][0] = 1.5f; }},
+  };
+  constexpr int kTurns = sizeof turns / sizeof turns[0];
+  Pivot* top = make_parent();
+  std::vector<Pivot*> all;
+  std::vector<const char*> kind;
+  for (int c = 0; c < 12; ++c) {  // more children than the walk fetches ahead of itself
+    Pivot* child = Pivot::CreatePivot(top);
+    child->PositionEntity(static_cast<float>(c), 1, -2, 0);
+    child->ScaleEntity(1, c % 2 ? -1.0f : 0.5f, 2, 0);
+    turns[c % kTurns].apply(child);
+    child->UpdateMat();  // a turn written into the cells is taken up by a refresh
+    all.push_back(child);
+    kind.push_back(turns[c % kTurns].what);
+    for (int g = 0; g < 2; ++g) {
+      Pivot* grandchild = Pivot::CreatePivot(child);
+      grandchild->PositionEntity(0, static_cast<float>(g), 3, 0);
+      turns[(c + g + 1) % kTurns].apply(grandchild);
+      grandchild->UpdateMat();
+      all.push_back(grandchild);
+      kind.push_back(turns[(c + g + 1) % kTurns].what);
+    }
+  }
+  struct Step {
+    const char* what;
+    void (*apply)(Pivot* top, Pivot* child);
+  };
+  const Step steps[] = {
+      {"the root moved", [](Pivot* t, Pivot*) { t->PositionEntity(-3, 4, 1, 0); }},
+      {"the root turned", [](Pivot* t, Pivot*) { t->TurnEntity(0, 30, 15, 0); }},
+      {"the root scaled", [](Pivot* t, Pivot*) { t->ScaleEntity(1, 3, -0.5f, 0); }},
+      {"a child placed after its parent moved", [](Pivot*, Pivot* c) { c->PositionEntity(2, -1, 0, 0); }},
+      {"a child turned after its parent moved", [](Pivot*, Pivot* c) { c->TurnEntity(5, 0, 40, 0); }},
+      {"a child turned alone, then the root moved", [](Pivot* t, Pivot* c) {
+         c->MQ_Turn(25, 0, 1, 0, 0);  // the turn alone, no refresh
+         t->PositionEntity(1, 1, 1, 0);
+       }},
+      {"a child given a world matrix, then the root moved", [](Pivot* t, Pivot* c) {
+         Matrix m;
+         m.SetTranslate(4, -4, 2);
+         c->MQ_SetMatrix(m);  // takes the position from it
+         t->PositionEntity(-1, 0, 2, 0);
+       }},
+      {"a held field of a child written, then the root moved", [](Pivot* t, Pivot* c) {
+         c->ShareFields();
+         c->child_list[0]->ShareFields();
+         c->px += 2;  // as through a field the program holds
+         c->child_list[0]->rotmat.grid[2][0] = 0.3f;
+         t->TurnEntity(0, 10, 0, 0);
+       }},
+      {"a field written and the world matrix marked, then the root moved", [](Pivot* t, Pivot* c) {
+         c->child_list[1]->py -= 3;  // as a particle's step does
+         c->child_list[1]->MarkPlaced();
+         t->PositionEntity(0, 0, 0, 0);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.apply(top, all[3 * 2]);  // a child whose turn has a fourth column
+    for (std::size_t n = 0; n < all.size(); ++n) {
+      const Matrix want = reference_world(all[n]);
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+          ASSERT_NEAR(all[n]->mat.grid[i][j], want.grid[i][j], 1e-3f * (1 + std::fabs(want.grid[i][j])))
+              << step.what << ", entity " << n << " with " << kind[n] << ", cell " << i << j;
+    }
+  }
+  top->FreeEntity();
+}
+
 TEST_F(SceneTree, EntityParentKeepingTheWorldTransform) {
   struct Case {
     const char* name;
