@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -41,7 +42,7 @@ class ObjLoad {
   ObjLoad(const ObjLoad&) = delete;
   ObjLoad& operator=(const ObjLoad&) = delete;
 
-  std::shared_ptr<TMesh> Run(const std::vector<std::uint8_t>& bytes);
+  std::shared_ptr<TMesh> Run(std::span<const std::uint8_t> bytes);
 
  private:
   void line(std::string_view text);
@@ -83,7 +84,7 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-std::shared_ptr<TMesh> ObjLoad::Run(const std::vector<std::uint8_t>& bytes) {
+std::shared_ptr<TMesh> ObjLoad::Run(std::span<const std::uint8_t> bytes) {
   root_ = TMesh::NewMesh();
   root_->SetString(root_->name(), "ROOT");
   root_->SetString(root_->class_name(), "Mesh");
@@ -313,7 +314,7 @@ std::shared_ptr<TMesh> TOBJ::LoadOBJFromStream(platform::Stream& stream, const s
   const std::string file = platform::StripDir(url);
   std::shared_ptr<TMesh> result;
   if (!file.empty()) {
-    const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+    const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
     ObjLoad load(parent);
     result = load.Run(bytes);
   }

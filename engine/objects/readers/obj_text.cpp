@@ -9,7 +9,7 @@
 
 namespace obj {
 
-std::string_view next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& scratch) {
+std::string_view next_line(std::span<const std::uint8_t> bytes, std::size_t& pos, std::string& scratch) {
   const std::size_t n = bytes.size();
   const char* const text = reinterpret_cast<const char*>(bytes.data());
   // Lines are short: one look at each byte finds the end and any carriage return.

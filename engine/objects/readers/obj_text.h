@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@ namespace obj {
 // The next line from pos: the bytes up to a line feed or a zero byte (either is consumed), each
 // carriage return dropped. pos moves past the line. The view is into bytes, or into scratch for a
 // line that held carriage returns.
-std::string_view next_line(const std::vector<std::uint8_t>& bytes, std::size_t& pos, std::string& scratch);
+std::string_view next_line(std::span<const std::uint8_t> bytes, std::size_t& pos, std::string& scratch);
 
 // Whether the line begins with the keyword, in any case (keywords are ASCII and lower case).
 bool key_is(std::string_view line, std::string_view keyword);
