@@ -129,8 +129,8 @@ std::unique_ptr<Stream> WriteStream(const std::string& url);
 // The largest stream that the whole-stream readers take into memory.
 constexpr std::int64_t kMaxStreamBytes = std::int64_t{1} << 30;
 
-// The rest of the stream from its position, copied in pieces of 4096 bytes; StreamReadException when
-// it is larger than kMaxStreamBytes.
+// The rest of the stream from its position, read straight into place; StreamReadException when it
+// is larger than kMaxStreamBytes.
 std::vector<std::uint8_t> ReadAllBytes(Stream& stream);
 
 // An allocator whose value-less construction leaves the storage as it is, so that a vector grown

@@ -82,9 +82,7 @@ void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
   // Each array grows once to hold the new vertices after the surface's own, and is written a block
   // of vertices at a time from rows gathered into a small buffer, never zero-filled first.
-  readers::GrowArrays<float, 5> arrays({{{&s.vert_coords, 3}, {&s.vert_norm, 3}, {&s.vert_col, 4},
-                                        {&s.vert_tex_coords0, 2}, {&s.vert_tex_coords1, 2}}},
-                                      first, vertices.size());
+  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, first, vertices.size());
   arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
     float *coords = out[0], *norm = out[1], *col = out[2], *tex0 = out[3], *tex1 = out[4];
     for (std::size_t i = from; i < from + rows; ++i) {

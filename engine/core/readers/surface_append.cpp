@@ -9,11 +9,8 @@ bool AppendPositions(Surface& s, const float* xyz, std::size_t count, bool negat
   if (n > std::size_t(Surface::kMaxVertices)) return false;
   if (count == 0) return true;
   s.no_verts = int(n);
-  if (n >= std::size_t(s.vert_array_size))
-    while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
-  GrowArrays<float, 5> arrays({{{&s.vert_coords, 3}, {&s.vert_norm, 3}, {&s.vert_col, 4},
-                                {&s.vert_tex_coords0, 2}, {&s.vert_tex_coords1, 2}}},
-                              first, count);
+  while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
+  GrowArrays<float, 5> arrays = VertexArrays(s, first, count);
   arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
     const float* p = xyz + from * 3;
     for (std::size_t i = 0; i < rows; ++i, p += 3) {

@@ -11,6 +11,14 @@
 
 namespace readers {
 
+// A surface's five vertex arrays (positions, normals, colours, both texture coordinate sets),
+// keeping its first keep vertices and grown once for rows more.
+inline GrowArrays<float, 5> VertexArrays(Surface& s, std::size_t keep, std::size_t rows) {
+  return GrowArrays<float, 5>({{{&s.vert_coords, 3}, {&s.vert_norm, 3}, {&s.vert_col, 4},
+                                {&s.vert_tex_coords0, 2}, {&s.vert_tex_coords1, 2}}},
+                              keep, rows);
+}
+
 // Appends count vertices at xyz (x, y, z each) as AddVertex(x, y, z) would with no texture
 // coordinates, or AddVertex(x, y, -z) with negate_z, each colour part and alpha set to colour.
 // False, and nothing added, when the surface cannot hold them all.

@@ -246,12 +246,10 @@ void prefetch_entity(const Entity* e, unsigned char kinds) {
 }
 
 void prefetch_ahead(std::size_t i) {
-  if (i + kEntityAhead < drawn.size()) {
-    const DrawEntry& a = drawn[i + kEntityAhead];
-    if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
-  }
-  if (i + kEntityAhead < drawn.size() && drawn[i + kEntityAhead].surfaces)
-    __builtin_prefetch(drawn[i + kEntityAhead].surfaces);
+  if (i + kEntityAhead >= drawn.size()) return;
+  const DrawEntry& a = drawn[i + kEntityAhead];
+  if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
+  if (a.surfaces) __builtin_prefetch(a.surfaces);
 }
 
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
