@@ -2,7 +2,9 @@
 // brush, order, names, animation state and collision settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,22 +39,14 @@ class AnimationKeys {
 
 class Entity {
  public:
-  // What a refresh of a subtree reads and writes comes first, in 240 bytes (four or five cache
-  // lines): after the table pointer the child list, then the world matrix, the local matrix
-  // kept from the last refresh, and the parent, the local position and scale, the draw marks
-  // and the marks of shared fields and of a current local matrix. Everything else follows.
-  EntityRegistry child_list{&Entity::child_place};
-  Matrix mat;
-  // The local matrix (scale, turn, position) as the last refresh built it from the fields, so a
-  // refresh carried down from a moved ancestor takes one product. It holds while local_valid is
-  // set: building it sets the mark; MQ_Turn, MQ_SetMatrix and MarkPlaced clear it, and code that
-  // writes position, turn or scale straight into the fields ends with UpdateMat (which builds
-  // every local matrix of the subtree afresh) or MarkPlaced. An entity whose fields were handed
-  // to the program never trusts it.
-  mutable Matrix local;
-  Entity* parent = nullptr;
-  float px = 0, py = 0, pz = 0;
-  float sx = 1, sy = 1, sz = 1;
+  // What a refresh of a subtree reads and writes comes first, in four cache lines: an entity is
+  // allocated on a line boundary (operator new below), so a leaf whose kept local matrix holds
+  // touches three of them. Line 0 holds the table pointer, the draw marks, the marks of shared
+  // fields and of a current local matrix, and the child list (whose emptiness its first two
+  // pointers tell); line 1 the rest of the child list, the parent, the local position, scale
+  // and angles and the hidden mark; line 2 the world matrix; line 3 the local matrix kept from the last refresh.
+  // Everything else follows.
+  //
   // Where the camera pass's array of drawn entities holds this entity: its index, and the
   // array's generation it was put there in (0 for never).
   std::uint32_t draw_slot = 0, draw_gen = 0;
@@ -61,13 +55,25 @@ class Entity {
   // time instead of trusting the marks.
   bool fields_shared = false;
   mutable bool local_valid = false;
+  EntityRegistry child_list{&Entity::child_place};
+  Entity* parent = nullptr;
+  float px = 0, py = 0, pz = 0;
+  float sx = 1, sy = 1, sz = 1;
   float rx = 0, ry = 0, rz = 0;
+  int hide = 0;
+  Matrix mat;
+  // The local matrix (scale, turn, position) as the last refresh built it from the fields, so a
+  // refresh carried down from a moved ancestor takes one product. It holds while local_valid is
+  // set: building it sets the mark; MQ_Turn, MQ_SetMatrix and MarkPlaced clear it, and code that
+  // writes position, turn or scale straight into the fields ends with UpdateMat (which builds
+  // every local matrix of the subtree afresh) or MarkPlaced. An entity whose fields were handed
+  // to the program never trusts it.
+  mutable Matrix local;
   Matrix rotmat;
   float qw = 1, qx = 0, qy = 0, qz = 0;
   Brush brush;
   int order = 0;
   float alpha_order = 0;
-  int hide = 0;
   float cull_radius = 0;
   std::string name;
   std::string class_name;
@@ -115,6 +121,12 @@ class Entity {
   static EntityRegistry animate_list;
   // Result of the last TFormPoint, TFormVector or TFormNormal, engine z.
   static float tformed_x, tformed_y, tformed_z;
+
+  // Every entity starts on a cache line, so its refresh fields take the lines laid out above.
+  // The class itself asks for no alignment: code that meets an entity elsewhere assumes none.
+  static constexpr std::size_t kLine = 64;
+  static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{kLine}); }
+  static void operator delete(void* p) { ::operator delete(p, std::align_val_t{kLine}); }
 
   virtual ~Entity() = default;
 

@@ -51,7 +51,8 @@ class PlacedRegistry {
   void swap(PlacedRegistry& other);
 
   std::size_t size() const { return items_.size() - holes_; }
-  bool empty() const { return size() == 0; }
+  // The last item is never a hole, so a list with any item has an entry.
+  bool empty() const { return items_.empty(); }
   T* front() const;
   T* back() const { return items_.back(); }
   T* operator[](std::size_t i) const;

@@ -46,24 +46,27 @@ inline void world_from_local(const Matrix& local, const ParentRows& parent, Matr
   for (int i = 0; i < 4; ++i) world_row(l[i][0], l[i][1], l[i][2], l[i][3], parent.p, out.grid[i]);
 }
 
+// How many children ahead of the one refreshed the refresh lines of a child are fetched.
+constexpr std::ptrdiff_t kAhead = 8;
+
 // Refreshes the world matrices below e, whose own is current, parents first. The children lie
-// side by side in the child list's array but far apart in memory: the four lines of a child's
-// refresh fields are fetched eight children ahead while the others are refreshed. With
-// kKeptLocal a child whose kept local matrix holds takes it as it is (the refresh that a
-// placement command carries down); otherwise each local matrix is built from the fields again.
-// A leaf costs its product, its draw mark and the look at its child list.
+// side by side in the child list's array but far apart in memory: the three lines a leaf's
+// refresh touches (the marks and the child list's ends, the world matrix, the kept local
+// matrix) are fetched kAhead children ahead while the others are refreshed. With kKeptLocal a
+// child whose kept local matrix holds takes it as it is (the refresh that a placement command
+// carries down); otherwise each local matrix is built from the fields again. A leaf costs its
+// product, its draw mark and the look at its child list.
 template <bool kKeptLocal>
 void refresh_below(const Entity& e) {
   const ParentRows world(e.mat);
   const EntityRegistry& children = e.child_list;
   const auto first = children.begin(), last = children.end();
   for (auto it = first; it != last; ++it) {
-    if (last - it > 8) {
-      const Entity* ahead = it[8];
-      __builtin_prefetch(&ahead->child_list);
-      __builtin_prefetch(&ahead->mat);
+    if (last - it > kAhead) {
+      const Entity* ahead = it[kAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->mat, 1);
       __builtin_prefetch(&ahead->local);
-      __builtin_prefetch(&ahead->px);
     }
     Entity& child = **it;
     if (!kKeptLocal || !child.local_valid || child.fields_shared) {

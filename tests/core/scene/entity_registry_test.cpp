@@ -26,6 +26,7 @@ void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const st
                   const std::string& what) {
   EXPECT_EQ(walked(Entity::entity_list), entities) << what;
   ASSERT_EQ(Entity::entity_list.size(), entities.size()) << what;
+  EXPECT_EQ(Entity::entity_list.empty(), entities.empty()) << what;
   for (std::size_t i = 0; i < entities.size(); ++i) EXPECT_EQ(Entity::entity_list[i], entities[i]) << what;
   if (!entities.empty()) {
     EXPECT_EQ(Entity::entity_list.front(), entities.front()) << what;
@@ -40,6 +41,7 @@ void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const st
 
   EXPECT_EQ(walked(parent->child_list), children) << what;
   ASSERT_EQ(parent->CountChildren(), int(children.size())) << what;
+  EXPECT_EQ(parent->child_list.empty(), children.empty()) << what;
   for (std::size_t i = 0; i < children.size(); ++i) EXPECT_EQ(parent->GetChild(int(i) + 1), children[i]) << what;
   EXPECT_EQ(EntityFieldListSize(parent, 2), int(children.size())) << what;
   std::vector<Entity*> child_walk;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -379,9 +381,82 @@ TEST_F(SceneTree, EveryDescendantFollowsItsLineageWhateverItsTurn) {
         for (int j = 0; j < 4; ++j)
           ASSERT_NEAR(all[n]->mat.grid[i][j], want.grid[i][j], 1e-3f * (1 + std::fabs(want.grid[i][j])))
               << step.what << ", entity " << n << " with " << kind[n] << ", cell " << i << j;
+      // The refresh and a reader building the matrix afresh from the fields agree to the bit.
+      Matrix fresh;
+      all[n]->MQ_GetMatrix(fresh);
+      ASSERT_EQ(std::memcmp(fresh.grid, all[n]->mat.grid, sizeof fresh.grid), 0)
+          << step.what << ", entity " << n << " with " << kind[n];
     }
   }
   top->FreeEntity();
+}
+
+// Child lists that freed entries left holes in (at the front, at the back, in the middle) or
+// emptied: a move of their parent reaches every entity still below it, and an emptied list is
+// empty to the refresh, which then takes new children as before.
+TEST_F(SceneTree, AMoveReachesEveryChildLeftAfterFrees) {
+  struct Pattern {
+    const char* what;
+    bool (*doomed)(int index, int count);
+  };
+  const Pattern patterns[] = {
+      {"the first ones", [](int i, int) { return i < 5; }},
+      {"the last ones", [](int i, int n) { return i >= n - 5; }},
+      {"the middle", [](int i, int n) { return i > 2 && i < n - 3; }},
+      {"every other one", [](int i, int) { return i % 2 == 0; }},
+      {"all but the last", [](int i, int n) { return i < n - 1; }},
+      {"all but the first", [](int i, int) { return i > 0; }},
+      {"all", [](int, int) { return true; }},
+  };
+  constexpr int kChildren = 14;  // more than the walk fetches ahead of itself
+  for (const Pattern& pattern : patterns) {
+    Pivot* top = make_parent();
+    std::vector<Pivot*> children, kept;
+    for (int c = 0; c < kChildren; ++c) {
+      Pivot* child = Pivot::CreatePivot(top);
+      child->PositionEntity(static_cast<float>(c), 1, 0, 0);
+      child->TurnEntity(0, 10.0f * static_cast<float>(c), 0, 0);
+      Pivot::CreatePivot(child)->PositionEntity(0, 0, 2, 0);
+      children.push_back(child);
+    }
+    for (int c = 0; c < kChildren; ++c) {
+      if (pattern.doomed(c, kChildren))
+        children[c]->FreeEntity();
+      else
+        kept.push_back(children[c]);
+    }
+    EXPECT_EQ(top->child_list.empty(), kept.empty()) << pattern.what;
+    if (kept.empty()) kept.push_back(Pivot::CreatePivot(top));
+    top->PositionEntity(-2, 5, 1, 0);
+    top->TurnEntity(0, 0, 25, 0);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      std::vector<Entity*> lineage = {kept[k]};
+      if (!kept[k]->child_list.empty()) lineage.push_back(kept[k]->child_list[0]);
+      for (Entity* e : lineage) {
+        const Matrix want = reference_world(e);
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j)
+            ASSERT_NEAR(e->mat.grid[i][j], want.grid[i][j], 1e-3f * (1 + std::fabs(want.grid[i][j])))
+                << pattern.what << ", kept child " << k << ", cell " << i << j;
+      }
+    }
+    top->FreeEntity();
+  }
+}
+
+// Every entity starts on a cache line with its world matrix on a line of its own, as the refresh
+// of a subtree counts on: a leaf's refresh then touches three lines.
+TEST_F(SceneTree, EntitiesStartOnACacheLine) {
+  Pivot* pivot = Pivot::CreatePivot(nullptr);
+  Mesh* cube = Mesh::CreateCube(pivot);
+  Entity* copy = cube->CopyEntity(nullptr);
+  for (const Entity* e : std::vector<const Entity*>{pivot, cube, copy}) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e) % Entity::kLine, 0u) << e->EntityClass();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&e->mat) % Entity::kLine, 0u) << e->EntityClass();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&e->local) % Entity::kLine, 0u) << e->EntityClass();
+  }
+  copy->FreeEntity();
+  pivot->FreeEntity();
 }
 
 TEST_F(SceneTree, EntityParentKeepingTheWorldTransform) {
