@@ -10,22 +10,34 @@ float Entity::tformed_z = 0;
 
 namespace {
 
+// Four floats of a matrix row, added and scaled four at a time (a GCC and Clang vector type: a
+// scalar times it multiplies each of the four).
+typedef float Row4 __attribute__((vector_size(16)));
+
+inline Row4 load_row(const float* row) {
+  Row4 r;
+  std::memcpy(&r, row, sizeof r);
+  return r;
+}
+
 // The parent's world matrix as the product reads it: a copy of its own, so that it stays in
 // registers while the children's matrices are written, and so that out may be the parent's.
 struct ParentRows {
-  float p[4][4];
-  explicit ParentRows(const Matrix& m) { std::memcpy(p, m.grid, sizeof p); }
+  Row4 p[4];
+  explicit ParentRows(const Matrix& m) {
+    for (int i = 0; i < 4; ++i) p[i] = load_row(m.grid[i]);
+  }
 };
 
-// One row of the world matrix: the local row (l0, l1, l2, l3) times the parent's rows, four
-// columns at a time.
-inline void world_row(float l0, float l1, float l2, float l3, const float (&p)[4][4], float* out) {
-  float row[4];
-  for (int j = 0; j < 4; ++j) row[j] = l0 * p[0][j];
-  for (int j = 0; j < 4; ++j) row[j] += l1 * p[1][j];
-  for (int j = 0; j < 4; ++j) row[j] += l2 * p[2][j];
-  for (int j = 0; j < 4; ++j) row[j] += l3 * p[3][j];
-  for (int j = 0; j < 4; ++j) out[j] = row[j];
+// One row of the world matrix: the local row (l[0], l[1], l[2], l[3]) times the parent's rows,
+// added in that order.
+inline void world_row(const float* l, const ParentRows& parent, float* out) {
+  const Row4* p = parent.p;
+  Row4 row = l[0] * p[0];
+  row += l[1] * p[1];
+  row += l[2] * p[2];
+  row += l[3] * p[3];
+  std::memcpy(out, &row, sizeof row);
 }
 
 // e's local matrix from its fields into out: rows 0 to 2 the scaled turn, row 3 the position.
@@ -42,8 +54,7 @@ inline void build_local(const Entity& e, Matrix& out) {
 
 // The local matrix times the parent's world matrix, into out.
 inline void world_from_local(const Matrix& local, const ParentRows& parent, Matrix& out) {
-  const auto& l = local.grid;
-  for (int i = 0; i < 4; ++i) world_row(l[i][0], l[i][1], l[i][2], l[i][3], parent.p, out.grid[i]);
+  for (int i = 0; i < 4; ++i) world_row(local.grid[i], parent, out.grid[i]);
 }
 
 // How many children ahead of the one refreshed the refresh lines of a child are fetched.
