@@ -29,14 +29,26 @@ struct ParentRows {
   }
 };
 
+// Cell k of a row in all four places.
+typedef int Lanes4 __attribute__((vector_size(16)));
+template <int k>
+inline Row4 lane(Row4 r) {
+#if defined(__clang__)
+  return __builtin_shufflevector(r, r, k, k, k, k);
+#else
+  return __builtin_shuffle(r, Lanes4{k, k, k, k});
+#endif
+}
+
 // One row of the world matrix: the local row (l[0], l[1], l[2], l[3]) times the parent's rows,
-// added in that order.
+// added in that order; the row is read once and each cell spread from it.
 inline void world_row(const float* l, const ParentRows& parent, float* out) {
   const Row4* p = parent.p;
-  Row4 row = l[0] * p[0];
-  row += l[1] * p[1];
-  row += l[2] * p[2];
-  row += l[3] * p[3];
+  const Row4 r = load_row(l);
+  Row4 row = lane<0>(r) * p[0];
+  row += lane<1>(r) * p[1];
+  row += lane<2>(r) * p[2];
+  row += lane<3>(r) * p[3];
   std::memcpy(out, &row, sizeof row);
 }
 
