@@ -72,10 +72,18 @@ inline void world_from_local(const Matrix& local, const ParentRows& parent, Matr
 // How many children ahead of the one refreshed the refresh lines of a child are fetched.
 constexpr std::ptrdiff_t kAhead = 8;
 
+// Asks for the three lines of e that a leaf's refresh touches.
+inline void fetch_refresh_lines(const Entity* e) {
+  __builtin_prefetch(e);
+  __builtin_prefetch(&e->mat, 1);
+  __builtin_prefetch(&e->local);
+}
+
 // Refreshes the world matrices below e, whose own is current, parents first. The children lie
 // side by side in the child list's array but far apart in memory: the three lines a leaf's
 // refresh touches (the marks and the child list's ends, the world matrix, the kept local
-// matrix) are fetched kAhead children ahead while the others are refreshed. With kKeptLocal a
+// matrix) are fetched kAhead children ahead while the others are refreshed, and those of the
+// first kAhead children all at once on entry, so that their misses overlap. With kKeptLocal a
 // child whose kept local matrix holds takes it as it is (the refresh that a placement command
 // carries down); otherwise each local matrix is built from the fields again. A leaf costs its
 // product, its draw mark and the look at its child list.
@@ -84,13 +92,9 @@ void refresh_below(const Entity& e) {
   const ParentRows world(e.mat);
   const EntityRegistry& children = e.child_list;
   const auto first = children.begin(), last = children.end();
+  for (auto it = first; it != last && it - first < kAhead; ++it) fetch_refresh_lines(*it);
   for (auto it = first; it != last; ++it) {
-    if (last - it > kAhead) {
-      const Entity* ahead = it[kAhead];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->mat, 1);
-      __builtin_prefetch(&ahead->local);
-    }
+    if (last - it > kAhead) fetch_refresh_lines(it[kAhead]);
     Entity& child = **it;
     if (!kKeptLocal || !child.local_valid || child.fields_shared) {
       build_local(child, child.local);
