@@ -42,10 +42,10 @@ class Entity {
   // What a refresh of a subtree reads and writes comes first, in four cache lines: an entity is
   // allocated on a line boundary (operator new below), so a leaf whose kept local matrix holds
   // touches three of them. Line 0 holds the table pointer, the draw marks, the marks of shared
-  // fields and of a current local matrix, and the child list (whose emptiness its first two
-  // pointers tell); line 1 the rest of the child list, the parent, the local position, scale
-  // and angles and the hidden mark; line 2 the world matrix; line 3 the local matrix kept from the last refresh.
-  // Everything else follows.
+  // fields and of a current local matrix, and the child list's first part (whose two pointers
+  // tell its emptiness); line 1 the rest of the child list, the parent, the local position,
+  // scale and angles and the hidden mark; line 2 the world matrix; line 3 the local matrix kept
+  // from the last refresh. Everything else follows.
   //
   // Where the camera pass's array of drawn entities holds this entity: its index, and the
   // array's generation it was put there in (0 for never).
