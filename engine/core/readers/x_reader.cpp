@@ -21,6 +21,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/files/file.h"
+#include "engine/core/readers/decimal_text.h"
 #include "engine/core/readers/x_format.h"
 
 namespace {
@@ -91,12 +92,16 @@ long read_int_without_spaces(std::string_view s) {
 }
 
 // A number as strtof reads it from the text (one leading space skipped): plain decimal text is
-// read in place, anything else (hexadecimal, names, blanks) through strtof on a copy.
+// read in place, with no library call when its digits are few, anything else (hexadecimal,
+// names, blanks) through strtof on a copy.
 float read_float(std::string_view s) {
   if (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   std::string_view number = s;
   if (!number.empty() && number.front() == '+' && number.size() > 1 && number[1] != '+' && number[1] != '-')
     number.remove_prefix(1);
+  float fast = 0;
+  const char* const last = number.data() + number.size();
+  if (const char* end = decimal_text::PlainFloat(number.data(), last, fast); end && end == last) return fast;
   const bool plain = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+';
   });

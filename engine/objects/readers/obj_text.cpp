@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/readers/decimal_text.h"
+
 namespace obj {
 
 std::string_view next_line(std::span<const std::uint8_t> bytes, std::size_t& pos, std::string& scratch) {
@@ -74,6 +76,7 @@ float to_float(std::string_view text) {
   const char* first = text.data() + i;
   const char* last = text.data() + text.size();
   double value = 0.0;
+  if (decimal_text::PlainDouble(first, last, value)) return float(negative ? -value : value);
   const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range)
     value = out_of_range(std::string_view(first, std::size_t(ptr - first)), negative);
