@@ -112,22 +112,32 @@ void ObjLoad::line(std::string_view text) {
   }
   const auto key = [&](std::string_view keyword) { return obj::key_is(text, keyword); };
   using obj::from;
-  if (key("o ")) {
-    root_->SetString(root_->name(), std::string(from(text, 2)));
-  } else if (key("g ") || key("s ")) {
-  } else if (key("v ")) {
-    vertex(from(text, 1));
-  } else if (key("f ")) {
-    face(from(text, 2));
-  } else if (key("vn ")) {
-    normals_.emplace_back().GetValues(from(text, 2));
-    normals_read_ = true;
-  } else if (key("vt ")) {
-    coords_.emplace_back().GetValues(from(text, 2));
-  } else if (key("mtllib ")) {
-    mtllib(from(text, 7));
-  } else if (key("usemtl ")) {
-    usemtl(from(text, 7));
+  // The keywords' first letters tell them apart, so one look at it picks the only one to check.
+  switch (text[0] | 0x20) {
+    case 'o':
+      if (key("o ")) root_->SetString(root_->name(), std::string(from(text, 2)));
+      break;
+    case 'v':
+      if (key("v ")) {
+        vertex(from(text, 1));
+      } else if (key("vn ")) {
+        normals_.emplace_back().GetValues(from(text, 2));
+        normals_read_ = true;
+      } else if (key("vt ")) {
+        coords_.emplace_back().GetValues(from(text, 2));
+      }
+      break;
+    case 'f':
+      if (key("f ")) face(from(text, 2));
+      break;
+    case 'm':
+      if (key("mtllib ")) mtllib(from(text, 7));
+      break;
+    case 'u':
+      if (key("usemtl ")) usemtl(from(text, 7));
+      break;
+    default:  // groups and smoothing groups among the rest: nothing to do
+      break;
   }
 }
 

@@ -1,12 +1,14 @@
 // The text rules of the OBJ and MTL reader, locale-independent and bounded by the text they read.
 #include "engine/objects/readers/obj_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
 
 namespace obj {
@@ -14,10 +16,21 @@ namespace obj {
 std::string_view next_line(std::span<const std::uint8_t> bytes, std::size_t& pos, std::string& scratch) {
   const std::size_t n = bytes.size();
   const char* const text = reinterpret_cast<const char*>(bytes.data());
-  // Lines are short: one look at each byte finds the end and any carriage return.
+  // Eight bytes at a time past those that cannot end a line or be a carriage return (all of code
+  // 14 and up), then one at a time through the word that holds one.
   std::size_t end = pos;
-  bool returns = false;
-  for (; end < n && text[end] != '\n' && text[end] != 0; ++end) returns |= text[end] == '\r';
+  bool returns = false, found = false;
+  while (!found && end < n) {
+    while (end + 8 <= n && !byte_words::HasBelow(byte_words::Eight(text + end), 14)) end += 8;
+    for (const std::size_t stop = std::min(n, end + 8); end < stop; ++end) {
+      const char c = text[end];
+      if (c == '\n' || c == 0) {
+        found = true;
+        break;
+      }
+      returns |= c == '\r';
+    }
+  }
   const std::string_view line(text + pos, end - pos);
   pos = end < n ? end + 1 : end;
   if (!returns) return line;
