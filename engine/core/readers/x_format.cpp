@@ -112,15 +112,23 @@ std::size_t next_stop(std::string_view text, std::size_t i) {
 
 // Moves the bytes from i on that keep(byte) holds down to out, up to the first that it does not;
 // returns that byte's index. Eight bytes at a time while none below limit comes (keep holds for
-// every byte from limit up).
+// every byte from limit up). The runs are short, so each word is stored as it is read: out never
+// passes i, so a store lands only on bytes already read.
 template <class Keep>
 std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out, unsigned char limit, Keep keep) {
-  std::size_t run = i;
-  while (run + 8 <= size && !HasBelow(Eight(text + run), limit)) run += 8;
-  while (run < size && keep(text[run])) ++run;
-  if (run > i && out != i) std::memmove(text + out, text + i, run - i);
-  out += run - i;
-  return run;
+  if (out == i) {  // nothing taken out yet: the bytes stay where they are
+    while (i + 8 <= size && !HasBelow(Eight(text + i), limit)) i += 8;
+    while (i < size && keep(text[i])) ++i;
+    out = i;
+    return i;
+  }
+  for (; i + 8 <= size; i += 8, out += 8) {
+    const std::uint64_t w = Eight(text + i);
+    if (HasBelow(w, limit)) break;
+    std::memcpy(text + out, &w, 8);
+  }
+  while (i < size && keep(text[i])) text[out++] = text[i++];
+  return i;
 }
 
 }  // namespace
