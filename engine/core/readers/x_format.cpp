@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/files/file.h"
+#include "engine/core/readers/byte_words.h"
 
 namespace xfile {
 
@@ -81,6 +82,10 @@ std::string Normalise(std::string_view text) {
 // ahead of the input (a run of spaces gives at most its own count), so it is written over it.
 namespace {
 
+using byte_words::Eight;
+using byte_words::HasBelow;
+using byte_words::HasByte;
+
 // The bytes the brace search stops at, and the ASCII letters.
 struct ByteClasses {
   bool stop[256] = {}, letter[256] = {};
@@ -94,49 +99,36 @@ constexpr ByteClasses kBytes;
 
 bool is_stop(char c) { return kBytes.stop[static_cast<unsigned char>(c)]; }
 
-// Whether any of the eight bytes of w is b.
-bool has_byte(std::uint64_t w, unsigned char b) {
-  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  const std::uint64_t x = w ^ (ones * b);
-  return ((x - ones) & ~x & highs) != 0;
-}
-
 // The index of the first brace or double quote at or after i, or the text's size: eight bytes at
 // a time through the long runs of numbers.
 std::size_t next_stop(std::string_view text, std::size_t i) {
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    if (has_byte(w, '{') || has_byte(w, '}') || has_byte(w, '"')) break;
+    const std::uint64_t w = Eight(text.data() + i);
+    if (HasByte(w, '{') || HasByte(w, '}') || HasByte(w, '"')) break;
   }
   while (i < text.size() && !is_stop(text[i])) ++i;
   return i;
 }
 
-
-// Whether any of the eight bytes of w is below n (n at most 128).
-bool has_below(std::uint64_t w, unsigned char n) {
-  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  return ((w - ones * n) & ~w & highs) != 0;
-}
-
-std::uint64_t eight(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
 // Moves the bytes from i on that keep(byte) holds down to out, up to the first that it does not;
 // returns that byte's index. Eight bytes at a time while none below limit comes (keep holds for
-// every byte from limit up).
+// every byte from limit up). The runs are short, so each word is stored as it is read: out never
+// passes i, so a store lands only on bytes already read.
 template <class Keep>
 std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out, unsigned char limit, Keep keep) {
-  std::size_t run = i;
-  while (run + 8 <= size && !has_below(eight(text + run), limit)) run += 8;
-  while (run < size && keep(text[run])) ++run;
-  if (run > i && out != i) std::memmove(text + out, text + i, run - i);
-  out += run - i;
-  return run;
+  if (out == i) {  // nothing taken out yet: the bytes stay where they are
+    while (i + 8 <= size && !HasBelow(Eight(text + i), limit)) i += 8;
+    while (i < size && keep(text[i])) ++i;
+    out = i;
+    return i;
+  }
+  for (; i + 8 <= size; i += 8, out += 8) {
+    const std::uint64_t w = Eight(text + i);
+    if (HasBelow(w, limit)) break;
+    std::memcpy(text + out, &w, 8);
+  }
+  while (i < size && keep(text[i])) text[out++] = text[i++];
+  return i;
 }
 
 }  // namespace

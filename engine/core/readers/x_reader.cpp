@@ -21,6 +21,8 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/files/file.h"
+#include "engine/core/readers/decimal_text.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
 
 namespace {
@@ -91,12 +93,16 @@ long read_int_without_spaces(std::string_view s) {
 }
 
 // A number as strtof reads it from the text (one leading space skipped): plain decimal text is
-// read in place, anything else (hexadecimal, names, blanks) through strtof on a copy.
+// read in place, with no library call when its digits are few, anything else (hexadecimal,
+// names, blanks) through strtof on a copy.
 float read_float(std::string_view s) {
   if (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   std::string_view number = s;
   if (!number.empty() && number.front() == '+' && number.size() > 1 && number[1] != '+' && number[1] != '-')
     number.remove_prefix(1);
+  float fast = 0;
+  const char* const last = number.data() + number.size();
+  if (const char* end = decimal_text::PlainFloat(number.data(), last, fast); end && end == last) return fast;
   const bool plain = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+';
   });
@@ -258,38 +264,33 @@ void append(Surface& s, const XVertices& src, const std::vector<int>& which, boo
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
   const std::size_t cap = std::max(std::size_t(s.vert_array_size), n);
-  const auto room = [&](std::vector<float>& a, std::size_t comps) {
-    if (a.size() < cap * comps) a.resize(cap * comps, 0.0f);
-    return a.data() + first * comps;
-  };
-  float* xyz = room(s.vert_coords, 3);
-  float* nrm = room(s.vert_norm, 3);
-  float* uv = room(s.vert_tex_coords0, 2);
-  room(s.vert_tex_coords1, 2);
-  float* col = room(s.vert_col, 4);
-  for (const int v : which) {
-    const std::size_t k = std::size_t(v);
-    *xyz++ = src.xyz[k * 3];
-    *xyz++ = src.xyz[k * 3 + 1];
-    *xyz++ = -src.xyz[k * 3 + 2];
-    *nrm++ = with_normals ? src.nrm[k * 3] : 0.0f;
-    *nrm++ = with_normals ? src.nrm[k * 3 + 1] : 0.0f;
-    *nrm++ = with_normals ? -src.nrm[k * 3 + 2] : 0.0f;
-    *uv++ = src.uv[k * 2];
-    *uv++ = src.uv[k * 2 + 1];
-    for (int c = 0; c < 4; ++c) *col++ = 1.0f;
-  }
+  // Each array is written once: the new rows straight in, then zeros up to the capacity, which is
+  // what AddVertex leaves past the last vertex.
+  std::vector<float>* const arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0,
+                                        &s.vert_tex_coords1};
+  const std::size_t comps[] = {3, 3, 4, 2, 2};
+  for (std::size_t a = 0; a < 5; ++a) arrays[a]->reserve(cap * comps[a]);
+  readers::VertexArrays(s, first, which.size()).Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
+    float *xyz = out[0], *nrm = out[1], *col = out[2], *uv = out[3], *uv1 = out[4];
+    for (std::size_t r = from; r < from + rows; ++r) {
+      const std::size_t k = std::size_t(which[r]);
+      *xyz++ = src.xyz[k * 3];
+      *xyz++ = src.xyz[k * 3 + 1];
+      *xyz++ = -src.xyz[k * 3 + 2];
+      *nrm++ = with_normals ? src.nrm[k * 3] : 0.0f;
+      *nrm++ = with_normals ? src.nrm[k * 3 + 1] : 0.0f;
+      *nrm++ = with_normals ? -src.nrm[k * 3 + 2] : 0.0f;
+      for (int c = 0; c < 4; ++c) *col++ = 1.0f;
+      *uv++ = src.uv[k * 2];
+      *uv++ = src.uv[k * 2 + 1];
+      *uv1++ = 0.0f;
+      *uv1++ = 0.0f;
+    }
+  });
+  for (std::size_t a = 0; a < 5; ++a)
+    if (arrays[a]->size() < cap * comps[a]) arrays[a]->resize(cap * comps[a], 0.0f);
   if (corners.empty()) return;
-  const std::size_t tri_first = std::size_t(std::max(s.no_tris, 0)), tri_n = tri_first + corners.size();
-  s.no_tris = int(tri_n);
-  while (std::size_t(s.tri_array_size) <= tri_n) s.tri_array_size *= 2;
-  if (s.tris.size() < std::size_t(s.tri_array_size) * 3) s.tris.resize(std::size_t(s.tri_array_size) * 3, 0);
-  std::uint16_t* out = s.tris.data() + tri_first * 3;
-  for (const auto& c : corners) {
-    *out++ = std::uint16_t(c[2]);
-    *out++ = std::uint16_t(c[1]);
-    *out++ = std::uint16_t(c[0]);
-  }
+  readers::AppendTriangles(s, corners.size(), [&](std::size_t t, int k) { return corners[t][std::size_t(k)]; });
   s.reset_vbo |= Surface::kAll;
 }
 

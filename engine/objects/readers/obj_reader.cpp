@@ -1,10 +1,11 @@
-// The object layer's OBJ reader: one pass over the model's lines, building child meshes, material
-// surfaces and shared vertices through the handles as the lines come.
+// The object layer's OBJ reader: one pass over the model's lines as they are read, building child
+// meshes, material surfaces and shared vertices through the handles as the lines come.
 #include "engine/objects/readers/obj_reader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -42,7 +43,7 @@ class ObjLoad {
   ObjLoad(const ObjLoad&) = delete;
   ObjLoad& operator=(const ObjLoad&) = delete;
 
-  std::shared_ptr<TMesh> Run(std::span<const std::uint8_t> bytes);
+  std::shared_ptr<TMesh> Run(platform::Stream& stream);
 
  private:
   void line(std::string_view text);
@@ -84,7 +85,43 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-std::shared_ptr<TMesh> ObjLoad::Run(std::span<const std::uint8_t> bytes) {
+// The stream's lines, in order, to line: the stream is read a block at a time into one buffer,
+// whose whole lines are read while the block is fresh in the cache; the start of a line that the
+// block ends in waits at the buffer's front for the rest. A line longer than the buffer grows it.
+// The stream is bounded as a whole read bounds it.
+template <class Line>
+void each_line(platform::Stream& stream, const Line& line) {
+  if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
+  constexpr std::size_t kBlock = std::size_t(1) << 16;
+  platform::RawBytes buffer(kBlock);
+  std::size_t held = 0;  // the waiting start of a line, which holds no line end
+  std::int64_t total = 0;
+  std::string scratch;
+  const auto lines = [&](std::size_t size) {
+    const std::span<const std::uint8_t> bytes(buffer.data(), size);
+    for (std::size_t pos = 0; pos < size;) line(obj::next_line(bytes, pos, scratch));
+  };
+  for (;;) {
+    if (held == buffer.size()) buffer.resize(buffer.size() * 2);
+    const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
+    if (n <= 0) break;
+    total += n;
+    if (total > platform::kMaxStreamBytes) throw platform::StreamReadException();
+    const std::size_t have = held + std::size_t(n);
+    std::size_t ended = have;  // just past the block's last line end
+    while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
+    if (ended > held) {
+      lines(ended);
+      std::memmove(buffer.data(), buffer.data() + ended, have - ended);
+      held = have - ended;
+    } else {
+      held = have;
+    }
+  }
+  lines(held);
+}
+
+std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_ = TMesh::NewMesh();
   root_->SetString(root_->name(), "ROOT");
   root_->SetString(root_->class_name(), "Mesh");
@@ -92,8 +129,7 @@ std::shared_ptr<TMesh> ObjLoad::Run(std::span<const std::uint8_t> bytes) {
   root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
   const int start = platform::MilliSecs();
 
-  std::string scratch;
-  for (std::size_t pos = 0; pos < bytes.size();) line(obj::next_line(bytes, pos, scratch));
+  each_line(stream, [this](std::string_view text) { line(text); });
   log_statistics(start);
 
   if (!normals_read_) {
@@ -112,22 +148,32 @@ void ObjLoad::line(std::string_view text) {
   }
   const auto key = [&](std::string_view keyword) { return obj::key_is(text, keyword); };
   using obj::from;
-  if (key("o ")) {
-    root_->SetString(root_->name(), std::string(from(text, 2)));
-  } else if (key("g ") || key("s ")) {
-  } else if (key("v ")) {
-    vertex(from(text, 1));
-  } else if (key("f ")) {
-    face(from(text, 2));
-  } else if (key("vn ")) {
-    normals_.emplace_back().GetValues(from(text, 2));
-    normals_read_ = true;
-  } else if (key("vt ")) {
-    coords_.emplace_back().GetValues(from(text, 2));
-  } else if (key("mtllib ")) {
-    mtllib(from(text, 7));
-  } else if (key("usemtl ")) {
-    usemtl(from(text, 7));
+  // The keywords' first letters tell them apart, so one look at it picks the only one to check.
+  switch (text[0] | 0x20) {
+    case 'o':
+      if (key("o ")) root_->SetString(root_->name(), std::string(from(text, 2)));
+      break;
+    case 'v':
+      if (key("v ")) {
+        vertex(from(text, 1));
+      } else if (key("vn ")) {
+        normals_.emplace_back().GetValues(from(text, 2));
+        normals_read_ = true;
+      } else if (key("vt ")) {
+        coords_.emplace_back().GetValues(from(text, 2));
+      }
+      break;
+    case 'f':
+      if (key("f ")) face(from(text, 2));
+      break;
+    case 'm':
+      if (key("mtllib ")) mtllib(from(text, 7));
+      break;
+    case 'u':
+      if (key("usemtl ")) usemtl(from(text, 7));
+      break;
+    default:  // groups and smoothing groups among the rest: nothing to do
+      break;
   }
 }
 
@@ -314,9 +360,8 @@ std::shared_ptr<TMesh> TOBJ::LoadOBJFromStream(platform::Stream& stream, const s
   const std::string file = platform::StripDir(url);
   std::shared_ptr<TMesh> result;
   if (!file.empty()) {
-    const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
     ObjLoad load(parent);
-    result = load.Run(bytes);
+    result = load.Run(stream);
   }
   if (!result) {
     platform::Print("Error: file not found - " + MeshPath + "/" + file);

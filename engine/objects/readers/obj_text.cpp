@@ -1,21 +1,36 @@
 // The text rules of the OBJ and MTL reader, locale-independent and bounded by the text they read.
 #include "engine/objects/readers/obj_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/readers/byte_words.h"
+#include "engine/core/readers/decimal_text.h"
+
 namespace obj {
 
 std::string_view next_line(std::span<const std::uint8_t> bytes, std::size_t& pos, std::string& scratch) {
   const std::size_t n = bytes.size();
   const char* const text = reinterpret_cast<const char*>(bytes.data());
-  // Lines are short: one look at each byte finds the end and any carriage return.
+  // Eight bytes at a time past those that cannot end a line or be a carriage return (all of code
+  // 14 and up), then one at a time through the word that holds one.
   std::size_t end = pos;
-  bool returns = false;
-  for (; end < n && text[end] != '\n' && text[end] != 0; ++end) returns |= text[end] == '\r';
+  bool returns = false, found = false;
+  while (!found && end < n) {
+    while (end + 8 <= n && !byte_words::HasBelow(byte_words::Eight(text + end), 14)) end += 8;
+    for (const std::size_t stop = std::min(n, end + 8); end < stop; ++end) {
+      const char c = text[end];
+      if (c == '\n' || c == 0) {
+        found = true;
+        break;
+      }
+      returns |= c == '\r';
+    }
+  }
   const std::string_view line(text + pos, end - pos);
   pos = end < n ? end + 1 : end;
   if (!returns) return line;
@@ -74,6 +89,7 @@ float to_float(std::string_view text) {
   const char* first = text.data() + i;
   const char* last = text.data() + text.size();
   double value = 0.0;
+  if (decimal_text::PlainDouble(first, last, value)) return float(negative ? -value : value);
   const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range)
     value = out_of_range(std::string_view(first, std::size_t(ptr - first)), negative);

@@ -19,6 +19,15 @@ TEST(XText, NormalisingRemovesControlCharactersAndSpacesTouchingBraces) {
                {"x y", "x y"},
                {"} {", "}{"}};
   for (const auto& c : cases) EXPECT_EQ(xfile::Normalise(c.in), c.out) << c.in;
+  // Long runs of kept bytes move down by whole words past the bytes taken out, at every offset.
+  for (int cut = 0; cut < 20; ++cut) {
+    const std::string digits = "0123456789;,.0123456789;,.0123456789";
+    std::string in = digits.substr(0, std::size_t(cut)) + "\r\n  " + digits + " \t{ " + digits + "\n";
+    EXPECT_EQ(xfile::Normalise(in), digits.substr(0, std::size_t(cut)) + "  " + digits + "{" + digits) << cut;
+    std::string spaced = " " + in;
+    spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
+    EXPECT_EQ(spaced, digits.substr(0, std::size_t(cut)) + "\r\n" + digits + "\t{" + digits + "\n") << cut;
+  }
   EXPECT_EQ(xfile::ReplaceAll("a   {", " {", "{"), "a{");
   EXPECT_EQ(xfile::ReplaceAll("a;,b;,c", ";,", ";"), "a;b;c");
   // Replacing until none is left, in one pass however long the run.

@@ -222,4 +222,34 @@ TEST_F(ObjTest, LoadMeshGivesOneMeshOfAllBlocks) {
   parent->FreeEntity();
 }
 
+// The reader takes the file a block at a time: lines that straddle blocks, a line longer than
+// several blocks, carriage returns just before a block's end, a zero byte and a last line without
+// its line end all read as in a file read whole.
+TEST_F(ObjTest, LinesAcrossTheReadBlocksReadWhole) {
+  std::string text;
+  const int n = 6000;
+  for (int i = 0; i < n; ++i) {
+    text += "v " + std::to_string(i) + ".5 " + std::to_string(i % 7) + " -" + std::to_string(i / 3) + "\r\n";
+    // Comment lines of changing lengths move the block ends through every part of the lines.
+    if (i % 97 == 0) text += "# " + std::string(std::size_t(i % 61), 'c') + "\n";
+    if (i == 2500) text += "# " + std::string(300000, 'x') + "\n";
+    if (i == 4000) text += std::string("# zero ends a line") + '\0';
+  }
+  for (int i = 1; i + 2 <= n; i += 3)
+    text += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+  text += "f 1 2 " + std::to_string(n);  // no line end
+  std::shared_ptr<TMesh> root = load(text);
+  ASSERT_NE(root, nullptr);
+  const std::vector<Surface*> s = surfaces_of(root);
+  ASSERT_EQ(s.size(), 1u);
+  ASSERT_EQ(s[0]->no_verts, n);
+  EXPECT_EQ(s[0]->no_tris, n / 3 + 1);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(s[0]->VertexX(i), float(i) + 0.5f) << i;
+    ASSERT_EQ(s[0]->VertexY(i), float(i % 7)) << i;
+    ASSERT_EQ(s[0]->VertexZ(i), float(i / 3)) << i;  // z turned
+  }
+  root->FreeEntity();
+}
+
 }  // namespace

@@ -80,4 +80,32 @@ TEST(ObjText, LinesEndAtALineFeedOrAZeroByteWithoutCarriageReturns) {
   EXPECT_EQ(obj::next_line(bytes, pos, scratch).data(), reinterpret_cast<const char*>(bytes.data()) + 4);
 }
 
+// Lines of every length, with tabs, carriage returns, zero bytes and high bytes at every place
+// within the eight-byte words the search steps through, split as one byte at a time splits them.
+TEST(ObjText, LongLinesSplitTheSameAtEveryOffset) {
+  const char specials[] = {'\t', '\r', '\0', '\n', char(0xE9), '\v'};
+  for (int length = 0; length < 40; ++length)
+    for (int at = 0; at <= length; ++at)
+      for (const char special : specials) {
+        std::string text;
+        for (int i = 0; i < length; ++i) text += char('a' + i % 26);
+        text.insert(std::size_t(at), 1, special);
+        if (length % 3 == 0) text += '\n';
+        std::vector<std::string> want(1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\n' || text[i] == '\0') {
+            if (i + 1 < text.size()) want.emplace_back();
+          } else if (text[i] != '\r') {
+            want.back() += text[i];
+          }
+        }
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        std::vector<std::string> got;
+        std::string scratch;
+        for (std::size_t pos = 0; pos < bytes.size();) got.emplace_back(obj::next_line(bytes, pos, scratch));
+        if (text.empty()) want.clear();
+        EXPECT_EQ(got, want) << "length " << length << " at " << at << " byte " << int(special);
+      }
+}
+
 }  // namespace
