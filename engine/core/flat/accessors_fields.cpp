@@ -256,7 +256,7 @@ EntityRegistry* child_list(Entity* ent, int id) { return ent && id == 2 ? &ent->
 // may change through it unseen, so the camera pass stops trusting the marks.
 template <typename T>
 T* raw_field(Entity* ent, T* field) {
-  if (field) ent->ShareFields();
+  if (field && !ent->fields_shared) ent->ShareFields();  // once: the later calls find it told
   return field;
 }
 

@@ -120,21 +120,27 @@ void TEntity::InitFields() {
       {&TEntity::anim_update, 38},   {&TEntity::anim_list, 39},   {&TEntity::collision_type, 40},
       {&TEntity::no_collisions, 49}, {&TEntity::pick_mode, 69},   {&TEntity::obscurer, 70},
   };
-  for (const auto& [member, id] : kFloats) this->*member = EntityFieldFloatPtr(instance, id);
-  for (const auto& [member, id] : kInts) this->*member = EntityFieldIntPtr(instance, id);
+  // Unrolled, each binding is one call with constant operands.
+  Entity* const e = instance;
+#pragma GCC unroll 32
+  for (const auto& [member, id] : kFloats) this->*member = EntityFieldFloatPtr(e, id);
+#pragma GCC unroll 32
+  for (const auto& [member, id] : kInts) this->*member = EntityFieldIntPtr(e, id);
 
+  const std::shared_ptr<TEntity> self = shared_from_this();
   parent = GetObject(EntityFieldEntityPtr(instance, 3));
-  if (parent) parent->follow_new_child(shared_from_this());
+  if (parent) parent->follow_new_child(self);
 
   mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
   rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
   brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, 19));
 
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
-                             &Entity::registry_place, shared_from_this()))
+                             &Entity::registry_place, self))
     CopyList_(Registry::entity_list);
-  auto root = root_handle();
-  if (!parent && root && root.get() != this) root->follow_new_child(shared_from_this());
+  // The root is only looked at here, so no second owner of it is made.
+  TEntity* const root = TGlobal3D::root_ent.get();
+  if (!parent && root && root != this) root->follow_new_child(self);
   exists = 1;
 }
 
