@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/scene/entity_registry.h"
@@ -31,18 +33,72 @@ struct Member {
   M C::*member;
 };
 
+// A table of members indexed by field id: slot id holds the member the table's first row of that
+// id names, null where no row has it. Ids outside the slots have no member either.
+template <typename C, typename M, std::size_t Size>
+struct MemberIndex {
+  using Object = C;
+  using Value = M;
+  std::array<M C::*, Size> slots{};
+
+  constexpr M C::*operator[](int id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < Size ? slots[static_cast<std::size_t>(id)] : nullptr;
+  }
+};
+
+// The member a table gives an id, found row by row as the table reads.
 template <typename C, typename M, std::size_t N>
-M* member_at(C* object, int id, const Member<C, M> (&table)[N]) {
-  if (!object) return nullptr;
+constexpr M C::*searched(const Member<C, M> (&table)[N], int id) {
   for (const Member<C, M>& m : table)
-    if (m.id == id) return &(object->*m.member);
+    if (m.id == id) return m.member;
   return nullptr;
 }
 
+template <typename C, typename M, std::size_t N>
+constexpr std::size_t slots_for(const Member<C, M> (&table)[N]) {
+  int highest = -1;
+  for (const Member<C, M>& m : table) highest = std::max(highest, m.id);
+  return static_cast<std::size_t>(highest + 1);
+}
+
+template <std::size_t Size, typename C, typename M, std::size_t N>
+constexpr MemberIndex<C, M, Size> indexed(const Member<C, M> (&table)[N]) {
+  MemberIndex<C, M, Size> index;
+  for (const Member<C, M>& m : table) {
+    if (m.id < 0) throw "a field id is never negative";  // stops the build
+    if (!index.slots[static_cast<std::size_t>(m.id)]) index.slots[static_cast<std::size_t>(m.id)] = m.member;
+  }
+  return index;
+}
+
+// The index of a table of members, built when the program is compiled.
+template <const auto& Table>
+inline constexpr auto index_of = indexed<slots_for(Table)>(Table);
+
+// True when the index gives every id, from below the lowest to past the highest slot, the member
+// the table's own rows give it.
+template <const auto& Table>
+constexpr bool index_matches_table() {
+  const int slots = static_cast<int>(slots_for(Table));
+  for (int id = -2; id <= slots + 2; ++id)
+    if (index_of<Table>[id] != searched(Table, id)) return false;
+  return true;
+}
+
+template <const auto& Table>
+using IndexOf = std::remove_cvref_t<decltype(index_of<Table>)>;
+
+// The address of an object's member by field id: one bounds check and one load of the index.
+template <const auto& Table>
+typename IndexOf<Table>::Value* member_at(typename IndexOf<Table>::Object* object, int id) {
+  const auto member = index_of<Table>[id];
+  return object && member ? &(object->*member) : nullptr;
+}
+
 // The storage of a growable array member (null while it has never held an element).
-template <typename C, typename E, std::size_t N>
-E* array_at(C* object, int id, const Member<C, std::vector<E>> (&table)[N]) {
-  std::vector<E>* array = member_at(object, id, table);
+template <const auto& Table>
+auto* array_at(typename IndexOf<Table>::Object* object, int id) {
+  auto* array = member_at<Table>(object, id);
   return array ? array->data() : nullptr;
 }
 

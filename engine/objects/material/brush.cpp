@@ -55,7 +55,7 @@ std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   entry->second = h;
   h->instance = address;
   h->owned_ = owned;
-  h->InitFields();
+  h->init_fields(h);
   return h;
 }
 
@@ -66,7 +66,9 @@ std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateOb
 
 std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return make(address, true); }
 
-void TBrush::InitFields() {
+void TBrush::InitFields() { init_fields(owned_ ? nullptr : shared_from_this()); }
+
+void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
   no_texs = BrushFieldIntPtr(instance, 1);
   blend = BrushFieldIntPtr(instance, 8);
   fx = BrushFieldIntPtr(instance, 9);
@@ -76,9 +78,16 @@ void TBrush::InitFields() {
   blue = BrushFieldFloatPtr(instance, 5);
   alpha = BrushFieldFloatPtr(instance, 6);
   shine = BrushFieldFloatPtr(instance, 7);
-  for (int i = 0; i < kSlots; ++i) tex[i] = TTexture::LookupOrCreate(BrushFieldTexturePtr(instance, 11, i));
+  for (int i = 0; i < kSlots; ++i) {
+    // An empty slot has no texture handle to look up.
+    Texture* texture = BrushFieldTexturePtr(instance, 11, i);
+    if (texture)
+      tex[i] = TTexture::LookupOrCreate(texture);
+    else if (tex[i])
+      tex[i].reset();
+  }
   // An entity's or a surface's own brush is never in the registry, so its mirror is not touched.
-  if (!owned_) follow_new_brush(shared_from_this());
+  if (!owned_) follow_new_brush(self);
   exists = 1;
 }
 

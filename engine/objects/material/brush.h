@@ -73,5 +73,7 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
 
  private:
   static std::shared_ptr<TBrush> make(Brush* instance, bool owned);
+  // InitFields with the handle's own shared pointer at hand; only a registered brush reads it.
+  void init_fields(const std::shared_ptr<TBrush>& self);
   bool owned_ = false;
 };

@@ -94,50 +94,53 @@ void TEntity::InitFields() {
   // The new handle can complete no queued mirror but its parent's, which follow_new_child sees to.
   rebuild_children();
 
-  // The members are bound straight from the core entity, which is told once that its fields were
-  // handed out: the same pointers the field accessors give, without a table search a field.
-  if (Entity* e = instance) {
-    e->ShareFields();
-    px = &e->px, py = &e->py, pz = &e->pz;
-    sx = &e->sx, sy = &e->sy, sz = &e->sz;
-    rx = &e->rx, ry = &e->ry, rz = &e->rz;
-    qw = &e->qw, qx = &e->qx, qy = &e->qy, qz = &e->qz;
-    order = &e->order;
-    alpha_order = &e->alpha_order;
-    hide = &e->hide;
-    cull_radius = &e->cull_radius;
-    anim = &e->anim;
-    anim_render = &e->anim_render;
-    anim_mode = &e->anim_mode;
-    anim_time = &e->anim_time;
-    anim_speed = &e->anim_speed;
-    anim_seq = &e->anim_seq;
-    anim_trans = &e->anim_trans;
-    anim_dir = &e->anim_dir;
-    no_seqs = &e->no_seqs;
-    anim_update = &e->anim_update;
-    anim_list = &e->anim_list;
-    collision_type = &e->collision_type;
-    radius_x = &e->radius_x, radius_y = &e->radius_y;
-    box_x = &e->box_x, box_y = &e->box_y, box_z = &e->box_z;
-    box_w = &e->box_w, box_h = &e->box_h, box_d = &e->box_d;
-    no_collisions = &e->no_collisions;
-    pick_mode = &e->pick_mode;
-    obscurer = &e->obscurer;
-  }
+  // Each member is bound through the core's accessor by its field id. The first one tells the core
+  // entity that its fields were handed out; the others find it told already.
+  struct FloatField {
+    float* TEntity::*member;
+    int id;
+  };
+  struct IntField {
+    int* TEntity::*member;
+    int id;
+  };
+  static constexpr FloatField kFloats[] = {
+      {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},         {&TEntity::sx, 9},
+      {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},        {&TEntity::ry, 13},
+      {&TEntity::rz, 14},          {&TEntity::qw, 15},          {&TEntity::qx, 16},        {&TEntity::qy, 17},
+      {&TEntity::qz, 18},          {&TEntity::alpha_order, 21}, {&TEntity::cull_radius, 23}, {&TEntity::anim_time, 30},
+      {&TEntity::anim_speed, 31},  {&TEntity::radius_x, 41},    {&TEntity::radius_y, 42},  {&TEntity::box_x, 43},
+      {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},     {&TEntity::box_h, 47},
+      {&TEntity::box_d, 48},
+  };
+  static constexpr IntField kInts[] = {
+      {&TEntity::order, 20},         {&TEntity::hide, 22},        {&TEntity::anim, 27},
+      {&TEntity::anim_render, 28},   {&TEntity::anim_mode, 29},   {&TEntity::anim_seq, 32},
+      {&TEntity::anim_trans, 33},    {&TEntity::anim_dir, 34},    {&TEntity::no_seqs, 37},
+      {&TEntity::anim_update, 38},   {&TEntity::anim_list, 39},   {&TEntity::collision_type, 40},
+      {&TEntity::no_collisions, 49}, {&TEntity::pick_mode, 69},   {&TEntity::obscurer, 70},
+  };
+  // Unrolled, each binding is one call with constant operands.
+  Entity* const e = instance;
+#pragma GCC unroll 32
+  for (const auto& [member, id] : kFloats) this->*member = EntityFieldFloatPtr(e, id);
+#pragma GCC unroll 32
+  for (const auto& [member, id] : kInts) this->*member = EntityFieldIntPtr(e, id);
 
+  const std::shared_ptr<TEntity> self = shared_from_this();
   parent = GetObject(EntityFieldEntityPtr(instance, 3));
-  if (parent) parent->follow_new_child(shared_from_this());
+  if (parent) parent->follow_new_child(self);
 
   mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
   rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
   brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, 19));
 
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
-                             &Entity::registry_place, shared_from_this()))
+                             &Entity::registry_place, self))
     CopyList_(Registry::entity_list);
-  auto root = root_handle();
-  if (!parent && root && root.get() != this) root->follow_new_child(shared_from_this());
+  // The root is only looked at here, so no second owner of it is made.
+  TEntity* const root = TGlobal3D::root_ent.get();
+  if (!parent && root && root != this) root->follow_new_child(self);
   exists = 1;
 }
 

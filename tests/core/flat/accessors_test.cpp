@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr int kHighestId = 80;
+// Ids far outside every class's numbers, which must find nothing either.
+constexpr int kFarIds[] = {INT_MIN, INT_MIN + 1, -1000, 1000, 1 << 20, INT_MAX};
 
 template <typename C, typename M>
 struct Row {
@@ -65,6 +68,7 @@ void check_members(C* object, const std::vector<Row<C, M>>& rows, const std::fun
     if (!answered.count(id)) {
       EXPECT_EQ(get(object, id), nullptr) << what << " " << id;
     }
+  for (int id : kFarIds) EXPECT_EQ(get(object, id), nullptr) << what << " " << id;
   EXPECT_EQ(get(nullptr, rows.front().id), nullptr) << what << " on null";
 }
 
@@ -81,6 +85,7 @@ void check_single(const std::function<Result(int)>& get, const std::vector<std::
     if (!answered.count(id)) {
       EXPECT_EQ(get(id), Result{}) << what << " " << id;
     }
+  for (int id : kFarIds) EXPECT_EQ(get(id), Result{}) << what << " " << id;
 }
 
 // A terrain of the test's own: the terrain code that creates real ones comes later.
@@ -801,6 +806,43 @@ TEST(Accessors, SurfaceArrays) {
   EXPECT_EQ(SurfaceFieldFloatArrayCopy(&s, 13, &other), nullptr);  // weights are not copied
   EXPECT_EQ(SurfaceFieldFloatArrayCopy(&s, 5, nullptr), nullptr);
   EXPECT_EQ(s.no_verts, 2);  // the counts are the caller's business
+}
+
+// The writing accessors find no member for ids far outside the tables and change nothing.
+TEST(Accessors, FarIdsWriteNothing) {
+  Surface s, other;
+  s.AddVertex(1, 2, 3);
+  other.AddVertex(4, 5, 6);
+  const std::vector<float> coords = s.vert_coords, norms = s.vert_norm, weights = s.vert_weight1;
+  const std::vector<int> bones = s.vert_bone1_no;
+  std::unique_ptr<AnimationKeys> keys(NewAnimationKeys(nullptr));
+  Pivot* e = Pivot::CreatePivot(nullptr);
+  e->name = "kept";
+  Brush brush;
+  brush.name = "kept";
+  Texture tex;
+  tex.file = "kept";
+  for (int id : kFarIds) {
+    EXPECT_EQ(SurfaceFieldFloatArrayResize(&s, id, 4), nullptr) << id;
+    EXPECT_EQ(SurfaceFieldIntArrayResize(&s, id, 4), nullptr) << id;
+    SurfaceFieldFloatArrayAdd(&s, id, 9);
+    EXPECT_EQ(SurfaceFieldFloatArrayCopy(&s, id, &other), nullptr) << id;
+    EXPECT_EQ(AnimationKeysFieldFloatArrayResize(keys.get(), id, 4), nullptr) << id;
+    EXPECT_EQ(TextureFieldUIntArrayAlloc(&tex, id, 4), nullptr) << id;
+    EntityFieldStringSet(e, id, "changed");
+    BrushFieldStringSet(&brush, id, "changed");
+    TextureFieldStringSet(&tex, id, "changed");
+  }
+  EXPECT_EQ(s.vert_coords, coords);
+  EXPECT_EQ(s.vert_norm, norms);
+  EXPECT_EQ(s.vert_bone1_no, bones);
+  EXPECT_EQ(s.vert_weight1, weights);
+  EXPECT_TRUE(keys->px.empty());
+  EXPECT_TRUE(tex.frames.empty());
+  EXPECT_EQ(e->name, "kept");
+  EXPECT_EQ(brush.name, "kept");
+  EXPECT_EQ(tex.file, "kept");
+  e->FreeEntity();
 }
 
 TEST(Accessors, MathsObjectsAndVectorOperations) {

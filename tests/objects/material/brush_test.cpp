@@ -160,6 +160,27 @@ TEST_F(BrushHandle, PaintingAnEntityShowsThroughItsBrushHandle) {
   FreeEntity(p);
 }
 
+// Painting rebinds the entity's brush handle: a texture the painting puts in a slot shows in the
+// handle's slot, and a slot the next painting leaves empty is empty in the handle again.
+TEST_F(BrushHandle, RepaintingAnEntityRebindsItsTextureSlots) {
+  auto p = CreatePivot();
+  auto t = TTexture::CreateTexture(4, 4);
+  ASSERT_TRUE(t);
+  auto textured = CreateBrush();
+  BrushTexture(textured, t, 0, 2);
+  PaintEntity(p, textured);
+  EXPECT_EQ(p->brush->tex[2], t);
+  EXPECT_EQ(p->brush->tex[0], nullptr);
+  auto plain = CreateBrush();
+  PaintEntity(p, plain);
+  for (int i = 0; i < TBrush::kSlots; ++i) EXPECT_EQ(p->brush->tex[i], nullptr) << i;
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  FreeBrush(textured);
+  FreeBrush(plain);
+  FreeEntity(p);
+  t->FreeTexture();
+}
+
 TEST_F(BrushHandle, NamesAndOutOfRangeSlots) {
   auto b = CreateBrush();
   b->SetString(b->name(), "a brush name that is long enough to be stored elsewhere");
