@@ -20,11 +20,15 @@ namespace {
 
 constexpr float kByteToUnit = Brush::kColourScale;
 
+struct Position {
+  float x, y, z;
+};
+
 // Positions within 1e-6 on every axis are the same position.
 constexpr float kWeldTolerance = 1e-6f;
-bool same_position(const float* a, const float* b) {
-  return !(std::fabs(a[0] - b[0]) > kWeldTolerance) && !(std::fabs(a[1] - b[1]) > kWeldTolerance) &&
-         !(std::fabs(a[2] - b[2]) > kWeldTolerance);
+bool same_position(const Position& a, const Position& b) {
+  return !(std::fabs(a.x - b.x) > kWeldTolerance) && !(std::fabs(a.y - b.y) > kWeldTolerance) &&
+         !(std::fabs(a.z - b.z) > kWeldTolerance);
 }
 
 // The distinct positions of a surface's vertices, each with the sum of the normals of the
@@ -32,21 +36,18 @@ bool same_position(const float* a, const float* b) {
 // Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
 // lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
-// beside it. The table is flat, open-addressed and sized once for the surface; each 4-byte slot
-// holds a few bits of the cell's hash over the newest entry of the cell (its number plus one, 0
-// for a free slot), so that the table of a full surface stays small enough for the caches. An
-// entry keeps the vertex that made it (its position is read from the vertex coordinates), the
-// entry made before it in its cell, and its sum.
+// beside it. The table is flat, open-addressed and sized once; its slots hold a tag of the cell's
+// hash and the newest entry of the cell, the entries their positions and sums in arrays of their
+// own.
 class PositionWeld {
  public:
-  PositionWeld(const float* xyz, size_t positions)
-      : xyz_(xyz), vertex_(new std::uint32_t[positions]), next_(new int[positions]), sums_(new float[positions * 3]) {
+  explicit PositionWeld(size_t positions) {
     size_t cap = 16;
     while (cap < positions * 2) cap *= 2;
-    slots_.reset(new std::uint32_t[cap]());
+    slots_.assign(cap, Slot{});
     mask_ = cap - 1;
-    while (index_bits_ < 32 && (std::uint64_t(1) << index_bits_) <= positions) ++index_bits_;
-    index_mask_ = std::uint32_t((std::uint64_t(1) << index_bits_) - 1);
+    entries_.reserve(positions);
+    sums_.reserve(positions * 3);
   }
 
   // What Find needs of a position ahead: the hash of its own cell, and whether it lies near a
@@ -55,32 +56,36 @@ class PositionWeld {
     size_t hash;
     bool near;
   };
-  static Key KeyOf(const float* p) {
-    if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2])) return {0, true};
-    const Axis axes[3] = {axis(p[0]), axis(p[1]), axis(p[2])};
+  static Key KeyOf(const Position& p) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return {0, true};
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
     return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
             (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
   }
   // Asks for the memory where a cell of that hash is looked up first, ahead of its Find.
   void Prefetch(size_t cell_hash) const { __builtin_prefetch(&slots_[cell_hash & mask_]); }
 
-  // The index of the entry of vertex v's position, made when no stored position is the same; key
-  // is KeyOf of that position.
-  int Find(std::uint32_t v, const Key& key) {
-    const float* p = xyz_ + size_t(v) * 3;
-    if (key.near) return find_near(v, p, key.hash);
-    std::uint32_t& slot = slots_[probe(key.hash)];
-    const int best = match(p, head(slot), -1);
-    return best >= 0 ? best : insert(slot, v, key.hash);
+  // The index of p's entry, made when no stored position is the same; key is KeyOf(p).
+  int Find(const Position& p, const Key& key) {
+    if (key.near) return find_near(p, key.hash);
+    Slot& slot = slots_[probe(key.hash)];
+    const int best = match(p, slot.head, -1);
+    return best >= 0 ? best : insert(slot, p, key.hash);
   }
 
   float* Sum(int entry) { return &sums_[size_t(entry) * 3]; }
-  // Normalise3 of every entry's sum.
-  void NormaliseSums() { Normalise3Rows(sums_.get(), size_t(count_)); }
 
  private:
   struct Cell {
     std::int64_t x, y, z;
+  };
+  struct Slot {
+    std::uint32_t tag = 0;
+    int head = -1;  // -1: the slot is free
+  };
+  struct Entry {
+    Position position;
+    int next;
   };
   // A coordinate's cell, and the neighbours to look in: -1, 0 or 1 away.
   struct Axis {
@@ -89,40 +94,34 @@ class PositionWeld {
   };
 
   // Find for a position near a cell's side: its own cell and those beside it.
-  [[gnu::noinline]] int find_near(std::uint32_t v, const float* p, size_t own_hash) {
-    if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2])) {
+  [[gnu::noinline]] int find_near(const Position& p, size_t own_hash) {
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
       // A position with no number welds with nothing.
-      return add_entry(v, -1);
+      return add_entry(p, -1);
     }
-    const Axis axes[3] = {axis(p[0]), axis(p[1]), axis(p[2])};
-    std::uint32_t& own = slots_[probe(own_hash)];
-    int best = match(p, head(own), -1);
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
+    Slot& own = slots_[probe(own_hash)];
+    int best = match(p, own.head, -1);
     for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
       for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
         for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
           if (dx == 0 && dy == 0 && dz == 0) continue;
-          const size_t h = hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz});
-          best = match(p, head(slots_[probe(h)]), best);
+          best = match(p, slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))].head, best);
         }
-    return best >= 0 ? best : insert(own, v, own_hash);
+    return best >= 0 ? best : insert(own, p, own_hash);
   }
 
-  int add_entry(std::uint32_t v, int next) {
-    const int e = count_++;
-    vertex_[size_t(e)] = v;
-    next_[size_t(e)] = next;
-    float* sum = Sum(e);
-    sum[0] = sum[1] = sum[2] = 0.0f;
-    return e;
+  int add_entry(const Position& p, int next) {
+    entries_.push_back({p, next});
+    sums_.insert(sums_.end(), 3, 0.0f);
+    return int(entries_.size()) - 1;
   }
-  // v's entry made at the head of the slot of its own cell.
-  int insert(std::uint32_t& slot, std::uint32_t v, size_t own_hash) {
-    const int e = add_entry(v, head(slot));
-    slot = tag(own_hash) | std::uint32_t(e + 1);
-    return e;
+  // p's entry made at the head of the slot of its own cell.
+  int insert(Slot& slot, const Position& p, size_t own_hash) {
+    slot.head = add_entry(p, slot.head);
+    slot.tag = tag(own_hash);
+    return slot.head;
   }
-  // The newest entry of a slot's cell, -1 for a free slot.
-  int head(std::uint32_t slot) const { return int(slot & index_mask_) - 1; }
 
   static Axis axis(float v) {
     constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
@@ -146,39 +145,30 @@ class PositionWeld {
     h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 32);
     return size_t(h ^ (h >> 31));
   }
-  // The bits of a slot above its entry number: the top bits of the hash (none when the entry
-  // numbers take all 32).
-  std::uint32_t tag(size_t h) const {
-    return index_bits_ >= 32 ? 0 : std::uint32_t(std::uint64_t(h) >> (32 + index_bits_)) << index_bits_;
-  }
+  static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
   // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
-  // their tags alone: two cells whose tags agree share a slot, and then the positions tell their
+  // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
   // entries apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
   // table never holds more cells than there are positions, so it stays at most half full and a
   // free slot is always met.
   size_t probe(size_t h) const {
     const std::uint32_t t = tag(h);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const std::uint32_t s = slots_[i];
-      if ((s & index_mask_) == 0 || (s & ~index_mask_) == t) return i;
+      const Slot& s = slots_[i];
+      if (s.head < 0 || s.tag == t) return i;
     }
   }
   // The lowest entry of best and those from head on within the tolerance of p.
-  int match(const float* p, int head, int best) const {
-    for (int e = head; e >= 0; e = next_[size_t(e)])
-      if ((best < 0 || e < best) && same_position(p, xyz_ + size_t(vertex_[size_t(e)]) * 3)) best = e;
+  int match(const Position& p, int head, int best) const {
+    for (int e = head; e >= 0; e = entries_[size_t(e)].next)
+      if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
     return best;
   }
 
-  const float* xyz_;
-  std::unique_ptr<std::uint32_t[]> slots_;
+  std::vector<Slot> slots_;
   size_t mask_ = 0;
-  int index_bits_ = 1;
-  std::uint32_t index_mask_ = 1;
-  std::unique_ptr<std::uint32_t[]> vertex_;
-  std::unique_ptr<int[]> next_;
-  std::unique_ptr<float[]> sums_;
-  int count_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<float> sums_;
 };
 
 void resize_at_least(std::vector<float>& array, size_t n) {
@@ -468,75 +458,71 @@ void Surface::UpdateNormals() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   if (verts == 0) return;
 
-  // The unit normals of the triangles in a flat array (zero for a degenerate one), then one pass
-  // over the triangles in order: each one's normal is added to the sums of its corners'
-  // positions, a vertex finding its position's entry the first time it is met. A triangle with an
-  // index past the vertices (from a file) is left out. The vertices that no triangle uses find
-  // theirs afterwards, in order. The hash of the corner a little ahead is worked out early, so
-  // that the table can be asked for before its look-up, and kept for that look-up.
+  // The unit normals of the triangles, and their corners, in flat arrays; a triangle with an index
+  // past the vertices (from a file) is left out. A degenerate triangle's normal is zero.
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
-  const float* const xyz = vert_coords.data();
-  const std::uint16_t* const index = tris.data();
   std::unique_ptr<float[]> face(new float[tri_count * 3]);
+  std::unique_ptr<std::uint32_t[]> corner(new std::uint32_t[tri_count * 3]);
+  size_t kept = 0;
   for (size_t t = 0; t < tri_count; ++t) {
-    const size_t i0 = index[t * 3], i1 = index[t * 3 + 1], i2 = index[t * 3 + 2];
-    float* n = &face[t * 3];
-    if (i0 >= verts || i1 >= verts || i2 >= verts) {
-      n[0] = n[1] = n[2] = 0.0f;
-      continue;
-    }
-    const float* p0 = xyz + i0 * 3;
-    const float* p1 = xyz + i1 * 3;
-    const float* p2 = xyz + i2 * 3;
+    const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
+    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;
+    const float* p0 = &vert_coords[i0 * 3];
+    const float* p1 = &vert_coords[i1 * 3];
+    const float* p2 = &vert_coords[i2 * 3];
     const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    float* n = &face[kept * 3];
     n[0] = e1[1] * e2[2] - e1[2] * e2[1];
     n[1] = e1[2] * e2[0] - e1[0] * e2[2];
     n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    std::uint32_t* c = &corner[kept * 3];
+    c[0] = std::uint32_t(i0);
+    c[1] = std::uint32_t(i1);
+    c[2] = std::uint32_t(i2);
+    ++kept;
   }
-  Normalise3Rows(face.get(), tri_count);
+  Normalise3Rows(face.get(), kept);
 
-  PositionWeld weld(xyz, verts);
-  std::unique_ptr<int[]> entry(new int[verts]);
-  std::fill(entry.get(), entry.get() + verts, -1);
-  constexpr size_t kAhead = 16, kRing = 32;
-  PositionWeld::Key ahead[kRing];
-  const size_t corners = tri_count * 3;
-  const auto look_ahead = [&](size_t i) {
-    const size_t v = index[i];
-    if (v >= verts || entry[v] >= 0) return;
-    ahead[i % kRing] = PositionWeld::KeyOf(xyz + v * 3);
-    weld.Prefetch(ahead[i % kRing].hash);
+  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
+  // the vertices that no triangle uses. The hashes are worked out in a pass of their own, so that
+  // the table can be asked for a little ahead of each look-up.
+  PositionWeld weld(verts);
+  const auto position = [&](size_t v) {
+    return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]};
   };
-  for (size_t i = 0; i < std::min(kAhead, corners); ++i) look_ahead(i);
-  for (size_t t = 0; t < tri_count; ++t) {
-    const size_t c = t * 3;
-    for (size_t i = c + kAhead; i < std::min(c + 3 + kAhead, corners); ++i) look_ahead(i);
-    const size_t corner[3] = {index[c], index[c + 1], index[c + 2]};
-    if (corner[0] >= verts || corner[1] >= verts || corner[2] >= verts) continue;
-    const float* n = &face[c];
-    for (size_t k = 0; k < 3; ++k) {
-      const size_t v = corner[k];
-      if (entry[v] < 0) entry[v] = weld.Find(std::uint32_t(v), ahead[(c + k) % kRing]);
-      float* sum = weld.Sum(entry[v]);
+  std::unique_ptr<PositionWeld::Key[]> key(new PositionWeld::Key[verts]);
+  for (size_t v = 0; v < verts; ++v) key[v] = PositionWeld::KeyOf(position(v));
+  std::vector<int> entry(verts, -1);
+  const auto meet = [&](size_t v) {
+    if (entry[v] < 0) entry[v] = weld.Find(position(v), key[v]);
+  };
+  constexpr size_t kAhead = 16;
+  const size_t corners = kept * 3;
+  for (size_t i = 0; i < corners; ++i) {
+    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(key[corner[i + kAhead]].hash);
+    meet(corner[i]);
+  }
+  for (size_t v = 0; v < verts; ++v) meet(v);
+
+  // Each triangle's normal is added to its corners' sums, triangles in order.
+  for (size_t t = 0; t < kept; ++t) {
+    const float* n = &face[t * 3];
+    for (int k = 0; k < 3; ++k) {
+      float* sum = weld.Sum(entry[corner[t * 3 + size_t(k)]]);
       sum[0] += n[0];
       sum[1] += n[1];
       sum[2] += n[2];
     }
   }
-  for (size_t v = 0; v < verts; ++v)
-    if (entry[v] < 0) entry[v] = weld.Find(std::uint32_t(v), PositionWeld::KeyOf(xyz + v * 3));
 
-  // Each position's normal is its unit sum; a vertex of no triangle keeps a zero normal.
-  weld.NormaliseSums();
+  // A vertex of no triangle keeps a zero normal.
   resize_at_least(vert_norm, verts * 3);
-  float* out = vert_norm.data();
   for (size_t v = 0; v < verts; ++v) {
     const float* sum = weld.Sum(entry[v]);
-    out[v * 3] = sum[0];
-    out[v * 3 + 1] = sum[1];
-    out[v * 3 + 2] = sum[2];
+    for (size_t k = 0; k < 3; ++k) vert_norm[v * 3 + k] = sum[k];
   }
+  Normalise3Rows(vert_norm.data(), verts);
   reset_vbo |= kNormals;
 }
 
