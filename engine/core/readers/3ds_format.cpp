@@ -2,6 +2,7 @@
 #include "engine/core/readers/3ds_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -60,6 +61,13 @@ void ByteReader::Skip(std::size_t count) {
   pos_ += count;
 }
 
+const std::uint8_t* ByteReader::Take(std::size_t count) {
+  need(count);
+  const std::uint8_t* p = data_ + pos_;
+  pos_ += count;
+  return p;
+}
+
 Chunk ReadChunk(ByteReader& in, std::size_t bound) {
   Chunk c;
   c.start = in.Pos();
@@ -96,21 +104,39 @@ std::size_t list_count(ByteReader& in, std::size_t entry_size) {
 
 }  // namespace
 
+namespace {
+
+// count little-endian floats from p.
+void floats_at(const std::uint8_t* p, std::size_t count, float* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (count > 0) std::memcpy(out, p, count * 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+      const std::uint32_t u =
+          std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+      std::memcpy(&out[i], &u, 4);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<float> ReadVertexList(ByteReader& in) {
   const std::size_t n = list_count(in, 12);
   std::vector<float> xyz(n * 3);
-  for (float& v : xyz) v = in.Float();
+  floats_at(in.Take(n * 12), n * 3, xyz.data());
   return xyz;
 }
 
 std::vector<Face> ReadFaceList(ByteReader& in) {
   const std::size_t n = list_count(in, 8);
   std::vector<Face> faces(n);
+  const std::uint8_t* p = in.Take(n * 8);
   for (Face& f : faces) {
-    f.a = in.U16();
-    f.b = in.U16();
-    f.c = in.U16();
-    in.U16();
+    f.a = p[0] | p[1] << 8;
+    f.b = p[2] | p[3] << 8;
+    f.c = p[4] | p[5] << 8;
+    p += 8;  // the flags word is not kept
   }
   return faces;
 }
@@ -118,7 +144,7 @@ std::vector<Face> ReadFaceList(ByteReader& in) {
 std::vector<float> ReadMapList(ByteReader& in) {
   const std::size_t n = list_count(in, 8);
   std::vector<float> uv(n * 2);
-  for (float& v : uv) v = in.Float();
+  floats_at(in.Take(n * 8), n * 2, uv.data());
   return uv;
 }
 

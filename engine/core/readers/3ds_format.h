@@ -87,6 +87,8 @@ class ByteReader {
   // The bytes up to a zero byte (consumed) or the limit, one character a byte.
   std::string CString();
   void Skip(std::size_t count);
+  // The next count bytes, stepped over.
+  const std::uint8_t* Take(std::size_t count);
 
  private:
   void need(std::size_t count) const;

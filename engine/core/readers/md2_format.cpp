@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/readers/grow_arrays.h"
+
 namespace md2 {
 
 const float kNormals[kNormalCount * 3] = {
@@ -150,26 +152,37 @@ bool SplitSeams(Model& m) {
 
 }  // namespace
 
-void WriteFrameStores(const Model& m, const std::function<void(std::array<float, 3>&)>& turn, float* pos, float* nrm) {
-  std::vector<std::array<float, 3>> at(std::size_t(m.header.num_vertices));
-  for (const Frame& f : m.frames) {
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      at[i] = f.Position(i);
-      if (turn) turn(at[i]);
-    }
-    for (const int file_vertex : m.vertex_position) {
-      const std::size_t i = std::size_t(file_vertex);
-      const float* n = &kNormals[3 * std::size_t(f.verts[i].normal)];
-      pos[0] = at[i][0];
-      pos[1] = at[i][1];
-      pos[2] = -at[i][2];
-      nrm[0] = n[2];
-      nrm[1] = n[1];
-      nrm[2] = -n[0];
-      pos += 3;
-      nrm += 3;
-    }
+void WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm) {
+  const std::size_t nv = m.vertex_position.size(), rows = m.frames.size() * nv;
+  if (rows == 0) {
+    pos.assign(nv * 3, 0.0f);
+    nrm.assign(nv * 3, 0.0f);
+    return;
   }
+  const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
+  readers::GrowArrays<float, 2> arrays({{{&pos, 3}, {&nrm, 3}}}, 0, rows);
+  arrays.Fill([&](std::size_t from, std::size_t count, float* const out[2]) {
+    std::size_t k = from / nv, v = from % nv;
+    float* p = out[0];
+    float* n = out[1];
+    for (std::size_t r = 0; r < count; ++r, p += 3, n += 3) {
+      const Frame& frame = m.frames[k];
+      const std::size_t i = std::size_t(m.vertex_position[v]);
+      std::array<float, 3> at = frame.Position(i);
+      if (turn) turn->TransformVecBy(f, 1.0f, at[0], at[1], at[2]);
+      const float* t = &kNormals[3 * std::size_t(frame.verts[i].normal)];
+      p[0] = at[0];
+      p[1] = at[1];
+      p[2] = -at[2];
+      n[0] = t[2];
+      n[1] = t[1];
+      n[2] = -t[0];
+      if (++v == nv) {
+        v = 0;
+        ++k;
+      }
+    }
+  });
 }
 
 Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out) {

@@ -5,9 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/scene/maths.h"
 
 namespace md2 {
 
@@ -85,11 +86,11 @@ struct Model {
   float VertexV(std::size_t v) const { return vertex_st[v] < 0 ? 0.0f : V(std::size_t(vertex_st[v])); }
 };
 
-// Writes every frame's store, frame after frame: for each surface vertex the position (x, y, -z)
-// of its file position, passed through turn first when one is given (once per file position and
-// frame), and the normal (nz, ny, -nx) of its table entry. pos and nrm hold frames x surface
-// vertices x 3 floats.
-void WriteFrameStores(const Model& m, const std::function<void(std::array<float, 3>&)>& turn, float* pos, float* nrm);
+// Fills pos and nrm with every frame's store, frame after frame: for each surface vertex the
+// position (x, y, -z) of its file position, passed through turn first when one is given (as
+// TransformVec of a point), and the normal (nz, ny, -nx) of its table entry. Each ends up holding
+// frames x surface vertices x 3 floats, or surface vertices x 3 zeros when there is no frame.
+void WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm);
 
 enum class Problem {
   kNone,

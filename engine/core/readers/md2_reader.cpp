@@ -35,12 +35,10 @@ Mesh* build(const md2::Model& model, Entity* parent_ent) {
   // Every frame's store, frame after frame; colours white and second coordinates 0 throughout.
   // The arrays cover the vertex count whatever the frame count.
   const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
-  s->vert_coords.assign(stored * 3, 0.0f);
-  s->vert_norm.assign(stored * 3, 0.0f);
   s->vert_col.assign(nf * nv * 4, 1.0f);
   s->vert_col.resize(stored * 4, 0.0f);
   s->vert_tex_coords1.assign(stored * 2, 0.0f);
-  md2::WriteFrameStores(model, nullptr, s->vert_coords.data(), s->vert_norm.data());
+  md2::WriteFrameStores(model, nullptr, s->vert_coords, s->vert_norm);
   a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) a->vert_weight4[k] = float(k);
   s->reset_vbo = Surface::kAll;

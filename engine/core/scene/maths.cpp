@@ -295,16 +295,7 @@ void Matrix::FromToRotation(float fx, float fy, float fz, float tx, float ty, fl
 }
 
 void Matrix::TransformVec(float& x, float& y, float& z, int point) const {
-  const auto& m = grid;
-  float w = (point & 1) ? 1.0f : 0.0f;
-  float zi = -z;
-  float f = 1.0f / ColumnSum();
-  float nx = (m[0][0] * x + m[1][0] * y + m[2][0] * zi + m[3][0] * w) * f;
-  float ny = (m[0][1] * x + m[1][1] * y + m[2][1] * zi + m[3][1] * w) * f;
-  float nz = -((m[0][2] * x + m[1][2] * y + m[2][2] * zi + m[3][2] * w) * f);
-  x = nx;
-  y = ny;
-  z = nz;
+  TransformVecBy(1.0f / ColumnSum(), (point & 1) ? 1.0f : 0.0f, x, y, z);
 }
 
 float Matrix::GetPitch() const {

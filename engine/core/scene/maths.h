@@ -59,6 +59,18 @@ class Matrix {
   void FromToRotation(float fx, float fy, float fz, float tx, float ty, float tz);
   // Transforms (x, y, z) in place, z mirrored in and out; point 1 applies the translation row.
   void TransformVec(float& x, float& y, float& z, int point) const;
+  // TransformVec with the reciprocal of ColumnSum() (f) and the translation weight (w, 1 or 0)
+  // worked out once by the caller, for a run of vectors through the same matrix.
+  void TransformVecBy(float f, float w, float& x, float& y, float& z) const {
+    const auto& m = grid;
+    const float zi = -z;
+    const float nx = (m[0][0] * x + m[1][0] * y + m[2][0] * zi + m[3][0] * w) * f;
+    const float ny = (m[0][1] * x + m[1][1] * y + m[2][1] * zi + m[3][1] * w) * f;
+    const float nz = -((m[0][2] * x + m[1][2] * y + m[2][2] * zi + m[3][2] * w) * f);
+    x = nx;
+    y = ny;
+    z = nz;
+  }
   float GetPitch() const;
   float GetYaw() const;
   float GetRoll() const;

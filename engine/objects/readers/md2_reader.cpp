@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -76,9 +75,6 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
 
   // Every frame's store, frame after frame; the arrays cover the vertex count whatever the frames.
   const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
-  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
-  s->vert_coords.assign(stored * 3, 0.0f);
-  s->vert_norm.assign(stored * 3, 0.0f);
   a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) {
     a->vert_weight4[k] = float(k);
@@ -90,10 +86,8 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
     log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
   }
   // The matrix is looked up once: the same turn as the handle's, without a lookup per vertex.
-  std::function<void(std::array<float, 3>&)> turn;
-  if (Matrix* turn_by = axes ? TMatPtr::GetInstance(axes) : nullptr)
-    turn = [turn_by](std::array<float, 3>& p) { turn_by->TransformVec(p[0], p[1], p[2], 1); };
-  md2::WriteFrameStores(model, turn, s->vert_coords.data(), s->vert_norm.data());
+  const Matrix* turn = axes ? TMatPtr::GetInstance(axes) : nullptr;
+  md2::WriteFrameStores(model, turn, s->vert_coords, s->vert_norm);
   s->reset_vbo = Surface::kAll;
   a->reset_vbo = Surface::kAll;
 
