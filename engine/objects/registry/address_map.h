@@ -66,6 +66,10 @@ class AddressMap {
     return s ? const_iterator(s, slots_.data() + slots_.size()) : end();
   }
   std::size_t count(const void* key) const { return find(key) != end() ? 1 : 0; }
+  // Starts reading the table where a search for key begins, for a search soon after.
+  void prefetch(const void* key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+  }
   bool contains(const void* key) const { return count(key) != 0; }
 
   // The entry of key, made with a default value when there is none; true when it was made.

@@ -22,6 +22,8 @@ class Blocks {
     if (!head) refill();
     Free* block = head;
     head = block->next;
+    // The next block is read by the next take: a block long unused is seldom in the cache.
+    if (head) __builtin_prefetch(head);
     return block;
   }
   static void give(void* p) {
@@ -54,7 +56,7 @@ class Blocks {
     return *kept;
   }
   static void refill() {
-    auto slab = std::make_unique<std::byte[]>(kSize * kPerSlab);
+    auto slab = std::make_unique_for_overwrite<std::byte[]>(kSize * kPerSlab);
     std::byte* base = slab.get();
     slabs().push_back(std::move(slab));
     for (std::size_t i = kPerSlab; i-- > 0;) give(base + i * kSize);

@@ -197,6 +197,7 @@ void detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
+  prefetch_handle_entries(ent);
   auto h = TEntity::GetObject(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
   if (!Registry::child_list_queue.empty())

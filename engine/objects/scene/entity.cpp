@@ -63,6 +63,13 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
   return true;
 }
 
+void prefetch_handle_entries(Entity* e) {
+  Registry::ent_map.prefetch(e);
+  Registry::matptr_map.prefetch(EntityFieldMatrixPtr(e, 4));
+  Registry::matptr_map.prefetch(EntityFieldMatrixPtr(e, 5));
+  Registry::brush_map.prefetch(EntityFieldBrushPtr(e, 19));
+}
+
 float* TEntity::tformed_x = nullptr;
 float* TEntity::tformed_y = nullptr;
 float* TEntity::tformed_z = nullptr;

@@ -209,12 +209,17 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
 // and the mirrors' cursors are left alone.
 void detach_entity_handle(TEntity& h);
 
+// Starts reading the map entries a handle over the entity enters or takes out (its own and its
+// member matrices' and brush's), so that those reads overlap one another instead of following.
+void prefetch_handle_entries(Entity* e);
+
 // Makes a handle of type T over the core entity: the existing handle when the address already has
 // one of the type (Null when it has one of another type), else a new one entered in the entity map
 // with its fields bound.
 template <typename T, typename C>
 std::shared_ptr<T> create_entity_handle(C* instance) {
   if (!instance) return nullptr;
+  prefetch_handle_entries(instance);
   // One search for the lookup and the entry; the handle and its count in one block.
   auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(static_cast<Entity*>(instance)));
   if (!fresh) return std::dynamic_pointer_cast<T>(entry->second);
