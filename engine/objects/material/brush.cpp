@@ -78,14 +78,12 @@ void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
   blue = BrushFieldFloatPtr(instance, 5);
   alpha = BrushFieldFloatPtr(instance, 6);
   shine = BrushFieldFloatPtr(instance, 7);
-  for (int i = 0; i < kSlots; ++i) {
-    // An empty slot has no texture handle to look up.
-    Texture* texture = BrushFieldTexturePtr(instance, 11, i);
-    if (texture)
+  // An empty slot has no texture handle to look up.
+  for (int i = 0; i < kSlots; ++i)
+    if (Texture* texture = BrushFieldTexturePtr(instance, 11, i))
       tex[i] = TTexture::LookupOrCreate(texture);
-    else if (tex[i])
-      tex[i].reset();
-  }
+    else
+      tex[i] = nullptr;
   // An entity's or a surface's own brush is never in the registry, so its mirror is not touched.
   if (!owned_) follow_new_brush(self);
   exists = 1;
