@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/material/texture.h"
+#include "engine/core/scene/global.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -316,6 +317,67 @@ TEST(Brush, FreeBrushLeavesBrushesOutsideTheRegistry) {
   owner->brush.FreeBrush();
   EXPECT_EQ(owner->brush.blend, 3);
   EXPECT_EQ(Brush::brush_list.size(), before);
+}
+
+// A brush that sits in the registry without a creator having made it belongs to whoever put it
+// there: freeing it takes nothing out and deletes nothing.
+TEST(Brush, FreeBrushRefusesAListedBrushNoCreatorMade) {
+  struct Owner {
+    Brush brush;
+  };
+  auto owner = std::make_unique<Owner>();
+  Brush::brush_list.push_back(&owner->brush);
+  owner->brush.FreeBrush();
+  EXPECT_EQ(registry_count(&owner->brush), 1);
+  Brush::brush_list.remove(&owner->brush);
+}
+
+// Thousands of brushes made and freed in several orders: each free takes its brush out and leaves
+// the others in the order they were made, and a brush freed before is refused by its address
+// alone, whatever else has been freed meanwhile.
+TEST(Brush, ManyBrushesFreedInAnyOrderAreEachFreedOnce) {
+  const std::vector<Brush*> before = {Brush::brush_list.begin(), Brush::brush_list.end()};
+  struct Order {
+    const char* name;
+    bool (*first)(int i);  // which brushes go in the first pass; the rest go newest first
+  };
+  const Order orders[] = {
+      {"every third", [](int i) { return i % 3 == 0; }},
+      {"the first half", [](int i) { return i < 2500; }},
+      {"none", [](int) { return false; }},
+  };
+  constexpr int kCount = 5000;
+  for (const Order& order : orders) {
+    std::vector<Brush*> made;
+    for (int i = 0; i < kCount; ++i) made.push_back(Brush::CreateBrush(float(i % 256), 0, 0));
+    std::vector<Brush*> freed, live;
+    for (int i = 0; i < kCount; ++i) (order.first(i) ? freed : live).push_back(made[i]);
+    for (Brush* b : freed) b->FreeBrush();
+    std::vector<Brush*> expected = before;
+    expected.insert(expected.end(), live.begin(), live.end());
+    ASSERT_EQ(std::vector<Brush*>(Brush::brush_list.begin(), Brush::brush_list.end()), expected) << order.name;
+    // Freed already: refused without a change.
+    for (Brush* b : freed) b->FreeBrush();
+    ASSERT_EQ(Brush::brush_list.size(), expected.size()) << order.name;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) (*it)->FreeBrush();
+    for (Brush* b : made) b->FreeBrush();
+    EXPECT_EQ(std::vector<Brush*>(Brush::brush_list.begin(), Brush::brush_list.end()), before) << order.name;
+  }
+}
+
+// Brushes that ClearWorld freed are refused by a later FreeBrush.
+TEST(Brush, BrushesClearWorldFreedAreRefusedLater) {
+  ASSERT_TRUE(Brush::brush_list.empty());
+  std::vector<Brush*> made;
+  for (int i = 0; i < 3000; ++i) made.push_back(Brush::CreateBrush(0, 0, float(i % 256)));
+  Global::ClearWorld(0, 1, 0);
+  ASSERT_TRUE(Brush::brush_list.empty());
+  for (Brush* b : made) b->FreeBrush();
+  EXPECT_TRUE(Brush::brush_list.empty());
+  Brush* next = Brush::CreateBrush(1, 1, 1);
+  EXPECT_EQ(registry_count(next), 1);
+  next->FreeBrush();
+  EXPECT_EQ(registry_count(next), 0);
 }
 
 TEST(Brush, LoadBrushOfAFileThatCannotBeLoaded) {
