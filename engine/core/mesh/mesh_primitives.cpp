@@ -2,6 +2,8 @@
 // the engine frame (the surface stores them mirrored); curved shapes use degree trigonometry in
 // double precision with angles that advance by repeated single-precision addition from 90.
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene/maths.h"
@@ -20,6 +22,19 @@ int add_vertex2(Surface* s, float x, float y, float z, float u, float v) {
   const int i = s->AddVertex(x, y, z, u, v, 0);
   s->VertexTexCoords(i, u, v, 0, 1);
   return i;
+}
+
+// Gives a new surface's arrays at once the sizes that adding verts vertices and tris triangles one
+// by one grows them to (the capacities double past each count), so that each array is allocated
+// once instead of once a doubling; the slots beyond the counts are zero, as growing leaves them.
+void size_like_adding(Surface* s, int verts, int tris) {
+  while (s->vert_array_size <= verts) s->vert_array_size *= 2;
+  while (s->tri_array_size <= tris) s->tri_array_size *= 2;
+  const std::size_t vcap = std::size_t(s->vert_array_size);
+  for (auto [array, comps] : {std::pair{&s->vert_coords, 3}, {&s->vert_norm, 3}, {&s->vert_tex_coords0, 2},
+                              {&s->vert_tex_coords1, 2}, {&s->vert_col, 4}})
+    array->resize(vcap * std::size_t(comps), 0.0f);
+  s->tris.resize(std::size_t(s->tri_array_size) * 3, 0);
 }
 
 void update_all_normals(Mesh* mesh) {
@@ -72,6 +87,7 @@ Mesh* Mesh::CreateCube(Entity* parent_ent) {
                                    {8, 12, 15}, {8, 15, 11}, {22, 18, 19}, {23, 22, 19}, {16, 17, 21}, {16, 21, 20}};
   Mesh* mesh = CreateMesh(parent_ent);
   Surface* s = mesh->CreateSurface();
+  size_like_adding(s, 24, 12);
   for (const CubeVertex& cv : verts) {
     const int i = add_vertex2(s, cv.x, cv.y, cv.z, cv.u, cv.v);
     s->VertexNormal(i, cv.nx, cv.ny, cv.nz);

@@ -179,6 +179,43 @@ TEST(MeshPrimitives, FlatShapesCarryTheirStatedNormals) {
   cube->FreeEntity();
 }
 
+// The cube's arrays hold what adding its vertices and triangles one by one gives, sizes and
+// capacities included (the slots past the counts stay zero), and it grows on from there as such a
+// surface grows.
+TEST(MeshPrimitives, TheCubeIsSizedAsAddingItsVerticesOneByOneSizesIt) {
+  Mesh* cube = Mesh::CreateCube(nullptr);
+  Surface* s = cube->GetSurface(1);
+  Mesh* by_hand = Mesh::CreateMesh(nullptr);
+  Surface* h = by_hand->CreateSurface();
+  for (int v = 0; v < s->no_verts; ++v) {
+    const int i = h->AddVertex(s->VertexX(v), s->VertexY(v), s->VertexZ(v), s->VertexU(v, 0), s->VertexV(v, 0), 0);
+    h->VertexTexCoords(i, s->VertexU(v, 1), s->VertexV(v, 1), 0, 1);
+    h->VertexNormal(i, s->VertexNX(v), s->VertexNY(v), s->VertexNZ(v));
+  }
+  for (int t = 0; t < s->no_tris; ++t) h->AddTriangle(s->TriangleVertex(t, 0), s->TriangleVertex(t, 1), s->TriangleVertex(t, 2));
+  auto expect_same = [](const Surface& a, const Surface& b, const char* when) {
+    EXPECT_EQ(a.no_verts, b.no_verts) << when;
+    EXPECT_EQ(a.no_tris, b.no_tris) << when;
+    EXPECT_EQ(a.vert_array_size, b.vert_array_size) << when;
+    EXPECT_EQ(a.tri_array_size, b.tri_array_size) << when;
+    EXPECT_EQ(a.vert_coords, b.vert_coords) << when;
+    EXPECT_EQ(a.vert_norm, b.vert_norm) << when;
+    EXPECT_EQ(a.vert_tex_coords0, b.vert_tex_coords0) << when;
+    EXPECT_EQ(a.vert_tex_coords1, b.vert_tex_coords1) << when;
+    EXPECT_EQ(a.vert_col, b.vert_col) << when;
+    EXPECT_EQ(a.tris, b.tris) << when;
+    EXPECT_EQ(a.reset_vbo, b.reset_vbo) << when;
+  };
+  EXPECT_EQ(s->vert_array_size, 32);
+  EXPECT_EQ(s->tri_array_size, 16);
+  expect_same(*s, *h, "made");
+  for (Surface* x : {s, h})
+    for (int i = 0; i < 9; ++i) x->AddTriangle(x->AddVertex(float(i), 0, 0, 0, 0, 0), 0, 1);
+  expect_same(*s, *h, "grown past both sizes");
+  by_hand->FreeEntity();
+  cube->FreeEntity();
+}
+
 // The sphere's columns meet exactly, the last one's far side included: joined by position, every
 // edge is met once in each direction, as a solid's surface must be.
 TEST(MeshPrimitives, SphereIsClosedAtItsSeam) {
