@@ -41,9 +41,10 @@ std::shared_ptr<TSurface> TSurface::wrap_like(Surface* address) { return CreateO
 
 std::shared_ptr<TSurface> TSurface::CreateObject(Surface* address) {
   if (!address) return nullptr;
-  if (auto h = GetObject(address)) return h;
-  auto h = std::make_shared<TSurface>();
-  Registry::surf_map[address] = h;
+  auto [entry, fresh] = Registry::surf_map.try_emplace(address);  // one search for the lookup and the entry
+  if (!fresh && entry->second) return entry->second;
+  auto h = make_handle<TSurface>();
+  entry->second = h;
   h->instance = address;
   h->InitFields();
   return h;

@@ -205,6 +205,66 @@ TEST_F(MeshHandles, MirrorsFollowAddCopyRepeatAndFreesInEveryOrder) {
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Many cubes at once: right after making, each cube's surface handle is the one the map gives for
+// its core surface (asked again, the same handle), over that surface, with its own brush's handle;
+// freed in an order unlike the making, each takes its surface and brush handles out of the maps
+// and leaves the other cubes' mirrors exact.
+TEST_F(MeshHandles, ManyCubesSurfaceHandlesAreRightAfterMakingAndAfterFreeing) {
+  const size_t surfaces_before = R::surf_map.size(), brushes_before = R::brush_map.size();
+  constexpr int kCount = 300;
+  std::vector<MeshH> cubes;
+  for (int i = 0; i < kCount; ++i) cubes.push_back(TMesh::CreateCube());
+  std::vector<std::shared_ptr<TSurface>> surfaces;
+  for (const MeshH& m : cubes) {
+    ASSERT_TRUE(MeshMirrorsMatch(*m));
+    ASSERT_EQ(m->surf_list.size(), 1u);
+    const auto& s = m->surf_list[0];
+    int cursor = 0;
+    Surface* core = MeshFieldListNextSurface(m->mesh(), 2, &cursor);
+    ASSERT_TRUE(s && core);
+    EXPECT_EQ(s->instance, core);
+    EXPECT_EQ(s->exists, 1);
+    EXPECT_EQ(TSurface::GetObject(core), s);
+    EXPECT_EQ(TSurface::LookupOrCreate(core), s);
+    EXPECT_EQ(m->GetSurface(1), s);
+    ASSERT_TRUE(s->brush);
+    EXPECT_EQ(s->brush->exists, 1);
+    EXPECT_EQ(s->brush->instance, SurfaceFieldBrushPtr(core, 17));
+    EXPECT_EQ(TBrush::GetObject(s->brush->instance), s->brush);
+    EXPECT_EQ(*s->no_verts, 24);
+    surfaces.push_back(s);
+  }
+  EXPECT_EQ(R::surf_map.size(), surfaces_before + kCount);
+  EXPECT_EQ(R::brush_map.size(), brushes_before + 2 * kCount) << "each cube's own brush and its surface's";
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  // Every third from the front, then the rest newest first.
+  std::vector<int> order;
+  for (int i = 0; i < kCount; i += 3) order.push_back(i);
+  for (int i = kCount - 1; i >= 0; --i)
+    if (i % 3 != 0) order.push_back(i);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int i = order[k];
+    Surface* core = surfaces[size_t(i)]->instance;
+    Brush* brush = surfaces[size_t(i)]->brush->instance;
+    FreeEntity(cubes[size_t(i)]);
+    EXPECT_EQ(surfaces[size_t(i)]->exists, 0);
+    EXPECT_EQ(surfaces[size_t(i)]->brush->exists, 0);
+    EXPECT_EQ(R::surf_map.count(core), 0u);
+    EXPECT_EQ(R::brush_map.count(brush), 0u);
+    if (k % 50 == 0) {
+      for (const MeshH& m : cubes)
+        if (m->exists) {
+          EXPECT_TRUE(MeshMirrorsMatch(*m)) << "after freeing " << i;
+        }
+      EXPECT_TRUE(NoDeadSurfaceHandles());
+      EXPECT_TRUE(objtest::MirrorsMatch());
+    }
+  }
+  EXPECT_EQ(R::surf_map.size(), surfaces_before);
+  EXPECT_EQ(R::brush_map.size(), brushes_before);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+}
+
 TEST_F(MeshHandles, ASurfaceFreedByItsMeshLeavesNoLiveHandle) {
   MeshH m = TMesh::CreateCube();
   auto s = m->GetSurface(1);
