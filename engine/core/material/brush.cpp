@@ -37,25 +37,25 @@ bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isna
 // The brushes the creators made and FreeBrush has not freed, by address alone: a brush freed
 // before is refused without reading it, before its registry place is looked at.
 //
-// A table of addresses, each searched from a home slot onwards. Two live brushes never share a
-// 64-byte line, so an address's line number tells it apart; the home keeps the line's place within
-// its 4 KB page and scatters the pages, so that brushes made one after another (which the heap
-// places side by side) sit side by side in the table as well, and making or freeing many in a row
-// reads it in order instead of missing the cache once a brush.
+// A table of addresses, each searched from a home slot onwards. The home keeps an address's
+// 64-byte line's place within its 4 KB page and scatters the pages, so that brushes made one after
+// another (which the heap places side by side) sit side by side in the table as well, and making
+// or freeing many in a row reads it in order instead of missing the cache once a brush. Two live
+// brushes never share a line, so few addresses want the same slot.
 class MadeBrushes {
  public:
   void insert(const Brush* b) {
     if ((count_ + 1) * kSpread > slots_.size()) grow();
-    slots_[free_slot_for(line_of(b))] = line_of(b);
+    slots_[free_slot_for(address_of(b))] = address_of(b);
     ++count_;
   }
-  bool contains(const Brush* b) const { return find(line_of(b)) != kNone; }
+  bool contains(const Brush* b) const { return find(address_of(b)) != kNone; }
   void erase(const Brush* b) {
-    std::size_t gap = find(line_of(b));
+    std::size_t gap = find(address_of(b));
     if (gap == kNone) return;
     --count_;
-    // Each later line of the run whose home does not lie after the gap moves back into it, so that
-    // every search still meets its line before an empty slot.
+    // Each later address of the run whose home does not lie after the gap moves back into it, so
+    // that every search still meets its address before an empty slot.
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = (gap + 1) & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
       const std::size_t distance_to_i = (i - home(slots_[i])) & mask;
@@ -69,30 +69,29 @@ class MadeBrushes {
   }
 
  private:
-  static_assert(sizeof(Brush) >= 64, "two live brushes must not share a line");
-  static constexpr std::uintptr_t kEmpty = 0;  // no object lies in the first line of memory
+  static constexpr std::uintptr_t kEmpty = 0;  // no brush lies at address 0
   static constexpr std::size_t kNone = ~std::size_t{0};
   static constexpr std::size_t kLinesPerPage = 64;
   // Slots a brush: few enough brushes share a page's group that runs stay short.
   static constexpr std::size_t kSpread = 4;
 
-  static std::uintptr_t line_of(const Brush* b) { return reinterpret_cast<std::uintptr_t>(b) >> 6; }
-  std::size_t home(std::uintptr_t line) const {
-    const std::uint64_t page = std::uint64_t(line / kLinesPerPage);
+  static std::uintptr_t address_of(const Brush* b) { return reinterpret_cast<std::uintptr_t>(b); }
+  std::size_t home(std::uintptr_t address) const {
+    const std::uint64_t page = std::uint64_t(address >> 12);
     const std::size_t group = std::size_t((page * 0x9E3779B97F4A7C15ull) >> group_shift_);
-    return group * kLinesPerPage + std::size_t(line % kLinesPerPage);
+    return group * kLinesPerPage + std::size_t((address >> 6) % kLinesPerPage);
   }
-  std::size_t find(std::uintptr_t line) const {
+  std::size_t find(std::uintptr_t address) const {
     if (count_ == 0) return kNone;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = home(line);; i = (i + 1) & mask) {
-      if (slots_[i] == line) return i;
+    for (std::size_t i = home(address);; i = (i + 1) & mask) {
+      if (slots_[i] == address) return i;
       if (slots_[i] == kEmpty) return kNone;
     }
   }
-  std::size_t free_slot_for(std::uintptr_t line) const {
+  std::size_t free_slot_for(std::uintptr_t address) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(line);
+    std::size_t i = home(address);
     while (slots_[i] != kEmpty) i = (i + 1) & mask;
     return i;
   }
@@ -103,8 +102,8 @@ class MadeBrushes {
     int group_bits = 0;
     while ((kLinesPerPage << group_bits) < slots_.size()) ++group_bits;
     group_shift_ = 64 - group_bits;
-    for (std::uintptr_t line : old)
-      if (line != kEmpty) slots_[free_slot_for(line)] = line;
+    for (std::uintptr_t address : old)
+      if (address != kEmpty) slots_[free_slot_for(address)] = address;
   }
 
   std::vector<std::uintptr_t> slots_;
