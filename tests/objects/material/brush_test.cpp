@@ -2,6 +2,9 @@
 // made, copies of entities' brushes, and names.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/flat/flat.h"
@@ -72,6 +75,38 @@ TEST_F(BrushHandle, ABrushEnteredTwiceLeavesTheMirrorWholeWhenFreed) {
   EXPECT_EQ(R::brush_list, (HandleList<TBrush>{first, third, fourth}));
   EXPECT_TRUE(objtest::MirrorsMatch());
   for (const auto& b : {first, third, fourth}) FreeBrush(b);
+  EXPECT_TRUE(R::brush_list.empty());
+}
+
+// Brush handles freed by every road, many at once: through the handle, through the core by address
+// (then through the handle, which does nothing more), and by ClearWorld (then through the handle);
+// the mirror and its cursor stay exact after each.
+TEST_F(BrushHandle, BrushesFreedByEveryRoadLeaveTheMirrorExact) {
+  constexpr int kCount = 2000;
+  std::vector<std::shared_ptr<TBrush>> made;
+  for (int i = 0; i < kCount; ++i) made.push_back(CreateBrush(float(i % 256), 0, 0));
+  ASSERT_EQ(R::brush_list.size(), size_t(kCount));
+  for (int i = 0; i < kCount; i += 4) FreeBrush(made[size_t(i)]);
+  for (int i = 1; i < kCount; i += 4) FreeBrush_(made[size_t(i)]->instance);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(made[size_t(i)]->exists, i % 4 >= 2 ? 1 : 0) << i;
+  EXPECT_EQ(R::brush_list.size(), size_t(kCount / 2));
+  EXPECT_EQ(R::brush_list_id, StaticListSize(kClassBrush, 12));
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  for (int i = 0; i < kCount; i += 4) FreeBrush(made[size_t(i)]);  // freed before: nothing happens
+  for (int i = 1; i < kCount; i += 4) FreeBrush(made[size_t(i)]);
+  EXPECT_EQ(R::brush_list.size(), size_t(kCount / 2));
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  ClearWorld(0, 1, 0);
+  EXPECT_TRUE(R::brush_list.empty());
+  EXPECT_EQ(R::brush_list_id, 0);
+  for (const auto& b : made) {
+    EXPECT_EQ(b->exists, 0);
+    FreeBrush(b);
+  }
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  auto next = CreateBrush();
+  EXPECT_EQ(R::brush_list, (HandleList<TBrush>{next}));
+  FreeBrush(next);
   EXPECT_TRUE(R::brush_list.empty());
 }
 
