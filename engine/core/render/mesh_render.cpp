@@ -144,7 +144,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   const bool buffers = uses_buffers(surf);
   if (buffers) {
     refresh_buffers(surf);
-    if (mesh.anim != 0 && d.anim_surf) refresh_buffers(*d.anim_surf);
+    if (d.anim_surf && mesh.anim != 0) refresh_buffers(*d.anim_surf);
   } else {
     drop_buffers(surf);
   }
@@ -227,16 +227,22 @@ void Mesh::Render() {
   // surface shared by several entities (every sprite's quad, a copy's surfaces) holds the flag of
   // whichever entity the camera pass looked at last.
   bool blended_so_far = brush_asks_blending(brush);
+  // The animation fields sit on a line of their own: a mesh without animated surfaces, which
+  // pairs no surface with one, does not read them.
+  const bool paired = !anim_surf_list.empty();
   std::size_t anim_index = 0;
   for (Surface* surf : surf_list) {
-    Surface* anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;
-    if (anim != 0) ++anim_index;
+    Surface* anim_surf = nullptr;
+    if (paired) {
+      anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;
+      if (anim != 0) ++anim_index;
+    }
     const bool asks = brush_asks_blending(*surf->brush);
     const bool blended = blended_so_far || asks;
     if (asks) blended_so_far = true;
 
     // Without its paired animated surface a mesh draws its own positions.
-    Surface& positions = (anim_render != 0 && anim_surf) ? *anim_surf : *surf;
+    Surface& positions = (anim_surf && anim_render != 0) ? *anim_surf : *surf;
     draw_surface({*this, *surf, positions, anim_surf, blended, restore_depth_mask}, drawn);
     restore_depth_mask = false;
   }
