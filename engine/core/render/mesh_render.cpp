@@ -108,7 +108,10 @@ struct CoordinateSource {
   std::size_t reach;
 };
 
-void set_coordinate_array(const Texture& t, void* context) {
+// What every draw of a mesh runs is marked hot: the compiler keeps it together, so that the code
+// a draw needs, pushed out of the instruction cache by the driver between draws, comes back in
+// fewer lines.
+[[gnu::hot]] void set_coordinate_array(const Texture& t, void* context) {
   const auto& c = *static_cast<const CoordinateSource*>(context);
   const bool set1 = t.coords != 0;
   const std::vector<float>& array = set1 ? c.surf->vert_tex_coords1 : c.surf->vert_tex_coords0;
@@ -192,14 +195,14 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
 
 }  // namespace
 
-int brush_asks_blending(const Brush& b) {
+[[gnu::hot]] int brush_asks_blending(const Brush& b) {
   // The first texture is read only when the colours ask: a brush that does not is decided by its
   // first cache line.
   if (!(b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & 32))) return 0;
   return !b.tex[0] || b.tex[0]->blend != 0 ? 1 : 0;
 }
 
-int mesh_alpha(Mesh* mesh) {
+[[gnu::hot]] int mesh_alpha(Mesh* mesh) {
   int result = brush_asks_blending(mesh->brush);
   for (Surface* surf : mesh->surf_list) {
     const int asks = brush_asks_blending(*surf->brush);
@@ -211,7 +214,7 @@ int mesh_alpha(Mesh* mesh) {
   return result;
 }
 
-void Mesh::Render() {
+[[gnu::hot]] void Mesh::Render() {
   brush_state::Marks depth;
   brush_state::set_depth(order, false, depth);
   if (surf_list.empty()) {
