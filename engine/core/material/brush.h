@@ -39,8 +39,11 @@ class Brush : private LiveBrushLink {
   static constexpr int kDefaultBlendSrc = 0x0302;
   static constexpr int kDefaultBlendDst = 0x0303;
 
+  // What a draw reads comes first, right after the link: the counts, colours, shine, blend and
+  // effects (32 bytes), then the slots' cached frames and textures. An entity's brush starts 16
+  // bytes short of a line boundary, so a draw with one texture reads two lines of it, and the
+  // blending decision the first alone.
   int no_texs = 0;
-  std::string name;
   float red = 1, green = 1, blue = 1, alpha = 1;
   float shine = 0;
   int blend = 0;
@@ -48,6 +51,7 @@ class Brush : private LiveBrushLink {
   unsigned int cache_frame[kSlots] = {};
   Texture* tex[kSlots] = {};
   int gl_blend_src = kDefaultBlendSrc, gl_blend_dst = kDefaultBlendDst;
+  std::string name;
 
   // Free-standing brushes made by the brush commands; embedded and surface brushes are never here.
   // Each brush keeps its place there, so freeing one costs no search.

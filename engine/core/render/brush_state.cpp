@@ -18,10 +18,12 @@ namespace {
 
 constexpr float kShininessExponent = 100.0f;
 
+// Marked hot: on the path of every mesh draw (see mesh_render.cpp).
+//
 // Fixed-function texture units a brush can use: one per slot, as far as GL offers them.
-int fixed_units() { return std::min(gl_state::unit_limits().fixed_units, Brush::kSlots); }
+[[gnu::hot]] int fixed_units() { return std::min(gl_state::unit_limits().fixed_units, Brush::kSlots); }
 
-void set_material(const Look& look) {
+[[gnu::hot]] void set_material(const Look& look) {
   const bool bright = look.fx & 1;
   const float ambient_light[4] = {
       bright ? 1.0f : Global::ambient_red,
@@ -102,7 +104,7 @@ Look look_of(const Brush& b) {
   return look;
 }
 
-Look combined_look(const Brush& ent, const Brush& surf) {
+[[gnu::hot]] Look combined_look(const Brush& ent, const Brush& surf) {
   Look look;
   look.colour[0] = ent.red * surf.red;
   look.colour[1] = ent.green * surf.green;
@@ -118,7 +120,7 @@ Look combined_look(const Brush& ent, const Brush& surf) {
   return look;
 }
 
-void set_depth(int order, bool writes_on_unordered, Marks& marks) {
+[[gnu::hot]] void set_depth(int order, bool writes_on_unordered, Marks& marks) {
   gl_state::switch_cap(GL_ALPHA_TEST, false);
   if (order != 0) {
     gl_state::switch_cap(GL_DEPTH_TEST, false);
@@ -130,7 +132,7 @@ void set_depth(int order, bool writes_on_unordered, Marks& marks) {
   }
 }
 
-void set_look(const Look& look, bool blended, const Rules& rules, Marks& marks) {
+[[gnu::hot]] void set_look(const Look& look, bool blended, const Rules& rules, Marks& marks) {
   if (blended) {
     gl_state::set_blending(true);
     glDepthMask(GL_FALSE);
@@ -150,12 +152,12 @@ void set_look(const Look& look, bool blended, const Rules& rules, Marks& marks) 
   set_material(look);
 }
 
-void finish_draw(const Marks& marks) {
+[[gnu::hot]] void finish_draw(const Marks& marks) {
   if (marks.restore_depth_mask) glDepthMask(GL_TRUE);
   if (marks.restore_fog && Global::fog_enabled == 1) glEnable(GL_FOG);
 }
 
-Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rules) {
+[[gnu::hot]] Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rules) {
   Units used;
   used.count = std::clamp(std::max(ent.no_texs, surf ? surf->no_texs : 0), 0, fixed_units());
   gl_state::release_left_units(used.count);
@@ -190,7 +192,7 @@ Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rule
   return used;
 }
 
-void leave_textures(const Units& used) {
+[[gnu::hot]] void leave_textures(const Units& used) {
   if (gl_state::unit_batch_open()) {
     for (int i = 0; i < used.count; ++i)
       if (used.set_up & (1u << i)) gl_state::leave_unit_set_up(i, used.generation);

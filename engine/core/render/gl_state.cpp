@@ -44,7 +44,8 @@ void reset() {
   forget_material();
 }
 
-void set_blending(bool on) {
+// Marked hot: on the path of every mesh draw (see mesh_render.cpp).
+[[gnu::hot]] void set_blending(bool on) {
   const int want = on ? 1 : 0;
   if (Global::alpha_enable == want) return;
   if (on)
@@ -54,7 +55,7 @@ void set_blending(bool on) {
   Global::alpha_enable = want;
 }
 
-void set_blend_mode(int mode, int src, int dst) {
+[[gnu::hot]] void set_blend_mode(int mode, int src, int dst) {
   if (Global::blend_mode == mode && (mode != 6 || (src == mode6_src && dst == mode6_dst))) return;
   Global::blend_mode = mode;
   switch (mode) {
@@ -78,7 +79,7 @@ void set_blend_mode(int mode, int src, int dst) {
   }
 }
 
-void set_full_bright(bool on) {
+[[gnu::hot]] void set_full_bright(bool on) {
   const int want = on ? 1 : 0;
   if (Global::fx1 == want) return;
   Global::fx1 = want;
@@ -96,7 +97,7 @@ void set_full_bright(bool on) {
   }
 }
 
-void set_vertex_colours(bool on) {
+[[gnu::hot]] void set_vertex_colours(bool on) {
   const int want = on ? 1 : 0;
   if (Global::fx2 == want) return;
   Global::fx2 = want;
@@ -109,7 +110,7 @@ void set_vertex_colours(bool on) {
   }
 }
 
-void set_material(const float colour[4], float specular, float shininess, const float ambient_light[4]) {
+[[gnu::hot]] void set_material(const float colour[4], float specular, float shininess, const float ambient_light[4]) {
   if (!ambient_known || !same4(ambient, ambient_light)) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient_light);
     for (int k = 0; k < 4; ++k) ambient[k] = ambient_light[k];
@@ -154,7 +155,7 @@ void restore_view() {
 
 const float* view() { return view_known ? view_matrix : nullptr; }
 
-bool load_model(const float drawn[16]) {
+[[gnu::hot]] bool load_model(const float drawn[16]) {
   gl_state::select_matrix(GL_MODELVIEW);
   if (!view_known) {
     glPushMatrix();
@@ -175,7 +176,7 @@ bool load_model(const float drawn[16]) {
   return true;
 }
 
-void end_model(bool loaded) {
+[[gnu::hot]] void end_model(bool loaded) {
   if (!loaded) {
     glPopMatrix();
   } else if (mesh_run_open()) {

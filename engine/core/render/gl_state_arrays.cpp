@@ -46,7 +46,8 @@ int active_unit = 0;
 
 bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 
-int* remembered(unsigned int cap) {
+// Marked hot: on the path of every mesh draw (see mesh_render.cpp).
+[[gnu::hot]] int* remembered(unsigned int cap) {
   switch (cap) {
     case GL_ALPHA_TEST:
       return &switches.alpha_test;
@@ -87,9 +88,9 @@ void end_mesh_run() {
 
 void forget_run() { forget_all(); }
 
-bool mesh_run_open() { return run_depth > 0; }
+[[gnu::hot]] bool mesh_run_open() { return run_depth > 0; }
 
-void point_array(ArrayKind kind, unsigned int buffer, const void* pointer) {
+[[gnu::hot]] void point_array(ArrayKind kind, unsigned int buffer, const void* pointer) {
   ArrayHeld& held = arrays[kind];
   if (run_depth > 0 && held.known && held.buffer == buffer && held.pointer == pointer) return;
   if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -110,20 +111,20 @@ void point_array(ArrayKind kind, unsigned int buffer, const void* pointer) {
   held.pointer = pointer;
 }
 
-void bind_index_buffer(unsigned int buffer) {
+[[gnu::hot]] void bind_index_buffer(unsigned int buffer) {
   if (run_depth > 0 && index_known && index_buffer == buffer) return;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
   index_known = run_depth > 0;
   index_buffer = buffer;
 }
 
-void after_draw() {
+[[gnu::hot]] void after_draw() {
   if (run_depth > 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void switch_cap(unsigned int cap, bool on) {
+[[gnu::hot]] void switch_cap(unsigned int cap, bool on) {
   int* held = run_depth > 0 ? remembered(cap) : nullptr;
   const int want = on ? 1 : 0;
   if (held && *held == want) return;
@@ -134,13 +135,13 @@ void switch_cap(unsigned int cap, bool on) {
   if (held) *held = want;
 }
 
-void set_shade_model(unsigned int model) {
+[[gnu::hot]] void set_shade_model(unsigned int model) {
   if (run_depth > 0 && switches.shade_model == model) return;
   glShadeModel(model);
   switches.shade_model = run_depth > 0 ? model : 0;
 }
 
-void select_matrix(unsigned int mode) {
+[[gnu::hot]] void select_matrix(unsigned int mode) {
   if (run_depth > 0 && switches.matrix_mode == mode) return;
   glMatrixMode(mode);
   switches.matrix_mode = run_depth > 0 ? mode : 0;
@@ -148,13 +149,13 @@ void select_matrix(unsigned int mode) {
 
 void forget_matrix_mode() { switches.matrix_mode = 0; }
 
-bool coordinate_array_holds(int unit, int comps, unsigned int buffer, const void* pointer, int stride) {
+[[gnu::hot]] bool coordinate_array_holds(int unit, int comps, unsigned int buffer, const void* pointer, int stride) {
   if (run_depth == 0 || !valid_unit(unit)) return false;
   const CoordinatesHeld& c = coordinates[unit];
   return c.known && c.on && c.comps == comps && c.buffer == buffer && c.pointer == pointer && c.stride == stride;
 }
 
-void note_coordinate_array(int unit, int comps, unsigned int buffer, const void* pointer, int stride, bool on) {
+[[gnu::hot]] void note_coordinate_array(int unit, int comps, unsigned int buffer, const void* pointer, int stride, bool on) {
   if (!valid_unit(unit)) return;
   CoordinatesHeld& c = coordinates[unit];
   c.known = run_depth > 0;
@@ -165,9 +166,9 @@ void note_coordinate_array(int unit, int comps, unsigned int buffer, const void*
   c.stride = stride;
 }
 
-bool unit_selected(int unit) { return run_depth > 0 && switches.selected_unit == unit; }
+[[gnu::hot]] bool unit_selected(int unit) { return run_depth > 0 && switches.selected_unit == unit; }
 
-void note_selected_unit(int unit) {
+[[gnu::hot]] void note_selected_unit(int unit) {
   active_unit = unit;
   switches.selected_unit = run_depth > 0 ? unit : -1;
 }

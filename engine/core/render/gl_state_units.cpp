@@ -43,9 +43,10 @@ UnitKnown known[gl_state::kUnits];
 // The unit select_unit made active.
 int selected = 0;
 
-bool batch_knows(int unit) { return batch_depth > 0 && unit >= 0 && unit < gl_state::kUnits; }
+// Marked hot: on the path of every mesh draw (see mesh_render.cpp).
+[[gnu::hot]] bool batch_knows(int unit) { return batch_depth > 0 && unit >= 0 && unit < gl_state::kUnits; }
 
-bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
+[[gnu::hot]] bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 
 void ask_limits() {
   GLint units = 0, coords = 0, image = 0;
@@ -69,14 +70,14 @@ void ask_limits() {
 
 namespace gl_state {
 
-const UnitLimits& unit_limits() {
+[[gnu::hot]] const UnitLimits& unit_limits() {
   if (!limits_known) ask_limits();
   return limits;
 }
 
 void forget_unit_limits() { limits_known = false; }
 
-void select_unit(int unit) {
+[[gnu::hot]] void select_unit(int unit) {
   selected = unit;
   if (unit_selected(unit)) return;
   note_selected_unit(unit);
@@ -85,7 +86,7 @@ void select_unit(int unit) {
   if (unit < unit_limits().fixed_units) glClientActiveTexture(name);
 }
 
-void set_texture(int unit, unsigned int target, unsigned int name, bool enable) {
+[[gnu::hot]] void set_texture(int unit, unsigned int target, unsigned int name, bool enable) {
   if (enable) switch_cap(target, true);
   if (target == GL_TEXTURE_2D)
     bind_texture_2d(unit, name);
@@ -93,7 +94,7 @@ void set_texture(int unit, unsigned int target, unsigned int name, bool enable) 
     glBindTexture(target, name);
 }
 
-void set_texture_parameters(unsigned int target, int flags) {
+[[gnu::hot]] void set_texture_parameters(unsigned int target, int flags) {
   // Inside a batch, a 2D texture bound on the selected unit that was given the same flags there
   // already holds these parameters.
   const bool knowable = target == GL_TEXTURE_2D && batch_knows(selected) && bound_2d[selected] != 0;
@@ -132,7 +133,7 @@ void set_texture_parameters(unsigned int target, int flags) {
   }
 }
 
-void set_generation(int flags, int cube_mode, bool& generation) {
+[[gnu::hot]] void set_generation(int flags, int cube_mode, bool& generation) {
   const bool sphere = flags & Texture::kSphereMap;
   const bool cube = flags & Texture::kCubeMap;
   if (sphere) {
@@ -161,7 +162,7 @@ void set_generation(int flags, int cube_mode, bool& generation) {
   if (!sphere && !cube && generation) disable_cube_and_generation();
 }
 
-void set_coordinate_array(int comps, unsigned int buffer, const float* pointer, int stride) {
+[[gnu::hot]] void set_coordinate_array(int comps, unsigned int buffer, const float* pointer, int stride) {
   const void* from = buffer != 0 ? nullptr : pointer;
   if ((buffer != 0 || pointer) && coordinate_array_holds(selected, comps, buffer, from, stride)) return;
   note_coordinate_array(selected, comps, buffer, from, stride, buffer != 0 || pointer);
@@ -178,13 +179,13 @@ void set_coordinate_array(int comps, unsigned int buffer, const float* pointer, 
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void take_over_unit(int unit, bool cube) {
+[[gnu::hot]] void take_over_unit(int unit, bool cube) {
   if (!unit_left_set_up(unit)) return;
   if (unit_left_with_generation(unit)) disable_cube_and_generation();
   if (cube) switch_cap(GL_TEXTURE_2D, false);
 }
 
-void set_texture_environment(int blend) {
+[[gnu::hot]] void set_texture_environment(int blend) {
   if (batch_knows(selected)) {
     if (known[selected].environment == blend) return;
     known[selected].environment = blend;
@@ -215,7 +216,7 @@ void set_texture_environment(int blend) {
   }
 }
 
-void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
+[[gnu::hot]] void set_texture_matrix(float u_pos, float v_pos, float angle, float u_scale, float v_scale, int flags) {
   const bool identity = u_pos == 0 && v_pos == 0 && angle == 0 && u_scale == 1 && v_scale == 1 &&
                         !(flags & (Texture::kSphereMap | Texture::kCubeMap));
   // A cube map's matrix is taken from the view on the modelview.
@@ -257,7 +258,7 @@ void end_unit_batch() {
   if (batch_depth > 0) --batch_depth;
 }
 
-void bind_texture_2d(int unit, unsigned int name) {
+[[gnu::hot]] void bind_texture_2d(int unit, unsigned int name) {
   const bool known = batch_depth > 0 && valid_unit(unit);
   if (known && name != 0 && bound_2d[unit] == name) return;
   glBindTexture(GL_TEXTURE_2D, name);
@@ -277,18 +278,18 @@ void forget_environment() {
   if (selected >= 0 && selected < kUnits) known[selected].environment = -1;
 }
 
-bool unit_batch_open() { return batch_depth > 0; }
+[[gnu::hot]] bool unit_batch_open() { return batch_depth > 0; }
 
-void leave_unit_set_up(int unit, bool generation) {
+[[gnu::hot]] void leave_unit_set_up(int unit, bool generation) {
   if (!valid_unit(unit)) return;
   units_left[unit].set_up = true;
   units_left[unit].generation = generation;
   left_mask |= 1u << unit;
 }
 
-bool unit_left_set_up(int unit) { return valid_unit(unit) && units_left[unit].set_up; }
+[[gnu::hot]] bool unit_left_set_up(int unit) { return valid_unit(unit) && units_left[unit].set_up; }
 
-bool unit_left_with_generation(int unit) { return valid_unit(unit) && units_left[unit].generation; }
+[[gnu::hot]] bool unit_left_with_generation(int unit) { return valid_unit(unit) && units_left[unit].generation; }
 
 }  // namespace gl_state
 
@@ -319,7 +320,7 @@ void release_unit(int unit, bool generation, bool three_d) {
   select_unit(0);
 }
 
-void release_left_units(int first) {
+[[gnu::hot]] void release_left_units(int first) {
   std::uint32_t left = first <= 0 ? left_mask : first >= kUnits ? 0 : left_mask & ~((1u << first) - 1);
   if (left == 0) return;
   for (; left != 0; left &= left - 1) rest_unit(std::countr_zero(left), false, false);

@@ -108,7 +108,10 @@ struct CoordinateSource {
   std::size_t reach;
 };
 
-void set_coordinate_array(const Texture& t, void* context) {
+// What every draw of a mesh runs is marked hot: the compiler keeps it together, so that the code
+// a draw needs, pushed out of the instruction cache by the driver between draws, comes back in
+// fewer lines.
+[[gnu::hot]] void set_coordinate_array(const Texture& t, void* context) {
   const auto& c = *static_cast<const CoordinateSource*>(context);
   const bool set1 = t.coords != 0;
   const std::vector<float>& array = set1 ? c.surf->vert_tex_coords1 : c.surf->vert_tex_coords0;
@@ -144,7 +147,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   const bool buffers = uses_buffers(surf);
   if (buffers) {
     refresh_buffers(surf);
-    if (mesh.anim != 0 && d.anim_surf) refresh_buffers(*d.anim_surf);
+    if (d.anim_surf && mesh.anim != 0) refresh_buffers(*d.anim_surf);
   } else {
     drop_buffers(surf);
   }
@@ -192,14 +195,14 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
 
 }  // namespace
 
-int brush_asks_blending(const Brush& b) {
+[[gnu::hot]] int brush_asks_blending(const Brush& b) {
   // The first texture is read only when the colours ask: a brush that does not is decided by its
   // first cache line.
   if (!(b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & 32))) return 0;
   return !b.tex[0] || b.tex[0]->blend != 0 ? 1 : 0;
 }
 
-int mesh_alpha(Mesh* mesh) {
+[[gnu::hot]] int mesh_alpha(Mesh* mesh) {
   int result = brush_asks_blending(mesh->brush);
   for (Surface* surf : mesh->surf_list) {
     const int asks = brush_asks_blending(*surf->brush);
@@ -211,7 +214,7 @@ int mesh_alpha(Mesh* mesh) {
   return result;
 }
 
-void Mesh::Render() {
+[[gnu::hot]] void Mesh::Render() {
   brush_state::Marks depth;
   brush_state::set_depth(order, false, depth);
   if (surf_list.empty()) {
@@ -227,16 +230,22 @@ void Mesh::Render() {
   // surface shared by several entities (every sprite's quad, a copy's surfaces) holds the flag of
   // whichever entity the camera pass looked at last.
   bool blended_so_far = brush_asks_blending(brush);
+  // The animation fields sit on a line of their own: a mesh without animated surfaces, which
+  // pairs no surface with one, does not read them.
+  const bool paired = !anim_surf_list.empty();
   std::size_t anim_index = 0;
   for (Surface* surf : surf_list) {
-    Surface* anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;
-    if (anim != 0) ++anim_index;
+    Surface* anim_surf = nullptr;
+    if (paired) {
+      anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;
+      if (anim != 0) ++anim_index;
+    }
     const bool asks = brush_asks_blending(*surf->brush);
     const bool blended = blended_so_far || asks;
     if (asks) blended_so_far = true;
 
     // Without its paired animated surface a mesh draws its own positions.
-    Surface& positions = (anim_render != 0 && anim_surf) ? *anim_surf : *surf;
+    Surface& positions = (anim_surf && anim_render != 0) ? *anim_surf : *surf;
     draw_surface({*this, *surf, positions, anim_surf, blended, restore_depth_mask}, drawn);
     restore_depth_mask = false;
   }

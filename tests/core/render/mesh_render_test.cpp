@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -966,3 +967,76 @@ TEST_F(MeshRender, MeshAfterAnotherDrawerInThePassDrawsFromItsOwnArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line of an entity's field, counted from the entity's start.
+template <typename Field>
+std::size_t line_of(const Entity& e, const Field& field) {
+  return static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&e)) /
+         Entity::kLine;
+}
+
+}  // namespace
+
+// What one draw reads of an entity's brush takes two lines: the colours, shine, blend and effects
+// with the texture count on one (all the blending decision reads), the first slot's frame and
+// texture on the next; the mesh's surface lists share one line.
+TEST(MeshDrawLayout, BrushFieldsOfADrawTakeTwoLines) {
+  Mesh* cube = Mesh::CreateCube(nullptr);
+  const Brush& b = cube->brush;
+  const std::size_t first = line_of(*cube, b.no_texs);
+  for (std::size_t line : {line_of(*cube, b.red), line_of(*cube, b.alpha), line_of(*cube, b.shine),
+                           line_of(*cube, b.blend), line_of(*cube, b.fx)})
+    EXPECT_EQ(line, first);
+  EXPECT_EQ(line_of(*cube, b.cache_frame[0]), first + 1);
+  EXPECT_EQ(line_of(*cube, b.tex[0]), first + 1);
+  EXPECT_EQ(line_of(*cube, cube->surf_list), line_of(*cube, cube->anim_surf_list));
+  cube->FreeEntity();
+}
+
+// A mesh paired with an animated surface draws the animated positions while it draws its
+// animation, its own positions once it stops or once the pairing is gone, frame after frame.
+TEST_F(MeshRender, AnimatedPositionsAreDrawnWhileTheMeshDrawsItsAnimation) {
+  Mesh* mesh = Mesh::CreateMesh(nullptr);
+  mesh->PositionEntity(0, 0, 3, 0);
+  mesh->EntityFX(1, 0);
+  mesh->EntityColor(255, 0, 0, 0);
+  Surface* s = mesh->CreateSurface();
+  // A square left of the centre; its animated twin stands right of it.
+  s->AddVertex(-1.5f, -0.5f, 0);
+  s->AddVertex(-1.5f, 0.5f, 0);
+  s->AddVertex(-0.5f, 0.5f, 0);
+  s->AddVertex(-0.5f, -0.5f, 0);
+  s->AddTriangle(0, 1, 2);
+  s->AddTriangle(0, 2, 3);
+  Surface* moved = s->Copy();
+  for (int v = 0; v < moved->CountVertices(); ++v)
+    moved->VertexCoords(v, moved->VertexX(v) + 2, moved->VertexY(v), moved->VertexZ(v));
+
+  auto drawn_left = [&] { return gltest::ColorNear(at(-1, 0, 3), 255, 0, 0, kTolerance); };
+  auto drawn_right = [&] { return gltest::ColorNear(at(1, 0, 3), 255, 0, 0, kTolerance); };
+  for (int vbo : {1, 0}) {
+    SCOPED_TRACE(vbo ? "buffer objects" : "client arrays");
+    s->vbo_enabled = moved->vbo_enabled = vbo;
+    mesh->anim_surf_list = {moved};
+    mesh->anim = 1;
+    mesh->anim_render = 1;
+    cam->Render();
+    EXPECT_TRUE(drawn_right());
+    EXPECT_FALSE(drawn_left());
+    mesh->anim_render = 0;
+    cam->Render();
+    EXPECT_TRUE(drawn_left());
+    EXPECT_FALSE(drawn_right());
+    mesh->anim_render = 1;
+    cam->Render();
+    EXPECT_TRUE(drawn_right());
+    // Without the pairing the mesh draws its own positions, whatever its animation fields say.
+    mesh->anim_surf_list.clear();
+    cam->Render();
+    EXPECT_TRUE(drawn_left());
+    EXPECT_FALSE(drawn_right());
+  }
+  delete moved;
+}
