@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/core/files/file.h"
+#include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
@@ -52,8 +53,9 @@ class ObjLoad {
   void usemtl(std::string_view text);
   void face(std::string_view text);
   void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
-  void make_room(const TFaceData* corners[3]);
-  int resolve(Surface& s, const TFaceData& c);
+  void make_room(const TFaceData* const corners[3], int found[3]);
+  int add_vertex(Surface& s, const TFaceData& c);
+  void finish_surfaces();
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
   void log_statistics(int start) const;
 
@@ -71,6 +73,7 @@ class ObjLoad {
   std::shared_ptr<TMesh> surf_mesh_;
   std::shared_ptr<TObjMtl> mtl_;
   std::vector<TFaceData> corners_;  // the last face line's, kept for its storage
+  std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
   bool in_vertex_block_ = false, normals_read_ = false;
   bool succeeded_ = false;
 };
@@ -130,6 +133,7 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   const int start = platform::MilliSecs();
 
   each_line(stream, [this](std::string_view text) { line(text); });
+  finish_surfaces();
   log_statistics(start);
 
   if (!normals_read_) {
@@ -202,6 +206,7 @@ std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mes
                                                const std::shared_ptr<TBrush>& brush) {
   std::shared_ptr<TSurface> s = mesh->CreateSurface(nullptr);
   if (brush) s->PaintSurface(brush);
+  if (Surface* core = core_of(s)) built_.push_back(core);
   ++surfs_;
   return s;
 }
@@ -267,40 +272,66 @@ void ObjLoad::face(std::string_view text) {
 }
 
 // A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
-// would not fit, the material goes on in a further surface of the same mesh and brush.
-void ObjLoad::make_room(const TFaceData* corners[3]) {
+// would not fit, the material goes on in a further surface of the same mesh and brush, where every
+// corner is new. found holds each corner's cache look-up.
+void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
   int fresh = 0;
-  for (int i = 0; i < 3; ++i)
-    if (mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni) <= 0) ++fresh;
+  for (int i = 0; i < 3; ++i) {
+    found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    if (found[i] <= 0) ++fresh;
+  }
   if (surf_->CountVertices() + fresh <= Surface::kMaxVertices) return;
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
+  found[0] = found[1] = found[2] = 0;
 }
 
 // The triangle is built in the handle's surface itself: the handle calls would only pass it on.
+// Its rows are written as AddVertex, the setters and AddTriangle write them.
 void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
   if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
-  const TFaceData* corners[3] = {&a, &b, &c};
-  make_room(corners);
+  const TFaceData* const corners[3] = {&a, &b, &c};
+  int found[3];
+  make_room(corners, found);
   Surface* const s = core_of(surf_);
   if (!s) return;
   int v[3];
-  for (int i = 0; i < 3; ++i) v[i] = resolve(*s, *corners[i]);
-  // Normals turn with the positions' z, so that they stay the faces' own.
-  if (normals_.size() > 1 && a.ni != 0)
+  for (int i = 0; i < 3; ++i) {
+    // A vertex this triangle has just made for the same position changes what the cache says.
+    bool again = false;
+    for (int j = 0; j < i; ++j) again |= found[j] <= 0 && corners[j]->vi == corners[i]->vi;
+    if (again) found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    v[i] = found[i] > 0 ? found[i] - 1 : add_vertex(*s, *corners[i]);
+  }
+  // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
+  // turned z is the file's. A vertex found again takes its corner's normal and coordinates too.
+  if (normals_.size() > 1 && a.ni != 0) {
     for (int i = 0; i < 3; ++i)
       if (const int n = corners[i]->ni) {
         const TObjNormal& nr = normals_[std::size_t(n)];
-        s->VertexNormal(v[i], nr.nx, nr.ny, -nr.nz);
+        float* const p = &s->vert_norm[std::size_t(v[i]) * 3];
+        p[0] = nr.nx;
+        p[1] = nr.ny;
+        p[2] = nr.nz;
       }
-  if (coords_.size() > 1 && a.ti != 0)
+    s->reset_vbo |= Surface::kNormals;
+  }
+  if (coords_.size() > 1 && a.ti != 0) {
     for (int i = 0; i < 3; ++i)
       if (const int t = corners[i]->ti) {
         const TObjTexCoord& tc = coords_[std::size_t(t)];
-        s->VertexTexCoords(v[i], tc.u, 1 - tc.v, 0, 0);
+        float* const p = &s->vert_tex_coords0[std::size_t(v[i]) * 2];
+        p[0] = tc.u;
+        p[1] = 1 - tc.v;
       }
-  s->AddTriangle(v[0], v[2], v[1]);
+    s->reset_vbo |= Surface::kTexCoords;
+  }
+  // AddTriangle(v0, v2, v1) stores its corners in reverse.
+  ++s->no_tris;
+  while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
+  s->tris.insert(s->tris.end(), {std::uint16_t(v[1]), std::uint16_t(v[2]), std::uint16_t(v[0])});
+  s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
   ++tris_;
 }
 
@@ -319,17 +350,41 @@ void reserve_room(Surface& s, int positions) {
   s.tris.reserve(n * 2 * 3);
 }
 
-// A vertex made again for a position with other texture or normal indices takes the position's
-// colour as the first one did.
-int ObjLoad::resolve(Surface& s, const TFaceData& c) {
-  const int found = mtl_->cache.CheckVert(c.vi, c.ti, c.ni);
-  if (found > 0) return found - 1;
+// A new vertex for the corner's position, as AddVertex(x, y, -z) and VertexColor(r, g, b, 1) make
+// it, with no normal or coordinates yet; one made again for a position with other texture or
+// normal indices takes the position's colour as the first one did. Each array grows by the row
+// alone: the zeros past the last vertex up to the surface's capacity, which AddVertex writes before
+// the row, come once at the end (finish_surfaces). make_room has left room for it.
+int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
   const TObjVertex& p = verts_[std::size_t(c.vi)];
   reserve_room(s, vertex_count(verts_));
-  const int v = s.AddVertex(p.x, p.y, -p.z, 0, 0, 0);
+  const int v = s.no_verts++;
+  while (s.vert_array_size <= s.no_verts) s.vert_array_size *= 2;
+  s.vert_coords.insert(s.vert_coords.end(), {p.x, p.y, p.z});
+  s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
+  s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {0.0f, 0.0f});
+  s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+  constexpr float k = Brush::kColourScale;
+  s.vert_col.insert(s.vert_col.end(), {p.r * k, p.g * k, p.b * k, 1.0f});
+  s.reset_vbo |= Surface::kColors;
   mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
-  s.VertexColor(v, p.r, p.g, p.b, 1.0f);
   return v;
+}
+
+// Each surface's arrays as long as its capacity, zero past its last vertex and triangle, as the
+// surface's own growth leaves them.
+void ObjLoad::finish_surfaces() {
+  for (Surface* s : built_) {
+    if (s->no_verts > 0) {
+      const std::size_t cap = std::size_t(s->vert_array_size);
+      s->vert_coords.resize(cap * 3);
+      s->vert_norm.resize(cap * 3);
+      s->vert_tex_coords0.resize(cap * 2);
+      s->vert_tex_coords1.resize(cap * 2);
+      s->vert_col.resize(cap * 4);
+    }
+    if (s->no_tris > 0) s->tris.resize(std::size_t(s->tri_array_size) * 3);
+  }
 }
 
 void ObjLoad::log_statistics(int start) const {
