@@ -124,44 +124,62 @@ void pieces(std::string_view text, std::vector<std::string_view>& out) {
 
 float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
 
+PieceFloats piece_floats(std::string_view text) {
+  PieceFloats out;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    const char* const start = p;
+    while (p < end && *p != ' ') ++p;
+    const float value = to_float(std::string_view(start, std::size_t(p - start)));
+    if (out.count < 3) out.first[out.count] = value;
+    out.last[0] = out.last[1];
+    out.last[1] = out.last[2];
+    out.last[2] = value;
+    ++out.count;
+  }
+  return out;
+}
+
 std::vector<TFaceData> parse_faces(std::string_view text) {
   std::vector<TFaceData> corners;
   parse_faces(text, corners);
   return corners;
 }
 
-// Each piece in one look at its bytes. A field read as "0" + field: the leading zero leaves no room
-// for white space or a sign, so the value is the field's leading digits. Indices too large for an
-// int stay at the largest one.
+// Each piece in one look at its bytes, a field at a time: its leading digits, then whatever else
+// it holds up to the next "/" or space. A field read as "0" + field: the leading zero leaves no
+// room for white space or a sign, so the value is the field's leading digits. Indices too large for
+// an int stay at the largest one.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out) {
   out.clear();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    if (text[i] == ' ') {
-      ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (*p == ' ') {
+      ++p;
       continue;
     }
     int fields[3] = {0, 0, 0};
-    int field = 0;
-    long long value = 0;
-    bool reading = true;  // still in the field's leading digits
-    for (; i < n && text[i] != ' '; ++i) {
-      const char c = text[i];
-      if (c == '/') {
-        if (field < 3) fields[field++] = int(value);
-        value = 0;
-        reading = true;
-      } else if (reading && is_digit(c)) {
-        value = value * 10 + (c - '0');
+    for (int field = 0;;) {
+      long long value = 0;
+      for (; p < end && is_digit(*p); ++p) {
+        value = value * 10 + (*p - '0');
         if (value > INT_MAX) {
           value = INT_MAX;
-          reading = false;
+          break;
         }
-      } else {
-        reading = false;
       }
+      while (p < end && *p != ' ' && *p != '/') ++p;
+      if (field < 3) fields[field] = int(value);
+      if (p == end || *p == ' ') break;
+      ++p;  // past the "/"
+      if (field < 3) ++field;
     }
-    if (field < 3) fields[field] = int(value);
     out.push_back({fields[0], fields[1], fields[2]});
   }
 }

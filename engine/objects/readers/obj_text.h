@@ -38,6 +38,15 @@ void pieces(std::string_view text, std::vector<std::string_view>& out);
 // Piece i as a float, 0 when there are not that many.
 float piece_float(const std::vector<std::string_view>& p, std::size_t i);
 
+// The pieces of a text as pieces() cuts it, each read by to_float: how many there are, the values
+// of the first three and of the last three (last[2] the last piece's), 0 where there are fewer.
+struct PieceFloats {
+  std::size_t count = 0;
+  float first[3] = {0, 0, 0};
+  float last[3] = {0, 0, 0};
+};
+PieceFloats piece_floats(std::string_view text);
+
 // One face corner: 1-based indices into the vertex, texture-coordinate and normal tables, 0 for
 // none.
 struct TFaceData {
