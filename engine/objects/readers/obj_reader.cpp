@@ -6,8 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/files/file.h"
@@ -20,6 +23,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
+#include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_text.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
@@ -28,6 +32,7 @@
 
 std::string TOBJ::MeshPath, TOBJ::MaterialPath, TOBJ::TexturePath;
 int TOBJ::override_texflags = 0;
+int TOBJ::threads = 0;
 
 namespace {
 
@@ -47,11 +52,12 @@ class ObjLoad {
   std::shared_ptr<TMesh> Run(platform::Stream& stream);
 
  private:
+  void apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes);
   void line(std::string_view text);
-  void vertex(std::string_view text);
+  void vertex(const TObjVertex& v);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
-  void face(std::string_view text);
+  void face(std::span<TFaceData> corners);
   void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
   void make_room(const TFaceData* const corners[3], int found[3]);
   int add_vertex(Surface& s, const TFaceData& c);
@@ -72,7 +78,7 @@ class ObjLoad {
   std::shared_ptr<TSurface> surf_;
   std::shared_ptr<TMesh> surf_mesh_;
   std::shared_ptr<TObjMtl> mtl_;
-  std::vector<TFaceData> corners_;  // the last face line's, kept for its storage
+  std::string scratch_;             // the last text line that held carriage returns
   std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
   bool in_vertex_block_ = false, normals_read_ = false;
   bool succeeded_ = false;
@@ -88,22 +94,16 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-// The stream's lines, in order, to line: the stream is read a block at a time into one buffer,
-// whose whole lines are read while the block is fresh in the cache; the start of a line that the
-// block ends in waits at the buffer's front for the rest. A line longer than the buffer grows it.
-// The stream is bounded as a whole read bounds it.
-template <class Line>
-void each_line(platform::Stream& stream, const Line& line) {
+// The stream's whole lines, in order, to block, a block at a time: the stream is read into one
+// buffer of block_size, whose whole lines are read while the block is fresh in the cache; the
+// start of a line that the block ends in waits at the buffer's front for the rest. A line longer
+// than the buffer grows it. The stream is bounded as a whole read bounds it.
+template <class Block>
+void each_block(platform::Stream& stream, std::size_t block_size, const Block& block) {
   if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  constexpr std::size_t kBlock = std::size_t(1) << 16;
-  platform::RawBytes buffer(kBlock);
+  platform::RawBytes buffer(block_size);
   std::size_t held = 0;  // the waiting start of a line, which holds no line end
   std::int64_t total = 0;
-  std::string scratch;
-  const auto lines = [&](std::size_t size) {
-    const std::span<const std::uint8_t> bytes(buffer.data(), size);
-    for (std::size_t pos = 0; pos < size;) line(obj::next_line(bytes, pos, scratch));
-  };
   for (;;) {
     if (held == buffer.size()) buffer.resize(buffer.size() * 2);
     const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
@@ -114,14 +114,61 @@ void each_line(platform::Stream& stream, const Line& line) {
     std::size_t ended = have;  // just past the block's last line end
     while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
     if (ended > held) {
-      lines(ended);
+      block(std::span<const std::uint8_t>(buffer.data(), ended));
       std::memmove(buffer.data(), buffer.data() + ended, have - ended);
       held = have - ended;
     } else {
       held = have;
     }
   }
-  lines(held);
+  if (held > 0) block(std::span<const std::uint8_t>(buffer.data(), held));
+}
+
+// Below this a file's lines are read on the loading thread alone.
+constexpr std::int64_t kThreadsFrom = std::int64_t(4) << 20;
+
+// How many threads read the lines of a file of the given size.
+int thread_count(std::int64_t size) {
+  if (size <= kThreadsFrom) return 1;
+  const int most = int(std::max(1u, std::thread::hardware_concurrency()));
+  return TOBJ::threads > 0 ? std::min(TOBJ::threads, most) : most;
+}
+
+// The bytes cut into parts.size() pieces at line ends, each piece's lines read into its part: the
+// first piece on this thread, the others on threads of their own. A failure on any thread is the
+// failure of the first piece in order that failed.
+void read_pieces(std::span<const std::uint8_t> bytes, std::vector<obj::ReadLines>& parts,
+                 std::vector<std::span<const std::uint8_t>>& pieces) {
+  const std::size_t count = parts.size(), size = bytes.size();
+  pieces.clear();
+  std::size_t from = 0;
+  for (std::size_t k = 1; k <= count; ++k) {
+    std::size_t to = k == count ? size : std::max(from, size / count * k);
+    while (to > 0 && to < size && bytes[to - 1] != '\n' && bytes[to - 1] != 0) ++to;
+    pieces.push_back(bytes.subspan(from, to - from));
+    from = to;
+  }
+  std::vector<std::exception_ptr> failures(count);
+  const auto read = [&](std::size_t k) {
+    try {
+      obj::read_lines(pieces[k], parts[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(count);
+  for (std::size_t k = 1; k < count; ++k) {
+    try {
+      workers.emplace_back(read, k);
+    } catch (const std::system_error&) {
+      read(k);  // no thread to be had: this one reads the piece
+    }
+  }
+  read(0);
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
 }
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -132,7 +179,22 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
   const int start = platform::MilliSecs();
 
-  each_line(stream, [this](std::string_view text) { line(text); });
+  // A large file's blocks are read by several threads a piece each; the records are then taken in
+  // the file's order, so the model is the same whatever the count.
+  const int threads = thread_count(stream.Size() - stream.Pos());
+  constexpr std::size_t kBlock = std::size_t(1) << 16, kThreadBlock = std::size_t(1) << 20;
+  std::vector<obj::ReadLines> parts(static_cast<std::size_t>(threads));
+  std::vector<std::span<const std::uint8_t>> pieces;
+  each_block(stream, threads == 1 ? kBlock : kThreadBlock * std::size_t(threads),
+             [&](std::span<const std::uint8_t> bytes) {
+               if (threads == 1) {
+                 obj::read_lines(bytes, parts[0]);
+                 apply(parts[0], bytes);
+                 return;
+               }
+               read_pieces(bytes, parts, pieces);
+               for (std::size_t k = 0; k < parts.size(); ++k) apply(parts[k], pieces[k]);
+             });
   finish_surfaces();
   log_statistics(start);
 
@@ -144,6 +206,32 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   return root_;
 }
 
+// The records of a piece's lines, in order; bytes is the piece they were read from.
+void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
+  using obj::LineRecord;
+  for (const LineRecord& r : read.lines) switch (r.kind) {
+      case LineRecord::kVertex:
+        vertex(read.verts[r.first]);
+        break;
+      case LineRecord::kNormal:
+        normals_.push_back(read.normals[r.first]);
+        normals_read_ = true;
+        break;
+      case LineRecord::kCoord:
+        coords_.push_back(read.coords[r.first]);
+        break;
+      case LineRecord::kFace:
+        face(std::span<TFaceData>(read.corners.data() + r.first, r.count));
+        break;
+      case LineRecord::kText: {
+        std::size_t pos = 0;
+        line(obj::next_line(bytes.subspan(r.first, r.count), pos, scratch_));
+        break;
+      }
+    }
+}
+
+// The lines read_lines keeps as text.
 void ObjLoad::line(std::string_view text) {
   if (text.empty()) return;
   if (text[0] == '#') {
@@ -152,23 +240,9 @@ void ObjLoad::line(std::string_view text) {
   }
   const auto key = [&](std::string_view keyword) { return obj::key_is(text, keyword); };
   using obj::from;
-  // The keywords' first letters tell them apart, so one look at it picks the only one to check.
   switch (text[0] | 0x20) {
     case 'o':
       if (key("o ")) root_->SetString(root_->name(), std::string(from(text, 2)));
-      break;
-    case 'v':
-      if (key("v ")) {
-        vertex(from(text, 1));
-      } else if (key("vn ")) {
-        normals_.emplace_back().GetValues(from(text, 2));
-        normals_read_ = true;
-      } else if (key("vt ")) {
-        coords_.emplace_back().GetValues(from(text, 2));
-      }
-      break;
-    case 'f':
-      if (key("f ")) face(from(text, 2));
       break;
     case 'm':
       if (key("mtllib ")) mtllib(from(text, 7));
@@ -176,12 +250,12 @@ void ObjLoad::line(std::string_view text) {
     case 'u':
       if (key("usemtl ")) usemtl(from(text, 7));
       break;
-    default:  // groups and smoothing groups among the rest: nothing to do
+    default:
       break;
   }
 }
 
-void ObjLoad::vertex(std::string_view text) {
+void ObjLoad::vertex(const TObjVertex& v) {
   if (!in_vertex_block_) {
     log_obj("--vertexnew ");
     mesh_ = TMesh::NewMesh();
@@ -191,7 +265,7 @@ void ObjLoad::vertex(std::string_view text) {
     meshes_.push_back(mesh_);
   }
   in_vertex_block_ = true;
-  verts_.emplace_back().GetValues(text);
+  verts_.push_back(v);
 }
 
 // A library is read once per load, however many lines name it.
@@ -241,7 +315,7 @@ void ObjLoad::usemtl(std::string_view text) {
   mtl_ = m;
 }
 
-void ObjLoad::face(std::string_view text) {
+void ObjLoad::face(std::span<TFaceData> corners) {
   ++faces_;
   in_vertex_block_ = false;
   // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
@@ -258,8 +332,6 @@ void ObjLoad::face(std::string_view text) {
   mtl_->meshSurface = surf_;
   mtl_->surface_mesh = surf_mesh_;
 
-  std::vector<TFaceData>& corners = corners_;
-  obj::parse_faces(text, corners);
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;

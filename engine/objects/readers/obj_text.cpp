@@ -157,6 +157,10 @@ std::vector<TFaceData> parse_faces(std::string_view text) {
 // an int stay at the largest one.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out) {
   out.clear();
+  append_faces(text, out);
+}
+
+void append_faces(std::string_view text, std::vector<TFaceData>& out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {

@@ -59,5 +59,7 @@ struct TFaceData {
 std::vector<TFaceData> parse_faces(std::string_view text);
 // The same into out, whose storage a caller reading many lines keeps.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out);
+// The same after what out holds.
+void append_faces(std::string_view text, std::vector<TFaceData>& out);
 
 }  // namespace obj
