@@ -2,6 +2,7 @@
 #include "engine/objects/readers/obj_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -75,6 +76,26 @@ double out_of_range(std::string_view number, bool negative) {
   const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
   if (tiny) return 0.0;
   return negative ? -double(FLT_MAX) : double(FLT_MAX);
+}
+
+// How many of the eight bytes of w, from the first in memory, are decimal digits before the first
+// that is not; value is the number they spell (0 for none). Each byte's test leaves the bytes before
+// it alone, so the first byte that is not a digit is always found, whatever follows it.
+int leading_digits(std::uint64_t w, long long& value) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030u, kAboveNine = 0x4646464646464646u;
+  const std::uint64_t less = w - kZeros;  // bytes below '0' and from 0xb0 up set their high bit
+  const std::uint64_t more = w + kAboveNine;  // bytes from ':' to 0xb9 set theirs
+  const std::uint64_t stops = (less | more) & byte_words::kHighs;
+  const int n = stops == 0 ? 8 : std::countr_zero(stops) / 8;
+  if (n == 0) return 0;
+  // The digits moved to the word's end, so that zeros stand before them, and combined in pairs,
+  // fours and eights, the first byte the most significant.
+  std::uint64_t d = less << (8 * (8 - n));
+  d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
+  d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
+  d = (d * 10000 + (d >> 32)) & 0xffffffffu;
+  value = static_cast<long long>(d);
+  return n;
 }
 
 }  // namespace
@@ -171,6 +192,12 @@ void append_faces(std::string_view text, std::vector<TFaceData>& out) {
     int fields[3] = {0, 0, 0};
     for (int field = 0;;) {
       long long value = 0;
+      // Up to eight digits in one look where the line holds eight more bytes; any further digits
+      // one at a time.
+      if (end - p >= 8) {
+        const int n = leading_digits(byte_words::Eight(p), value);
+        p += n;
+      }
       for (; p < end && is_digit(*p); ++p) {
         value = value * 10 + (*p - '0');
         if (value > INT_MAX) {

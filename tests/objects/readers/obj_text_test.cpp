@@ -73,6 +73,11 @@ TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
       {"4/5x6/7/8 9//", {4, 5, 7, 9, 0, 0}},   // a field's digits after other bytes are not read
       {"2147483647/2147483648/12", {INT_MAX, INT_MAX, 12}},
       {"1/2/3/4/5/6 7", {1, 2, 3, 7, 0, 0}},
+      // Long fields and bytes of every kind after digits, with eight bytes or more to the end.
+      {"12345678/23456789/345678901 9", {12345678, 23456789, 345678901, 9, 0, 0}},
+      {"1\xba" "2/3\xff" "4/56:7 7 8/9@ ", {1, 3, 56, 7, 0, 0, 8, 9, 0}},
+      {"0000000000012/0 00000000 ", {12, 0, 0, 0, 0, 0}},
+      {"9/\x80\xb0\xb9/0123456789012 1", {9, 0, INT_MAX, 1, 0, 0}},
       {"", {}},
   };
   // The reader keeps one list from line to line: each line's corners replace the last's.
