@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/files/file.h"
 #include "engine/core/material/brush.h"
@@ -94,17 +95,19 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-// The stream's whole lines, in order, to block, a block at a time: the stream is read into one
-// buffer of block_size, whose whole lines are read while the block is fresh in the cache; the
-// start of a line that the block ends in waits at the buffer's front for the rest. A line longer
-// than the buffer grows it. The stream is bounded as a whole read bounds it.
+// The stream's whole lines, in order, to block, a block at a time: the stream is read into the
+// buffers in turn, and a block's bytes stay as they are until the buffer comes round again. A
+// block's whole lines are read while it is fresh in the cache; the start of a line that the block
+// ends in waits at the next buffer's front for the rest. A line longer than the buffer grows it.
+// The stream is bounded as a whole read bounds it.
 template <class Block>
-void each_block(platform::Stream& stream, std::size_t block_size, const Block& block) {
+void each_block(platform::Stream& stream, std::span<platform::RawBytes> buffers, const Block& block) {
   if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  platform::RawBytes buffer(block_size);
   std::size_t held = 0;  // the waiting start of a line, which holds no line end
+  std::size_t turn = 0;  // the buffer being read into
   std::int64_t total = 0;
   for (;;) {
+    platform::RawBytes& buffer = buffers[turn];
     if (held == buffer.size()) buffer.resize(buffer.size() * 2);
     const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
     if (n <= 0) break;
@@ -113,15 +116,18 @@ void each_block(platform::Stream& stream, std::size_t block_size, const Block& b
     const std::size_t have = held + std::size_t(n);
     std::size_t ended = have;  // just past the block's last line end
     while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
-    if (ended > held) {
-      block(std::span<const std::uint8_t>(buffer.data(), ended));
-      std::memmove(buffer.data(), buffer.data() + ended, have - ended);
-      held = have - ended;
-    } else {
+    if (ended == held) {
       held = have;
+      continue;
     }
+    block(std::span<const std::uint8_t>(buffer.data(), ended));
+    held = have - ended;
+    turn = (turn + 1) % buffers.size();
+    platform::RawBytes& next = buffers[turn];
+    if (next.size() < buffer.size()) next.resize(buffer.size());
+    std::memmove(next.data(), buffer.data() + ended, held);
   }
-  if (held > 0) block(std::span<const std::uint8_t>(buffer.data(), held));
+  if (held > 0) block(std::span<const std::uint8_t>(buffers[turn].data(), held));
 }
 
 // Below this a file's lines are read on the loading thread alone.
@@ -134,42 +140,60 @@ int thread_count(std::int64_t size) {
   return TOBJ::threads > 0 ? std::min(TOBJ::threads, most) : most;
 }
 
-// The bytes cut into parts.size() pieces at line ends, each piece's lines read into its part: the
-// first piece on this thread, the others on threads of their own. A failure on any thread is the
-// failure of the first piece in order that failed.
-void read_pieces(std::span<const std::uint8_t> bytes, std::vector<obj::ReadLines>& parts,
-                 std::vector<std::span<const std::uint8_t>>& pieces) {
-  const std::size_t count = parts.size(), size = bytes.size();
-  pieces.clear();
-  std::size_t from = 0;
-  for (std::size_t k = 1; k <= count; ++k) {
-    std::size_t to = k == count ? size : std::max(from, size / count * k);
-    while (to > 0 && to < size && bytes[to - 1] != '\n' && bytes[to - 1] != 0) ++to;
-    pieces.push_back(bytes.subspan(from, to - from));
-    from = to;
+// One block's lines read on threads of their own, a piece each, cut at line ends, while the
+// loading thread takes the records of the block before. The threads are joined before the readers
+// go, whatever happens.
+class PieceReaders {
+ public:
+  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), failures_(count) {}
+  ~PieceReaders() { join(); }
+  PieceReaders(const PieceReaders&) = delete;
+  PieceReaders& operator=(const PieceReaders&) = delete;
+
+  void Start(std::span<const std::uint8_t> bytes) {
+    const std::size_t count = parts.size(), size = bytes.size();
+    std::size_t from = 0;
+    for (std::size_t k = 1; k <= count; ++k) {
+      std::size_t to = k == count ? size : std::max(from, size / count * k);
+      while (to > 0 && to < size && bytes[to - 1] != '\n' && bytes[to - 1] != 0) ++to;
+      pieces[k - 1] = bytes.subspan(from, to - from);
+      from = to;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      try {
+        workers_.emplace_back([this, k] { read(k); });
+      } catch (const std::system_error&) {
+        read(k);  // no thread to be had: this one reads the piece
+      }
+    }
   }
-  std::vector<std::exception_ptr> failures(count);
-  const auto read = [&](std::size_t k) {
+
+  // Waits for every piece; a failure on any thread is that of the first piece in order that failed.
+  void Finish() {
+    join();
+    for (std::exception_ptr& f : failures_)
+      if (f) std::rethrow_exception(std::exchange(f, nullptr));
+  }
+
+  std::vector<obj::ReadLines> parts;
+  std::vector<std::span<const std::uint8_t>> pieces;
+
+ private:
+  void read(std::size_t k) {
     try {
       obj::read_lines(pieces[k], parts[k]);
     } catch (...) {
-      failures[k] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(count);
-  for (std::size_t k = 1; k < count; ++k) {
-    try {
-      workers.emplace_back(read, k);
-    } catch (const std::system_error&) {
-      read(k);  // no thread to be had: this one reads the piece
+      failures_[k] = std::current_exception();
     }
   }
-  read(0);
-  for (std::thread& w : workers) w.join();
-  for (const std::exception_ptr& f : failures)
-    if (f) std::rethrow_exception(f);
-}
+  void join() {
+    for (std::thread& w : workers_) w.join();
+    workers_.clear();
+  }
+
+  std::vector<std::exception_ptr> failures_;
+  std::vector<std::thread> workers_;
+};
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_ = TMesh::NewMesh();
@@ -179,22 +203,35 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
   const int start = platform::MilliSecs();
 
-  // A large file's blocks are read by several threads a piece each; the records are then taken in
-  // the file's order, so the model is the same whatever the count.
   const int threads = thread_count(stream.Size() - stream.Pos());
-  constexpr std::size_t kBlock = std::size_t(1) << 16, kThreadBlock = std::size_t(1) << 20;
-  std::vector<obj::ReadLines> parts(static_cast<std::size_t>(threads));
-  std::vector<std::span<const std::uint8_t>> pieces;
-  each_block(stream, threads == 1 ? kBlock : kThreadBlock * std::size_t(threads),
-             [&](std::span<const std::uint8_t> bytes) {
-               if (threads == 1) {
-                 obj::read_lines(bytes, parts[0]);
-                 apply(parts[0], bytes);
-                 return;
-               }
-               read_pieces(bytes, parts, pieces);
-               for (std::size_t k = 0; k < parts.size(); ++k) apply(parts[k], pieces[k]);
-             });
+  if (threads == 1) {
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    platform::RawBytes buffer[1] = {platform::RawBytes(kBlock)};
+    obj::ReadLines read;
+    each_block(stream, buffer, [&](std::span<const std::uint8_t> bytes) {
+      obj::read_lines(bytes, read);
+      apply(read, bytes);
+    });
+  } else {
+    // A large file's blocks are read by the other threads a piece each while this one takes the
+    // records of the block before, in the file's order, so the model is the same whatever the
+    // count.
+    const std::size_t count = std::size_t(threads - 1);
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    platform::RawBytes buffers[2] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count)};
+    PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
+    std::size_t blocks = 0;
+    const auto take = [&](PieceReaders& done) {
+      done.Finish();
+      for (std::size_t k = 0; k < count; ++k) apply(done.parts[k], done.pieces[k]);
+    };
+    each_block(stream, buffers, [&](std::span<const std::uint8_t> bytes) {
+      readers[blocks % 2].Start(bytes);
+      if (blocks > 0) take(readers[(blocks - 1) % 2]);
+      ++blocks;
+    });
+    if (blocks > 0) take(readers[(blocks - 1) % 2]);
+  }
   finish_surfaces();
   log_statistics(start);
 
