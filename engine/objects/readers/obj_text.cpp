@@ -189,7 +189,8 @@ void append_faces(std::string_view text, std::vector<TFaceData>& out) {
       ++p;
       continue;
     }
-    int fields[3] = {0, 0, 0};
+    // Each field goes straight to the corner's own place, so that nothing is gathered first.
+    TFaceData& corner = out.emplace_back();
     for (int field = 0;;) {
       long long value = 0;
       // Up to eight digits in one look where the line holds eight more bytes; any further digits
@@ -206,12 +207,23 @@ void append_faces(std::string_view text, std::vector<TFaceData>& out) {
         }
       }
       while (p < end && *p != ' ' && *p != '/') ++p;
-      if (field < 3) fields[field] = int(value);
+      switch (field) {
+        case 0:
+          corner.vi = int(value);
+          break;
+        case 1:
+          corner.ti = int(value);
+          break;
+        case 2:
+          corner.ni = int(value);
+          break;
+        default:  // a fourth field or more
+          break;
+      }
       if (p == end || *p == ' ') break;
       ++p;  // past the "/"
       if (field < 3) ++field;
     }
-    out.push_back({fields[0], fields[1], fields[2]});
   }
 }
 
