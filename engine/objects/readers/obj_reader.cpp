@@ -439,7 +439,9 @@ void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& 
   // AddTriangle(v0, v2, v1) stores its corners in reverse.
   ++s->no_tris;
   while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
-  s->tris.insert(s->tris.end(), {std::uint16_t(v[1]), std::uint16_t(v[2]), std::uint16_t(v[0])});
+  s->tris.push_back(std::uint16_t(v[1]));
+  s->tris.push_back(std::uint16_t(v[2]));
+  s->tris.push_back(std::uint16_t(v[0]));
   s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
   ++tris_;
 }
@@ -469,12 +471,14 @@ int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
   reserve_room(s, vertex_count(verts_));
   const int v = s.no_verts++;
   while (s.vert_array_size <= s.no_verts) s.vert_array_size *= 2;
-  s.vert_coords.insert(s.vert_coords.end(), {p.x, p.y, p.z});
-  s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
-  s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {0.0f, 0.0f});
-  s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+  // One value at a time: each is stored where it goes, with no row gathered first.
+  const auto put = [](std::vector<float>& array, auto... values) { (array.push_back(values), ...); };
+  put(s.vert_coords, p.x, p.y, p.z);
+  put(s.vert_norm, 0.0f, 0.0f, 0.0f);
+  put(s.vert_tex_coords0, 0.0f, 0.0f);
+  put(s.vert_tex_coords1, 0.0f, 0.0f);
   constexpr float k = Brush::kColourScale;
-  s.vert_col.insert(s.vert_col.end(), {p.r * k, p.g * k, p.b * k, 1.0f});
+  put(s.vert_col, p.r * k, p.g * k, p.b * k, 1.0f);
   s.reset_vbo |= Surface::kColors;
   mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
   return v;
