@@ -123,14 +123,9 @@ float to_float(std::string_view text) {
   return float(value);
 }
 
-std::vector<std::string_view> pieces(std::string_view text) {
-  std::vector<std::string_view> out;
-  pieces(text, out);
-  return out;
-}
-
-void pieces(std::string_view text, std::vector<std::string_view>& out) {
-  out.clear();
+// Calls each with every piece of the text cut at single spaces, empty pieces dropped, in order.
+template <class Each>
+void each_piece(std::string_view text, const Each& each) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     if (text[i] == ' ') {
@@ -139,30 +134,28 @@ void pieces(std::string_view text, std::vector<std::string_view>& out) {
     }
     const std::size_t start = i;
     while (i < n && text[i] != ' ') ++i;
-    out.push_back(text.substr(start, i - start));
+    each(text.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_piece(text, [&](std::string_view piece) { out.push_back(piece); });
+  return out;
 }
 
 float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
 
 PieceFloats piece_floats(std::string_view text) {
   PieceFloats out;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    if (*p == ' ') {
-      ++p;
-      continue;
-    }
-    const char* const start = p;
-    while (p < end && *p != ' ') ++p;
-    const float value = to_float(std::string_view(start, std::size_t(p - start)));
+  each_piece(text, [&](std::string_view piece) {
+    const float value = to_float(piece);
     if (out.count < 3) out.first[out.count] = value;
     out.last[0] = out.last[1];
     out.last[1] = out.last[2];
     out.last[2] = value;
     ++out.count;
-  }
+  });
   return out;
 }
 

@@ -33,8 +33,6 @@ float to_float(std::string_view text);
 
 // The text cut at every single space, empty pieces dropped, order kept.
 std::vector<std::string_view> pieces(std::string_view text);
-// The same into out, whose storage a caller reading many lines keeps.
-void pieces(std::string_view text, std::vector<std::string_view>& out);
 // Piece i as a float, 0 when there are not that many.
 float piece_float(const std::vector<std::string_view>& p, std::size_t i);
 
