@@ -231,6 +231,14 @@ void obj_objects(benchmark::State& state) {
   const Model& m = M();
   TimedLoads(state, 1, "load", m.baselines(), [&] { return TOBJ::LoadOBJ(m.file, nullptr, -1); }, free_handle);
 }
+// The same with the large file's lines read by at most this many threads.
+template <const Model& (*M)(), int Threads>
+void obj_objects_threads(benchmark::State& state) {
+  const int kept = TOBJ::threads;
+  TOBJ::threads = Threads;
+  obj_objects<M>(state);
+  TOBJ::threads = kept;
+}
 
 const bool registered = [] {
   RegisterLoad("importer/b3d_1m_triangles/core", b3d_core<b3d_large>);
@@ -250,6 +258,8 @@ const bool registered = [] {
   RegisterLoad("importer/md2_1_frame_1024_vertices/core", md2_core<md2_one_frame>);
   RegisterLoad("importer/md2_1_frame_1024_vertices/objects", md2_objects<md2_one_frame>);
   RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);
+  RegisterLoad("importer/obj_1m_triangles/objects_1_thread", obj_objects_threads<obj_large, 1>);
+  RegisterLoad("importer/obj_1m_triangles/objects_2_threads", obj_objects_threads<obj_large, 2>);
   RegisterLoad("importer/obj_200_triangles/objects", obj_objects<obj_small>);
   return true;
 }();

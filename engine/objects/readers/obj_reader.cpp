@@ -6,11 +6,16 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/files/file.h"
+#include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
@@ -19,6 +24,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
+#include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_text.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
@@ -27,6 +33,7 @@
 
 std::string TOBJ::MeshPath, TOBJ::MaterialPath, TOBJ::TexturePath;
 int TOBJ::override_texflags = 0;
+int TOBJ::threads = 0;
 
 namespace {
 
@@ -46,14 +53,16 @@ class ObjLoad {
   std::shared_ptr<TMesh> Run(platform::Stream& stream);
 
  private:
+  void apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes);
   void line(std::string_view text);
-  void vertex(std::string_view text);
+  void vertex(const TObjVertex& v);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
-  void face(std::string_view text);
+  void face(std::span<TFaceData> corners);
   void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
-  void make_room(const TFaceData* corners[3]);
-  int resolve(Surface& s, const TFaceData& c);
+  void make_room(const TFaceData* const corners[3], int found[3]);
+  int add_vertex(Surface& s, const TFaceData& c);
+  void finish_surfaces();
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
   void log_statistics(int start) const;
 
@@ -70,7 +79,8 @@ class ObjLoad {
   std::shared_ptr<TSurface> surf_;
   std::shared_ptr<TMesh> surf_mesh_;
   std::shared_ptr<TObjMtl> mtl_;
-  std::vector<TFaceData> corners_;  // the last face line's, kept for its storage
+  std::string scratch_;             // the last text line that held carriage returns
+  std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
   bool in_vertex_block_ = false, normals_read_ = false;
   bool succeeded_ = false;
 };
@@ -85,23 +95,19 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-// The stream's lines, in order, to line: the stream is read a block at a time into one buffer,
-// whose whole lines are read while the block is fresh in the cache; the start of a line that the
-// block ends in waits at the buffer's front for the rest. A line longer than the buffer grows it.
+// The stream's whole lines, in order, to block, a block at a time: the stream is read into the
+// buffers in turn, and a block's bytes stay as they are until the buffer comes round again. A
+// block's whole lines are read while it is fresh in the cache; the start of a line that the block
+// ends in waits at the next buffer's front for the rest. A line longer than the buffer grows it.
 // The stream is bounded as a whole read bounds it.
-template <class Line>
-void each_line(platform::Stream& stream, const Line& line) {
+template <class Block>
+void each_block(platform::Stream& stream, std::span<platform::RawBytes> buffers, const Block& block) {
   if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  constexpr std::size_t kBlock = std::size_t(1) << 16;
-  platform::RawBytes buffer(kBlock);
   std::size_t held = 0;  // the waiting start of a line, which holds no line end
+  std::size_t turn = 0;  // the buffer being read into
   std::int64_t total = 0;
-  std::string scratch;
-  const auto lines = [&](std::size_t size) {
-    const std::span<const std::uint8_t> bytes(buffer.data(), size);
-    for (std::size_t pos = 0; pos < size;) line(obj::next_line(bytes, pos, scratch));
-  };
   for (;;) {
+    platform::RawBytes& buffer = buffers[turn];
     if (held == buffer.size()) buffer.resize(buffer.size() * 2);
     const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
     if (n <= 0) break;
@@ -110,16 +116,84 @@ void each_line(platform::Stream& stream, const Line& line) {
     const std::size_t have = held + std::size_t(n);
     std::size_t ended = have;  // just past the block's last line end
     while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
-    if (ended > held) {
-      lines(ended);
-      std::memmove(buffer.data(), buffer.data() + ended, have - ended);
-      held = have - ended;
-    } else {
+    if (ended == held) {
       held = have;
+      continue;
+    }
+    block(std::span<const std::uint8_t>(buffer.data(), ended));
+    held = have - ended;
+    turn = (turn + 1) % buffers.size();
+    platform::RawBytes& next = buffers[turn];
+    if (next.size() < buffer.size()) next.resize(buffer.size());
+    std::memmove(next.data(), buffer.data() + ended, held);
+  }
+  if (held > 0) block(std::span<const std::uint8_t>(buffers[turn].data(), held));
+}
+
+// Below this a file's lines are read on the loading thread alone.
+constexpr std::int64_t kThreadsFrom = std::int64_t(4) << 20;
+
+// How many threads read the lines of a file of the given size.
+int thread_count(std::int64_t size) {
+  if (size <= kThreadsFrom) return 1;
+  const int most = int(std::max(1u, std::thread::hardware_concurrency()));
+  return TOBJ::threads > 0 ? std::min(TOBJ::threads, most) : most;
+}
+
+// One block's lines read on threads of their own, a piece each, cut at line ends, while the
+// loading thread takes the records of the block before. The threads are joined before the readers
+// go, whatever happens.
+class PieceReaders {
+ public:
+  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), failures_(count) {}
+  ~PieceReaders() { join(); }
+  PieceReaders(const PieceReaders&) = delete;
+  PieceReaders& operator=(const PieceReaders&) = delete;
+
+  void Start(std::span<const std::uint8_t> bytes) {
+    const std::size_t count = parts.size(), size = bytes.size();
+    std::size_t from = 0;
+    for (std::size_t k = 1; k <= count; ++k) {
+      std::size_t to = k == count ? size : std::max(from, size / count * k);
+      while (to > 0 && to < size && bytes[to - 1] != '\n' && bytes[to - 1] != 0) ++to;
+      pieces[k - 1] = bytes.subspan(from, to - from);
+      from = to;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      try {
+        workers_.emplace_back([this, k] { read(k); });
+      } catch (const std::system_error&) {
+        read(k);  // no thread to be had: this one reads the piece
+      }
     }
   }
-  lines(held);
-}
+
+  // Waits for every piece; a failure on any thread is that of the first piece in order that failed.
+  void Finish() {
+    join();
+    for (std::exception_ptr& f : failures_)
+      if (f) std::rethrow_exception(std::exchange(f, nullptr));
+  }
+
+  std::vector<obj::ReadLines> parts;
+  std::vector<std::span<const std::uint8_t>> pieces;
+
+ private:
+  void read(std::size_t k) {
+    try {
+      obj::read_lines(pieces[k], parts[k]);
+    } catch (...) {
+      failures_[k] = std::current_exception();
+    }
+  }
+  void join() {
+    for (std::thread& w : workers_) w.join();
+    workers_.clear();
+  }
+
+  std::vector<std::exception_ptr> failures_;
+  std::vector<std::thread> workers_;
+};
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_ = TMesh::NewMesh();
@@ -129,7 +203,36 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   root_->EntityListAdd(HandleRegistry::entity_list, nullptr);
   const int start = platform::MilliSecs();
 
-  each_line(stream, [this](std::string_view text) { line(text); });
+  const int threads = thread_count(stream.Size() - stream.Pos());
+  if (threads == 1) {
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    platform::RawBytes buffer[1] = {platform::RawBytes(kBlock)};
+    obj::ReadLines read;
+    each_block(stream, buffer, [&](std::span<const std::uint8_t> bytes) {
+      obj::read_lines(bytes, read);
+      apply(read, bytes);
+    });
+  } else {
+    // A large file's blocks are read by the other threads a piece each while this one takes the
+    // records of the block before, in the file's order, so the model is the same whatever the
+    // count.
+    const std::size_t count = std::size_t(threads - 1);
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    platform::RawBytes buffers[2] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count)};
+    PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
+    std::size_t blocks = 0;
+    const auto take = [&](PieceReaders& done) {
+      done.Finish();
+      for (std::size_t k = 0; k < count; ++k) apply(done.parts[k], done.pieces[k]);
+    };
+    each_block(stream, buffers, [&](std::span<const std::uint8_t> bytes) {
+      readers[blocks % 2].Start(bytes);
+      if (blocks > 0) take(readers[(blocks - 1) % 2]);
+      ++blocks;
+    });
+    if (blocks > 0) take(readers[(blocks - 1) % 2]);
+  }
+  finish_surfaces();
   log_statistics(start);
 
   if (!normals_read_) {
@@ -140,6 +243,32 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   return root_;
 }
 
+// The records of a piece's lines, in order; bytes is the piece they were read from.
+void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
+  using obj::LineRecord;
+  for (const LineRecord& r : read.lines) switch (r.kind) {
+      case LineRecord::kVertex:
+        vertex(read.verts[r.first]);
+        break;
+      case LineRecord::kNormal:
+        normals_.push_back(read.normals[r.first]);
+        normals_read_ = true;
+        break;
+      case LineRecord::kCoord:
+        coords_.push_back(read.coords[r.first]);
+        break;
+      case LineRecord::kFace:
+        face(std::span<TFaceData>(read.corners.data() + r.first, r.count));
+        break;
+      case LineRecord::kText: {
+        std::size_t pos = 0;
+        line(obj::next_line(bytes.subspan(r.first, r.count), pos, scratch_));
+        break;
+      }
+    }
+}
+
+// The lines read_lines keeps as text.
 void ObjLoad::line(std::string_view text) {
   if (text.empty()) return;
   if (text[0] == '#') {
@@ -148,23 +277,9 @@ void ObjLoad::line(std::string_view text) {
   }
   const auto key = [&](std::string_view keyword) { return obj::key_is(text, keyword); };
   using obj::from;
-  // The keywords' first letters tell them apart, so one look at it picks the only one to check.
   switch (text[0] | 0x20) {
     case 'o':
       if (key("o ")) root_->SetString(root_->name(), std::string(from(text, 2)));
-      break;
-    case 'v':
-      if (key("v ")) {
-        vertex(from(text, 1));
-      } else if (key("vn ")) {
-        normals_.emplace_back().GetValues(from(text, 2));
-        normals_read_ = true;
-      } else if (key("vt ")) {
-        coords_.emplace_back().GetValues(from(text, 2));
-      }
-      break;
-    case 'f':
-      if (key("f ")) face(from(text, 2));
       break;
     case 'm':
       if (key("mtllib ")) mtllib(from(text, 7));
@@ -172,12 +287,12 @@ void ObjLoad::line(std::string_view text) {
     case 'u':
       if (key("usemtl ")) usemtl(from(text, 7));
       break;
-    default:  // groups and smoothing groups among the rest: nothing to do
+    default:
       break;
   }
 }
 
-void ObjLoad::vertex(std::string_view text) {
+void ObjLoad::vertex(const TObjVertex& v) {
   if (!in_vertex_block_) {
     log_obj("--vertexnew ");
     mesh_ = TMesh::NewMesh();
@@ -187,7 +302,7 @@ void ObjLoad::vertex(std::string_view text) {
     meshes_.push_back(mesh_);
   }
   in_vertex_block_ = true;
-  verts_.emplace_back().GetValues(text);
+  verts_.push_back(v);
 }
 
 // A library is read once per load, however many lines name it.
@@ -202,6 +317,7 @@ std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mes
                                                const std::shared_ptr<TBrush>& brush) {
   std::shared_ptr<TSurface> s = mesh->CreateSurface(nullptr);
   if (brush) s->PaintSurface(brush);
+  if (Surface* core = core_of(s)) built_.push_back(core);
   ++surfs_;
   return s;
 }
@@ -236,7 +352,7 @@ void ObjLoad::usemtl(std::string_view text) {
   mtl_ = m;
 }
 
-void ObjLoad::face(std::string_view text) {
+void ObjLoad::face(std::span<TFaceData> corners) {
   ++faces_;
   in_vertex_block_ = false;
   // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
@@ -253,8 +369,6 @@ void ObjLoad::face(std::string_view text) {
   mtl_->meshSurface = surf_;
   mtl_->surface_mesh = surf_mesh_;
 
-  std::vector<TFaceData>& corners = corners_;
-  obj::parse_faces(text, corners);
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
@@ -267,40 +381,68 @@ void ObjLoad::face(std::string_view text) {
 }
 
 // A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
-// would not fit, the material goes on in a further surface of the same mesh and brush.
-void ObjLoad::make_room(const TFaceData* corners[3]) {
+// would not fit, the material goes on in a further surface of the same mesh and brush, where every
+// corner is new. found holds each corner's cache look-up.
+void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
   int fresh = 0;
-  for (int i = 0; i < 3; ++i)
-    if (mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni) <= 0) ++fresh;
+  for (int i = 0; i < 3; ++i) {
+    found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    if (found[i] <= 0) ++fresh;
+  }
   if (surf_->CountVertices() + fresh <= Surface::kMaxVertices) return;
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
+  found[0] = found[1] = found[2] = 0;
 }
 
 // The triangle is built in the handle's surface itself: the handle calls would only pass it on.
+// Its rows are written as AddVertex, the setters and AddTriangle write them.
 void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
   if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
-  const TFaceData* corners[3] = {&a, &b, &c};
-  make_room(corners);
+  const TFaceData* const corners[3] = {&a, &b, &c};
+  int found[3];
+  make_room(corners, found);
   Surface* const s = core_of(surf_);
   if (!s) return;
   int v[3];
-  for (int i = 0; i < 3; ++i) v[i] = resolve(*s, *corners[i]);
-  // Normals turn with the positions' z, so that they stay the faces' own.
-  if (normals_.size() > 1 && a.ni != 0)
+  for (int i = 0; i < 3; ++i) {
+    // A vertex this triangle has just made for the same position changes what the cache says.
+    bool again = false;
+    for (int j = 0; j < i; ++j) again |= found[j] <= 0 && corners[j]->vi == corners[i]->vi;
+    if (again) found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    v[i] = found[i] > 0 ? found[i] - 1 : add_vertex(*s, *corners[i]);
+  }
+  // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
+  // turned z is the file's. A vertex found again takes its corner's normal and coordinates too.
+  if (normals_.size() > 1 && a.ni != 0) {
     for (int i = 0; i < 3; ++i)
       if (const int n = corners[i]->ni) {
         const TObjNormal& nr = normals_[std::size_t(n)];
-        s->VertexNormal(v[i], nr.nx, nr.ny, -nr.nz);
+        float* const p = &s->vert_norm[std::size_t(v[i]) * 3];
+        p[0] = nr.nx;
+        p[1] = nr.ny;
+        p[2] = nr.nz;
       }
-  if (coords_.size() > 1 && a.ti != 0)
+    s->reset_vbo |= Surface::kNormals;
+  }
+  if (coords_.size() > 1 && a.ti != 0) {
     for (int i = 0; i < 3; ++i)
       if (const int t = corners[i]->ti) {
         const TObjTexCoord& tc = coords_[std::size_t(t)];
-        s->VertexTexCoords(v[i], tc.u, 1 - tc.v, 0, 0);
+        float* const p = &s->vert_tex_coords0[std::size_t(v[i]) * 2];
+        p[0] = tc.u;
+        p[1] = 1 - tc.v;
       }
-  s->AddTriangle(v[0], v[2], v[1]);
+    s->reset_vbo |= Surface::kTexCoords;
+  }
+  // AddTriangle(v0, v2, v1) stores its corners in reverse.
+  ++s->no_tris;
+  while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
+  s->tris.push_back(std::uint16_t(v[1]));
+  s->tris.push_back(std::uint16_t(v[2]));
+  s->tris.push_back(std::uint16_t(v[0]));
+  s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
   ++tris_;
 }
 
@@ -319,17 +461,43 @@ void reserve_room(Surface& s, int positions) {
   s.tris.reserve(n * 2 * 3);
 }
 
-// A vertex made again for a position with other texture or normal indices takes the position's
-// colour as the first one did.
-int ObjLoad::resolve(Surface& s, const TFaceData& c) {
-  const int found = mtl_->cache.CheckVert(c.vi, c.ti, c.ni);
-  if (found > 0) return found - 1;
+// A new vertex for the corner's position, as AddVertex(x, y, -z) and VertexColor(r, g, b, 1) make
+// it, with no normal or coordinates yet; one made again for a position with other texture or
+// normal indices takes the position's colour as the first one did. Each array grows by the row
+// alone: the zeros past the last vertex up to the surface's capacity, which AddVertex writes before
+// the row, come once at the end (finish_surfaces). make_room has left room for it.
+int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
   const TObjVertex& p = verts_[std::size_t(c.vi)];
   reserve_room(s, vertex_count(verts_));
-  const int v = s.AddVertex(p.x, p.y, -p.z, 0, 0, 0);
+  const int v = s.no_verts++;
+  while (s.vert_array_size <= s.no_verts) s.vert_array_size *= 2;
+  // One value at a time: each is stored where it goes, with no row gathered first.
+  const auto put = [](std::vector<float>& array, auto... values) { (array.push_back(values), ...); };
+  put(s.vert_coords, p.x, p.y, p.z);
+  put(s.vert_norm, 0.0f, 0.0f, 0.0f);
+  put(s.vert_tex_coords0, 0.0f, 0.0f);
+  put(s.vert_tex_coords1, 0.0f, 0.0f);
+  constexpr float k = Brush::kColourScale;
+  put(s.vert_col, p.r * k, p.g * k, p.b * k, 1.0f);
+  s.reset_vbo |= Surface::kColors;
   mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
-  s.VertexColor(v, p.r, p.g, p.b, 1.0f);
   return v;
+}
+
+// Each surface's arrays as long as its capacity, zero past its last vertex and triangle, as the
+// surface's own growth leaves them.
+void ObjLoad::finish_surfaces() {
+  for (Surface* s : built_) {
+    if (s->no_verts > 0) {
+      const std::size_t cap = std::size_t(s->vert_array_size);
+      s->vert_coords.resize(cap * 3);
+      s->vert_norm.resize(cap * 3);
+      s->vert_tex_coords0.resize(cap * 2);
+      s->vert_tex_coords1.resize(cap * 2);
+      s->vert_col.resize(cap * 4);
+    }
+    if (s->no_tris > 0) s->tris.resize(std::size_t(s->tri_array_size) * 3);
+  }
 }
 
 void ObjLoad::log_statistics(int start) const {

@@ -6,42 +6,31 @@
 
 #include "engine/objects/readers/obj_text.h"
 
-namespace {
-
-// The pieces of a record's text, in storage kept from line to line.
-const std::vector<std::string_view>& pieces_of(std::string_view text) {
-  thread_local std::vector<std::string_view> p;
-  obj::pieces(text, p);
-  return p;
-}
-
-}  // namespace
-
+// Each record reads its line's pieces in one pass, without keeping them.
 void TObjVertex::GetValues(std::string_view text) {
-  const std::vector<std::string_view>& p = pieces_of(text);
-  x = obj::piece_float(p, 0);
-  y = obj::piece_float(p, 1);
-  z = obj::piece_float(p, 2);
-  const std::size_t n = p.size();
-  if (n >= 5) {
-    r = std::fabs(obj::to_float(p[n - 3])) * 255;
-    g = std::fabs(obj::to_float(p[n - 2])) * 255;
-    b = std::fabs(obj::to_float(p[n - 1])) * 255;
+  const obj::PieceFloats p = obj::piece_floats(text);
+  x = p.first[0];
+  y = p.first[1];
+  z = p.first[2];
+  if (p.count >= 5) {
+    r = std::fabs(p.last[0]) * 255;
+    g = std::fabs(p.last[1]) * 255;
+    b = std::fabs(p.last[2]) * 255;
   }
 }
 
 void TObjNormal::GetValues(std::string_view text) {
-  const std::vector<std::string_view>& p = pieces_of(text);
-  nx = obj::piece_float(p, 0);
-  ny = obj::piece_float(p, 1);
-  nz = obj::piece_float(p, 2);
+  const obj::PieceFloats p = obj::piece_floats(text);
+  nx = p.first[0];
+  ny = p.first[1];
+  nz = p.first[2];
 }
 
 void TObjTexCoord::GetValues(std::string_view text) {
-  const std::vector<std::string_view>& p = pieces_of(text);
-  u = obj::piece_float(p, 0);
-  v = obj::piece_float(p, 1);
-  if (!p.empty() && p.size() != 2) w = obj::to_float(p.back());
+  const obj::PieceFloats p = obj::piece_floats(text);
+  u = p.first[0];
+  v = p.first[1];
+  if (p.count != 0 && p.count != 2) w = p.last[2];
 }
 
 int TVertCache::CheckVert(int p, int t, int n) const {

@@ -2,6 +2,7 @@
 #include "engine/objects/readers/obj_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -77,6 +78,26 @@ double out_of_range(std::string_view number, bool negative) {
   return negative ? -double(FLT_MAX) : double(FLT_MAX);
 }
 
+// How many of the eight bytes of w, from the first in memory, are decimal digits before the first
+// that is not; value is the number they spell (0 for none). Each byte's test leaves the bytes before
+// it alone, so the first byte that is not a digit is always found, whatever follows it.
+int leading_digits(std::uint64_t w, long long& value) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030u, kAboveNine = 0x4646464646464646u;
+  const std::uint64_t less = w - kZeros;  // bytes below '0' and from 0xb0 up set their high bit
+  const std::uint64_t more = w + kAboveNine;  // bytes from ':' to 0xb9 set theirs
+  const std::uint64_t stops = (less | more) & byte_words::kHighs;
+  const int n = stops == 0 ? 8 : std::countr_zero(stops) / 8;
+  if (n == 0) return 0;
+  // The digits moved to the word's end, so that zeros stand before them, and combined in pairs,
+  // fours and eights, the first byte the most significant.
+  std::uint64_t d = less << (8 * (8 - n));
+  d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
+  d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
+  d = (d * 10000 + (d >> 32)) & 0xffffffffu;
+  value = static_cast<long long>(d);
+  return n;
+}
+
 }  // namespace
 
 float to_float(std::string_view text) {
@@ -102,14 +123,9 @@ float to_float(std::string_view text) {
   return float(value);
 }
 
-std::vector<std::string_view> pieces(std::string_view text) {
-  std::vector<std::string_view> out;
-  pieces(text, out);
-  return out;
-}
-
-void pieces(std::string_view text, std::vector<std::string_view>& out) {
-  out.clear();
+// Calls each with every piece of the text cut at single spaces, empty pieces dropped, in order.
+template <class Each>
+void each_piece(std::string_view text, const Each& each) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     if (text[i] == ' ') {
@@ -118,11 +134,30 @@ void pieces(std::string_view text, std::vector<std::string_view>& out) {
     }
     const std::size_t start = i;
     while (i < n && text[i] != ' ') ++i;
-    out.push_back(text.substr(start, i - start));
+    each(text.substr(start, i - start));
   }
 }
 
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_piece(text, [&](std::string_view piece) { out.push_back(piece); });
+  return out;
+}
+
 float piece_float(const std::vector<std::string_view>& p, std::size_t i) { return i < p.size() ? to_float(p[i]) : 0.0f; }
+
+PieceFloats piece_floats(std::string_view text) {
+  PieceFloats out;
+  each_piece(text, [&](std::string_view piece) {
+    const float value = to_float(piece);
+    if (out.count < 3) out.first[out.count] = value;
+    out.last[0] = out.last[1];
+    out.last[1] = out.last[2];
+    out.last[2] = value;
+    ++out.count;
+  });
+  return out;
+}
 
 std::vector<TFaceData> parse_faces(std::string_view text) {
   std::vector<TFaceData> corners;
@@ -130,39 +165,58 @@ std::vector<TFaceData> parse_faces(std::string_view text) {
   return corners;
 }
 
-// Each piece in one look at its bytes. A field read as "0" + field: the leading zero leaves no room
-// for white space or a sign, so the value is the field's leading digits. Indices too large for an
-// int stay at the largest one.
+// Each piece in one look at its bytes, a field at a time: its leading digits, then whatever else
+// it holds up to the next "/" or space. A field read as "0" + field: the leading zero leaves no
+// room for white space or a sign, so the value is the field's leading digits. Indices too large for
+// an int stay at the largest one.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out) {
   out.clear();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    if (text[i] == ' ') {
-      ++i;
+  append_faces(text, out);
+}
+
+void append_faces(std::string_view text, std::vector<TFaceData>& out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (*p == ' ') {
+      ++p;
       continue;
     }
-    int fields[3] = {0, 0, 0};
-    int field = 0;
-    long long value = 0;
-    bool reading = true;  // still in the field's leading digits
-    for (; i < n && text[i] != ' '; ++i) {
-      const char c = text[i];
-      if (c == '/') {
-        if (field < 3) fields[field++] = int(value);
-        value = 0;
-        reading = true;
-      } else if (reading && is_digit(c)) {
-        value = value * 10 + (c - '0');
+    // Each field goes straight to the corner's own place, so that nothing is gathered first.
+    TFaceData& corner = out.emplace_back();
+    for (int field = 0;;) {
+      long long value = 0;
+      // Up to eight digits in one look where the line holds eight more bytes; any further digits
+      // one at a time.
+      if (end - p >= 8) {
+        const int n = leading_digits(byte_words::Eight(p), value);
+        p += n;
+      }
+      for (; p < end && is_digit(*p); ++p) {
+        value = value * 10 + (*p - '0');
         if (value > INT_MAX) {
           value = INT_MAX;
-          reading = false;
+          break;
         }
-      } else {
-        reading = false;
       }
+      while (p < end && *p != ' ' && *p != '/') ++p;
+      switch (field) {
+        case 0:
+          corner.vi = int(value);
+          break;
+        case 1:
+          corner.ti = int(value);
+          break;
+        case 2:
+          corner.ni = int(value);
+          break;
+        default:  // a fourth field or more
+          break;
+      }
+      if (p == end || *p == ' ') break;
+      ++p;  // past the "/"
+      if (field < 3) ++field;
     }
-    if (field < 3) fields[field] = int(value);
-    out.push_back({fields[0], fields[1], fields[2]});
   }
 }
 

@@ -33,10 +33,17 @@ float to_float(std::string_view text);
 
 // The text cut at every single space, empty pieces dropped, order kept.
 std::vector<std::string_view> pieces(std::string_view text);
-// The same into out, whose storage a caller reading many lines keeps.
-void pieces(std::string_view text, std::vector<std::string_view>& out);
 // Piece i as a float, 0 when there are not that many.
 float piece_float(const std::vector<std::string_view>& p, std::size_t i);
+
+// The pieces of a text as pieces() cuts it, each read by to_float: how many there are, the values
+// of the first three and of the last three (last[2] the last piece's), 0 where there are fewer.
+struct PieceFloats {
+  std::size_t count = 0;
+  float first[3] = {0, 0, 0};
+  float last[3] = {0, 0, 0};
+};
+PieceFloats piece_floats(std::string_view text);
 
 // One face corner: 1-based indices into the vertex, texture-coordinate and normal tables, 0 for
 // none.
@@ -50,5 +57,7 @@ struct TFaceData {
 std::vector<TFaceData> parse_faces(std::string_view text);
 // The same into out, whose storage a caller reading many lines keeps.
 void parse_faces(std::string_view text, std::vector<TFaceData>& out);
+// The same after what out holds.
+void append_faces(std::string_view text, std::vector<TFaceData>& out);
 
 }  // namespace obj

@@ -38,6 +38,23 @@ TEST(ObjText, PiecesSplitAtSingleSpacesAndDropEmptyOnes) {
   EXPECT_FALSE(obj::key_is("\xc0n ", "vn "));
 }
 
+// A record's pieces read in one pass give what cutting them first and reading each one gives.
+TEST(ObjText, PieceValuesAreThoseOfTheCutPieces) {
+  const char* const cases[] = {"",         "  ",          "1",           " 1  2 ",       "1 2 3",
+                               "1\t2 3",   "1 2 3 4",     "1 2 3 .5 6e1 -7", "1 x 2 +3 -0 4e99 5 1e-99",
+                               "a b c d e f g h i j", "\t4 -.25x 1e"};
+  for (const char* text : cases) {
+    const std::vector<std::string_view> p = obj::pieces(text);
+    const obj::PieceFloats got = obj::piece_floats(text);
+    EXPECT_EQ(got.count, p.size()) << '"' << text << '"';
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(got.first[i], obj::piece_float(p, i)) << '"' << text << "\" first " << i;
+      const float last = i + p.size() >= 3 ? obj::to_float(p[i + p.size() - 3]) : 0.0f;
+      EXPECT_EQ(got.last[i], last) << '"' << text << "\" last " << i;
+    }
+  }
+}
+
 TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
   struct Case {
     const char* text;
@@ -53,6 +70,14 @@ TEST(ObjText, FaceCornersReadTheirFieldsAfterALeadingZero) {
       {" 1  2/1 ", {1, 0, 0, 2, 1, 0}},
       {"99999999999/1", {INT_MAX, 1, 0}},       // too large for an int: still past every table
       {"3x/ 2/+1", {3, 0, 0, 2, 0, 0}},
+      {"4/5x6/7/8 9//", {4, 5, 7, 9, 0, 0}},   // a field's digits after other bytes are not read
+      {"2147483647/2147483648/12", {INT_MAX, INT_MAX, 12}},
+      {"1/2/3/4/5/6 7", {1, 2, 3, 7, 0, 0}},
+      // Long fields and bytes of every kind after digits, with eight bytes or more to the end.
+      {"12345678/23456789/345678901 9", {12345678, 23456789, 345678901, 9, 0, 0}},
+      {"1\xba" "2/3\xff" "4/56:7 7 8/9@ ", {1, 3, 56, 7, 0, 0, 8, 9, 0}},
+      {"0000000000012/0 00000000 ", {12, 0, 0, 0, 0, 0}},
+      {"9/\x80\xb0\xb9/0123456789012 1", {9, 0, INT_MAX, 1, 0, 0}},
       {"", {}},
   };
   // The reader keeps one list from line to line: each line's corners replace the last's.
