@@ -181,7 +181,12 @@ int MatchingBrace(std::string_view text) {
 
 int FirstLetter(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // Every letter has bit 6 set and the digits and marks of the number lists do not, so eight
+  // bytes without it go by at once.
+  constexpr std::uint64_t kLetterBits = 0xC0C0C0C0C0C0C0C0u;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
+    if (i >= text.size()) break;
     const char c = text[i];
     if (!kBytes.letter[static_cast<unsigned char>(c)]) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/files/file.h"
+#include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
@@ -179,6 +181,13 @@ struct CountedList {
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
 };
 
+// The high bit of each of the eight bytes of w that is ";", and no other bit.
+std::uint64_t semicolons(std::uint64_t w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = w ^ (byte_words::kOnes * std::uint64_t(';'));
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
@@ -187,8 +196,14 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
                                           : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
-  // The first ";;" after the count's ";", counting the list's ";" on the way.
+  // The first ";;" after the count's ";", counting the list's ";" on the way: eight bytes at a
+  // time while no two of them (nor the last and the byte after) make ";;".
   std::size_t i = semi + 1;
+  for (; i + 9 <= data.size(); i += 8) {
+    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
+    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
+    out.items += std::size_t(((m >> 7) * byte_words::kOnes) >> 56);  // one bit a byte: their sum
+  }
   for (; i + 1 < data.size(); ++i) {
     if (data[i] != ';') continue;
     if (data[i + 1] == ';') break;
@@ -214,17 +229,18 @@ class Items {
   // them into storage the next call may reuse.
   std::string_view Next() {
     if (done_) return {};
-    std::size_t at = list_.find(';', pos_);
-    if (at == std::string_view::npos) {
-      at = list_.size();
-      done_ = true;
-    }
+    // Items are a few bytes long: one look at each finds the end and whether a comma came.
+    std::size_t at = pos_;
+    bool comma = false;
+    for (; at < list_.size() && list_[at] != ';'; ++at) comma |= list_[at] == ',';
+    if (at == list_.size()) done_ = true;
     std::string_view item = list_.substr(pos_, at - pos_);
     pos_ = at + 1;
     if (faces_) {
       while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
       return item;
     }
+    if (!comma) return item;
     // Commas are mostly the separators before or after an entry.
     while (!item.empty() && item.front() == ',') item.remove_prefix(1);
     while (!item.empty() && item.back() == ',') item.remove_suffix(1);
@@ -447,24 +463,27 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
     face_tris.reserve(std::size_t(faces.count) + 1);
     src.tris.reserve(std::size_t(faces.count));
-    std::vector<long> idx;
     for (long k = 0; k < faces.count; ++k) {
       face_items.Next();  // the corner count, which the indices themselves give
       const std::string_view corners = face_items.Next();
-      idx.clear();
+      // Every ","-separated index is checked; the first four are kept, as only three or four make
+      // triangles.
+      int idx[4] = {};
+      std::size_t count = 0;
       for (std::size_t from = 0;;) {
-        const std::size_t comma = corners.find(',', from);
-        const long v = read_int(corners.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        std::size_t comma = from;
+        while (comma < corners.size() && corners[comma] != ',') ++comma;
+        const long v = read_int(corners.substr(from, comma - from));
         if (v < 0 || v >= verts.count) throw BadData();
-        idx.push_back(v);
-        if (comma == std::string_view::npos) break;
+        if (count < 4) idx[count] = int(v);
+        ++count;
+        if (comma == corners.size()) break;
         from = comma + 1;
       }
-      auto add = [&](long a, long b, long c) { src.tris.push_back({int(a), int(b), int(c)}); };
-      if (idx.size() == 3) add(idx[0], idx[1], idx[2]);
-      if (idx.size() == 4) {
-        add(idx[0], idx[1], idx[2]);
-        add(idx[2], idx[3], idx[0]);
+      if (count == 3) src.tris.push_back({idx[0], idx[1], idx[2]});
+      if (count == 4) {
+        src.tris.push_back({idx[0], idx[1], idx[2]});
+        src.tris.push_back({idx[2], idx[3], idx[0]});
       }
       face_tris.push_back(int(src.tris.size()));
     }
