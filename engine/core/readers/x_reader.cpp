@@ -5,16 +5,18 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -188,6 +190,17 @@ std::uint64_t semicolons(std::uint64_t w) {
   return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
+// The number of bytes of a mask that semicolons gave.
+std::size_t marked_bytes(std::uint64_t m) { return std::size_t(((m >> 7) * byte_words::kOnes) >> 56); }
+
+// The ";" in the size bytes from p.
+std::size_t count_semicolons(const char* p, std::size_t size) {
+  std::size_t i = 0, count = 0;
+  for (; i + 8 <= size; i += 8) count += marked_bytes(semicolons(byte_words::Eight(p + i)));
+  for (; i < size; ++i) count += p[i] == ';' ? 1 : 0;
+  return count;
+}
+
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
@@ -202,7 +215,7 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
   for (; i + 9 <= data.size(); i += 8) {
     const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
     if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
-    out.items += std::size_t(((m >> 7) * byte_words::kOnes) >> 56);  // one bit a byte: their sum
+    out.items += marked_bytes(m);
   }
   for (; i + 1 < data.size(); ++i) {
     if (data[i] != ';') continue;
@@ -224,6 +237,12 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
 class Items {
  public:
   Items(std::string_view list, bool faces = false) : list_(list), faces_(faces) {}
+  // The items from at on, where at follows a ";" of the list (a face list's commas after it are
+  // skipped as they would be after that ";").
+  Items(std::string_view list, bool faces, std::size_t at) : list_(list), pos_(at), faces_(faces) {
+    if (faces_ && at > 0)
+      while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
+  }
 
   // The next item, or an empty view past the last one. An item holding "," is copied without
   // them into storage the next call may reuse.
@@ -255,10 +274,149 @@ class Items {
   std::string scratch_;
 };
 
-// The items of count entries of per numbers each; a list with fewer is BadData.
-Items entries(const CountedList& l, int per) {
+// A list of count entries of per items each holds that many; one with fewer is BadData.
+void check_entries(const CountedList& l, int per) {
   if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
-  return Items(l.list);
+}
+
+// Long lists are read on several threads, each from an item start of its own up to the next
+// one's, into the places a reading from the front gives them: the result, and the error found
+// first in file order, are the same whatever the number of threads.
+std::atomic<unsigned> g_most_threads{0};
+constexpr std::size_t kParallelBytes = std::size_t(4) << 20, kBytesEach = std::size_t(1) << 20;
+
+std::size_t threads_for(std::size_t bytes) {
+  if (bytes < kParallelBytes) return 1;
+  const unsigned set = g_most_threads.load(std::memory_order_relaxed);
+  const unsigned most = set != 0 ? set : std::max(1u, std::thread::hardware_concurrency());
+  return std::min<std::size_t>(most, bytes / kBytesEach);
+}
+
+// Runs work(k) for every k below count, k = 0 on this thread and the others each on a thread of
+// its own (or on this one when no thread can be had). The error of the lowest k is thrown here
+// once all are done.
+template <class Work>
+void on_threads(std::size_t count, const Work& work) {
+  std::vector<std::exception_ptr> errors(count);
+  const auto run = [&](std::size_t k) {
+    try {
+      work(k);
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  std::size_t k = 1;
+  try {
+    pool.reserve(count);
+    for (; k < count; ++k) pool.emplace_back(run, k);
+  } catch (const std::exception&) {
+    // The pieces without a thread are read below.
+  }
+  run(0);
+  for (std::size_t rest = k; rest < count; ++rest) run(rest);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+// A list cut into pieces at item starts: piece k starts at from[k] (0, or just past a ";") with
+// item first[k]; first.back() is the count of every item.
+struct Pieces {
+  std::vector<std::size_t> from, first;
+};
+
+Pieces cut_list(std::string_view list, std::size_t items, std::size_t pieces) {
+  Pieces p;
+  p.from.push_back(0);
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t at = list.find(';', std::max(list.size() / pieces * k, p.from.back()));
+    if (at == std::string_view::npos) break;
+    p.from.push_back(at + 1);
+  }
+  p.first.push_back(0);
+  if (p.from.size() == 1) {
+    p.first.push_back(items);
+    return p;
+  }
+  std::vector<std::size_t> counts(p.from.size());
+  on_threads(p.from.size(), [&](std::size_t k) {
+    const std::size_t end = k + 1 < p.from.size() ? p.from[k + 1] : list.size();
+    counts[k] = count_semicolons(list.data() + p.from[k], end - p.from[k]);
+  });
+  for (const std::size_t c : counts) p.first.push_back(p.first.back() + c);
+  ++p.first.back();  // the last item ends the list without a ";"
+  return p;
+}
+
+// The first count items of a list of items as numbers, into out.
+void read_floats(std::string_view list, std::size_t items, std::size_t count, float* out) {
+  const Pieces p = cut_list(list, items, threads_for(list.size()));
+  on_threads(p.from.size(), [&](std::size_t k) {
+    Items it(list, false, p.from[k]);
+    for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = read_float(it.Next());
+  });
+}
+
+// The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
+// tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
+// others none; an index outside the vertices is BadData.
+void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
+                std::vector<int>& face_tris) {
+  const std::size_t count = std::size_t(faces.count);
+  const Pieces p = cut_list(faces.list, faces.items, threads_for(faces.list.size()));
+  // Each piece reads the faces whose first item lies in it into triangles of its own, and the
+  // count of them after each face.
+  struct Part {
+    std::vector<std::array<int, 3>> tris;
+    std::vector<int> ends;
+  };
+  std::vector<Part> parts(p.from.size());
+  on_threads(p.from.size(), [&](std::size_t k) {
+    Part& part = parts[k];
+    Items it(faces.list, true, p.from[k]);
+    std::size_t item = p.first[k];
+    if (item % 2 != 0) {  // the corners of a face of the piece before
+      it.Next();
+      ++item;
+    }
+    const std::size_t end = std::min(p.first[k + 1], count * 2);
+    part.ends.reserve((end - std::min(end, item) + 1) / 2);
+    part.tris.reserve(part.ends.capacity());
+    for (; item < end; item += 2) {
+      it.Next();  // the corner count, which the indices themselves give
+      const std::string_view corners = it.Next();
+      // Every ","-separated index is checked; the first four are kept, as only three or four
+      // make triangles.
+      int idx[4] = {};
+      std::size_t n = 0;
+      for (std::size_t from = 0;;) {
+        std::size_t comma = from;
+        while (comma < corners.size() && corners[comma] != ',') ++comma;
+        const long v = read_int(corners.substr(from, comma - from));
+        if (v < 0 || v >= verts) throw BadData();
+        if (n < 4) idx[n] = int(v);
+        ++n;
+        if (comma == corners.size()) break;
+        from = comma + 1;
+      }
+      if (n == 3) part.tris.push_back({idx[0], idx[1], idx[2]});
+      if (n == 4) {
+        part.tris.push_back({idx[0], idx[1], idx[2]});
+        part.tris.push_back({idx[2], idx[3], idx[0]});
+      }
+      part.ends.push_back(int(part.tris.size()));
+    }
+  });
+  std::size_t total = 0;
+  for (const Part& part : parts) total += part.tris.size();
+  tris.reserve(tris.size() + total);
+  face_tris.reserve(face_tris.size() + count);
+  for (const Part& part : parts) {
+    const int base = int(tris.size());
+    tris.insert(tris.end(), part.tris.begin(), part.tris.end());
+    for (const int e : part.ends) face_tris.push_back(base + e);
+  }
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
@@ -443,50 +601,19 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   XVertices src;
 
   const CountedList verts = counted_list(data);
-  Items xyz = entries(verts, 3);
+  check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  for (std::size_t i = 0; i < n * 3; i += 3) {
-    float x = read_float(xyz.Next()), y = read_float(xyz.Next()), z = read_float(xyz.Next());
-    t.Point(x, y, z);
-    src.xyz[i] = x;
-    src.xyz[i + 1] = y;
-    src.xyz[i + 2] = z;
-  }
+  read_floats(verts.list, verts.items, n * 3, src.xyz.data());
+  for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
 
-  // Faces: "n;i0,i1,...;" entries; three indices give a triangle, four give two, others none.
-  // Face k's triangles are src.tris[face_tris[k]] up to src.tris[face_tris[k + 1]].
+  // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
+  // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
     const CountedList faces = counted_list(data, verts.end + 2);
-    Items face_items(faces.list, true);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
-    face_tris.reserve(std::size_t(faces.count) + 1);
-    src.tris.reserve(std::size_t(faces.count));
-    for (long k = 0; k < faces.count; ++k) {
-      face_items.Next();  // the corner count, which the indices themselves give
-      const std::string_view corners = face_items.Next();
-      // Every ","-separated index is checked; the first four are kept, as only three or four make
-      // triangles.
-      int idx[4] = {};
-      std::size_t count = 0;
-      for (std::size_t from = 0;;) {
-        std::size_t comma = from;
-        while (comma < corners.size() && corners[comma] != ',') ++comma;
-        const long v = read_int(corners.substr(from, comma - from));
-        if (v < 0 || v >= verts.count) throw BadData();
-        if (count < 4) idx[count] = int(v);
-        ++count;
-        if (comma == corners.size()) break;
-        from = comma + 1;
-      }
-      if (count == 3) src.tris.push_back({idx[0], idx[1], idx[2]});
-      if (count == 4) {
-        src.tris.push_back({idx[0], idx[1], idx[2]});
-        src.tris.push_back({idx[2], idx[3], idx[0]});
-      }
-      face_tris.push_back(int(src.tris.size()));
-    }
+    read_faces(faces, verts.count, src.tris, face_tris);
   }
 
   src.nrm.assign(n * 3, 0.0f);
@@ -494,25 +621,18 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   src.has_normals = !normals.empty();
   if (src.has_normals) {
     const CountedList l = counted_list(without_spaces(normals[0]));
-    Items nv = entries(l, 3);
-    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      float x = read_float(nv.Next()), y = read_float(nv.Next()), z = read_float(nv.Next());
-      t.Normal(x, y, z);
-      src.nrm[i * 3] = x;
-      src.nrm[i * 3 + 1] = y;
-      src.nrm[i * 3 + 2] = z;
-    }
+    check_entries(l, 3);
+    const std::size_t given = std::min(std::size_t(l.count), n);
+    read_floats(l.list, l.items, given * 3, src.nrm.data());
+    for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
   }
 
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
     const CountedList l = counted_list(without_spaces(coords[0]));
-    Items uv = entries(l, 2);
-    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      src.uv[i * 2] = read_float(uv.Next());
-      src.uv[i * 2 + 1] = read_float(uv.Next());
-    }
+    check_entries(l, 2);
+    read_floats(l.list, l.items, std::min(std::size_t(l.count), n) * 2, src.uv.data());
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
@@ -722,3 +842,5 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     return nullptr;
   }
 }
+
+void SetXReaderThreads(unsigned count) { g_most_threads.store(count, std::memory_order_relaxed); }
