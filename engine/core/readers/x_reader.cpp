@@ -267,7 +267,70 @@ class Items {
     return item;
   }
 
+  // read_float(Next()): a plain number that its ";" (or the list's end) follows straight away is
+  // read where it lies.
+  float NextFloat() {
+    if (!done_ && !faces_ && pos_ < list_.size() && list_[pos_] != '+' && list_[pos_] != ' ') {
+      const char* const last = list_.data() + list_.size();
+      float v = 0;
+      const char* const end = decimal_text::PlainFloat(list_.data() + pos_, last, v);
+      if (end && (end == last || *end == ';')) {
+        done_ = end == last;
+        pos_ = std::size_t(end - list_.data()) + 1;
+        return v;
+      }
+    }
+    return read_float(Next());
+  }
+
+  // The next two items of a face list as the face they make: the corner count (which the indices
+  // themselves give) and the ","-separated indices, each as read_int reads it and checked against
+  // verts, the first four kept in idx; returns how many there are.
+  std::size_t NextFace(long verts, int (&idx)[4]) {
+    if (const std::size_t n = plain_face(verts, idx)) return n;
+    Next();
+    const std::string_view corners = Next();
+    std::size_t n = 0;
+    for (std::size_t from = 0;;) {
+      std::size_t comma = from;
+      while (comma < corners.size() && corners[comma] != ',') ++comma;
+      const long v = read_int(corners.substr(from, comma - from));
+      if (v < 0 || v >= verts) throw BadData();
+      if (n < 4) idx[n] = int(v);
+      ++n;
+      if (comma == corners.size()) break;
+      from = comma + 1;
+    }
+    return n;
+  }
+
  private:
+  // A face of digits, commas and ";" alone, read in one go; 0, with nothing taken, for any other.
+  std::size_t plain_face(long verts, int (&idx)[4]) {
+    if (done_ || !faces_) return 0;
+    const std::size_t size = list_.size();
+    std::size_t at = pos_;
+    while (at < size && list_[at] != ';') ++at;  // the corner count
+    if (at == size) return 0;
+    ++at;
+    while (at < size && list_[at] == ',') ++at;
+    std::size_t n = 0;
+    for (;;) {
+      if (at == size || list_[at] < '0' || list_[at] > '9') return 0;
+      long v = 0;
+      for (; at < size && list_[at] >= '0' && list_[at] <= '9'; ++at)
+        if (v < 1000000000L) v = v * 10 + (list_[at] - '0');
+      if (at == size || (list_[at] != ',' && list_[at] != ';')) return 0;
+      if (v >= verts) throw BadData();
+      if (n < 4) idx[n] = int(v);
+      ++n;
+      if (list_[at++] == ';') break;
+    }
+    while (at < size && list_[at] == ',') ++at;
+    pos_ = at;
+    return n;
+  }
+
   std::string_view list_;
   std::size_t pos_ = 0;
   bool faces_, done_ = false;
@@ -354,7 +417,7 @@ void read_floats(std::string_view list, std::size_t items, std::size_t count, fl
   const Pieces p = cut_list(list, items, threads_for(list.size()));
   on_threads(p.from.size(), [&](std::size_t k) {
     Items it(list, false, p.from[k]);
-    for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = read_float(it.Next());
+    for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
 }
 
@@ -384,22 +447,8 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
     part.ends.reserve((end - std::min(end, item) + 1) / 2);
     part.tris.reserve(part.ends.capacity());
     for (; item < end; item += 2) {
-      it.Next();  // the corner count, which the indices themselves give
-      const std::string_view corners = it.Next();
-      // Every ","-separated index is checked; the first four are kept, as only three or four
-      // make triangles.
       int idx[4] = {};
-      std::size_t n = 0;
-      for (std::size_t from = 0;;) {
-        std::size_t comma = from;
-        while (comma < corners.size() && corners[comma] != ',') ++comma;
-        const long v = read_int(corners.substr(from, comma - from));
-        if (v < 0 || v >= verts) throw BadData();
-        if (n < 4) idx[n] = int(v);
-        ++n;
-        if (comma == corners.size()) break;
-        from = comma + 1;
-      }
+      const std::size_t n = it.NextFace(verts, idx);
       if (n == 3) part.tris.push_back({idx[0], idx[1], idx[2]});
       if (n == 4) {
         part.tris.push_back({idx[0], idx[1], idx[2]});
