@@ -5,18 +5,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -345,43 +342,8 @@ void check_entries(const CountedList& l, int per) {
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
 // first in file order, are the same whatever the number of threads.
-std::atomic<unsigned> g_most_threads{0};
-constexpr std::size_t kParallelBytes = std::size_t(4) << 20, kBytesEach = std::size_t(1) << 20;
-
-std::size_t threads_for(std::size_t bytes) {
-  if (bytes < kParallelBytes) return 1;
-  const unsigned set = g_most_threads.load(std::memory_order_relaxed);
-  const unsigned most = set != 0 ? set : std::max(1u, std::thread::hardware_concurrency());
-  return std::min<std::size_t>(most, bytes / kBytesEach);
-}
-
-// Runs work(k) for every k below count, k = 0 on this thread and the others each on a thread of
-// its own (or on this one when no thread can be had). The error of the lowest k is thrown here
-// once all are done.
-template <class Work>
-void on_threads(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> errors(count);
-  const auto run = [&](std::size_t k) {
-    try {
-      work(k);
-    } catch (...) {
-      errors[k] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  std::size_t k = 1;
-  try {
-    pool.reserve(count);
-    for (; k < count; ++k) pool.emplace_back(run, k);
-  } catch (const std::exception&) {
-    // The pieces without a thread are read below.
-  }
-  run(0);
-  for (std::size_t rest = k; rest < count; ++rest) run(rest);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
+using xfile::OnThreads;
+using xfile::ThreadsFor;
 
 // A list cut into pieces at item starts: piece k starts at from[k] (0, or just past a ";") with
 // item first[k]; first.back() is the count of every item.
@@ -403,7 +365,7 @@ Pieces cut_list(std::string_view list, std::size_t items, std::size_t pieces) {
     return p;
   }
   std::vector<std::size_t> counts(p.from.size());
-  on_threads(p.from.size(), [&](std::size_t k) {
+  OnThreads(p.from.size(), [&](std::size_t k) {
     const std::size_t end = k + 1 < p.from.size() ? p.from[k + 1] : list.size();
     counts[k] = count_semicolons(list.data() + p.from[k], end - p.from[k]);
   });
@@ -414,8 +376,8 @@ Pieces cut_list(std::string_view list, std::size_t items, std::size_t pieces) {
 
 // The first count items of a list of items as numbers, into out.
 void read_floats(std::string_view list, std::size_t items, std::size_t count, float* out) {
-  const Pieces p = cut_list(list, items, threads_for(list.size()));
-  on_threads(p.from.size(), [&](std::size_t k) {
+  const Pieces p = cut_list(list, items, ThreadsFor(list.size()));
+  OnThreads(p.from.size(), [&](std::size_t k) {
     Items it(list, false, p.from[k]);
     for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
@@ -427,7 +389,7 @@ void read_floats(std::string_view list, std::size_t items, std::size_t count, fl
 void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
-  const Pieces p = cut_list(faces.list, faces.items, threads_for(faces.list.size()));
+  const Pieces p = cut_list(faces.list, faces.items, ThreadsFor(faces.list.size()));
   // Each piece reads the faces whose first item lies in it into triangles of its own, and the
   // count of them after each face.
   struct Part {
@@ -435,7 +397,7 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
-  on_threads(p.from.size(), [&](std::size_t k) {
+  OnThreads(p.from.size(), [&](std::size_t k) {
     Part& part = parts[k];
     Items it(faces.list, true, p.from[k]);
     std::size_t item = p.first[k];
@@ -892,4 +854,4 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   }
 }
 
-void SetXReaderThreads(unsigned count) { g_most_threads.store(count, std::memory_order_relaxed); }
+void SetXReaderThreads(unsigned count) { xfile::SetMostThreads(count); }
