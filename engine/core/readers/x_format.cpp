@@ -171,22 +171,25 @@ std::size_t ThreadsFor(std::size_t bytes) {
   return std::min(most, bytes >> 20);
 }
 
-// A piece starts as the whole text would with a kept byte before it, and no run of blanks
-// reaches past its end, so each comes out as it would in the whole.
-std::size_t NormaliseInPlace(char* text, std::size_t size) {
+namespace {
+
+// Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
+// size) takes them out of one piece and gives the length it keeps; a piece may start only at an
+// index j where can_cut(j) holds. The pieces are moved together after.
+template <class CanCut, class Compact>
+std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Compact& compact) {
   const std::size_t pieces = ThreadsFor(size);
-  if (pieces <= 1) return normalise_piece(text, size);
-  const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
+  if (pieces <= 1) return compact(text, size);
   std::vector<std::size_t> from{0};
   for (std::size_t k = 1; k < pieces; ++k) {
     std::size_t j = std::max(size / pieces * k, from.back() + 1);
-    while (j < size && !(kept(j - 1) && kept(j))) ++j;
+    while (j < size && !can_cut(j)) ++j;
     if (j >= size) break;
     from.push_back(j);
   }
   from.push_back(size);
   std::vector<std::size_t> length(from.size() - 1);
-  OnThreads(length.size(), [&](std::size_t k) { length[k] = normalise_piece(text + from[k], from[k + 1] - from[k]); });
+  OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(text + from[k], from[k + 1] - from[k]); });
   std::size_t out = length[0];
   for (std::size_t k = 1; k < length.size(); ++k) {
     std::memmove(text + out, text + from[k], length[k]);
@@ -195,7 +198,7 @@ std::size_t NormaliseInPlace(char* text, std::size_t size) {
   return out;
 }
 
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+std::size_t remove_spaces(char* text, std::size_t size) {
   const auto not_space = [](char c) { return c != ' '; };
   std::size_t i = 0, out = 0;
   while (i < size) {
@@ -203,6 +206,19 @@ std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
     if (i < size) ++i;  // the space
   }
   return out;
+}
+
+}  // namespace
+
+// A piece cut where two kept bytes meet starts as the whole text would with a kept byte before
+// it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
+std::size_t NormaliseInPlace(char* text, std::size_t size) {
+  const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
+  return compact_in_pieces(text, size, [&](std::size_t j) { return kept(j - 1) && kept(j); }, normalise_piece);
+}
+
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+  return compact_in_pieces(text, size, [](std::size_t) { return true; }, remove_spaces);
 }
 
 int MatchingBrace(std::string_view text) {

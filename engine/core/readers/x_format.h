@@ -80,7 +80,8 @@ std::string Normalise(std::string_view text);
 // text is normalised in pieces on several threads, each cut where two kept bytes meet, and the
 // pieces moved together.
 std::size_t NormaliseInPlace(char* text, std::size_t size);
-// The text's spaces taken out where it lies: returns the length left.
+// The text's spaces taken out where it lies: returns the length left. A long text is worked in
+// pieces on several threads as NormaliseInPlace does.
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
 // are not counted.

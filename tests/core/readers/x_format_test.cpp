@@ -52,7 +52,7 @@ std::string normalised_by_rule(const std::string& text) {
   return out;
 }
 
-TEST(XText, ALongTextNormalisedInPiecesComesOutAsWhole) {
+TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   // Runs of blanks, control bytes and braces among kept bytes, past the length cut into pieces;
   // a stretch with no two kept bytes side by side leaves a cut nowhere to go but on.
   std::mt19937 random(7);
@@ -66,11 +66,17 @@ TEST(XText, ALongTextNormalisedInPiecesComesOutAsWhole) {
   const std::size_t third = text.size() / 3;
   for (std::size_t k = third; k < third + 300000; k += 2) text[k] = ' ';
   const std::string want = normalised_by_rule(text);
+  std::string want_spaced;
+  for (const char c : text)
+    if (c != ' ') want_spaced.push_back(c);
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
     xfile::SetMostThreads(threads);
     std::string got = text;
     got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
     EXPECT_TRUE(got == want) << threads << " threads";
+    std::string spaced = text;
+    spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
+    EXPECT_TRUE(spaced == want_spaced) << threads << " threads";
   }
   xfile::SetMostThreads(0);
 }
