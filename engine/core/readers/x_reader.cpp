@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -178,6 +179,9 @@ struct CountedList {
   std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
+  // For a long list, item starts about a megabyte apart found on the way, where it may be cut
+  // for reading on several threads: where each starts in the list, and its index.
+  std::vector<std::size_t> cut_at, cut_item;
 };
 
 // The high bit of each of the eight bytes of w that is ";", and no other bit.
@@ -190,14 +194,6 @@ std::uint64_t semicolons(std::uint64_t w) {
 // The number of bytes of a mask that semicolons gave.
 std::size_t marked_bytes(std::uint64_t m) { return std::size_t(((m >> 7) * byte_words::kOnes) >> 56); }
 
-// The ";" in the size bytes from p.
-std::size_t count_semicolons(const char* p, std::size_t size) {
-  std::size_t i = 0, count = 0;
-  for (; i + 8 <= size; i += 8) count += marked_bytes(semicolons(byte_words::Eight(p + i)));
-  for (; i < size; ++i) count += p[i] == ';' ? 1 : 0;
-  return count;
-}
-
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
@@ -209,9 +205,19 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
   // The first ";;" after the count's ";", counting the list's ";" on the way: eight bytes at a
   // time while no two of them (nor the last and the byte after) make ";;".
   std::size_t i = semi + 1;
+  constexpr std::size_t kCutEvery = std::size_t(1) << 20;
+  std::size_t next_cut = xfile::ThreadsFor(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
   for (; i + 9 <= data.size(); i += 8) {
     const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
     if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The item after the word's first ";", which closes no list.
+      if (i >= next_cut && m != 0) {
+        out.cut_at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - (semi + 1));
+        out.cut_item.push_back(out.items);
+        next_cut = i + kCutEvery;
+      }
+    }
     out.items += marked_bytes(m);
   }
   for (; i + 1 < data.size(); ++i) {
@@ -351,34 +357,27 @@ struct Pieces {
   std::vector<std::size_t> from, first;
 };
 
-Pieces cut_list(std::string_view list, std::size_t items, std::size_t pieces) {
-  Pieces p;
-  p.from.push_back(0);
+// As many pieces as the list's length takes, of about equal length, at the cuts found for it.
+Pieces cut_list(const CountedList& l) {
+  Pieces p{{0}, {0}};
+  const std::size_t pieces = ThreadsFor(l.list.size());
+  std::size_t c = 0;
   for (std::size_t k = 1; k < pieces; ++k) {
-    const std::size_t at = list.find(';', std::max(list.size() / pieces * k, p.from.back()));
-    if (at == std::string_view::npos) break;
-    p.from.push_back(at + 1);
+    const std::size_t target = l.list.size() / pieces * k;
+    while (c < l.cut_at.size() && (l.cut_at[c] < target || l.cut_at[c] <= p.from.back())) ++c;
+    if (c == l.cut_at.size()) break;
+    p.from.push_back(l.cut_at[c]);
+    p.first.push_back(l.cut_item[c]);
   }
-  p.first.push_back(0);
-  if (p.from.size() == 1) {
-    p.first.push_back(items);
-    return p;
-  }
-  std::vector<std::size_t> counts(p.from.size());
-  OnThreads(p.from.size(), [&](std::size_t k) {
-    const std::size_t end = k + 1 < p.from.size() ? p.from[k + 1] : list.size();
-    counts[k] = count_semicolons(list.data() + p.from[k], end - p.from[k]);
-  });
-  for (const std::size_t c : counts) p.first.push_back(p.first.back() + c);
-  ++p.first.back();  // the last item ends the list without a ";"
+  p.first.push_back(l.items);
   return p;
 }
 
 // The first count items of a list of items as numbers, into out.
-void read_floats(std::string_view list, std::size_t items, std::size_t count, float* out) {
-  const Pieces p = cut_list(list, items, ThreadsFor(list.size()));
+void read_floats(const CountedList& l, std::size_t count, float* out) {
+  const Pieces p = cut_list(l);
   OnThreads(p.from.size(), [&](std::size_t k) {
-    Items it(list, false, p.from[k]);
+    Items it(l.list, false, p.from[k]);
     for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
 }
@@ -389,7 +388,7 @@ void read_floats(std::string_view list, std::size_t items, std::size_t count, fl
 void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
-  const Pieces p = cut_list(faces.list, faces.items, ThreadsFor(faces.list.size()));
+  const Pieces p = cut_list(faces);
   // Each piece reads the faces whose first item lies in it into triangles of its own, and the
   // count of them after each face.
   struct Part {
@@ -615,7 +614,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  read_floats(verts.list, verts.items, n * 3, src.xyz.data());
+  read_floats(verts, n * 3, src.xyz.data());
   for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
 
   // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
@@ -634,7 +633,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     const CountedList l = counted_list(without_spaces(normals[0]));
     check_entries(l, 3);
     const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(l.list, l.items, given * 3, src.nrm.data());
+    read_floats(l, given * 3, src.nrm.data());
     for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
   }
 
@@ -643,7 +642,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (!coords.empty()) {
     const CountedList l = counted_list(without_spaces(coords[0]));
     check_entries(l, 2);
-    read_floats(l.list, l.items, std::min(std::size_t(l.count), n) * 2, src.uv.data());
+    read_floats(l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
