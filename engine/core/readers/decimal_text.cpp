@@ -3,6 +3,7 @@
 // gives the correctly rounded quotient.
 #include "engine/core/readers/decimal_text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,31 +17,35 @@ constexpr int kMaxPlaces = 22;
 constexpr std::uint64_t kMaxExact = std::uint64_t(1) << 53;
 
 // The value as a double with its sign; nullptr when the text is not a plain decimal in range.
+// The leading zeros (and the zeros after the point before the first other digit) add nothing,
+// so they are passed over before the digits are gathered.
 const char* scan(const char* p, const char* last, double& value) {
+  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
   bool negative = false;
   if (p < last && *p == '-') {
     negative = true;
     ++p;
   }
+  const char* const start = p;
+  while (p < last && *p == '0') ++p;
   std::uint64_t digits = 0;
-  int significant = 0, places = 0, seen = 0;
+  const char* sig = p;
+  // More than 19 digits may wrap around: they are refused below whatever the value.
+  for (; p < last && digit(*p); ++p) digits = digits * 10 + std::uint64_t(*p - '0');
+  std::ptrdiff_t significant = p - sig, places = 0;
   bool point = false;
-  for (; p < last; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      ++seen;
-      if (point) ++places;
-      if (digits == 0 && c == '0') continue;  // leading zeros add nothing
-      // 19 digits cannot overflow 64 bits; beyond that the value is not exact anyway.
-      if (++significant > 19) return nullptr;
-      digits = digits * 10 + std::uint64_t(c - '0');
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  if (p < last && *p == '.') {
+    point = true;
+    const char* const fraction = ++p;
+    if (digits == 0)
+      while (p < last && *p == '0') ++p;
+    sig = p;
+    for (; p < last && digit(*p); ++p) digits = digits * 10 + std::uint64_t(*p - '0');
+    significant += p - sig;
+    places = p - fraction;
   }
-  if (seen == 0 || places > kMaxPlaces || digits > kMaxExact) return nullptr;
+  const std::ptrdiff_t seen = p - start - (point ? 1 : 0);
+  if (seen == 0 || significant > 19 || places > kMaxPlaces || digits > kMaxExact) return nullptr;
   if (p < last && (*p == 'e' || *p == 'E')) return nullptr;
   const double v = places == 0 ? double(digits) : double(digits) / kPowers[places];
   value = negative ? -v : v;

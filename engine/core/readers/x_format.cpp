@@ -2,6 +2,8 @@
 // bounded, so deep input cannot exhaust the stack) and the search in file order.
 #include "engine/core/readers/x_format.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -100,11 +102,13 @@ constexpr ByteClasses kBytes;
 bool is_stop(char c) { return kBytes.stop[static_cast<unsigned char>(c)]; }
 
 // The index of the first brace or double quote at or after i, or the text's size: eight bytes at
-// a time through the long runs of numbers.
+// a time through the long runs of numbers. With bits 1 and 2 set, both braces (and "y" and DEL,
+// which the bytes after look at one by one) read as DEL.
 std::size_t next_stop(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kBits12 = 0x0606060606060606u;
   for (; i + 8 <= text.size(); i += 8) {
     const std::uint64_t w = Eight(text.data() + i);
-    if (HasByte(w, '{') || HasByte(w, '}') || HasByte(w, '"')) break;
+    if (HasByte(w | kBits12, 0x7F) || HasByte(w, '"')) break;
   }
   while (i < text.size() && !is_stop(text[i])) ++i;
   return i;
@@ -131,9 +135,7 @@ std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& o
   return i;
 }
 
-}  // namespace
-
-std::size_t NormaliseInPlace(char* text, std::size_t size) {
+std::size_t normalise_piece(char* text, std::size_t size) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
   const auto kept = [](char c) { return static_cast<unsigned char>(c) > 32; };
   std::size_t i = 0, out = 0;
@@ -156,7 +158,47 @@ std::size_t NormaliseInPlace(char* text, std::size_t size) {
   return out;
 }
 
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+std::atomic<unsigned> g_most_threads{0};
+
+}  // namespace
+
+void SetMostThreads(unsigned count) { g_most_threads.store(count, std::memory_order_relaxed); }
+
+std::size_t ThreadsFor(std::size_t bytes) {
+  if (bytes < kParallelBytes) return 1;
+  const unsigned set = g_most_threads.load(std::memory_order_relaxed);
+  const std::size_t most = set != 0 ? set : std::max(1u, std::thread::hardware_concurrency());
+  return std::min(most, bytes >> 20);
+}
+
+namespace {
+
+// Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
+// size) takes them out of one piece and gives the length it keeps; a piece may start only at an
+// index j where can_cut(j) holds. The pieces are moved together after.
+template <class CanCut, class Compact>
+std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Compact& compact) {
+  const std::size_t pieces = ThreadsFor(size);
+  if (pieces <= 1) return compact(text, size);
+  std::vector<std::size_t> from{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t j = std::max(size / pieces * k, from.back() + 1);
+    while (j < size && !can_cut(j)) ++j;
+    if (j >= size) break;
+    from.push_back(j);
+  }
+  from.push_back(size);
+  std::vector<std::size_t> length(from.size() - 1);
+  OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(text + from[k], from[k + 1] - from[k]); });
+  std::size_t out = length[0];
+  for (std::size_t k = 1; k < length.size(); ++k) {
+    std::memmove(text + out, text + from[k], length[k]);
+    out += length[k];
+  }
+  return out;
+}
+
+std::size_t remove_spaces(char* text, std::size_t size) {
   const auto not_space = [](char c) { return c != ' '; };
   std::size_t i = 0, out = 0;
   while (i < size) {
@@ -164,6 +206,19 @@ std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
     if (i < size) ++i;  // the space
   }
   return out;
+}
+
+}  // namespace
+
+// A piece cut where two kept bytes meet starts as the whole text would with a kept byte before
+// it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
+std::size_t NormaliseInPlace(char* text, std::size_t size) {
+  const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
+  return compact_in_pieces(text, size, [&](std::size_t j) { return kept(j - 1) && kept(j); }, normalise_piece);
+}
+
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+  return compact_in_pieces(text, size, [](std::size_t) { return true; }, remove_spaces);
 }
 
 int MatchingBrace(std::string_view text) {
@@ -181,7 +236,12 @@ int MatchingBrace(std::string_view text) {
 
 int FirstLetter(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // Every letter has bit 6 set and the digits and marks of the number lists do not, so eight
+  // bytes without it go by at once.
+  constexpr std::uint64_t kLetterBits = 0xC0C0C0C0C0C0C0C0u;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
+    if (i >= text.size()) break;
     const char c = text[i];
     if (!kBytes.letter[static_cast<unsigned char>(c)]) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&

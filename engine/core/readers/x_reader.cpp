@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/files/file.h"
+#include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
@@ -177,7 +179,20 @@ struct CountedList {
   std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
+  // For a long list, item starts about a megabyte apart found on the way, where it may be cut
+  // for reading on several threads: where each starts in the list, and its index.
+  std::vector<std::size_t> cut_at, cut_item;
 };
+
+// The high bit of each of the eight bytes of w that is ";", and no other bit.
+std::uint64_t semicolons(std::uint64_t w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = w ^ (byte_words::kOnes * std::uint64_t(';'));
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The number of bytes of a mask that semicolons gave.
+std::size_t marked_bytes(std::uint64_t m) { return std::size_t(((m >> 7) * byte_words::kOnes) >> 56); }
 
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
@@ -187,8 +202,24 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
                                           : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
-  // The first ";;" after the count's ";", counting the list's ";" on the way.
+  // The first ";;" after the count's ";", counting the list's ";" on the way: eight bytes at a
+  // time while no two of them (nor the last and the byte after) make ";;".
   std::size_t i = semi + 1;
+  constexpr std::size_t kCutEvery = std::size_t(1) << 20;
+  std::size_t next_cut = xfile::ThreadsFor(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
+  for (; i + 9 <= data.size(); i += 8) {
+    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
+    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The item after the word's first ";", which closes no list.
+      if (i >= next_cut && m != 0) {
+        out.cut_at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - (semi + 1));
+        out.cut_item.push_back(out.items);
+        next_cut = i + kCutEvery;
+      }
+    }
+    out.items += marked_bytes(m);
+  }
   for (; i + 1 < data.size(); ++i) {
     if (data[i] != ';') continue;
     if (data[i + 1] == ';') break;
@@ -209,22 +240,29 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
 class Items {
  public:
   Items(std::string_view list, bool faces = false) : list_(list), faces_(faces) {}
+  // The items from at on, where at follows a ";" of the list (a face list's commas after it are
+  // skipped as they would be after that ";").
+  Items(std::string_view list, bool faces, std::size_t at) : list_(list), pos_(at), faces_(faces) {
+    if (faces_ && at > 0)
+      while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
+  }
 
   // The next item, or an empty view past the last one. An item holding "," is copied without
   // them into storage the next call may reuse.
   std::string_view Next() {
     if (done_) return {};
-    std::size_t at = list_.find(';', pos_);
-    if (at == std::string_view::npos) {
-      at = list_.size();
-      done_ = true;
-    }
+    // Items are a few bytes long: one look at each finds the end and whether a comma came.
+    std::size_t at = pos_;
+    bool comma = false;
+    for (; at < list_.size() && list_[at] != ';'; ++at) comma |= list_[at] == ',';
+    if (at == list_.size()) done_ = true;
     std::string_view item = list_.substr(pos_, at - pos_);
     pos_ = at + 1;
     if (faces_) {
       while (pos_ < list_.size() && list_[pos_] == ',') ++pos_;
       return item;
     }
+    if (!comma) return item;
     // Commas are mostly the separators before or after an entry.
     while (!item.empty() && item.front() == ',') item.remove_prefix(1);
     while (!item.empty() && item.back() == ',') item.remove_suffix(1);
@@ -232,17 +270,163 @@ class Items {
     return item;
   }
 
+  // read_float(Next()): a plain number that its ";" (or the list's end) follows straight away is
+  // read where it lies.
+  float NextFloat() {
+    if (!done_ && !faces_ && pos_ < list_.size() && list_[pos_] != '+' && list_[pos_] != ' ') {
+      const char* const last = list_.data() + list_.size();
+      float v = 0;
+      const char* const end = decimal_text::PlainFloat(list_.data() + pos_, last, v);
+      if (end && (end == last || *end == ';')) {
+        done_ = end == last;
+        pos_ = std::size_t(end - list_.data()) + 1;
+        return v;
+      }
+    }
+    return read_float(Next());
+  }
+
+  // The next two items of a face list as the face they make: the corner count (which the indices
+  // themselves give) and the ","-separated indices, each as read_int reads it and checked against
+  // verts, the first four kept in idx; returns how many there are.
+  std::size_t NextFace(long verts, int (&idx)[4]) {
+    if (const std::size_t n = plain_face(verts, idx)) return n;
+    Next();
+    const std::string_view corners = Next();
+    std::size_t n = 0;
+    for (std::size_t from = 0;;) {
+      std::size_t comma = from;
+      while (comma < corners.size() && corners[comma] != ',') ++comma;
+      const long v = read_int(corners.substr(from, comma - from));
+      if (v < 0 || v >= verts) throw BadData();
+      if (n < 4) idx[n] = int(v);
+      ++n;
+      if (comma == corners.size()) break;
+      from = comma + 1;
+    }
+    return n;
+  }
+
  private:
+  // A face of digits, commas and ";" alone, read in one go; 0, with nothing taken, for any other.
+  std::size_t plain_face(long verts, int (&idx)[4]) {
+    if (done_ || !faces_) return 0;
+    const std::size_t size = list_.size();
+    std::size_t at = pos_;
+    while (at < size && list_[at] != ';') ++at;  // the corner count
+    if (at == size) return 0;
+    ++at;
+    while (at < size && list_[at] == ',') ++at;
+    std::size_t n = 0;
+    for (;;) {
+      if (at == size || list_[at] < '0' || list_[at] > '9') return 0;
+      long v = 0;
+      for (; at < size && list_[at] >= '0' && list_[at] <= '9'; ++at)
+        if (v < 1000000000L) v = v * 10 + (list_[at] - '0');
+      if (at == size || (list_[at] != ',' && list_[at] != ';')) return 0;
+      if (v >= verts) throw BadData();
+      if (n < 4) idx[n] = int(v);
+      ++n;
+      if (list_[at++] == ';') break;
+    }
+    while (at < size && list_[at] == ',') ++at;
+    pos_ = at;
+    return n;
+  }
+
   std::string_view list_;
   std::size_t pos_ = 0;
   bool faces_, done_ = false;
   std::string scratch_;
 };
 
-// The items of count entries of per numbers each; a list with fewer is BadData.
-Items entries(const CountedList& l, int per) {
+// A list of count entries of per items each holds that many; one with fewer is BadData.
+void check_entries(const CountedList& l, int per) {
   if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
-  return Items(l.list);
+}
+
+// Long lists are read on several threads, each from an item start of its own up to the next
+// one's, into the places a reading from the front gives them: the result, and the error found
+// first in file order, are the same whatever the number of threads.
+using xfile::OnThreads;
+using xfile::ThreadsFor;
+
+// A list cut into pieces at item starts: piece k starts at from[k] (0, or just past a ";") with
+// item first[k]; first.back() is the count of every item.
+struct Pieces {
+  std::vector<std::size_t> from, first;
+};
+
+// As many pieces as the list's length takes, of about equal length, at the cuts found for it.
+Pieces cut_list(const CountedList& l) {
+  Pieces p{{0}, {0}};
+  const std::size_t pieces = ThreadsFor(l.list.size());
+  std::size_t c = 0;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t target = l.list.size() / pieces * k;
+    while (c < l.cut_at.size() && (l.cut_at[c] < target || l.cut_at[c] <= p.from.back())) ++c;
+    if (c == l.cut_at.size()) break;
+    p.from.push_back(l.cut_at[c]);
+    p.first.push_back(l.cut_item[c]);
+  }
+  p.first.push_back(l.items);
+  return p;
+}
+
+// The first count items of a list of items as numbers, into out.
+void read_floats(const CountedList& l, std::size_t count, float* out) {
+  const Pieces p = cut_list(l);
+  OnThreads(p.from.size(), [&](std::size_t k) {
+    Items it(l.list, false, p.from[k]);
+    for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
+  });
+}
+
+// The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
+// tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
+// others none; an index outside the vertices is BadData.
+void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
+                std::vector<int>& face_tris) {
+  const std::size_t count = std::size_t(faces.count);
+  const Pieces p = cut_list(faces);
+  // Each piece reads the faces whose first item lies in it into triangles of its own, and the
+  // count of them after each face.
+  struct Part {
+    std::vector<std::array<int, 3>> tris;
+    std::vector<int> ends;
+  };
+  std::vector<Part> parts(p.from.size());
+  OnThreads(p.from.size(), [&](std::size_t k) {
+    Part& part = parts[k];
+    Items it(faces.list, true, p.from[k]);
+    std::size_t item = p.first[k];
+    if (item % 2 != 0) {  // the corners of a face of the piece before
+      it.Next();
+      ++item;
+    }
+    const std::size_t end = std::min(p.first[k + 1], count * 2);
+    part.ends.reserve((end - std::min(end, item) + 1) / 2);
+    part.tris.reserve(part.ends.capacity());
+    for (; item < end; item += 2) {
+      int idx[4] = {};
+      const std::size_t n = it.NextFace(verts, idx);
+      if (n == 3) part.tris.push_back({idx[0], idx[1], idx[2]});
+      if (n == 4) {
+        part.tris.push_back({idx[0], idx[1], idx[2]});
+        part.tris.push_back({idx[2], idx[3], idx[0]});
+      }
+      part.ends.push_back(int(part.tris.size()));
+    }
+  });
+  std::size_t total = 0;
+  for (const Part& part : parts) total += part.tris.size();
+  tris.reserve(tris.size() + total);
+  face_tris.reserve(face_tris.size() + count);
+  for (const Part& part : parts) {
+    const int base = int(tris.size());
+    tris.insert(tris.end(), part.tris.begin(), part.tris.end());
+    for (const int e : part.ends) face_tris.push_back(base + e);
+  }
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
@@ -427,47 +611,19 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   XVertices src;
 
   const CountedList verts = counted_list(data);
-  Items xyz = entries(verts, 3);
+  check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  for (std::size_t i = 0; i < n * 3; i += 3) {
-    float x = read_float(xyz.Next()), y = read_float(xyz.Next()), z = read_float(xyz.Next());
-    t.Point(x, y, z);
-    src.xyz[i] = x;
-    src.xyz[i + 1] = y;
-    src.xyz[i + 2] = z;
-  }
+  read_floats(verts, n * 3, src.xyz.data());
+  for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
 
-  // Faces: "n;i0,i1,...;" entries; three indices give a triangle, four give two, others none.
-  // Face k's triangles are src.tris[face_tris[k]] up to src.tris[face_tris[k + 1]].
+  // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
+  // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
     const CountedList faces = counted_list(data, verts.end + 2);
-    Items face_items(faces.list, true);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
-    face_tris.reserve(std::size_t(faces.count) + 1);
-    src.tris.reserve(std::size_t(faces.count));
-    std::vector<long> idx;
-    for (long k = 0; k < faces.count; ++k) {
-      face_items.Next();  // the corner count, which the indices themselves give
-      const std::string_view corners = face_items.Next();
-      idx.clear();
-      for (std::size_t from = 0;;) {
-        const std::size_t comma = corners.find(',', from);
-        const long v = read_int(corners.substr(from, comma == std::string_view::npos ? comma : comma - from));
-        if (v < 0 || v >= verts.count) throw BadData();
-        idx.push_back(v);
-        if (comma == std::string_view::npos) break;
-        from = comma + 1;
-      }
-      auto add = [&](long a, long b, long c) { src.tris.push_back({int(a), int(b), int(c)}); };
-      if (idx.size() == 3) add(idx[0], idx[1], idx[2]);
-      if (idx.size() == 4) {
-        add(idx[0], idx[1], idx[2]);
-        add(idx[2], idx[3], idx[0]);
-      }
-      face_tris.push_back(int(src.tris.size()));
-    }
+    read_faces(faces, verts.count, src.tris, face_tris);
   }
 
   src.nrm.assign(n * 3, 0.0f);
@@ -475,25 +631,18 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   src.has_normals = !normals.empty();
   if (src.has_normals) {
     const CountedList l = counted_list(without_spaces(normals[0]));
-    Items nv = entries(l, 3);
-    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      float x = read_float(nv.Next()), y = read_float(nv.Next()), z = read_float(nv.Next());
-      t.Normal(x, y, z);
-      src.nrm[i * 3] = x;
-      src.nrm[i * 3 + 1] = y;
-      src.nrm[i * 3 + 2] = z;
-    }
+    check_entries(l, 3);
+    const std::size_t given = std::min(std::size_t(l.count), n);
+    read_floats(l, given * 3, src.nrm.data());
+    for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
   }
 
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
     const CountedList l = counted_list(without_spaces(coords[0]));
-    Items uv = entries(l, 2);
-    for (std::size_t i = 0; i < std::size_t(l.count) && i < n; ++i) {
-      src.uv[i * 2] = read_float(uv.Next());
-      src.uv[i * 2 + 1] = read_float(uv.Next());
-    }
+    check_entries(l, 2);
+    read_floats(l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
@@ -703,3 +852,5 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     return nullptr;
   }
 }
+
+void SetXReaderThreads(unsigned count) { xfile::SetMostThreads(count); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -36,6 +37,48 @@ TEST(XText, NormalisingRemovesControlCharactersAndSpacesTouchingBraces) {
   EXPECT_EQ(xfile::ReplaceAll("aab", "ab", "b"), "b");
   EXPECT_EQ(xfile::ReplaceAll("abab", "ab", "ba"), "bbaa");
   EXPECT_EQ(xfile::ReplaceAll("a\tb\t", "\t", ""), "ab");
+}
+
+// The normalisation as its rule says: control characters out, then spaces touching a brace
+// removed until none is left.
+std::string normalised_by_rule(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 32) out.push_back(c);
+  for (std::string before; before != out;) {
+    before = out;
+    for (const char* find : {" {", "{ ", " }", "} "}) out = xfile::ReplaceAll(out, find, find[0] == ' ' ? find + 1 : std::string(1, find[0]));
+  }
+  return out;
+}
+
+TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
+  // Runs of blanks, control bytes and braces among kept bytes, past the length cut into pieces;
+  // a stretch with no two kept bytes side by side leaves a cut nowhere to go but on.
+  std::mt19937 random(7);
+  const char bytes[] = "  \t\r\n{}ab1;,.\"\x01\x7f\xe9";
+  std::string text;
+  while (text.size() < xfile::kParallelBytes + (std::size_t(3) << 20)) {
+    const std::size_t run = random() % 40;
+    for (std::size_t k = 0; k < run; ++k) text.push_back(bytes[random() % (sizeof bytes - 1)]);
+    text += random() % 3 == 0 ? "12.5;" : " \n ";
+  }
+  const std::size_t third = text.size() / 3;
+  for (std::size_t k = third; k < third + 300000; k += 2) text[k] = ' ';
+  const std::string want = normalised_by_rule(text);
+  std::string want_spaced;
+  for (const char c : text)
+    if (c != ' ') want_spaced.push_back(c);
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    xfile::SetMostThreads(threads);
+    std::string got = text;
+    got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
+    EXPECT_TRUE(got == want) << threads << " threads";
+    std::string spaced = text;
+    spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
+    EXPECT_TRUE(spaced == want_spaced) << threads << " threads";
+  }
+  xfile::SetMostThreads(0);
 }
 
 TEST(XText, BraceAndLetterSearch) {

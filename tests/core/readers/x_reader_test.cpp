@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -354,6 +355,103 @@ TEST(XReaderCore, ListsReadThroughTheirSeparatorsAndAnUnusedMaterialHoldsNothing
   EXPECT_EQ(b.CountTriangles(), 0);
   EXPECT_TRUE(b.vert_coords.empty() && b.vert_norm.empty() && b.vert_col.empty() && b.tris.empty());
   m->FreeEntity();
+}
+
+// A mesh whose four lists each run past the length read on several threads: vertex i at
+// (i + 0.125, 5i as "0.5e1"-style text, -(i % 9)), some written with a comma or a space inside a
+// number, faces alternating triangles and quads, a normal and texture coordinates each.
+// bad_face, when not negative, names a face whose last index lies past the vertices.
+std::string long_mesh(int count, int bad_face) {
+  std::string text = "Mesh M{" + std::to_string(count) + ";\n";
+  text.reserve(std::size_t(count) * 100);
+  for (int i = 0; i < count; ++i) {
+    const std::string x = std::to_string(i) + ".125";
+    text += (i % 1000 == 7 ? x.substr(0, 1) + "," + x.substr(1) : i % 1000 == 8 ? x.substr(0, 1) + " " + x.substr(1) : x);
+    text += ";" + std::to_string(i) + "0e-1;-" + std::to_string(i % 9) + (i + 1 < count ? ";,\n" : ";;\n");
+  }
+  const int faces = count - 3;
+  text += std::to_string(faces) + ";\n";
+  for (int f = 0; f < faces; ++f) {
+    const int last = f == bad_face ? count : f + 3;
+    text += f % 2 == 0 ? "3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(last)
+                       : "4;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + "," +
+                             std::to_string(last);
+    text += f + 1 < faces ? ";,\n" : ";;\n";
+  }
+  text += "MeshNormals{" + std::to_string(count) + ";\n";
+  for (int i = 0; i < count; ++i)
+    text += "0.000000;" + std::to_string(1 + i % 5) + ".000000;0.000000" + (i + 1 < count ? ";,\n" : ";;\n");
+  text += "}\nMeshTextureCoords{" + std::to_string(count) + ";\n";
+  for (int i = 0; i < count; ++i)
+    text += "0." + std::to_string(100000 + i) + ";0.250000000" + (i + 1 < count ? ";,\n" : ";;\n");
+  return text + "}\n}\n";
+}
+
+// Every vertex and index array of every surface, as bytes.
+std::vector<std::vector<std::uint8_t>> arrays_of(const Mesh& m) {
+  std::vector<std::vector<std::uint8_t>> out;
+  const auto add = [&](const auto& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(v.data());
+    out.emplace_back(p, p + v.size() * sizeof(v[0]));
+  };
+  for (const Surface* s : m.surf_list) {
+    add(s->vert_coords);
+    add(s->vert_norm);
+    add(s->vert_tex_coords0);
+    add(s->vert_tex_coords1);
+    add(s->vert_col);
+    add(s->tris);
+  }
+  return out;
+}
+
+TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFailures) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 200000;
+  const std::string good = dir.Put("long.x", bytes_of(kHeader + long_mesh(kCount, -1)));
+  const std::string bad_early = dir.Put("early.x", bytes_of(kHeader + long_mesh(kCount, 10)));
+  const std::string bad_late = dir.Put("late.x", bytes_of(kHeader + long_mesh(kCount, kCount - 4)));
+  ASSERT_GT(std::filesystem::file_size(good), std::uintmax_t(16) << 20);  // each list past 4 MB
+  std::vector<std::vector<std::uint8_t>> first;
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    SetXReaderThreads(threads);
+    Mesh* m = LoadXMesh(good, nullptr);
+    ASSERT_NE(m, nullptr) << threads;
+    int verts = 0, tris = 0;
+    for (const Surface* s : m->surf_list) {
+      verts += s->CountVertices();
+      tris += s->CountTriangles();
+    }
+    // The triangles use every vertex; each quad gives two triangles.
+    EXPECT_EQ(tris, (kCount - 3) / 2 * 3 + (kCount - 3) % 2) << threads;
+    EXPECT_GE(verts, kCount) << threads;
+    // Every vertex is the file vertex its x names, read whole: position, unit normal, coordinates.
+    int wrong = 0;
+    for (const Surface* s : m->surf_list)
+      for (int v = 0; v < s->CountVertices(); ++v) {
+        const float i = s->VertexX(v) - 0.125f;
+        const int k = int(i);
+        wrong += float(k) != i || k < 0 || k >= kCount || s->VertexY(v) != i || s->VertexZ(v) != -float(k % 9) ||
+                         s->VertexNX(v) != 0 || s->VertexNY(v) != 1 || s->VertexNZ(v) != 0 ||
+                         std::fabs(s->VertexU(v, 0) - (0.1f + i * 1e-6f)) > 1e-6f || s->VertexV(v, 0) != 0.25f
+                     ? 1
+                     : 0;
+      }
+    EXPECT_EQ(wrong, 0) << threads;
+    const auto arrays = arrays_of(*m);
+    if (first.empty()) {
+      first = arrays;
+    } else {
+      EXPECT_TRUE(arrays == first) << threads << " threads";
+    }
+    m->FreeEntity();
+    const SceneCounts before = SceneCounts::Now();
+    EXPECT_EQ(LoadXMesh(bad_early, nullptr), nullptr) << threads;
+    EXPECT_EQ(LoadXMesh(bad_late, nullptr), nullptr) << threads;
+    b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+  }
+  SetXReaderThreads(0);
 }
 
 }  // namespace
