@@ -23,6 +23,7 @@
 #include "engine/core/readers/3ds_reader.h"
 #include "engine/core/readers/b3d_reader.h"
 #include "engine/core/readers/md2_reader.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/x_reader.h"
 #include "engine/objects/registry/module.h"
 #include "engine/objects/tarnel.h"
@@ -231,13 +232,12 @@ void obj_objects(benchmark::State& state) {
   const Model& m = M();
   TimedLoads(state, 1, "load", m.baselines(), [&] { return TOBJ::LoadOBJ(m.file, nullptr, -1); }, free_handle);
 }
-// The same with the large file's lines read by at most this many threads.
-template <const Model& (*M)(), int Threads>
-void obj_objects_threads(benchmark::State& state) {
-  const int kept = TOBJ::threads;
-  TOBJ::threads = Threads;
-  obj_objects<M>(state);
-  TOBJ::threads = kept;
+// A load with the large file worked on at most this many threads.
+template <void (*Load)(benchmark::State&), unsigned Threads>
+void on_threads(benchmark::State& state) {
+  reader_threads::SetMost(Threads);
+  Load(state);
+  reader_threads::SetMost(0);
 }
 
 const bool registered = [] {
@@ -252,14 +252,16 @@ const bool registered = [] {
   RegisterLoad("importer/3ds_200_triangles/objects_static", m3ds_objects<m3ds_small>);
   RegisterLoad("importer/3ds_200_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_small>);
   RegisterLoad("importer/x_1m_triangles/core", x_core<x_large>);
+  RegisterLoad("importer/x_1m_triangles/core_1_thread", on_threads<x_core<x_large>, 1>);
+  RegisterLoad("importer/x_1m_triangles/core_2_threads", on_threads<x_core<x_large>, 2>);
   RegisterLoad("importer/x_200_triangles/core", x_core<x_small>);
   RegisterLoad("importer/md2_198_frames_1024_vertices/core", md2_core<md2_sheet>);
   RegisterLoad("importer/md2_198_frames_1024_vertices/objects", md2_objects<md2_sheet>);
   RegisterLoad("importer/md2_1_frame_1024_vertices/core", md2_core<md2_one_frame>);
   RegisterLoad("importer/md2_1_frame_1024_vertices/objects", md2_objects<md2_one_frame>);
   RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);
-  RegisterLoad("importer/obj_1m_triangles/objects_1_thread", obj_objects_threads<obj_large, 1>);
-  RegisterLoad("importer/obj_1m_triangles/objects_2_threads", obj_objects_threads<obj_large, 2>);
+  RegisterLoad("importer/obj_1m_triangles/objects_1_thread", on_threads<obj_objects<obj_large>, 1>);
+  RegisterLoad("importer/obj_1m_triangles/objects_2_threads", on_threads<obj_objects<obj_large>, 2>);
   RegisterLoad("importer/obj_200_triangles/objects", obj_objects<obj_small>);
   return true;
 }();

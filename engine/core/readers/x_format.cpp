@@ -3,12 +3,12 @@
 #include "engine/core/readers/x_format.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
+#include "engine/core/readers/reader_threads.h"
 
 namespace xfile {
 
@@ -158,27 +158,12 @@ std::size_t normalise_piece(char* text, std::size_t size) {
   return out;
 }
 
-std::atomic<unsigned> g_most_threads{0};
-
-}  // namespace
-
-void SetMostThreads(unsigned count) { g_most_threads.store(count, std::memory_order_relaxed); }
-
-std::size_t ThreadsFor(std::size_t bytes) {
-  if (bytes < kParallelBytes) return 1;
-  const unsigned set = g_most_threads.load(std::memory_order_relaxed);
-  const std::size_t most = set != 0 ? set : std::max(1u, std::thread::hardware_concurrency());
-  return std::min(most, bytes >> 20);
-}
-
-namespace {
-
 // Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
 // size) takes them out of one piece and gives the length it keeps; a piece may start only at an
 // index j where can_cut(j) holds. The pieces are moved together after.
 template <class CanCut, class Compact>
 std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Compact& compact) {
-  const std::size_t pieces = ThreadsFor(size);
+  const std::size_t pieces = reader_threads::For(size);
   if (pieces <= 1) return compact(text, size);
   std::vector<std::size_t> from{0};
   for (std::size_t k = 1; k < pieces; ++k) {
@@ -189,7 +174,7 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   }
   from.push_back(size);
   std::vector<std::size_t> length(from.size() - 1);
-  OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(text + from[k], from[k + 1] - from[k]); });
+  reader_threads::OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(text + from[k], from[k + 1] - from[k]); });
   std::size_t out = length[0];
   for (std::size_t k = 1; k < length.size(); ++k) {
     std::memmove(text + out, text + from[k], length[k]);

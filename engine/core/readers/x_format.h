@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 class File;
@@ -28,43 +26,6 @@ struct XNode {
 
 // Templates nested deeper than this are kept as text in their parent's data.
 constexpr int kMaxDepth = 200;
-
-// Texts this long or longer are worked on several threads where that gives the same result.
-constexpr std::size_t kParallelBytes = std::size_t(4) << 20;
-
-// The most threads a load works on (0, the start: as many as the machine has).
-void SetMostThreads(unsigned count);
-// How many threads work on a text of so many bytes: one below kParallelBytes, else at most one a
-// megabyte.
-std::size_t ThreadsFor(std::size_t bytes);
-
-// Runs work(k) for every k below count, k = 0 on this thread and the others each on a thread of
-// its own (or on this one when no thread can be had). The error of the lowest k is thrown here
-// once all are done.
-template <class Work>
-void OnThreads(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> errors(count);
-  const auto run = [&](std::size_t k) {
-    try {
-      work(k);
-    } catch (...) {
-      errors[k] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  std::size_t k = 1;
-  try {
-    pool.reserve(count);
-    for (; k < count; ++k) pool.emplace_back(run, k);
-  } catch (const std::exception&) {
-    // The work without a thread is done below.
-  }
-  run(0);
-  for (std::size_t rest = k; rest < count; ++rest) run(rest);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
 
 // The next four bytes as characters.
 std::string ReadFourChars(File* file);

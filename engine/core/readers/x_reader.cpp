@@ -24,6 +24,7 @@
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
 
@@ -206,7 +207,7 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
   // time while no two of them (nor the last and the byte after) make ";;".
   std::size_t i = semi + 1;
   constexpr std::size_t kCutEvery = std::size_t(1) << 20;
-  std::size_t next_cut = xfile::ThreadsFor(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
+  std::size_t next_cut = reader_threads::For(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
   for (; i + 9 <= data.size(); i += 8) {
     const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
     if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
@@ -348,8 +349,7 @@ void check_entries(const CountedList& l, int per) {
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
 // first in file order, are the same whatever the number of threads.
-using xfile::OnThreads;
-using xfile::ThreadsFor;
+using reader_threads::OnThreads;
 
 // A list cut into pieces at item starts: piece k starts at from[k] (0, or just past a ";") with
 // item first[k]; first.back() is the count of every item.
@@ -360,7 +360,7 @@ struct Pieces {
 // As many pieces as the list's length takes, of about equal length, at the cuts found for it.
 Pieces cut_list(const CountedList& l) {
   Pieces p{{0}, {0}};
-  const std::size_t pieces = ThreadsFor(l.list.size());
+  const std::size_t pieces = reader_threads::For(l.list.size());
   std::size_t c = 0;
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t target = l.list.size() / pieces * k;
@@ -853,4 +853,3 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   }
 }
 
-void SetXReaderThreads(unsigned count) { xfile::SetMostThreads(count); }

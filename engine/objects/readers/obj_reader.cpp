@@ -17,6 +17,7 @@
 #include "engine/core/files/file.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
@@ -33,7 +34,6 @@
 
 std::string TOBJ::MeshPath, TOBJ::MaterialPath, TOBJ::TexturePath;
 int TOBJ::override_texflags = 0;
-int TOBJ::threads = 0;
 
 namespace {
 
@@ -130,14 +130,10 @@ void each_block(platform::Stream& stream, std::span<platform::RawBytes> buffers,
   if (held > 0) block(std::span<const std::uint8_t>(buffers[turn].data(), held));
 }
 
-// Below this a file's lines are read on the loading thread alone.
-constexpr std::int64_t kThreadsFrom = std::int64_t(4) << 20;
-
-// How many threads read the lines of a file of the given size.
+// How many threads read the lines of a file of the given size: one below the readers' threshold.
 int thread_count(std::int64_t size) {
-  if (size <= kThreadsFrom) return 1;
-  const int most = int(std::max(1u, std::thread::hardware_concurrency()));
-  return TOBJ::threads > 0 ? std::min(TOBJ::threads, most) : most;
+  if (size < std::int64_t(reader_threads::kFromBytes)) return 1;
+  return int(reader_threads::Most());
 }
 
 // One block's lines read on threads of their own, a piece each, cut at line ends, while the

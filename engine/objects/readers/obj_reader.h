@@ -23,9 +23,6 @@ class TOBJ {
   // The texture flags of every texture of the current load.
   static int override_texflags;
   static constexpr int MAXVERTS = 1024;
-  // The most threads that read a large file's lines (0: one for each the machine runs at once);
-  // the model is the same whatever the count.
-  static int threads;
 
   // The model at url under parent (Null: top level); its root mesh, or Null with a message when the
   // url does not open.

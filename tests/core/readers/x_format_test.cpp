@@ -1,5 +1,6 @@
 // The DirectX text tree: normalisation, brace and letter search, the templates read into nodes and
 // the search over them.
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/x_format.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   std::mt19937 random(7);
   const char bytes[] = "  \t\r\n{}ab1;,.\"\x01\x7f\xe9";
   std::string text;
-  while (text.size() < xfile::kParallelBytes + (std::size_t(3) << 20)) {
+  while (text.size() < reader_threads::kFromBytes + (std::size_t(3) << 20)) {
     const std::size_t run = random() % 40;
     for (std::size_t k = 0; k < run; ++k) text.push_back(bytes[random() % (sizeof bytes - 1)]);
     text += random() % 3 == 0 ? "12.5;" : " \n ";
@@ -70,7 +71,7 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   for (const char c : text)
     if (c != ' ') want_spaced.push_back(c);
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    xfile::SetMostThreads(threads);
+    reader_threads::SetMost(threads);
     std::string got = text;
     got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
     EXPECT_TRUE(got == want) << threads << " threads";
@@ -78,7 +79,7 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
     spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
     EXPECT_TRUE(spaced == want_spaced) << threads << " threads";
   }
-  xfile::SetMostThreads(0);
+  reader_threads::SetMost(0);
 }
 
 TEST(XText, BraceAndLetterSearch) {

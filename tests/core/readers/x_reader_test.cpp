@@ -1,5 +1,6 @@
 // The core DirectX text reader on text files the tests write: frames and their transforms, meshes
 // with normals, texture coordinates and materials, and input it must refuse.
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/x_reader.h"
 
 #include <gtest/gtest.h>
@@ -415,7 +416,7 @@ TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFail
   ASSERT_GT(std::filesystem::file_size(good), std::uintmax_t(16) << 20);  // each list past 4 MB
   std::vector<std::vector<std::uint8_t>> first;
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    SetXReaderThreads(threads);
+    reader_threads::SetMost(threads);
     Mesh* m = LoadXMesh(good, nullptr);
     ASSERT_NE(m, nullptr) << threads;
     int verts = 0, tris = 0;
@@ -451,7 +452,7 @@ TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFail
     EXPECT_EQ(LoadXMesh(bad_late, nullptr), nullptr) << threads;
     b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
   }
-  SetXReaderThreads(0);
+  reader_threads::SetMost(0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_reader.h"
 #include "tests/objects/readers/obj_test_files.h"
@@ -118,13 +119,9 @@ std::string surface_bytes(const Surface& s) {
   return out;
 }
 
-class KeepThreads {
- public:
-  KeepThreads() : kept_(TOBJ::threads) {}
-  ~KeepThreads() { TOBJ::threads = kept_; }
-
- private:
-  int kept_;
+// Puts the machine's thread count back when the test ends, whatever it asserted.
+struct KeepThreads {
+  ~KeepThreads() { reader_threads::SetMost(0); }
 };
 
 // A file large enough to be read by several threads, with every kind of line, carriage returns,
@@ -157,7 +154,7 @@ TEST_F(ObjTest, ALargeFileIsTheSameModelWhateverTheThreadCount) {
   KeepThreads keep;
   std::vector<std::string> first;
   for (int threads : {1, 2, 3, 8}) {
-    TOBJ::threads = threads;
+    reader_threads::SetMost(unsigned(threads));
     std::shared_ptr<TMesh> root = LoadAnimMesh(path, nullptr, -1);
     ASSERT_NE(root, nullptr) << threads;
     std::vector<std::string> got;
