@@ -31,51 +31,60 @@ bool same_position(const Position& a, const Position& b) {
          !(std::fabs(a.z - b.z) > kWeldTolerance);
 }
 
-// The distinct positions of a surface's vertices, each with the sum of the normals of the
-// triangles that touch it. A position joins the first one stored within the tolerance of it.
+// Which of a surface's vertices share a position. Met in a given order, a vertex joins the first
+// vertex met before it that is the same position as it and joined no other; otherwise it is one
+// of those first vertices itself. A position with no number is the same as no other.
+//
+// A vertex the same as no other vertex of the surface joins none and is joined by none, whatever
+// the order, so the order matters only among those that have company. All the vertices go into
+// the table first, in their own order, which finds those; only they are then met in the order
+// given, and a surface of distinct positions is done with the one pass.
+//
 // Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
 // lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
-// beside it. The table is flat, open-addressed and sized once; its slots hold a tag of the cell's
-// hash and the newest entry of the cell, the entries their positions and sums in arrays of their
-// own.
+// beside it, so that every position within the tolerance of it is looked at. The table is flat,
+// open-addressed and sized once; its slots hold a tag of the cell's hash and the newest vertex of
+// the cell, each vertex the one before it.
 class PositionWeld {
  public:
-  explicit PositionWeld(size_t positions) {
+  PositionWeld(const float* xyz, size_t verts) : xyz_(xyz), verts_(verts), next_(new int[verts]) {
     size_t cap = 16;
-    while (cap < positions * 2) cap *= 2;
+    while (cap < verts * 2) cap *= 2;
     slots_.assign(cap, Slot{});
     mask_ = cap - 1;
-    entries_.reserve(positions);
-    sums_.reserve(positions * 3);
+    fill();
   }
 
-  // What Find needs of a position ahead: the hash of its own cell, and whether it lies near a
-  // cell's side (or has no number), when Find looks further.
-  struct Key {
-    size_t hash;
-    bool near;
-  };
-  static Key KeyOf(const Position& p) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return {0, true};
-    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
-            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
-  }
-  // Asks for the memory where a cell of that hash is looked up first, ahead of its Find.
-  void Prefetch(size_t cell_hash) const { __builtin_prefetch(&slots_[cell_hash & mask_]); }
+  // False when every position is distinct: each vertex then stands for itself.
+  bool Shared() const { return !company_.empty(); }
 
-  // The index of p's entry, made when no stored position is the same; key is KeyOf(p).
-  int Find(const Position& p, const Key& key) {
-    if (key.near) return find_near(p, key.hash);
-    Slot& slot = slots_[probe(key.hash)];
-    const int best = match(p, slot.head, -1);
-    return best >= 0 ? best : insert(slot, p, key.hash);
+  // Meets vertex v (a vertex met before is passed over); for Shared only.
+  void Meet(size_t v) {
+    if (!company_[v] || first_[v] != kUnmet) return;
+    const Position p = position(v);
+    std::uint32_t best = kUnmet;
+    int best_order = 0;
+    visit(p, KeyOf(p), [&](int u) {
+      const int order = order_[size_t(u)];
+      if (order >= 0 && (best == kUnmet || order < best_order) && same_position(p, position(size_t(u)))) {
+        best = std::uint32_t(u);
+        best_order = order;
+      }
+    });
+    if (best == kUnmet) {
+      order_[v] = met_++;
+      best = std::uint32_t(v);
+    }
+    first_[v] = best;
   }
 
-  float* Sum(int entry) { return &sums_[size_t(entry) * 3]; }
+  // After the vertices have all been met: the first vertex of each vertex's position; for Shared.
+  const std::uint32_t* First() const { return first_.get(); }
 
  private:
+  static constexpr std::uint32_t kUnmet = ~std::uint32_t(0);
+
   struct Cell {
     std::int64_t x, y, z;
   };
@@ -83,9 +92,11 @@ class PositionWeld {
     std::uint32_t tag = 0;
     int head = -1;  // -1: the slot is free
   };
-  struct Entry {
-    Position position;
-    int next;
+  // What a look-up needs of a position: the hash of its own cell, and whether it lies near a
+  // cell's side (or has no number), when it looks further.
+  struct Key {
+    size_t hash;
+    bool near;
   };
   // A coordinate's cell, and the neighbours to look in: -1, 0 or 1 away.
   struct Axis {
@@ -93,34 +104,82 @@ class PositionWeld {
     int from, to;
   };
 
-  // Find for a position near a cell's side: its own cell and those beside it.
-  [[gnu::noinline]] int find_near(const Position& p, size_t own_hash) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-      // A position with no number welds with nothing.
-      return add_entry(p, -1);
-    }
+  Position position(size_t v) const { return Position{xyz_[v * 3], xyz_[v * 3 + 1], xyz_[v * 3 + 2]}; }
+
+  static bool no_number(const Position& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+
+  static Key KeyOf(const Position& p) {
+    if (no_number(p)) return {0, true};
     const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    Slot& own = slots_[probe(own_hash)];
-    int best = match(p, own.head, -1);
+    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
+            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
+  }
+
+  // Every vertex into the table, in order, the hashes of a block worked out first so that their
+  // slots can be asked for ahead; a vertex that meets the same position marks both as company.
+  void fill() {
+    constexpr size_t kBlock = 32;
+    Key keys[kBlock];
+    for (size_t from = 0; from < verts_; from += kBlock) {
+      const size_t count = std::min(kBlock, verts_ - from);
+      for (size_t i = 0; i < count; ++i) {
+        keys[i] = KeyOf(position(from + i));
+        __builtin_prefetch(&slots_[keys[i].hash & mask_]);
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const size_t v = from + i;
+        const Position p = position(v);
+        if (keys[i].near && no_number(p)) continue;  // in no cell
+        Slot& own = visit(p, keys[i], [&](int u) {
+          if (same_position(p, position(size_t(u)))) {
+            mark(size_t(u));
+            mark(v);
+          }
+        });
+        next_[v] = own.head;
+        own.head = int(v);
+        own.tag = tag(keys[i].hash);
+      }
+    }
+  }
+
+  void mark(size_t v) {
+    if (company_.empty()) {
+      company_.assign(verts_, 0);
+      first_.reset(new std::uint32_t[verts_]);
+      order_.reset(new int[verts_]);
+      for (size_t u = 0; u < verts_; ++u) {
+        first_[u] = std::uint32_t(u);
+        order_[u] = -1;
+      }
+    }
+    if (!company_[v]) {
+      company_[v] = 1;
+      first_[v] = kUnmet;
+    }
+  }
+
+  // Calls each(u) for every vertex u in the table in the cells where p's equals lie (a vertex may
+  // come more than once); the slot of p's own cell.
+  template <typename Each>
+  Slot& visit(const Position& p, const Key& key, const Each& each) {
+    Slot& own = slots_[probe(key.hash)];
+    for (int u = own.head; u >= 0; u = next_[size_t(u)]) each(u);
+    if (key.near) visit_beside(p, each);
+    return own;
+  }
+
+  template <typename Each>
+  [[gnu::noinline]] void visit_beside(const Position& p, const Each& each) {
+    if (no_number(p)) return;
+    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
     for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
       for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
         for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
           if (dx == 0 && dy == 0 && dz == 0) continue;
-          best = match(p, slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))].head, best);
+          const Slot& s = slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))];
+          for (int u = s.head; u >= 0; u = next_[size_t(u)]) each(u);
         }
-    return best >= 0 ? best : insert(own, p, own_hash);
-  }
-
-  int add_entry(const Position& p, int next) {
-    entries_.push_back({p, next});
-    sums_.insert(sums_.end(), 3, 0.0f);
-    return int(entries_.size()) - 1;
-  }
-  // p's entry made at the head of the slot of its own cell.
-  int insert(Slot& slot, const Position& p, size_t own_hash) {
-    slot.head = add_entry(p, slot.head);
-    slot.tag = tag(own_hash);
-    return slot.head;
   }
 
   static Axis axis(float v) {
@@ -148,8 +207,8 @@ class PositionWeld {
   static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
   // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
   // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
-  // entries apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
-  // table never holds more cells than there are positions, so it stays at most half full and a
+  // vertices apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
+  // table never holds more cells than there are vertices, so it stays at most half full and a
   // free slot is always met.
   size_t probe(size_t h) const {
     const std::uint32_t t = tag(h);
@@ -158,19 +217,20 @@ class PositionWeld {
       if (s.head < 0 || s.tag == t) return i;
     }
   }
-  // The lowest entry of best and those from head on within the tolerance of p.
-  int match(const Position& p, int head, int best) const {
-    for (int e = head; e >= 0; e = entries_[size_t(e)].next)
-      if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
-    return best;
-  }
 
+  const float* xyz_;
+  size_t verts_;
+  std::unique_ptr<int[]> next_;
   std::vector<Slot> slots_;
   size_t mask_ = 0;
-  std::vector<Entry> entries_;
-  std::vector<float> sums_;
+  // Empty while no two positions are the same; else 1 for each vertex that shares its position,
+  // and for each vertex its first vertex (kUnmet while it is unmet) and its place in the order
+  // of first vertices (-1: none).
+  std::vector<std::uint8_t> company_;
+  std::unique_ptr<std::uint32_t[]> first_;
+  std::unique_ptr<int[]> order_;
+  int met_ = 0;
 };
-
 void resize_at_least(std::vector<float>& array, size_t n) {
   if (array.size() < n) array.resize(n, 0.0f);
 }
@@ -457,75 +517,71 @@ void Surface::SurfaceAlpha(float a) { set_all_colors(3, 1, &a); }
 void Surface::UpdateNormals() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   if (verts == 0) return;
-
-  // The unit normals of the triangles, and their corners, in flat arrays; a triangle with an index
-  // past the vertices (from a file) is left out. A degenerate triangle's normal is zero.
+  // A triangle with an index past the vertices (from a file) is left out.
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
-  std::unique_ptr<float[]> face(new float[tri_count * 3]);
-  std::unique_ptr<std::uint32_t[]> corner(new std::uint32_t[tri_count * 3]);
-  size_t kept = 0;
-  for (size_t t = 0; t < tri_count; ++t) {
-    const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
-    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;
-    const float* p0 = &vert_coords[i0 * 3];
-    const float* p1 = &vert_coords[i1 * 3];
-    const float* p2 = &vert_coords[i2 * 3];
-    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    float* n = &face[kept * 3];
-    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    std::uint32_t* c = &corner[kept * 3];
-    c[0] = std::uint32_t(i0);
-    c[1] = std::uint32_t(i1);
-    c[2] = std::uint32_t(i2);
-    ++kept;
-  }
-  Normalise3Rows(face.get(), kept);
-
-  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
-  // the vertices that no triangle uses. The hashes are worked out in a pass of their own, so that
-  // the table can be asked for a little ahead of each look-up.
-  PositionWeld weld(verts);
-  const auto position = [&](size_t v) {
-    return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]};
+  const auto kept = [&](size_t t) {
+    return tris[t * 3] < verts && tris[t * 3 + 1] < verts && tris[t * 3 + 2] < verts;
   };
-  std::unique_ptr<PositionWeld::Key[]> key(new PositionWeld::Key[verts]);
-  for (size_t v = 0; v < verts; ++v) key[v] = PositionWeld::KeyOf(position(v));
-  std::vector<int> entry(verts, -1);
-  const auto meet = [&](size_t v) {
-    if (entry[v] < 0) entry[v] = weld.Find(position(v), key[v]);
-  };
-  constexpr size_t kAhead = 16;
-  const size_t corners = kept * 3;
-  for (size_t i = 0; i < corners; ++i) {
-    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(key[corner[i + kAhead]].hash);
-    meet(corner[i]);
-  }
-  for (size_t v = 0; v < verts; ++v) meet(v);
 
-  // Each triangle's normal is added to its corners' sums, triangles in order.
-  for (size_t t = 0; t < kept; ++t) {
-    const float* n = &face[t * 3];
-    for (int k = 0; k < 3; ++k) {
-      float* sum = weld.Sum(entry[corner[t * 3 + size_t(k)]]);
-      sum[0] += n[0];
-      sum[1] += n[1];
-      sum[2] += n[2];
+  // The vertices that share a position are met in order, triangles' corners first, then those
+  // that no triangle uses; each position's sum is kept at its first vertex.
+  PositionWeld weld(vert_coords.data(), verts);
+  const std::uint32_t* first = nullptr;
+  if (weld.Shared()) {
+    for (size_t t = 0; t < tri_count; ++t)
+      if (kept(t))
+        for (int k = 0; k < 3; ++k) weld.Meet(tris[t * 3 + size_t(k)]);
+    for (size_t v = 0; v < verts; ++v) weld.Meet(v);
+    first = weld.First();
+  }
+
+  // Each triangle's unit normal (zero for a degenerate one) is added to its corners' sums,
+  // triangles in order, a block of them worked out at a time.
+  resize_at_least(vert_norm, verts * 3);
+  float* sums = vert_norm.data();
+  std::fill(sums, sums + verts * 3, 0.0f);
+  constexpr size_t kBlock = 64;
+  float face[kBlock * 3];
+  std::uint32_t corner[kBlock * 3];
+  for (size_t from = 0; from < tri_count; from += kBlock) {
+    const size_t end = std::min(tri_count, from + kBlock);
+    size_t n = 0;
+    for (size_t t = from; t < end; ++t) {
+      if (!kept(t)) continue;
+      const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
+      const float* p0 = &vert_coords[i0 * 3];
+      const float* p1 = &vert_coords[i1 * 3];
+      const float* p2 = &vert_coords[i2 * 3];
+      const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+      float* f = &face[n * 3];
+      f[0] = e1[1] * e2[2] - e1[2] * e2[1];
+      f[1] = e1[2] * e2[0] - e1[0] * e2[2];
+      f[2] = e1[0] * e2[1] - e1[1] * e2[0];
+      std::uint32_t* c = &corner[n * 3];
+      c[0] = first ? first[i0] : std::uint32_t(i0);
+      c[1] = first ? first[i1] : std::uint32_t(i1);
+      c[2] = first ? first[i2] : std::uint32_t(i2);
+      ++n;
+    }
+    Normalise3Rows(face, n);
+    for (size_t i = 0; i < n * 3; ++i) {
+      const float* f = &face[(i / 3) * 3];
+      float* sum = &sums[size_t(corner[i]) * 3];
+      sum[0] += f[0];
+      sum[1] += f[1];
+      sum[2] += f[2];
     }
   }
 
-  // A vertex of no triangle keeps a zero normal.
-  resize_at_least(vert_norm, verts * 3);
-  for (size_t v = 0; v < verts; ++v) {
-    const float* sum = weld.Sum(entry[v]);
-    for (size_t k = 0; k < 3; ++k) vert_norm[v * 3 + k] = sum[k];
-  }
-  Normalise3Rows(vert_norm.data(), verts);
+  // A vertex of no triangle keeps a zero normal; a vertex that shares its position takes its
+  // first vertex's.
+  Normalise3Rows(sums, verts);
+  if (first)
+    for (size_t v = 0; v < verts; ++v)
+      if (first[v] != v) std::copy(sums + size_t(first[v]) * 3, sums + size_t(first[v]) * 3 + 3, sums + v * 3);
   reset_vbo |= kNormals;
 }
-
 void Surface::UpdateTexCoords() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
