@@ -28,10 +28,10 @@ class Core3DSLoad : public m3ds::FlatVisitor {
 
   void ObjectBlock(const std::string&) override {}
   void TriMesh() override;
-  void VertexList(const std::vector<float>& xyz) override;
-  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void VertexList(const m3ds::ListBytes& xyz) override;
+  void FaceList(const m3ds::ListBytes& faces) override;
   void FaceMatList(const m3ds::FaceGroup& group) override;
-  void MapList(const std::vector<float>& uv) override;
+  void MapList(const m3ds::ListBytes& uv) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
   void Diffuse(std::uint16_t, const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
@@ -82,18 +82,18 @@ void Core3DSLoad::TriMesh() {
   surface_ = mesh_->CreateSurface();
 }
 
-void Core3DSLoad::VertexList(const std::vector<float>& xyz) {
+void Core3DSLoad::VertexList(const m3ds::ListBytes& xyz) {
   if (!surface_) return;
-  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, false))
+  if (!readers::AppendPositions(*surface_, xyz.bytes, xyz.count, false))
     throw FormatError("too many vertices in one mesh");
 }
 
-void Core3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
+void Core3DSLoad::FaceList(const m3ds::ListBytes& faces) {
   if (!surface_) return;
   m3ds::AppendFaces(*surface_, faces, false);
 }
 
-void Core3DSLoad::MapList(const std::vector<float>& uv) {
+void Core3DSLoad::MapList(const m3ds::ListBytes& uv) {
   if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 

@@ -53,10 +53,10 @@ class Static3DSLoad : public m3ds::FlatVisitor {
 
   void ObjectBlock(const std::string& name) override;
   void TriMesh() override;
-  void VertexList(const std::vector<float>& xyz) override;
-  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void VertexList(const m3ds::ListBytes& xyz) override;
+  void FaceList(const m3ds::ListBytes& faces) override;
   void FaceMatList(const m3ds::FaceGroup& group) override;
-  void MapList(const std::vector<float>& uv) override;
+  void MapList(const m3ds::ListBytes& uv) override;
   void TransMatrix(const std::array<float, 12>& m) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
@@ -126,21 +126,21 @@ void Static3DSLoad::TriMesh() {
   surface_ = TSurface::GetInstance(mesh_->CreateSurface());
 }
 
-void Static3DSLoad::VertexList(const std::vector<float>& xyz) {
-  Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.size() / 3));
+void Static3DSLoad::VertexList(const m3ds::ListBytes& xyz) {
+  Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.count));
   if (!surface_) return;
-  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, true))
+  if (!readers::AppendPositions(*surface_, xyz.bytes, xyz.count, true))
     throw FormatError("too many vertices in one mesh");
 }
 
-void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
-  Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.size()));
+void Static3DSLoad::FaceList(const m3ds::ListBytes& faces) {
+  Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.count));
   if (!surface_) return;
   m3ds::AppendFaces(*surface_, faces, true);
 }
 
-void Static3DSLoad::MapList(const std::vector<float>& uv) {
-  Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.size() / 2));
+void Static3DSLoad::MapList(const m3ds::ListBytes& uv) {
+  Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.count));
   if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
