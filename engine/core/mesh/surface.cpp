@@ -38,7 +38,9 @@ bool same_position(const Position& a, const Position& b) {
 // A vertex the same as no other vertex of the surface joins none and is joined by none, whatever
 // the order, so the order matters only among those that have company. All the vertices go into
 // the table first, in their own order, which finds those; only they are then met in the order
-// given, and a surface of distinct positions is done with the one pass.
+// given, and a surface of distinct positions is done with the one pass. A vertex whose
+// coordinates are bit for bit those of one already in the table stays out of it and is found
+// through that one, so that a position repeated many times costs no more than once.
 //
 // Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
@@ -51,7 +53,9 @@ class PositionWeld {
   PositionWeld(const float* xyz, size_t verts) : xyz_(xyz), verts_(verts), next_(new int[verts]) {
     size_t cap = 16;
     while (cap < verts * 2) cap *= 2;
-    slots_.assign(cap, Slot{});
+    // Every byte 0xFF: a free slot (head -1).
+    slots_.reset(new Slot[cap]);
+    std::memset(static_cast<void*>(slots_.get()), 0xFF, cap * sizeof(Slot));
     mask_ = cap - 1;
     fill();
   }
@@ -59,22 +63,27 @@ class PositionWeld {
   // False when every position is distinct: each vertex then stands for itself.
   bool Shared() const { return !company_.empty(); }
 
-  // Meets vertex v (a vertex met before is passed over); for Shared only.
+  // Meets vertex v (a vertex met before is passed over); for Shared only. Of the vertices that
+  // share one vertex's coordinates bit for bit, at most one is a first vertex (any met after it
+  // joins it or an earlier one), and the one in the table names it.
   void Meet(size_t v) {
     if (!company_[v] || first_[v] != kUnmet) return;
     const Position p = position(v);
     std::uint32_t best = kUnmet;
     int best_order = 0;
     visit(p, KeyOf(p), [&](int u) {
-      const int order = order_[size_t(u)];
-      if (order >= 0 && (best == kUnmet || order < best_order) && same_position(p, position(size_t(u)))) {
-        best = std::uint32_t(u);
+      const std::uint32_t f = first_alike_[size_t(u)];
+      if (f == kUnmet) return;
+      const int order = order_[f];
+      if ((best == kUnmet || order < best_order) && same_position(p, position(size_t(u)))) {
+        best = f;
         best_order = order;
       }
     });
     if (best == kUnmet) {
       order_[v] = met_++;
       best = std::uint32_t(v);
+      first_alike_[alike_[v]] = best;
     }
     first_[v] = best;
   }
@@ -89,8 +98,8 @@ class PositionWeld {
     std::int64_t x, y, z;
   };
   struct Slot {
-    std::uint32_t tag = 0;
-    int head = -1;  // -1: the slot is free
+    std::uint32_t tag;
+    int head;  // -1: the slot is free
   };
   // What a look-up needs of a position: the hash of its own cell, and whether it lies near a
   // cell's side (or has no number), when it looks further.
@@ -130,12 +139,19 @@ class PositionWeld {
         const size_t v = from + i;
         const Position p = position(v);
         if (keys[i].near && no_number(p)) continue;  // in no cell
+        int alike = -1;
         Slot& own = visit(p, keys[i], [&](int u) {
-          if (same_position(p, position(size_t(u)))) {
+          const Position q = position(size_t(u));
+          if (same_position(p, q)) {
             mark(size_t(u));
             mark(v);
+            if (std::memcmp(&p, &q, sizeof p) == 0) alike = u;
           }
         });
+        if (alike >= 0) {
+          alike_[v] = std::uint32_t(alike);
+          continue;
+        }
         next_[v] = own.head;
         own.head = int(v);
         own.tag = tag(keys[i].hash);
@@ -148,9 +164,13 @@ class PositionWeld {
       company_.assign(verts_, 0);
       first_.reset(new std::uint32_t[verts_]);
       order_.reset(new int[verts_]);
+      alike_.reset(new std::uint32_t[verts_]);
+      first_alike_.reset(new std::uint32_t[verts_]);
       for (size_t u = 0; u < verts_; ++u) {
         first_[u] = std::uint32_t(u);
         order_[u] = -1;
+        alike_[u] = std::uint32_t(u);
+        first_alike_[u] = kUnmet;
       }
     }
     if (!company_[v]) {
@@ -221,14 +241,17 @@ class PositionWeld {
   const float* xyz_;
   size_t verts_;
   std::unique_ptr<int[]> next_;
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
   size_t mask_ = 0;
   // Empty while no two positions are the same; else 1 for each vertex that shares its position,
-  // and for each vertex its first vertex (kUnmet while it is unmet) and its place in the order
-  // of first vertices (-1: none).
+  // and for each vertex its first vertex (kUnmet while it is unmet), its place in the order of
+  // first vertices (-1: none), the vertex in the table with its very coordinates (itself when it
+  // is in the table) and, for one in the table, the first vertex among those (kUnmet: none yet).
   std::vector<std::uint8_t> company_;
   std::unique_ptr<std::uint32_t[]> first_;
   std::unique_ptr<int[]> order_;
+  std::unique_ptr<std::uint32_t[]> alike_;
+  std::unique_ptr<std::uint32_t[]> first_alike_;
   int met_ = 0;
 };
 void resize_at_least(std::vector<float>& array, size_t n) {

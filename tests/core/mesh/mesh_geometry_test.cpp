@@ -498,8 +498,9 @@ TEST(MeshGeometry, UpdateNormalsJoinsAVertexToTheFirstMetOfItsEquals) {
   // The corners are met triangle by triangle, so the triangles' order decides which point comes
   // first: first b, and all three join it; first a, and b joins a while c stands alone; first c,
   // then a stands alone and b joins c, the earlier met of the two. A loose vertex within the
-  // tolerance of all three, met last, joins the earlier met of a and c. The points lie in the
-  // middle of a 1/1024 cell and across a cell's side.
+  // tolerance of all three, met last, joins the earlier met of a and c. Each point has a twin of
+  // its very coordinates before it in the surface, on no triangle, met last too: it takes its
+  // point's normal. The points lie in the middle of a 1/1024 cell and across a cell's side.
   struct Case {
     std::array<int, 3> order;  // the points' triangles, in the surface's order: 0 a, 1 b, 2 c
     V3 a, b, c;                // the normals wanted
@@ -519,7 +520,8 @@ TEST(MeshGeometry, UpdateNormalsJoinsAVertexToTheFirstMetOfItsEquals) {
       Mesh* m = Mesh::CreateMesh(nullptr);
       Surface* s = m->CreateSurface();
       const float xs[3] = {base - 0.8e-6f, base, base + 0.8e-6f};
-      int point[3];
+      int twin[3], point[3];
+      for (int p = 0; p < 3; ++p) twin[p] = s->AddVertex(xs[p], 0, 0);
       for (int p = 0; p < 3; ++p) point[p] = s->AddVertex(xs[p], 0, 0);
       for (const int p : c.order) {
         const int o1 = s->AddVertex(xs[p] + others[p][0][0], others[p][0][1], others[p][0][2]);
@@ -534,6 +536,7 @@ TEST(MeshGeometry, UpdateNormalsJoinsAVertexToTheFirstMetOfItsEquals) {
       expect_near(nrm(*s, point[1]), c.b, 1e-5f, (what + " b").c_str());
       expect_near(nrm(*s, point[2]), c.c, 1e-5f, (what + " c").c_str());
       expect_near(nrm(*s, loose), c.order[0] == 2 ? c.c : c.a, 1e-5f, (what + " loose").c_str());
+      for (int p = 0; p < 3; ++p) expect_near(nrm(*s, twin[p]), nrm(*s, point[p]), 0, (what + " twin").c_str());
       m->FreeEntity();
     }
   }
