@@ -53,9 +53,9 @@ class PositionWeld {
   PositionWeld(const float* xyz, size_t verts) : xyz_(xyz), verts_(verts), next_(new int[verts]) {
     size_t cap = 16;
     while (cap < verts * 2) cap *= 2;
-    // Every byte 0xFF: a free slot (head -1).
-    slots_.reset(new Slot[cap]);
-    std::memset(static_cast<void*>(slots_.get()), 0xFF, cap * sizeof(Slot));
+    // Every byte 0xFF: an empty bucket (head -1).
+    heads_.reset(new int[cap]);
+    std::memset(heads_.get(), 0xFF, cap * sizeof(int));
     mask_ = cap - 1;
     fill();
   }
@@ -97,10 +97,6 @@ class PositionWeld {
   struct Cell {
     std::int64_t x, y, z;
   };
-  struct Slot {
-    std::uint32_t tag;
-    int head;  // -1: the slot is free
-  };
   // What a look-up needs of a position: the hash of its own cell, and whether it lies near a
   // cell's side (or has no number), when it looks further.
   struct Key {
@@ -119,9 +115,9 @@ class PositionWeld {
 
   static Key KeyOf(const Position& p) {
     if (no_number(p)) return {0, true};
-    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
-            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
+    bool near = false;
+    const Cell c{cell_of(p.x, near), cell_of(p.y, near), cell_of(p.z, near)};
+    return {hash(c), near};
   }
 
   // Every vertex into the table, in order, the hashes of a block worked out first so that their
@@ -133,14 +129,14 @@ class PositionWeld {
       const size_t count = std::min(kBlock, verts_ - from);
       for (size_t i = 0; i < count; ++i) {
         keys[i] = KeyOf(position(from + i));
-        __builtin_prefetch(&slots_[keys[i].hash & mask_]);
+        __builtin_prefetch(&heads_[keys[i].hash & mask_]);
       }
       for (size_t i = 0; i < count; ++i) {
         const size_t v = from + i;
         const Position p = position(v);
         if (keys[i].near && no_number(p)) continue;  // in no cell
         int alike = -1;
-        Slot& own = visit(p, keys[i], [&](int u) {
+        int& own = visit(p, keys[i], [&](int u) {
           const Position q = position(size_t(u));
           if (same_position(p, q)) {
             mark(size_t(u));
@@ -152,9 +148,8 @@ class PositionWeld {
           alike_[v] = std::uint32_t(alike);
           continue;
         }
-        next_[v] = own.head;
-        own.head = int(v);
-        own.tag = tag(keys[i].hash);
+        next_[v] = own;
+        own = int(v);
       }
     }
   }
@@ -182,9 +177,9 @@ class PositionWeld {
   // Calls each(u) for every vertex u in the table in the cells where p's equals lie (a vertex may
   // come more than once); the slot of p's own cell.
   template <typename Each>
-  Slot& visit(const Position& p, const Key& key, const Each& each) {
-    Slot& own = slots_[probe(key.hash)];
-    for (int u = own.head; u >= 0; u = next_[size_t(u)]) each(u);
+  int& visit(const Position& p, const Key& key, const Each& each) {
+    int& own = heads_[key.hash & mask_];
+    for (int u = own; u >= 0; u = next_[size_t(u)]) each(u);
     if (key.near) visit_beside(p, each);
     return own;
   }
@@ -197,25 +192,35 @@ class PositionWeld {
       for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
         for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
           if (dx == 0 && dy == 0 && dz == 0) continue;
-          const Slot& s = slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))];
-          for (int u = s.head; u >= 0; u = next_[size_t(u)]) each(u);
+          const int head = heads_[hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}) & mask_];
+          for (int u = head; u >= 0; u = next_[size_t(u)]) each(u);
         }
   }
 
-  static Axis axis(float v) {
-    constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
+  static constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
+  // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
+  static constexpr double kNear = 2.0 * 1e-6 * kScale;
+
+  // The cell of coordinate v; near is set when v lies near one of its sides.
+  static std::int64_t cell_of(float v, bool& near) {
     if (!(std::fabs(v) < kFine)) {
       std::uint32_t bits;
       std::memcpy(&bits, &v, sizeof bits);
-      return {std::int64_t(bits) + (std::int64_t(1) << 40), 0, 0};
+      return std::int64_t(bits) + (std::int64_t(1) << 40);
     }
     // Exact: v x 1024 + 0.5 needs fewer bits than a double has; the floor is taken by hand.
     const double scaled = double(v) * kScale + 0.5;
     std::int64_t cell = std::int64_t(scaled);
-    if (double(cell) > scaled) --cell;
+    cell -= std::int64_t(double(cell) > scaled);
     const double within = scaled - double(cell);
-    // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
-    constexpr double kNear = 2.0 * 1e-6 * kScale;
+    near |= (within < kNear) | (within > 1.0 - kNear);
+    return cell;
+  }
+  static Axis axis(float v) {
+    bool near = false;
+    const std::int64_t cell = cell_of(v, near);
+    if (!near) return {cell, 0, 0};
+    const double within = double(v) * kScale + 0.5 - double(cell);
     return {cell, within < kNear ? -1 : 0, within > 1.0 - kNear ? 1 : 0};
   }
   static size_t hash(const Cell& c) {
@@ -224,24 +229,10 @@ class PositionWeld {
     h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 32);
     return size_t(h ^ (h >> 31));
   }
-  static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
-  // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
-  // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
-  // vertices apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
-  // table never holds more cells than there are vertices, so it stays at most half full and a
-  // free slot is always met.
-  size_t probe(size_t h) const {
-    const std::uint32_t t = tag(h);
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.head < 0 || s.tag == t) return i;
-    }
-  }
-
   const float* xyz_;
   size_t verts_;
   std::unique_ptr<int[]> next_;
-  std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<int[]> heads_;
   size_t mask_ = 0;
   // Empty while no two positions are the same; else 1 for each vertex that shares its position,
   // and for each vertex its first vertex (kUnmet while it is unmet), its place in the order of
@@ -588,12 +579,14 @@ void Surface::UpdateNormals() {
       ++n;
     }
     Normalise3Rows(face, n);
-    for (size_t i = 0; i < n * 3; ++i) {
-      const float* f = &face[(i / 3) * 3];
-      float* sum = &sums[size_t(corner[i]) * 3];
-      sum[0] += f[0];
-      sum[1] += f[1];
-      sum[2] += f[2];
+    for (size_t i = 0; i < n; ++i) {
+      const float fx = face[i * 3], fy = face[i * 3 + 1], fz = face[i * 3 + 2];
+      for (size_t k = 0; k < 3; ++k) {
+        float* sum = &sums[size_t(corner[i * 3 + k]) * 3];
+        sum[0] += fx;
+        sum[1] += fy;
+        sum[2] += fz;
+      }
     }
   }
 
