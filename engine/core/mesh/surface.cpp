@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
@@ -114,6 +118,32 @@ class PositionWeld {
   static bool no_number(const Position& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
 
   static Key KeyOf(const Position& p) {
+#if defined(__SSE2__)
+    // Two coordinates a register, by cell_of's steps lane by lane; a position with a coordinate
+    // outside the fine cells (or with no number) goes the plain way.
+    const __m128d fine = _mm_set1_pd(kFine), near_low = _mm_set1_pd(kNear), near_high = _mm_set1_pd(1.0 - kNear);
+    const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))));
+    const __m128d zz = _mm_cvtps_pd(_mm_load_ss(&p.z));
+    const __m128d sign = _mm_set1_pd(-0.0);
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, xy), fine),
+                                   _mm_cmplt_pd(_mm_andnot_pd(sign, zz), fine))) == 3) {
+      __m128i cells[2];
+      int near = 0;
+      const __m128d both[2] = {xy, zz};
+      for (int r = 0; r < 2; ++r) {
+        const __m128d scaled = _mm_add_pd(_mm_mul_pd(both[r], _mm_set1_pd(kScale)), _mm_set1_pd(0.5));
+        __m128i cell = _mm_cvttpd_epi32(scaled);
+        const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(cell), scaled);
+        cell = _mm_add_epi32(cell, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(3, 3, 2, 0)));
+        const __m128d within = _mm_sub_pd(scaled, _mm_cvtepi32_pd(cell));
+        near |= _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(within, near_low), _mm_cmpgt_pd(within, near_high)));
+        cells[r] = cell;
+      }
+      const Cell c{_mm_cvtsi128_si32(cells[0]), _mm_cvtsi128_si32(_mm_shuffle_epi32(cells[0], 1)),
+                   _mm_cvtsi128_si32(cells[1])};
+      return {hash(c), near != 0};
+    }
+#endif
     if (no_number(p)) return {0, true};
     bool near = false;
     const Cell c{cell_of(p.x, near), cell_of(p.y, near), cell_of(p.z, near)};
