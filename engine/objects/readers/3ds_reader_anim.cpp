@@ -148,11 +148,8 @@ std::shared_ptr<TMesh> Anim3DSLoad::Run(const std::shared_ptr<TEntity>& parent) 
   return root_;
 }
 
+// Each object mesh was finished as its triangle mesh ended.
 void Anim3DSLoad::Finish() {
-  for (const auto& m : objects) {
-    const auto it = matrices_.find(m.get());
-    m3ds::FinishMesh(m, it == matrices_.end() ? nullptr : &it->second);
-  }
   Log("");
   succeeded_ = true;
 }
@@ -232,6 +229,8 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     }
   });
   if (matrix) matrices_[mesh.get()] = *matrix;
+  // The mesh is done: it is finished while its arrays are fresh.
+  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr);
 }
 
 // The whole surface takes the material; the face numbers are stepped over.
