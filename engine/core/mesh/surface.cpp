@@ -49,9 +49,10 @@ bool same_position(const Position& a, const Position& b) {
 // Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
 // lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
-// beside it, so that every position within the tolerance of it is looked at. The table is flat,
-// open-addressed and sized once; its slots hold a tag of the cell's hash and the newest vertex of
-// the cell, each vertex the one before it.
+// beside it, so that every position within the tolerance of it is looked at. The table is flat
+// and sized once, at least twice as many buckets as vertices: a cell's hash picks its bucket, a
+// bucket holds the newest vertex put in it and each vertex the one before it, and the positions
+// tell apart the cells that share a bucket.
 class PositionWeld {
  public:
   PositionWeld(const float* xyz, size_t verts) : xyz_(xyz), verts_(verts), next_(new int[verts]) {
@@ -151,7 +152,7 @@ class PositionWeld {
   }
 
   // Every vertex into the table, in order, the hashes of a block worked out first so that their
-  // slots can be asked for ahead; a vertex that meets the same position marks both as company.
+  // buckets can be asked for ahead; a vertex that meets the same position marks both as company.
   void fill() {
     constexpr size_t kBlock = 32;
     Key keys[kBlock];
@@ -205,7 +206,7 @@ class PositionWeld {
   }
 
   // Calls each(u) for every vertex u in the table in the cells where p's equals lie (a vertex may
-  // come more than once); the slot of p's own cell.
+  // come more than once, and vertices of other cells too); the bucket of p's own cell.
   template <typename Each>
   int& visit(const Position& p, const Key& key, const Each& each) {
     int& own = heads_[key.hash & mask_];
