@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
@@ -31,61 +35,78 @@ bool same_position(const Position& a, const Position& b) {
          !(std::fabs(a.z - b.z) > kWeldTolerance);
 }
 
-// The distinct positions of a surface's vertices, each with the sum of the normals of the
-// triangles that touch it. A position joins the first one stored within the tolerance of it.
+// Which of a surface's vertices share a position. Met in a given order, a vertex joins the first
+// vertex met before it that is the same position as it and joined no other; otherwise it is one
+// of those first vertices itself. A position with no number is the same as no other.
+//
+// A vertex the same as no other vertex of the surface joins none and is joined by none, whatever
+// the order, so the order matters only among those that have company. All the vertices go into
+// the table first, in their own order, which finds those; only they are then met in the order
+// given, and a surface of distinct positions is done with the one pass. A vertex whose
+// coordinates are bit for bit those of one already in the table stays out of it and is found
+// through that one, so that a position repeated many times costs no more than once.
+//
 // Positions are hashed by grid cell (1/1024 wide below 2^20, centred on the multiples of 1/1024,
 // where one float step is finer than the tolerance; above it the float itself, whose neighbours
 // lie farther apart than the tolerance), and a position near a cell's side also looks in the cell
-// beside it. The table is flat, open-addressed and sized once; its slots hold a tag of the cell's
-// hash and the newest entry of the cell, the entries their positions and sums in arrays of their
-// own.
+// beside it, so that every position within the tolerance of it is looked at. The table is flat
+// and sized once, at least twice as many buckets as vertices: a cell's hash picks its bucket, a
+// bucket holds the newest vertex put in it and each vertex the one before it, and the positions
+// tell apart the cells that share a bucket.
 class PositionWeld {
  public:
-  explicit PositionWeld(size_t positions) {
+  PositionWeld(const float* xyz, size_t verts) : xyz_(xyz), verts_(verts), next_(new int[verts]) {
     size_t cap = 16;
-    while (cap < positions * 2) cap *= 2;
-    slots_.assign(cap, Slot{});
+    while (cap < verts * 2) cap *= 2;
+    // Every byte 0xFF: an empty bucket (head -1).
+    heads_.reset(new int[cap]);
+    std::memset(heads_.get(), 0xFF, cap * sizeof(int));
     mask_ = cap - 1;
-    entries_.reserve(positions);
-    sums_.reserve(positions * 3);
+    fill();
   }
 
-  // What Find needs of a position ahead: the hash of its own cell, and whether it lies near a
-  // cell's side (or has no number), when Find looks further.
-  struct Key {
-    size_t hash;
-    bool near;
-  };
-  static Key KeyOf(const Position& p) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return {0, true};
-    const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    return {hash(Cell{axes[0].cell, axes[1].cell, axes[2].cell}),
-            (axes[0].from | axes[0].to | axes[1].from | axes[1].to | axes[2].from | axes[2].to) != 0};
-  }
-  // Asks for the memory where a cell of that hash is looked up first, ahead of its Find.
-  void Prefetch(size_t cell_hash) const { __builtin_prefetch(&slots_[cell_hash & mask_]); }
+  // False when every position is distinct: each vertex then stands for itself.
+  bool Shared() const { return !company_.empty(); }
 
-  // The index of p's entry, made when no stored position is the same; key is KeyOf(p).
-  int Find(const Position& p, const Key& key) {
-    if (key.near) return find_near(p, key.hash);
-    Slot& slot = slots_[probe(key.hash)];
-    const int best = match(p, slot.head, -1);
-    return best >= 0 ? best : insert(slot, p, key.hash);
+  // Meets vertex v (a vertex met before is passed over); for Shared only. Of the vertices that
+  // share one vertex's coordinates bit for bit, at most one is a first vertex (any met after it
+  // joins it or an earlier one), and the one in the table names it.
+  void Meet(size_t v) {
+    if (!company_[v] || first_[v] != kUnmet) return;
+    const Position p = position(v);
+    std::uint32_t best = kUnmet;
+    int best_order = 0;
+    visit(p, KeyOf(p), [&](int u) {
+      const std::uint32_t f = first_alike_[size_t(u)];
+      if (f == kUnmet) return;
+      const int order = order_[f];
+      if ((best == kUnmet || order < best_order) && same_position(p, position(size_t(u)))) {
+        best = f;
+        best_order = order;
+      }
+    });
+    if (best == kUnmet) {
+      order_[v] = met_++;
+      best = std::uint32_t(v);
+      first_alike_[alike_[v]] = best;
+    }
+    first_[v] = best;
   }
 
-  float* Sum(int entry) { return &sums_[size_t(entry) * 3]; }
+  // After the vertices have all been met: the first vertex of each vertex's position; for Shared.
+  const std::uint32_t* First() const { return first_.get(); }
 
  private:
+  static constexpr std::uint32_t kUnmet = ~std::uint32_t(0);
+
   struct Cell {
     std::int64_t x, y, z;
   };
-  struct Slot {
-    std::uint32_t tag = 0;
-    int head = -1;  // -1: the slot is free
-  };
-  struct Entry {
-    Position position;
-    int next;
+  // What a look-up needs of a position: the hash of its own cell, and whether it lies near a
+  // cell's side (or has no number), when it looks further.
+  struct Key {
+    size_t hash;
+    bool near;
   };
   // A coordinate's cell, and the neighbours to look in: -1, 0 or 1 away.
   struct Axis {
@@ -93,50 +114,144 @@ class PositionWeld {
     int from, to;
   };
 
-  // Find for a position near a cell's side: its own cell and those beside it.
-  [[gnu::noinline]] int find_near(const Position& p, size_t own_hash) {
-    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-      // A position with no number welds with nothing.
-      return add_entry(p, -1);
+  Position position(size_t v) const { return Position{xyz_[v * 3], xyz_[v * 3 + 1], xyz_[v * 3 + 2]}; }
+
+  static bool no_number(const Position& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+
+  static Key KeyOf(const Position& p) {
+#if defined(__SSE2__)
+    // Two coordinates a register, by cell_of's steps lane by lane; a position with a coordinate
+    // outside the fine cells (or with no number) goes the plain way.
+    const __m128d fine = _mm_set1_pd(kFine), near_low = _mm_set1_pd(kNear), near_high = _mm_set1_pd(1.0 - kNear);
+    const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))));
+    const __m128d zz = _mm_cvtps_pd(_mm_load_ss(&p.z));
+    const __m128d sign = _mm_set1_pd(-0.0);
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, xy), fine),
+                                   _mm_cmplt_pd(_mm_andnot_pd(sign, zz), fine))) == 3) {
+      __m128i cells[2];
+      int near = 0;
+      const __m128d both[2] = {xy, zz};
+      for (int r = 0; r < 2; ++r) {
+        const __m128d scaled = _mm_add_pd(_mm_mul_pd(both[r], _mm_set1_pd(kScale)), _mm_set1_pd(0.5));
+        __m128i cell = _mm_cvttpd_epi32(scaled);
+        const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(cell), scaled);
+        cell = _mm_add_epi32(cell, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(3, 3, 2, 0)));
+        const __m128d within = _mm_sub_pd(scaled, _mm_cvtepi32_pd(cell));
+        near |= _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(within, near_low), _mm_cmpgt_pd(within, near_high)));
+        cells[r] = cell;
+      }
+      const Cell c{_mm_cvtsi128_si32(cells[0]), _mm_cvtsi128_si32(_mm_shuffle_epi32(cells[0], 1)),
+                   _mm_cvtsi128_si32(cells[1])};
+      return {hash(c), near != 0};
     }
+#endif
+    if (no_number(p)) return {0, true};
+    bool near = false;
+    const Cell c{cell_of(p.x, near), cell_of(p.y, near), cell_of(p.z, near)};
+    return {hash(c), near};
+  }
+
+  // Every vertex into the table, in order, the hashes of a block worked out first so that their
+  // buckets can be asked for ahead; a vertex that meets the same position marks both as company.
+  void fill() {
+    constexpr size_t kBlock = 32;
+    Key keys[kBlock];
+    for (size_t from = 0; from < verts_; from += kBlock) {
+      const size_t count = std::min(kBlock, verts_ - from);
+      for (size_t i = 0; i < count; ++i) {
+        keys[i] = KeyOf(position(from + i));
+        __builtin_prefetch(&heads_[keys[i].hash & mask_]);
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const size_t v = from + i;
+        const Position p = position(v);
+        if (keys[i].near && no_number(p)) continue;  // in no cell
+        int alike = -1;
+        int& own = visit(p, keys[i], [&](int u) {
+          const Position q = position(size_t(u));
+          if (same_position(p, q)) {
+            mark(size_t(u));
+            mark(v);
+            if (std::memcmp(&p, &q, sizeof p) == 0) alike = u;
+          }
+        });
+        if (alike >= 0) {
+          alike_[v] = std::uint32_t(alike);
+          continue;
+        }
+        next_[v] = own;
+        own = int(v);
+      }
+    }
+  }
+
+  void mark(size_t v) {
+    if (company_.empty()) {
+      company_.assign(verts_, 0);
+      first_.reset(new std::uint32_t[verts_]);
+      order_.reset(new int[verts_]);
+      alike_.reset(new std::uint32_t[verts_]);
+      first_alike_.reset(new std::uint32_t[verts_]);
+      for (size_t u = 0; u < verts_; ++u) {
+        first_[u] = std::uint32_t(u);
+        order_[u] = -1;
+        alike_[u] = std::uint32_t(u);
+        first_alike_[u] = kUnmet;
+      }
+    }
+    if (!company_[v]) {
+      company_[v] = 1;
+      first_[v] = kUnmet;
+    }
+  }
+
+  // Calls each(u) for every vertex u in the table in the cells where p's equals lie (a vertex may
+  // come more than once, and vertices of other cells too); the bucket of p's own cell.
+  template <typename Each>
+  int& visit(const Position& p, const Key& key, const Each& each) {
+    int& own = heads_[key.hash & mask_];
+    for (int u = own; u >= 0; u = next_[size_t(u)]) each(u);
+    if (key.near) visit_beside(p, each);
+    return own;
+  }
+
+  template <typename Each>
+  [[gnu::noinline]] void visit_beside(const Position& p, const Each& each) {
+    if (no_number(p)) return;
     const Axis axes[3] = {axis(p.x), axis(p.y), axis(p.z)};
-    Slot& own = slots_[probe(own_hash)];
-    int best = match(p, own.head, -1);
     for (std::int64_t dx = axes[0].from; dx <= axes[0].to; ++dx)
       for (std::int64_t dy = axes[1].from; dy <= axes[1].to; ++dy)
         for (std::int64_t dz = axes[2].from; dz <= axes[2].to; ++dz) {
           if (dx == 0 && dy == 0 && dz == 0) continue;
-          best = match(p, slots_[probe(hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}))].head, best);
+          const int head = heads_[hash(Cell{axes[0].cell + dx, axes[1].cell + dy, axes[2].cell + dz}) & mask_];
+          for (int u = head; u >= 0; u = next_[size_t(u)]) each(u);
         }
-    return best >= 0 ? best : insert(own, p, own_hash);
   }
 
-  int add_entry(const Position& p, int next) {
-    entries_.push_back({p, next});
-    sums_.insert(sums_.end(), 3, 0.0f);
-    return int(entries_.size()) - 1;
-  }
-  // p's entry made at the head of the slot of its own cell.
-  int insert(Slot& slot, const Position& p, size_t own_hash) {
-    slot.head = add_entry(p, slot.head);
-    slot.tag = tag(own_hash);
-    return slot.head;
-  }
+  static constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
+  // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
+  static constexpr double kNear = 2.0 * 1e-6 * kScale;
 
-  static Axis axis(float v) {
-    constexpr double kScale = 1024.0, kFine = 1048576.0;  // cells per unit; 2^20
+  // The cell of coordinate v; near is set when v lies near one of its sides.
+  static std::int64_t cell_of(float v, bool& near) {
     if (!(std::fabs(v) < kFine)) {
       std::uint32_t bits;
       std::memcpy(&bits, &v, sizeof bits);
-      return {std::int64_t(bits) + (std::int64_t(1) << 40), 0, 0};
+      return std::int64_t(bits) + (std::int64_t(1) << 40);
     }
     // Exact: v x 1024 + 0.5 needs fewer bits than a double has; the floor is taken by hand.
     const double scaled = double(v) * kScale + 0.5;
     std::int64_t cell = std::int64_t(scaled);
-    if (double(cell) > scaled) --cell;
+    cell -= std::int64_t(double(cell) > scaled);
     const double within = scaled - double(cell);
-    // 1e-6 is about 0.001 of a cell; twice that keeps rounding on the safe side.
-    constexpr double kNear = 2.0 * 1e-6 * kScale;
+    near |= (within < kNear) | (within > 1.0 - kNear);
+    return cell;
+  }
+  static Axis axis(float v) {
+    bool near = false;
+    const std::int64_t cell = cell_of(v, near);
+    if (!near) return {cell, 0, 0};
+    const double within = double(v) * kScale + 0.5 - double(cell);
     return {cell, within < kNear ? -1 : 0, within > 1.0 - kNear ? 1 : 0};
   }
   static size_t hash(const Cell& c) {
@@ -145,32 +260,22 @@ class PositionWeld {
     h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 32);
     return size_t(h ^ (h >> 31));
   }
-  static std::uint32_t tag(size_t h) { return std::uint32_t(std::uint64_t(h) >> 32); }
-  // The slot of the cell of hash h, or the free slot where it would go. Slots are told apart by
-  // the hash alone: two cells whose hashes agree share a slot, and then the positions tell their
-  // entries apart. A slot once taken keeps its tag, so a hash finds the same slot every time. The
-  // table never holds more cells than there are positions, so it stays at most half full and a
-  // free slot is always met.
-  size_t probe(size_t h) const {
-    const std::uint32_t t = tag(h);
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.head < 0 || s.tag == t) return i;
-    }
-  }
-  // The lowest entry of best and those from head on within the tolerance of p.
-  int match(const Position& p, int head, int best) const {
-    for (int e = head; e >= 0; e = entries_[size_t(e)].next)
-      if ((best < 0 || e < best) && same_position(p, entries_[size_t(e)].position)) best = e;
-    return best;
-  }
-
-  std::vector<Slot> slots_;
+  const float* xyz_;
+  size_t verts_;
+  std::unique_ptr<int[]> next_;
+  std::unique_ptr<int[]> heads_;
   size_t mask_ = 0;
-  std::vector<Entry> entries_;
-  std::vector<float> sums_;
+  // Empty while no two positions are the same; else 1 for each vertex that shares its position,
+  // and for each vertex its first vertex (kUnmet while it is unmet), its place in the order of
+  // first vertices (-1: none), the vertex in the table with its very coordinates (itself when it
+  // is in the table) and, for one in the table, the first vertex among those (kUnmet: none yet).
+  std::vector<std::uint8_t> company_;
+  std::unique_ptr<std::uint32_t[]> first_;
+  std::unique_ptr<int[]> order_;
+  std::unique_ptr<std::uint32_t[]> alike_;
+  std::unique_ptr<std::uint32_t[]> first_alike_;
+  int met_ = 0;
 };
-
 void resize_at_least(std::vector<float>& array, size_t n) {
   if (array.size() < n) array.resize(n, 0.0f);
 }
@@ -457,75 +562,73 @@ void Surface::SurfaceAlpha(float a) { set_all_colors(3, 1, &a); }
 void Surface::UpdateNormals() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   if (verts == 0) return;
-
-  // The unit normals of the triangles, and their corners, in flat arrays; a triangle with an index
-  // past the vertices (from a file) is left out. A degenerate triangle's normal is zero.
+  // A triangle with an index past the vertices (from a file) is left out.
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
-  std::unique_ptr<float[]> face(new float[tri_count * 3]);
-  std::unique_ptr<std::uint32_t[]> corner(new std::uint32_t[tri_count * 3]);
-  size_t kept = 0;
-  for (size_t t = 0; t < tri_count; ++t) {
-    const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
-    if (i0 >= verts || i1 >= verts || i2 >= verts) continue;
-    const float* p0 = &vert_coords[i0 * 3];
-    const float* p1 = &vert_coords[i1 * 3];
-    const float* p2 = &vert_coords[i2 * 3];
-    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    float* n = &face[kept * 3];
-    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    std::uint32_t* c = &corner[kept * 3];
-    c[0] = std::uint32_t(i0);
-    c[1] = std::uint32_t(i1);
-    c[2] = std::uint32_t(i2);
-    ++kept;
-  }
-  Normalise3Rows(face.get(), kept);
-
-  // Each vertex's weld entry, found the first time the vertex is met: triangles in order, then
-  // the vertices that no triangle uses. The hashes are worked out in a pass of their own, so that
-  // the table can be asked for a little ahead of each look-up.
-  PositionWeld weld(verts);
-  const auto position = [&](size_t v) {
-    return Position{vert_coords[v * 3], vert_coords[v * 3 + 1], vert_coords[v * 3 + 2]};
+  const auto kept = [&](size_t t) {
+    return tris[t * 3] < verts && tris[t * 3 + 1] < verts && tris[t * 3 + 2] < verts;
   };
-  std::unique_ptr<PositionWeld::Key[]> key(new PositionWeld::Key[verts]);
-  for (size_t v = 0; v < verts; ++v) key[v] = PositionWeld::KeyOf(position(v));
-  std::vector<int> entry(verts, -1);
-  const auto meet = [&](size_t v) {
-    if (entry[v] < 0) entry[v] = weld.Find(position(v), key[v]);
-  };
-  constexpr size_t kAhead = 16;
-  const size_t corners = kept * 3;
-  for (size_t i = 0; i < corners; ++i) {
-    if (i + kAhead < corners && entry[corner[i + kAhead]] < 0) weld.Prefetch(key[corner[i + kAhead]].hash);
-    meet(corner[i]);
-  }
-  for (size_t v = 0; v < verts; ++v) meet(v);
 
-  // Each triangle's normal is added to its corners' sums, triangles in order.
-  for (size_t t = 0; t < kept; ++t) {
-    const float* n = &face[t * 3];
-    for (int k = 0; k < 3; ++k) {
-      float* sum = weld.Sum(entry[corner[t * 3 + size_t(k)]]);
-      sum[0] += n[0];
-      sum[1] += n[1];
-      sum[2] += n[2];
+  // The vertices that share a position are met in order, triangles' corners first, then those
+  // that no triangle uses; each position's sum is kept at its first vertex.
+  PositionWeld weld(vert_coords.data(), verts);
+  const std::uint32_t* first = nullptr;
+  if (weld.Shared()) {
+    for (size_t t = 0; t < tri_count; ++t)
+      if (kept(t))
+        for (int k = 0; k < 3; ++k) weld.Meet(tris[t * 3 + size_t(k)]);
+    for (size_t v = 0; v < verts; ++v) weld.Meet(v);
+    first = weld.First();
+  }
+
+  // Each triangle's unit normal (zero for a degenerate one) is added to its corners' sums,
+  // triangles in order, a block of them worked out at a time.
+  resize_at_least(vert_norm, verts * 3);
+  float* sums = vert_norm.data();
+  std::fill(sums, sums + verts * 3, 0.0f);
+  constexpr size_t kBlock = 64;
+  float face[kBlock * 3];
+  std::uint32_t corner[kBlock * 3];
+  for (size_t from = 0; from < tri_count; from += kBlock) {
+    const size_t end = std::min(tri_count, from + kBlock);
+    size_t n = 0;
+    for (size_t t = from; t < end; ++t) {
+      if (!kept(t)) continue;
+      const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
+      const float* p0 = &vert_coords[i0 * 3];
+      const float* p1 = &vert_coords[i1 * 3];
+      const float* p2 = &vert_coords[i2 * 3];
+      const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+      float* f = &face[n * 3];
+      f[0] = e1[1] * e2[2] - e1[2] * e2[1];
+      f[1] = e1[2] * e2[0] - e1[0] * e2[2];
+      f[2] = e1[0] * e2[1] - e1[1] * e2[0];
+      std::uint32_t* c = &corner[n * 3];
+      c[0] = first ? first[i0] : std::uint32_t(i0);
+      c[1] = first ? first[i1] : std::uint32_t(i1);
+      c[2] = first ? first[i2] : std::uint32_t(i2);
+      ++n;
+    }
+    Normalise3Rows(face, n);
+    for (size_t i = 0; i < n; ++i) {
+      const float fx = face[i * 3], fy = face[i * 3 + 1], fz = face[i * 3 + 2];
+      for (size_t k = 0; k < 3; ++k) {
+        float* sum = &sums[size_t(corner[i * 3 + k]) * 3];
+        sum[0] += fx;
+        sum[1] += fy;
+        sum[2] += fz;
+      }
     }
   }
 
-  // A vertex of no triangle keeps a zero normal.
-  resize_at_least(vert_norm, verts * 3);
-  for (size_t v = 0; v < verts; ++v) {
-    const float* sum = weld.Sum(entry[v]);
-    for (size_t k = 0; k < 3; ++k) vert_norm[v * 3 + k] = sum[k];
-  }
-  Normalise3Rows(vert_norm.data(), verts);
+  // A vertex of no triangle keeps a zero normal; a vertex that shares its position takes its
+  // first vertex's.
+  Normalise3Rows(sums, verts);
+  if (first)
+    for (size_t v = 0; v < verts; ++v)
+      if (first[v] != v) std::copy(sums + size_t(first[v]) * 3, sums + size_t(first[v]) * 3 + 3, sums + v * 3);
   reset_vbo |= kNormals;
 }
-
 void Surface::UpdateTexCoords() {
   const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};

@@ -2,7 +2,6 @@
 #include "engine/core/readers/3ds_format.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -104,48 +103,24 @@ std::size_t list_count(ByteReader& in, std::size_t entry_size) {
 
 }  // namespace
 
-namespace {
-
-// count little-endian floats from p.
-void floats_at(const std::uint8_t* p, std::size_t count, float* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (count > 0) std::memcpy(out, p, count * 4);
-  } else {
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
-      const std::uint32_t u =
-          std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-      std::memcpy(&out[i], &u, 4);
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<float> ReadVertexList(ByteReader& in) {
+ListBytes ReadVertexList(ByteReader& in) {
   const std::size_t n = list_count(in, 12);
-  std::vector<float> xyz(n * 3);
-  floats_at(in.Take(n * 12), n * 3, xyz.data());
-  return xyz;
+  return {in.Take(n * 12), n};
 }
 
-std::vector<Face> ReadFaceList(ByteReader& in) {
+ListBytes ReadFaceList(ByteReader& in) {
   const std::size_t n = list_count(in, 8);
-  std::vector<Face> faces(n);
-  const std::uint8_t* p = in.Take(n * 8);
-  for (Face& f : faces) {
-    f.a = p[0] | p[1] << 8;
-    f.b = p[2] | p[3] << 8;
-    f.c = p[4] | p[5] << 8;
-    p += 8;  // the flags word is not kept
-  }
-  return faces;
+  return {in.Take(n * 8), n};
 }
 
-std::vector<float> ReadMapList(ByteReader& in) {
+ListBytes ReadMapList(ByteReader& in) {
   const std::size_t n = list_count(in, 8);
-  std::vector<float> uv(n * 2);
-  floats_at(in.Take(n * 8), n * 2, uv.data());
-  return uv;
+  return {in.Take(n * 8), n};
+}
+
+Face FaceAt(const ListBytes& faces, std::size_t i) {
+  const std::uint8_t* p = faces.bytes + i * 8;  // the flags word is not kept
+  return {p[0] | p[1] << 8, p[2] | p[3] << 8, p[4] | p[5] << 8};
 }
 
 FaceGroup ReadFaceMatList(ByteReader& in) {
@@ -351,25 +326,29 @@ void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
 
 void WalkFlat(ByteReader& in, FlatVisitor& visitor, bool stop_at_zero) { FlatWalk(in, visitor, stop_at_zero).Run(); }
 
-void AppendFaces(Surface& s, const std::vector<Face>& faces, bool reversed) {
-  for (const Face& f : faces)
+void AppendFaces(Surface& s, const ListBytes& faces, bool reversed) {
+  for (std::size_t i = 0; i < faces.count; ++i) {
+    const Face f = FaceAt(faces, i);
     if (std::max({f.a, f.b, f.c}) >= s.no_verts) throw FormatError("face names a vertex that does not exist");
-  const int first = reversed ? 2 : 0, step = reversed ? -1 : 1;
-  readers::AppendTriangles(s, faces.size(), [&](std::size_t t, int k) {
-    const Face& f = faces[t];
-    const int corner = first + step * k;
-    return corner == 0 ? f.a : corner == 1 ? f.b : f.c;
+  }
+  // Corner k of face t is the 16-bit word k (2 - k reversed) of its entry.
+  const std::size_t first = reversed ? 4 : 0;
+  const std::ptrdiff_t step = reversed ? -2 : 2;
+  readers::AppendTriangles(s, faces.count, [&](std::size_t t, int k) {
+    const std::uint8_t* p = faces.bytes + t * 8 + std::ptrdiff_t(first) + step * k;
+    return p[0] | p[1] << 8;
   });
 }
 
-void SetMapCoords(Surface& s, const std::vector<float>& uv) {
-  const std::size_t n = std::min(uv.size() / 2, std::size_t(std::max(s.no_verts, 0)));
+void SetMapCoords(Surface& s, const ListBytes& uv) {
+  const std::size_t n = std::min(uv.count, std::size_t(std::max(s.no_verts, 0)));
   for (std::vector<float>* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) {
     const std::size_t fit = std::min(n, array->size() / 2);
     float* out = array->data();
-    for (std::size_t i = 0; i < fit; ++i) {
-      out[i * 2] = uv[i * 2];
-      out[i * 2 + 1] = -uv[i * 2 + 1];
+    const std::uint8_t* p = uv.bytes;
+    for (std::size_t i = 0; i < fit; ++i, p += 8) {
+      out[i * 2] = readers::LittleFloat(p);
+      out[i * 2 + 1] = -readers::LittleFloat(p + 4);
     }
   }
   if (n > 0) s.reset_vbo |= Surface::kTexCoords;

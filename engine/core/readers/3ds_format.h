@@ -115,6 +115,11 @@ bool MainChunkValid(const std::uint8_t* bytes, std::size_t size, std::int64_t st
 struct Face {
   int a = 0, b = 0, c = 0;
 };
+// A list as it lies in the file: count entries from bytes on, read where they lie when used.
+struct ListBytes {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+};
 struct FaceGroup {
   std::string material;
   std::vector<int> faces;
@@ -124,9 +129,11 @@ struct TrackKey {
   float value[4] = {0, 0, 0, 0};
 };
 
-std::vector<float> ReadVertexList(ByteReader& in);  // x, y, z a vertex
-std::vector<Face> ReadFaceList(ByteReader& in);     // the flags word is read over
-std::vector<float> ReadMapList(ByteReader& in);     // u, v a vertex
+ListBytes ReadVertexList(ByteReader& in);  // x, y, z a vertex, little-endian floats
+ListBytes ReadFaceList(ByteReader& in);    // a, b, c and a flags word, 16 bits each, a face
+ListBytes ReadMapList(ByteReader& in);     // u, v a vertex, little-endian floats
+// Face i of a face list.
+Face FaceAt(const ListBytes& faces, std::size_t i);
 FaceGroup ReadFaceMatList(ByteReader& in);
 // Twelve floats, four rows of three.
 std::array<float, 12> ReadMatrix(ByteReader& in);
@@ -147,10 +154,10 @@ class FlatVisitor {
   virtual ~FlatVisitor() = default;
   virtual void ObjectBlock(const std::string& name) = 0;
   virtual void TriMesh() = 0;
-  virtual void VertexList(const std::vector<float>& xyz) = 0;
-  virtual void FaceList(const std::vector<Face>& faces) = 0;
+  virtual void VertexList(const ListBytes& xyz) = 0;
+  virtual void FaceList(const ListBytes& faces) = 0;
   virtual void FaceMatList(const FaceGroup& group) = 0;
-  virtual void MapList(const std::vector<float>& uv) = 0;
+  virtual void MapList(const ListBytes& uv) = 0;
   virtual void TransMatrix(const std::array<float, 12>&) {}
   virtual void MatBlock() = 0;
   virtual void MatName(const std::string& name) = 0;
@@ -173,11 +180,11 @@ std::uint8_t TruncToByte(float value);
 
 // Adds the faces to the surface as AddTriangle(a, b, c) each would, or AddTriangle(c, b, a) with
 // reversed; a face naming a vertex the surface lacks is a FormatError, and then none is added.
-void AppendFaces(Surface& s, const std::vector<Face>& faces, bool reversed);
+void AppendFaces(Surface& s, const ListBytes& faces, bool reversed);
 
 // Sets both texture coordinate sets of the surface's first vertices to the map list's (u, -v), as
 // VertexTexCoords does for each, up to the shorter of the list and the vertices.
-void SetMapCoords(Surface& s, const std::vector<float>& uv);
+void SetMapCoords(Surface& s, const ListBytes& uv);
 
 // Removes the given triangles (any order, repeats and numbers past the list allowed) in one pass,
 // the others keeping their order, as removing them one by one from the highest number down would.

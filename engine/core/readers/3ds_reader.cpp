@@ -28,10 +28,10 @@ class Core3DSLoad : public m3ds::FlatVisitor {
 
   void ObjectBlock(const std::string&) override {}
   void TriMesh() override;
-  void VertexList(const std::vector<float>& xyz) override;
-  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void VertexList(const m3ds::ListBytes& xyz) override;
+  void FaceList(const m3ds::ListBytes& faces) override;
   void FaceMatList(const m3ds::FaceGroup& group) override;
-  void MapList(const std::vector<float>& uv) override;
+  void MapList(const m3ds::ListBytes& uv) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
   void Diffuse(std::uint16_t, const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
@@ -47,6 +47,8 @@ class Core3DSLoad : public m3ds::FlatVisitor {
 
   Mesh* mesh_;
   Surface* surface_ = nullptr;
+  // Where the triangle mesh's surfaces start in the mesh's list.
+  std::size_t first_new_ = 0;
   std::vector<int> moved_;
   // The materials of this load; surfaces hold copies of them.
   std::vector<std::unique_ptr<Brush>> materials_;
@@ -64,36 +66,39 @@ Core3DSLoad::~Core3DSLoad() {
   for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
 }
 
+// The triangle mesh's surfaces are done: each gets its normals while its arrays are fresh.
 void Core3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
   moved_.clear();
+  auto& list = mesh_->surf_list;
   if (surface_->no_tris == 0) {
-    auto& list = mesh_->surf_list;
     list.erase(std::remove(list.begin(), list.end(), surface_), list.end());
     delete surface_;
     mesh_->no_surfs = int(list.size());
   }
+  for (std::size_t i = first_new_; i < list.size(); ++i) list[i]->UpdateNormals();
   surface_ = nullptr;
 }
 
 void Core3DSLoad::TriMesh() {
   close_trimesh();
+  first_new_ = mesh_->surf_list.size();
   surface_ = mesh_->CreateSurface();
 }
 
-void Core3DSLoad::VertexList(const std::vector<float>& xyz) {
+void Core3DSLoad::VertexList(const m3ds::ListBytes& xyz) {
   if (!surface_) return;
-  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, false))
+  if (!readers::AppendPositions(*surface_, xyz.bytes, xyz.count, false))
     throw FormatError("too many vertices in one mesh");
 }
 
-void Core3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
+void Core3DSLoad::FaceList(const m3ds::ListBytes& faces) {
   if (!surface_) return;
   m3ds::AppendFaces(*surface_, faces, false);
 }
 
-void Core3DSLoad::MapList(const std::vector<float>& uv) {
+void Core3DSLoad::MapList(const m3ds::ListBytes& uv) {
   if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
@@ -160,9 +165,9 @@ void Core3DSLoad::MapParam(std::uint16_t id, float value) {
   }
 }
 
+// Every surface is made within a triangle mesh, so each has its normals once the last is closed.
 Mesh* Core3DSLoad::Finish() {
   close_trimesh();
-  mesh_->UpdateNormals();
   mesh_->class_name = "Mesh";
   succeeded_ = true;
   return mesh_;

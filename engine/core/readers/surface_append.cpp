@@ -3,7 +3,7 @@
 
 namespace readers {
 
-bool AppendPositions(Surface& s, const float* xyz, std::size_t count, bool negate_z, float colour) {
+bool AppendPositions(Surface& s, const std::uint8_t* xyz, std::size_t count, bool negate_z, float colour) {
   if (s.no_verts < 0) s.no_verts = 0;
   const std::size_t first = std::size_t(s.no_verts), n = first + count;
   if (n > std::size_t(Surface::kMaxVertices)) return false;
@@ -12,12 +12,13 @@ bool AppendPositions(Surface& s, const float* xyz, std::size_t count, bool negat
   while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
   GrowArrays<float, 5> arrays = VertexArrays(s, first, count);
   arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
-    const float* p = xyz + from * 3;
-    for (std::size_t i = 0; i < rows; ++i, p += 3) {
+    const std::uint8_t* p = xyz + from * 12;
+    for (std::size_t i = 0; i < rows; ++i, p += 12) {
       // Stored as x, y, -z.
-      out[0][i * 3] = p[0];
-      out[0][i * 3 + 1] = p[1];
-      out[0][i * 3 + 2] = negate_z ? p[2] : -p[2];
+      const float z = LittleFloat(p + 8);
+      out[0][i * 3] = LittleFloat(p);
+      out[0][i * 3 + 1] = LittleFloat(p + 4);
+      out[0][i * 3 + 2] = negate_z ? z : -z;
     }
     std::fill(out[1], out[1] + rows * 3, 0.0f);
     std::fill(out[2], out[2] + rows * 4, colour);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/grow_arrays.h"
@@ -19,10 +21,23 @@ inline GrowArrays<float, 5> VertexArrays(Surface& s, std::size_t keep, std::size
                               keep, rows);
 }
 
-// Appends count vertices at xyz (x, y, z each) as AddVertex(x, y, z) would with no texture
-// coordinates, or AddVertex(x, y, -z) with negate_z, each colour part and alpha set to colour.
-// False, and nothing added, when the surface cannot hold them all.
-bool AppendPositions(Surface& s, const float* xyz, std::size_t count, bool negate_z, float colour = 1.0f);
+// The little-endian float at p (which need not be aligned).
+inline float LittleFloat(const std::uint8_t* p) {
+  std::uint32_t u;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(&u, p, 4);
+  else
+    u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// Appends count vertices whose x, y, z are the little-endian floats at xyz, 12 bytes a vertex,
+// as AddVertex(x, y, z) would with no texture coordinates, or AddVertex(x, y, -z) with negate_z,
+// each colour part and alpha set to colour. False, and nothing added, when the surface cannot hold
+// them all.
+bool AppendPositions(Surface& s, const std::uint8_t* xyz, std::size_t count, bool negate_z, float colour = 1.0f);
 
 // Appends count triangles as AddTriangle(corner(t, 0), corner(t, 1), corner(t, 2)) would for t
 // from 0, the index array grown once.

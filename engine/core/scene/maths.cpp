@@ -67,8 +67,38 @@ void Normalise3(float& x, float& y, float& z) {
   x = y = z = 0;
 }
 
+// Four rows at a time where every square lies in the ordinary range: the same steps as
+// Normalise3's, lane by lane, so the same bits; any other group of four goes row by row.
 void Normalise3Rows(float* xyz, std::size_t count) {
-  for (float* const end = xyz + count * 3; xyz < end; xyz += 3) Normalise3(xyz[0], xyz[1], xyz[2]);
+  std::size_t row = 0;
+#if defined(__SSE__)
+  const __m128 low = _mm_set1_ps(FLT_MIN), high = _mm_set1_ps(FLT_MAX), three = _mm_set1_ps(3.0f),
+               half = _mm_set1_ps(0.5f);
+  for (; row + 4 <= count; row += 4) {
+    float* p = xyz + row * 3;
+    const __m128 x = _mm_setr_ps(p[0], p[3], p[6], p[9]);
+    const __m128 y = _mm_setr_ps(p[1], p[4], p[7], p[10]);
+    const __m128 z = _mm_setr_ps(p[2], p[5], p[8], p[11]);
+    const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 ordinary = _mm_and_ps(_mm_cmpge_ps(s, low), _mm_cmple_ps(s, high));
+    if (_mm_movemask_ps(ordinary) != 0xF) {
+      for (std::size_t k = 0; k < 4; ++k) Normalise3(p[k * 3], p[k * 3 + 1], p[k * 3 + 2]);
+      continue;
+    }
+    const __m128 r0 = _mm_rsqrt_ps(s);
+    const __m128 r = _mm_mul_ps(_mm_mul_ps(r0, _mm_sub_ps(three, _mm_mul_ps(_mm_mul_ps(s, r0), r0))), half);
+    alignas(16) float out[3][4];
+    _mm_store_ps(out[0], _mm_mul_ps(x, r));
+    _mm_store_ps(out[1], _mm_mul_ps(y, r));
+    _mm_store_ps(out[2], _mm_mul_ps(z, r));
+    for (std::size_t k = 0; k < 4; ++k) {
+      p[k * 3] = out[0][k];
+      p[k * 3 + 1] = out[1][k];
+      p[k * 3 + 2] = out[2][k];
+    }
+  }
+#endif
+  for (; row < count; ++row) Normalise3(xyz[row * 3], xyz[row * 3 + 1], xyz[row * 3 + 2]);
 }
 
 void Matrix::LoadIdentity() {

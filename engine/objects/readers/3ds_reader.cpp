@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -53,10 +54,10 @@ class Static3DSLoad : public m3ds::FlatVisitor {
 
   void ObjectBlock(const std::string& name) override;
   void TriMesh() override;
-  void VertexList(const std::vector<float>& xyz) override;
-  void FaceList(const std::vector<m3ds::Face>& faces) override;
+  void VertexList(const m3ds::ListBytes& xyz) override;
+  void FaceList(const m3ds::ListBytes& faces) override;
   void FaceMatList(const m3ds::FaceGroup& group) override;
-  void MapList(const std::vector<float>& uv) override;
+  void MapList(const m3ds::ListBytes& uv) override;
   void TransMatrix(const std::array<float, 12>& m) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
@@ -89,6 +90,9 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::vector<std::shared_ptr<TTexture>> loaded_;
   std::uint8_t rgb_[3] = {0, 0, 0};
   std::vector<std::shared_ptr<TMesh>> group_meshes_;
+  std::size_t groups_finished_ = 0;
+  // The meshes finished so far.
+  std::unordered_set<const TEntity*> finished_;
   std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
   std::optional<std::array<float, 12>> new_matrix_;
   bool succeeded_ = false;
@@ -107,6 +111,8 @@ void Static3DSLoad::ObjectBlock(const std::string& name) {
   Log(" M3D_3DS_OBJECTBLOCK: " + name);
 }
 
+// The triangle mesh's meshes are done: each is finished while its arrays are fresh, the object
+// mesh as the meshes that are no material group's, the group meshes as group meshes.
 void Static3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
@@ -114,6 +120,15 @@ void Static3DSLoad::close_trimesh() {
   if (surface_->no_tris == 0) {
     mesh_->FreeEntity();
     mesh_ = nullptr;
+  } else {
+    mesh_->UpdateNormals();
+    finished_.insert(mesh_.get());
+  }
+  for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
+    const std::shared_ptr<TMesh>& m = group_meshes_[groups_finished_];
+    const auto& matrix = matrix_map_[m.get()];
+    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
+    finished_.insert(m.get());
   }
   surface_ = nullptr;
 }
@@ -126,21 +141,21 @@ void Static3DSLoad::TriMesh() {
   surface_ = TSurface::GetInstance(mesh_->CreateSurface());
 }
 
-void Static3DSLoad::VertexList(const std::vector<float>& xyz) {
-  Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.size() / 3));
+void Static3DSLoad::VertexList(const m3ds::ListBytes& xyz) {
+  Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(xyz.count));
   if (!surface_) return;
-  if (!readers::AppendPositions(*surface_, xyz.data(), xyz.size() / 3, true))
+  if (!readers::AppendPositions(*surface_, xyz.bytes, xyz.count, true))
     throw FormatError("too many vertices in one mesh");
 }
 
-void Static3DSLoad::FaceList(const std::vector<m3ds::Face>& faces) {
-  Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.size()));
+void Static3DSLoad::FaceList(const m3ds::ListBytes& faces) {
+  Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(faces.count));
   if (!surface_) return;
   m3ds::AppendFaces(*surface_, faces, true);
 }
 
-void Static3DSLoad::MapList(const std::vector<float>& uv) {
-  Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.size() / 2));
+void Static3DSLoad::MapList(const m3ds::ListBytes& uv) {
+  Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(uv.count));
   if (surface_) m3ds::SetMapCoords(*surface_, uv);
 }
 
@@ -231,19 +246,15 @@ void Static3DSLoad::MapParam(std::uint16_t id, float value) {
 }
 
 // The object meshes that keep faces get their normals as the group meshes do, so that no surface
-// is lit with the zero normals that its vertices start with.
+// is lit with the zero normals that its vertices start with; every mesh is made within a triangle
+// mesh, so each was finished when its triangle mesh closed.
 std::shared_ptr<TMesh> Static3DSLoad::Finish() {
   const bool had = surface_ != nullptr;
   close_trimesh();
   Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
-  for (const auto& m : group_meshes_) {
-    const auto& matrix = matrix_map_[m.get()];
-    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
-  }
   for (int i = 1; i <= root_->CountChildren(); ++i) {
     auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
-    if (child && std::find(group_meshes_.begin(), group_meshes_.end(), child) == group_meshes_.end())
-      child->UpdateNormals();
+    if (child && !finished_.count(child.get())) child->UpdateNormals();
   }
   Log("");
   succeeded_ = true;

@@ -148,11 +148,8 @@ std::shared_ptr<TMesh> Anim3DSLoad::Run(const std::shared_ptr<TEntity>& parent) 
   return root_;
 }
 
+// Each object mesh was finished as its triangle mesh ended.
 void Anim3DSLoad::Finish() {
-  for (const auto& m : objects) {
-    const auto it = matrices_.find(m.get());
-    m3ds::FinishMesh(m, it == matrices_.end() ? nullptr : &it->second);
-  }
   Log("");
   succeeded_ = true;
 }
@@ -197,18 +194,18 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
   walk(end, [&](const Chunk& c) {
     switch (c.id) {
       case m3ds::kVertexList: {
-        const std::vector<float> xyz = m3ds::ReadVertexList(in_);
+        const m3ds::ListBytes xyz = m3ds::ReadVertexList(in_);
         Surface* t = surface();
-        if (!readers::AppendPositions(*t, xyz.data(), xyz.size() / 3, true, 0.0f))
+        if (!readers::AppendPositions(*t, xyz.bytes, xyz.count, true, 0.0f))
           throw FormatError("too many vertices in one mesh");
-        Log("    CHUNK_VERTEXLIST: " + std::to_string(xyz.size() / 3));
+        Log("    CHUNK_VERTEXLIST: " + std::to_string(xyz.count));
         break;
       }
       case m3ds::kFaceList: {
-        const std::vector<m3ds::Face> faces = m3ds::ReadFaceList(in_);
+        const m3ds::ListBytes faces = m3ds::ReadFaceList(in_);
         Surface* t = surface();
         m3ds::AppendFaces(*t, faces, true);
-        Log("    CHUNK_FACELIST: " + std::to_string(faces.size()));
+        Log("    CHUNK_FACELIST: " + std::to_string(faces.count));
         in_.SetLimit(in_.Size());
         walk(c.end, [&](const Chunk& sub) {
           if (sub.id != m3ds::kFaceMatList) return;
@@ -218,7 +215,7 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
         break;
       }
       case m3ds::kMapList: {
-        const std::vector<float> uv = m3ds::ReadMapList(in_);
+        const m3ds::ListBytes uv = m3ds::ReadMapList(in_);
         m3ds::SetMapCoords(*surface(), uv);
         Log("    CHUNK_MAPLIST");
         break;
@@ -232,6 +229,8 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     }
   });
   if (matrix) matrices_[mesh.get()] = *matrix;
+  // The mesh is done: it is finished while its arrays are fresh.
+  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr);
 }
 
 // The whole surface takes the material; the face numbers are stepped over.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/motion/bone.h"
@@ -489,6 +490,56 @@ TEST(MeshGeometry, UpdateNormalsWeldsAFullSurfaceOfRepeatedPointsAsAnOrderedMapW
       ASSERT_EQ(std::memcmp(&s->vert_norm[size_t(v * 3 + k)], &want[size_t(v * 3 + k)], sizeof(float)), 0)
           << "vertex " << v << " axis " << k;
   m->FreeEntity();
+}
+
+TEST(MeshGeometry, UpdateNormalsJoinsAVertexToTheFirstMetOfItsEquals) {
+  // Three points 0.8e-6 apart along x: a and b are the same position, b and c too, a and c are
+  // not. Each lies on one triangle of its own (the others' corners far away), facing +x, +y or +z.
+  // The corners are met triangle by triangle, so the triangles' order decides which point comes
+  // first: first b, and all three join it; first a, and b joins a while c stands alone; first c,
+  // then a stands alone and b joins c, the earlier met of the two. A loose vertex within the
+  // tolerance of all three, met last, joins the earlier met of a and c. Each point has a twin of
+  // its very coordinates before it in the surface, on no triangle, met last too: it takes its
+  // point's normal. The points lie in the middle of a 1/1024 cell and across a cell's side.
+  struct Case {
+    std::array<int, 3> order;  // the points' triangles, in the surface's order: 0 a, 1 b, 2 c
+    V3 a, b, c;                // the normals wanted
+  };
+  const float r2 = std::sqrt(0.5f), r3 = std::sqrt(1.0f / 3.0f);
+  const Case cases[] = {
+      {{1, 0, 2}, {r3, r3, r3}, {r3, r3, r3}, {r3, r3, r3}},
+      {{0, 1, 2}, {r2, r2, 0}, {r2, r2, 0}, {0, 0, 1}},
+      {{2, 0, 1}, {1, 0, 0}, {0, r2, r2}, {0, r2, r2}},
+      {{2, 1, 0}, {1, 0, 0}, {0, r2, r2}, {0, r2, r2}},
+  };
+  // The triangle of each point: its other two corners (no two of them the same position), so
+  // that the normal is +x, +y or +z.
+  const V3 others[3][2] = {{{0, 5, 0}, {0, 0, 5}}, {{0, 0, 10}, {10, 0, 0}}, {{15, 0, 0}, {0, 15, 0}}};
+  for (const float base : {0.0f, 0.5f / 1024.0f}) {
+    for (const Case& c : cases) {
+      Mesh* m = Mesh::CreateMesh(nullptr);
+      Surface* s = m->CreateSurface();
+      const float xs[3] = {base - 0.8e-6f, base, base + 0.8e-6f};
+      int twin[3], point[3];
+      for (int p = 0; p < 3; ++p) twin[p] = s->AddVertex(xs[p], 0, 0);
+      for (int p = 0; p < 3; ++p) point[p] = s->AddVertex(xs[p], 0, 0);
+      for (const int p : c.order) {
+        const int o1 = s->AddVertex(xs[p] + others[p][0][0], others[p][0][1], others[p][0][2]);
+        const int o2 = s->AddVertex(xs[p] + others[p][1][0], others[p][1][1], others[p][1][2]);
+        s->AddTriangle(point[p], o1, o2);
+      }
+      const int loose = s->AddVertex(base + 0.1e-6f, 0, 0);
+      m->UpdateNormals();
+      const std::string what = "base " + std::to_string(base) + " order " + std::to_string(c.order[0]) +
+                               std::to_string(c.order[1]) + std::to_string(c.order[2]);
+      expect_near(nrm(*s, point[0]), c.a, 1e-5f, (what + " a").c_str());
+      expect_near(nrm(*s, point[1]), c.b, 1e-5f, (what + " b").c_str());
+      expect_near(nrm(*s, point[2]), c.c, 1e-5f, (what + " c").c_str());
+      expect_near(nrm(*s, loose), c.order[0] == 2 ? c.c : c.a, 1e-5f, (what + " loose").c_str());
+      for (int p = 0; p < 3; ++p) expect_near(nrm(*s, twin[p]), nrm(*s, point[p]), 0, (what + " twin").c_str());
+      m->FreeEntity();
+    }
+  }
 }
 
 TEST(MeshLight, AddsTheLightAsWorkedOutByHand) {

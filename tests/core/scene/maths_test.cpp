@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <vector>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -98,6 +101,25 @@ TEST(Normalise3, GivesUnitLengthOrZeroNeverNaN) {
     EXPECT_NEAR(x, c.out[0], 1e-6) << c.what;
     EXPECT_NEAR(y, c.out[1], 1e-6) << c.what;
     EXPECT_NEAR(z, c.out[2], 1e-6) << c.what;
+  }
+}
+
+TEST(Normalise3, RowsComeOutAsEachRowOnItsOwnBitForBit) {
+  // Rows in groups of four and a tail, each group mixing ordinary rows with the table above
+  // (zero, tiny, overflowing, infinite, no number) at every place in it, and groups of ordinary
+  // rows only, whatever their scale.
+  std::vector<std::array<float, 3>> rows;
+  for (const auto& c : kNormalises) rows.push_back({c.in[0], c.in[1], c.in[2]});
+  for (int i = 0; i < 37; ++i)
+    rows.push_back({float(i % 7) - 3.0f, float(i * i % 11) * 0.37f, std::ldexp(1.0f, i % 40 - 20)});
+  for (std::size_t skip = 0; skip < 4; ++skip) {
+    std::vector<float> flat, one_by_one;
+    for (std::size_t r = skip; r < rows.size(); ++r) flat.insert(flat.end(), rows[r].begin(), rows[r].end());
+    one_by_one = flat;
+    for (std::size_t r = 0; r < one_by_one.size() / 3; ++r)
+      Normalise3(one_by_one[r * 3], one_by_one[r * 3 + 1], one_by_one[r * 3 + 2]);
+    Normalise3Rows(flat.data(), flat.size() / 3);
+    ASSERT_EQ(std::memcmp(flat.data(), one_by_one.data(), flat.size() * sizeof(float)), 0) << "from row " << skip;
   }
 }
 
