@@ -265,26 +265,24 @@ void walk_recording(Entity* root, Camera* cam) {
 }
 
 // Of the entity of an entry some entries ahead, the lines a passing entry reads: its world matrix
-// (compared with the kept one; an entity starts on a line, so the matrix fills one), its colour
-// and blending, its order and sort distance, its surface list; and the surfaces its surface list
-// names, which the blend decision reads.
+// (compared with the kept one; an entity starts on a line, so the matrix fills one); and when the
+// last pass listed it, so that it is likely inside the frustum again, its colour and blending, its
+// order and sort distance, its surface list and the surfaces that list names, which the blend
+// decision reads. An entry outside reads only its matrix.
 constexpr std::size_t kEntityAhead = 8;
-
-void prefetch_entity(const Entity* e, unsigned char kinds) {
-  __builtin_prefetch(&e->mat);
-  __builtin_prefetch(&e->brush.alpha);
-  __builtin_prefetch(&e->order);
-  if (!(kinds & Entity::kMeshKind)) return;
-  const auto* m = static_cast<const Mesh*>(e);
-  __builtin_prefetch(&m->surf_list);
-  __builtin_prefetch(&m->no_surfs);
-}
 
 void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) {
   if (i + kEntityAhead >= count) return;
   const DrawEntry& a = entries[i + kEntityAhead];
-  if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
-  if (a.surfaces) __builtin_prefetch(a.surfaces);
+  if (!a.ent || a.live) return;
+  __builtin_prefetch(&a.ent->mat);
+  if (!a.listed) return;
+  const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
+  __builtin_prefetch(&m->brush.alpha);
+  __builtin_prefetch(&m->order);
+  __builtin_prefetch(&m->surf_list);
+  __builtin_prefetch(&m->no_surfs);
+  __builtin_prefetch(a.surfaces);
 }
 
 // Whether two matrices hold the same bits, compared four cells at a time.
