@@ -588,7 +588,8 @@ TEST_F(CameraPass, BlendFieldsWrittenDirectlyAfterStillFramesDecideTheNextFrame)
     EXPECT_EQ(second->surf_list.front()->alpha_enable, 0);
     EXPECT_TRUE(looks_opaque());
     free_world();
-    tex->FreeTexture();
+    glDeleteTextures(1, &tex->texture);
+    delete tex;  // a made texture is in no list that FreeTexture frees from
     cam = Camera::CreateCamera(nullptr);
     cam->CameraClsColor(128, 128, 128);
     Global::camera_in_use = cam;
