@@ -314,7 +314,8 @@ void Camera::FreeEntity() {
 
 void Camera::EntityFreed(Entity* ent) {
   if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
-  // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there.
+  // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there. Before its
+  // entry in the walked array goes: the entry may hold where the pass listed it.
   if (ent->kinds & kMeshKind) DropListed(static_cast<Mesh*>(ent));
   DropDrawEntry(ent);
 }
