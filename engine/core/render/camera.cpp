@@ -314,19 +314,8 @@ void Camera::FreeEntity() {
 
 void Camera::EntityFreed(Entity* ent) {
   if (Global::camera_in_use == ent) Global::camera_in_use = nullptr;
+  // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there. Before its
+  // entry in the walked array goes: the entry may hold where the pass listed it.
+  if (ent->kinds & kMeshKind) DropListed(static_cast<Mesh*>(ent));
   DropDrawEntry(ent);
-  // Only a mesh is ever listed, and only one that a pass or RenderListAdd put there. One put there
-  // once in the current fill is found at its place unless entries before it went (theirs move
-  // down); any other is searched for.
-  if (!(ent->kinds & kMeshKind)) return;
-  auto* mesh = static_cast<Mesh*>(ent);
-  if (mesh->listing.fill == 0) return;
-  const std::size_t place = ListedPlace(*mesh);
-  const bool once = mesh->listing.fill == render_fill && mesh->listing.entries == 1;
-  mesh->listing.fill = 0;
-  if (once && place < render_list.size() && render_list[place] == mesh) {
-    render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
-    return;
-  }
-  std::erase(render_list, mesh);
 }

@@ -79,15 +79,35 @@ class Camera : public Entity {
   void ExtractFrustum();
   // 0 when outside the frustum, else the distance from the near plane plus the radius.
   float EntityInFrustum(Entity* ent);
+  // The frustum's planes laid out to test a sphere against four at a time: the first four, then
+  // far and near, the near plane again in the places left (testing a plane twice tests the same).
+  // The render list's still scan makes one a pass and tests every entry with it.
+  struct SphereTest {
+    using Four = float __attribute__((vector_size(16)));
+    Four a[2], b[2], c[2], d[2];
+    explicit SphereTest(const float (&planes)[6][4]) {
+      for (int p = 0; p < 8; ++p) {
+        const float* plane = planes[p < 6 ? p : 5];
+        a[p / 4][p % 4] = plane[0];
+        b[p / 4][p % 4] = plane[1];
+        c[p / 4][p % 4] = plane[2];
+        d[p / 4][p % 4] = plane[3];
+      }
+    }
+    // 0 when the sphere of world centre (x, y, z), interface z, lies on the outer side of a plane,
+    // else its distance from the near plane plus the radius.
+    float Depth(float x, float y, float z, float radius) const {
+      const Four first = a[0] * x + b[0] * y - c[0] * z + d[0];
+      const Four second = a[1] * x + b[1] * y - c[1] * z + d[1];
+      using Halves = unsigned long long __attribute__((vector_size(16)));
+      const auto outside = reinterpret_cast<Halves>((first <= -radius) | (second <= -radius));
+      if (outside[0] | outside[1]) return 0;
+      return second[1] + radius;
+    }
+  };
   // The test of EntityInFrustum for a sphere of world centre (x, y, z), interface z.
-  // Inline: the render list's still scan takes it for every entry.
   float SphereInFrustum(float x, float y, float z, float radius) const {
-    auto distance = [&](const float* plane) { return plane[0] * x + plane[1] * y - plane[2] * z + plane[3]; };
-    for (int p = 0; p < 5; ++p)
-      if (distance(frustum[p]) <= -radius) return 0;
-    const float near_distance = distance(frustum[5]);
-    if (near_distance <= -radius) return 0;
-    return near_distance + radius;
+    return SphereTest(frustum).Depth(x, y, z, radius);
   }
   // As EntityInFrustum, refreshing a mesh's bounds first.
   float EntityInView(Entity* ent);
@@ -123,6 +143,8 @@ class Camera : public Entity {
   // Where a mesh listed once in the current fill was put in render_list (it may have moved down
   // since, when entries before it went).
   static std::size_t ListedPlace(const Mesh& mesh);
+  // Takes a freed mesh's entries out of render_list.
+  static void DropListed(Mesh* mesh);
   // Viewport, scissor, clear, fog, projection, inverse camera matrix and frustum for one pass.
   void Update() override;
   // One camera pass: set-up, lights, the render list rebuilt from the scene tree and drawn.

@@ -88,10 +88,14 @@ bool draws_before(const Mesh* a, const Mesh* b) { return key_before(key_of(*a), 
 // negative ones oldest first.
 bool newest_first(const SortKey& k) { return k.group <= 1; }
 
+// An entry's index in the array of walked entities, or none.
+constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+
 struct Listed {
   Mesh* mesh;
   SortKey key;
-  std::size_t added;  // the place in the walk
+  std::size_t added;    // the place in the walk
+  std::uint32_t entry;  // the entry the mesh's listing is noted in; kNoEntry: the mesh itself
 };
 
 // The meshes of the walk, kept from pass to pass so that building the list allocates nothing
@@ -121,15 +125,23 @@ void note_listed(Mesh* mesh, std::uint32_t place) {
   listing.place = place;
 }
 
-void list_walked(Mesh* mesh) {
+void note_entry_listed(std::uint32_t entry, std::uint32_t place);
+
+// Lists a mesh of the walk. A mesh that the walk reached through its entry in the array of walked
+// entities is noted there rather than in the mesh, whose line then stays clean in a still scene.
+[[gnu::always_inline]] inline void list_walked(Mesh* mesh, std::uint32_t entry = kNoEntry) {
   const SortKey key = key_of(*mesh);
+  std::uint32_t place = 0;  // a sorted mesh's place is set once the others are sorted
   if (key.group == 1) {
-    note_listed(mesh, kFromOpaqueEnd | static_cast<std::uint32_t>(walked_opaque.size()));
+    place = kFromOpaqueEnd | static_cast<std::uint32_t>(walked_opaque.size());
     walked_opaque.push_back(mesh);
   } else {
-    note_listed(mesh, 0);  // its place is set once the others are sorted
-    walked_others.push_back({mesh, key, walked_count});
+    walked_others.push_back({mesh, key, walked_count, entry});
   }
+  if (entry != kNoEntry)
+    note_entry_listed(entry, place);
+  else
+    note_listed(mesh, place);
   ++walked_count;
 }
 
@@ -156,11 +168,32 @@ struct DrawEntry {
   // The sphere holds for the entity's world matrix, bounds and cull radius as they are unless
   // its stale mark is set; false where the last step did not reach the frustum test.
   bool known = false;
+  // Whether the pass that last walked the array listed the mesh through this entry, and where
+  // (as a mesh's own listing holds it). Written only when they change: a still scene lists its
+  // meshes at the same places pass after pass.
+  bool listed = false;
+  std::uint32_t place = 0;
 };
 
 // The walk as a flat array, rebuilt by the walk itself when the tree's shape changed.
 std::vector<DrawEntry> drawn;
 std::uint64_t drawn_version = 0;
+// The fill of render_list whose walk last went through the array: the entries' listings are of
+// that fill.
+std::uint64_t drawn_fill = 0;
+
+void note_entry_listed(std::uint32_t entry, std::uint32_t place) {
+  DrawEntry& e = drawn[entry];
+  if (!e.listed) e.listed = true;
+  if (e.place != place) e.place = place;
+}
+
+// The entry of ent in the array, or null.
+DrawEntry* entry_of(const Entity* ent) {
+  if (ent->draw_gen != draw_marks::generation || ent->draw_slot >= drawn.size()) return nullptr;
+  DrawEntry& e = drawn[ent->draw_slot];
+  return e.ent == ent ? &e : nullptr;
+}
 
 Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry* entry = nullptr);
 
@@ -180,7 +213,8 @@ void keep_last_placement(Entity& ent) {
 // The step of the walk for one child and then its subtree; while the array is being built
 // (record), the child's entry is added first.
 void walk_child(Entity* child, Camera* cam, bool record);
-Mesh* prepare_inside(Mesh* mesh, Camera* cam);
+// Inlined into the still scan, which takes them for most entries.
+[[gnu::always_inline]] inline Mesh* prepare_inside(Mesh* mesh, unsigned char kinds, Camera* cam);
 
 // The walk of the scene tree below ent, which is shown, as are its ancestors: parents before
 // children, a hidden entity visited but not its descendants. By index, because the walk itself
@@ -195,6 +229,7 @@ void walk_below(Entity* ent, Camera* cam, bool record = false) {
 
 void walk_child(Entity* child, Camera* cam, bool record) {
   DrawEntry* entry = nullptr;
+  std::uint32_t slot = kNoEntry;
   if (record) {
     DrawEntry e;
     e.ent = child;
@@ -203,7 +238,8 @@ void walk_child(Entity* child, Camera* cam, bool record) {
     e.always = child->kinds & (Entity::kTerrainKind | Entity::kParticleBatchKind);
     e.live = child->fields_shared;
     child->draw_gen = draw_marks::generation;
-    child->draw_slot = static_cast<std::uint32_t>(drawn.size());
+    slot = static_cast<std::uint32_t>(drawn.size());
+    child->draw_slot = slot;
     drawn.push_back(e);
     if (e.live) {
       walk_child(child, cam, false);
@@ -211,7 +247,7 @@ void walk_child(Entity* child, Camera* cam, bool record) {
     }
     entry = &drawn.back();
   }
-  if (Mesh* mesh = prepare_for_render(child, cam, true, entry)) list_walked(mesh);
+  if (Mesh* mesh = prepare_for_render(child, cam, true, entry)) list_walked(mesh, slot);
   if (child->hide != 1) walk_below(child, cam, record);
 }
 
@@ -219,6 +255,7 @@ void walk_child(Entity* child, Camera* cam, bool record) {
 void walk_recording(Entity* root, Camera* cam) {
   if (++draw_marks::generation == 0) draw_marks::generation = 1;
   drawn.clear();
+  drawn_fill = Camera::render_fill;
   const std::uint64_t version = draw_marks::structure_version;
   walk_below(root, cam, true);
   draw_marks::stale.assign(drawn.size(), 0);
@@ -227,59 +264,84 @@ void walk_recording(Entity* root, Camera* cam) {
   drawn_version = version == draw_marks::structure_version ? version : 0;
 }
 
-// Of the entity of an entry some entries ahead, the parts a passing entry reads: its world matrix
-// (compared with the kept one), colour and blending, order and sort distance, surface list and
-// where it is listed; and the surfaces its surface list names, which the blend decision reads.
+// Of the entity of an entry some entries ahead, the lines a passing entry reads: its world matrix
+// (compared with the kept one; an entity starts on a line, so the matrix fills one); and when the
+// last pass listed it, so that it is likely inside the frustum again, its colour and blending, its
+// order and sort distance, its surface list and the surfaces that list names, which the blend
+// decision reads. An entry outside reads only its matrix.
 constexpr std::size_t kEntityAhead = 8;
 
-void prefetch_entity(const Entity* e, unsigned char kinds) {
-  __builtin_prefetch(&e->mat);
-  __builtin_prefetch(reinterpret_cast<const char*>(&e->mat) + sizeof(Matrix) - 1);
-  __builtin_prefetch(&e->brush.alpha);
-  __builtin_prefetch(&e->order);
-  __builtin_prefetch(&e->alpha_order);
-  if (!(kinds & Entity::kMeshKind)) return;
-  const auto* m = static_cast<const Mesh*>(e);
+void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) {
+  if (i + kEntityAhead >= count) return;
+  const DrawEntry& a = entries[i + kEntityAhead];
+  if (!a.ent || a.live) return;
+  __builtin_prefetch(&a.ent->mat);
+  if (!a.listed) return;
+  const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
+  __builtin_prefetch(&m->brush.alpha);
+  __builtin_prefetch(&m->order);
   __builtin_prefetch(&m->surf_list);
   __builtin_prefetch(&m->no_surfs);
-  __builtin_prefetch(&m->listing, 1);
+  __builtin_prefetch(a.surfaces);
 }
 
-void prefetch_ahead(std::size_t i) {
-  if (i + kEntityAhead >= drawn.size()) return;
-  const DrawEntry& a = drawn[i + kEntityAhead];
-  if (a.ent && !a.live) prefetch_entity(a.ent, a.kinds);
-  if (a.surfaces) __builtin_prefetch(a.surfaces);
+// Whether two matrices hold the same bits, compared four cells at a time.
+bool same_bits(const Matrix& a, const Matrix& b) {
+  using Bits = std::uint64_t __attribute__((vector_size(16)));
+  Bits differ = {};
+  for (int row = 0; row < 4; ++row) {
+    Bits x, y;
+    std::memcpy(&x, a.grid[row], sizeof x);
+    std::memcpy(&y, b.grid[row], sizeof y);
+    differ |= x ^ y;
+  }
+  return (differ[0] | differ[1]) == 0;
+}
+
+// The step of a stepped entry whose sphere holds: the mesh to list, or null. Only an entry inside
+// the frustum reads its entity beyond the world matrix.
+Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
+  if (!same_bits(e.world, e.ent->mat)) return prepare_for_render(e.ent, cam, true, &e);
+  if (e.hidden || !(e.kinds & Entity::kMeshKind)) return nullptr;
+  if (planes.Depth(e.x, e.y, e.z, e.radius) == 0) return nullptr;
+  auto* mesh = static_cast<Mesh*>(e.ent);
+  if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  return prepare_inside(mesh, e.kinds, cam);
 }
 
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
 // only the entities inside the frustum are read; the others take the whole step as the walk does.
 // An entity that was not moved since it was last stepped keeps the last placement it was given.
-void walk_drawn(Entity* root, Camera* cam) {
+// Kept out of line, so that a profile shows the scan apart from the rest of the list's build.
+[[gnu::noinline]] void walk_drawn(Entity* root, Camera* cam) {
   const std::size_t top_level = root->child_list.size();
   const std::uint64_t version = draw_marks::structure_version;
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    DrawEntry& e = drawn[i];
+  drawn_fill = Camera::render_fill;
+  const Camera::SphereTest planes(cam->frustum);
+  // Neither array changes its size during the scan: only a walk that builds the array does, and
+  // walks do not nest.
+  DrawEntry* const entries = drawn.data();
+  unsigned char* const stale = draw_marks::stale.data();
+  const std::size_t count = drawn.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    DrawEntry& e = entries[i];
     if (!e.ent) continue;  // freed during this pass
     if (e.live) {
       walk_child(e.ent, cam, false);
       continue;
     }
-    if (e.always || !e.known || draw_marks::stale[i]) {
-      draw_marks::stale[i] = 0;
-      if (Mesh* mesh = prepare_for_render(e.ent, cam, true, &e)) list_walked(mesh);
-      continue;
+    Mesh* listed;
+    if (e.always || !e.known || stale[i]) {
+      stale[i] = 0;
+      listed = prepare_for_render(e.ent, cam, true, &e);
+    } else {
+      prefetch_ahead(entries, count, i);
+      listed = step_known(e, planes, cam);
     }
-    prefetch_ahead(i);
-    if (std::memcmp(e.world.grid, e.ent->mat.grid, sizeof e.world.grid) != 0) {
-      if (Mesh* listed = prepare_for_render(e.ent, cam, true, &e)) list_walked(listed);
-      continue;
-    }
-    if (e.hidden || !(e.kinds & Entity::kMeshKind)) continue;
-    if (cam->SphereInFrustum(e.x, e.y, e.z, e.radius) == 0) continue;
-    auto* mesh = static_cast<Mesh*>(e.ent);
-    if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) continue;
-    if (Mesh* listed = prepare_inside(mesh, cam)) list_walked(listed);
+    if (listed)
+      list_walked(listed, static_cast<std::uint32_t>(i));
+    else if (e.listed)
+      e.listed = false;
   }
   if (draw_marks::structure_version == version) return;
   // A step made a top-level entity (a particle batch for its points): the walk would have visited
@@ -393,9 +455,13 @@ void Camera::Render() {
 
 namespace {
 
-void list_other(Mesh* mesh) {
-  mesh->listing.place = static_cast<std::uint32_t>(Camera::render_list.size());
-  Camera::render_list.push_back(mesh);
+void list_other(const Listed& listed) {
+  const auto place = static_cast<std::uint32_t>(Camera::render_list.size());
+  if (listed.entry != kNoEntry)
+    note_entry_listed(listed.entry, place);
+  else
+    listed.mesh->listing.place = place;
+  Camera::render_list.push_back(listed.mesh);
 }
 
 }  // namespace
@@ -424,20 +490,52 @@ void Camera::BuildRenderList() {
   // Each mesh was noted as listed when the walk listed it; the opaque ones know their place from
   // the end of the opaque meshes, the others are given theirs here.
   auto other = walked_others.begin();
-  for (; other != walked_others.end() && other->key.group == 0; ++other) list_other(other->mesh);
+  for (; other != walked_others.end() && other->key.group == 0; ++other) list_other(*other);
   opaque_first = render_list.size();
   opaque_count = walked_opaque.size();
   render_list.insert(render_list.end(), walked_opaque.rbegin(), walked_opaque.rend());
-  for (; other != walked_others.end(); ++other) list_other(other->mesh);
+  for (; other != walked_others.end(); ++other) list_other(*other);
 }
 
-std::size_t Camera::ListedPlace(const Mesh& mesh) {
-  const std::uint32_t place = mesh.listing.place;
+namespace {
+
+// The entry that lists mesh in the current fill, or null.
+const DrawEntry* listing_entry(const Mesh& mesh) {
+  const DrawEntry* e = entry_of(&mesh);
+  return e && e->listed && drawn_fill == Camera::render_fill ? e : nullptr;
+}
+
+// The render_list index a place names, given whether it is of the current fill.
+std::size_t place_in_list(std::uint32_t place, bool current) {
   if (!(place & kFromOpaqueEnd)) return place;
   const std::size_t from_end = place & ~kFromOpaqueEnd;
   // An opaque place of an earlier fill, or of a list since changed, names no entry.
-  if (mesh.listing.fill != render_fill || from_end >= opaque_count) return render_list.size();
+  if (!current || from_end >= opaque_count) return Camera::render_list.size();
   return opaque_first + opaque_count - 1 - from_end;
+}
+
+}  // namespace
+
+std::size_t Camera::ListedPlace(const Mesh& mesh) {
+  if (const DrawEntry* e = listing_entry(mesh)) return place_in_list(e->place, true);
+  return place_in_list(mesh.listing.place, mesh.listing.fill == render_fill);
+}
+
+void Camera::DropListed(Mesh* mesh) {
+  const bool by_entry = listing_entry(*mesh) != nullptr;
+  const Mesh::Listing& own = mesh->listing;
+  if (!by_entry && own.fill == 0) return;
+  // One listed once in the current fill is found at its place unless entries before it went
+  // (theirs move down); any other is searched for.
+  const int entries = (by_entry ? 1 : 0) + (own.fill == render_fill ? own.entries : 0);
+  const bool once = entries == 1 && (own.fill == 0 || own.fill == render_fill);
+  const std::size_t place = ListedPlace(*mesh);
+  mesh->listing.fill = 0;
+  if (once && place < render_list.size() && render_list[place] == mesh) {
+    render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
+    return;
+  }
+  std::erase(render_list, mesh);
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {
@@ -495,30 +593,33 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
     }
     if (depth == 0) return nullptr;
   }
-  return prepare_inside(mesh, cam);
+  return prepare_inside(mesh, mesh->kinds, cam);
+}
+
+// A visible sprite turned, batched or made a point by its render mode; false when it is not
+// listed.
+[[gnu::noinline]] bool prepare_sprite(Sprite* sprite, Camera* cam) {
+  switch (sprite->render_mode) {
+    case 1:
+      cam->UpdateSprite(sprite);
+      break;
+    case 2:
+      cam->UpdateSprite(sprite);
+      add_to_sprite_batch(sprite);
+      break;
+    case 3:
+      add_particle_point(sprite);
+      return false;
+    default:
+      break;
+  }
+  return true;
 }
 
 // The rest of the step for a shown mesh inside the frustum: sprites turned and batched, the sort
-// distance set; the mesh to list, or null.
-Mesh* prepare_inside(Mesh* mesh, Camera* cam) {
-  if (mesh->kinds & Entity::kSpriteKind) {
-    auto* sprite = static_cast<Sprite*>(mesh);
-    switch (sprite->render_mode) {
-      case 1:
-        cam->UpdateSprite(sprite);
-        break;
-      case 2:
-        cam->UpdateSprite(sprite);
-        add_to_sprite_batch(sprite);
-        break;
-      case 3:
-        add_particle_point(sprite);
-        return nullptr;
-      default:
-        break;
-    }
-  }
-
+// distance set; the mesh to list, or null. kinds are the mesh's, as its entry keeps them.
+inline Mesh* prepare_inside(Mesh* mesh, unsigned char kinds, Camera* cam) {
+  if ((kinds & Entity::kSpriteKind) && !prepare_sprite(static_cast<Sprite*>(mesh), cam)) return nullptr;
   // Written only when it differs: in a still scene the line stays clean.
   const float sort_distance = mesh_alpha(mesh) ? squared_distance(*cam, *mesh) : 0;
   if (std::bit_cast<std::uint32_t>(mesh->alpha_order) != std::bit_cast<std::uint32_t>(sort_distance))

@@ -11,6 +11,7 @@
 #include "engine/core/collision/pick.h"
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/material/texture.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
@@ -516,33 +517,115 @@ TEST_F(CameraPass, AnAlphaChangeAfterAFrameMovesTheCubeIntoTheBlendedPart) {
   EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));
 }
 
+// Whatever the blend decision reads may be written straight into its field, which marks nothing:
+// after still frames, each such write must move the cube into the blended part of the next
+// frame's list (drawn blended, with a sort distance), and writing the field back must return it.
+TEST_F(CameraPass, BlendFieldsWrittenDirectlyAfterStillFramesDecideTheNextFrame) {
+  struct Change {
+    const char* what;
+    void (*prepare)(Mesh* cube, Texture* tex);  // before the still frames
+    void (*apply)(Mesh* cube, Texture* tex);
+    void (*undo)(Mesh* cube, Texture* tex);
+    bool seen_blended;  // whether the blended cube lets the grey behind it through
+  };
+  auto none = [](Mesh*, Texture*) {};
+  const Change changes[] = {
+      {"the entity's alpha", none, [](Mesh* c, Texture*) { c->brush.alpha = 0.5f; },
+       [](Mesh* c, Texture*) { c->brush.alpha = 1; }, true},
+      {"the entity's blend mode", none, [](Mesh* c, Texture*) { c->brush.blend = 3; },
+       [](Mesh* c, Texture*) { c->brush.blend = 0; }, true},
+      {"the entity's vertex alpha flag", none, [](Mesh* c, Texture*) { c->brush.fx |= 32; },
+       [](Mesh* c, Texture*) { c->brush.fx &= ~32; }, false},
+      {"the surface's alpha", none, [](Mesh* c, Texture*) { c->surf_list.front()->brush->alpha = 0.5f; },
+       [](Mesh* c, Texture*) { c->surf_list.front()->brush->alpha = 1; }, true},
+      {"the surface's blend mode", none, [](Mesh* c, Texture*) { c->surf_list.front()->brush->blend = 3; },
+       [](Mesh* c, Texture*) { c->surf_list.front()->brush->blend = 0; }, true},
+      {"the surface's vertex alpha flag", none, [](Mesh* c, Texture*) { c->surf_list.front()->brush->fx |= 32; },
+       [](Mesh* c, Texture*) { c->surf_list.front()->brush->fx &= ~32; }, false},
+      // A first texture that replaces the colour (blend 0) keeps a translucent brush opaque.
+      {"the entity texture's blend mode",
+       [](Mesh* c, Texture* t) {
+         c->EntityTexture(t, 0, 0, 0);
+         c->EntityAlpha(0.5f, 0);
+         t->blend = 0;
+       },
+       [](Mesh*, Texture* t) { t->blend = 2; }, [](Mesh*, Texture* t) { t->blend = 0; }, true},
+      {"the surface texture's blend mode",
+       [](Mesh* c, Texture* t) {
+         c->surf_list.front()->brush->BrushTexture(t, 0, 0);
+         c->surf_list.front()->brush->alpha = 0.5f;
+         t->blend = 0;
+       },
+       [](Mesh*, Texture* t) { t->blend = 2; }, [](Mesh*, Texture* t) { t->blend = 0; }, true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Texture* tex = Texture::CreateTexture(1, 1, 0);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    tex->BufferToTex(white, 0);
+    Mesh* first = red_cube(-2, 0, 8);
+    Mesh* second = red_cube(2, 0, 8);
+    change.prepare(second, tex);
+    cam->Render();
+    cam->Render();
+    ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));  // opaque: newest first
+    ASSERT_EQ(second->alpha_order, 0);
+    const gltest::Rgba opaque = at(2, 0, 7);
+    auto looks_opaque = [&] { return gltest::ColorNear(at(2, 0, 7), opaque.r, opaque.g, opaque.b, kTolerance); };
+
+    change.apply(second, tex);
+    cam->Render();
+    EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{first, second}));
+    EXPECT_GT(second->alpha_order, 0);
+    EXPECT_EQ(second->surf_list.front()->alpha_enable, 1);
+    EXPECT_NE(bool(looks_opaque()), change.seen_blended);
+    EXPECT_TRUE(gltest::ColorNear(at(-2, 0, 7), 250, 20, 20, kTolerance)) << "the other cube stays as it was";
+
+    change.undo(second, tex);
+    cam->Render();
+    EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{second, first}));
+    EXPECT_EQ(second->alpha_order, 0);
+    EXPECT_EQ(second->surf_list.front()->alpha_enable, 0);
+    EXPECT_TRUE(looks_opaque());
+    free_world();
+    glDeleteTextures(1, &tex->texture);
+    delete tex;  // a made texture is in no list that FreeTexture frees from
+    cam = Camera::CreateCamera(nullptr);
+    cam->CameraClsColor(128, 128, 128);
+    Global::camera_in_use = cam;
+  }
+}
+
 // Freeing after a frame of every part of the drawing order (positive orders, opaque meshes,
 // blended ones, negative orders), with one mesh added after the frame: each free takes out that
-// mesh alone and the others stay in their order.
+// mesh alone and the others stay in their order. After a first frame and after still frames.
 TEST_F(CameraPass, FreesAfterAMixedFrameLeaveTheOthersInTheirOrder) {
   const std::vector<std::vector<std::size_t>> orders = {
       {0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 2, 6, 0, 8, 1, 7, 3, 5}};
-  for (const auto& free_order : orders) {
-    std::vector<Mesh*> meshes;
-    for (int i = 0; i < 8; ++i) {
-      Mesh* m = red_cube(float(i - 4), 0, 10 + float(i));
-      if (i == 0 || i == 1) m->EntityOrder(2, 0);
-      if (i == 5 || i == 6) m->EntityAlpha(0.5f, 0);
-      if (i == 7) m->EntityOrder(-1, 0);
-      meshes.push_back(m);
-    }
-    cam->Render();
-    ASSERT_EQ(Camera::render_list.size(), 8u);
-    // Added after the frame, in front of everything: every later place moves up by one.
-    Mesh* added = mesh_with(5, 0);
-    meshes.push_back(added);
-    Camera::RenderListAdd(added);
-    ASSERT_EQ(Camera::render_list.front(), added);
-    std::vector<Mesh*> expected = Camera::render_list;
-    for (std::size_t i : free_order) {
-      meshes[i]->FreeEntity();
-      std::erase(expected, meshes[i]);
-      ASSERT_EQ(Camera::render_list, expected) << "after freeing mesh " << i;
+  for (int frames : {1, 3}) {
+    SCOPED_TRACE(frames);
+    for (const auto& free_order : orders) {
+      std::vector<Mesh*> meshes;
+      for (int i = 0; i < 8; ++i) {
+        Mesh* m = red_cube(float(i - 4), 0, 10 + float(i));
+        if (i == 0 || i == 1) m->EntityOrder(2, 0);
+        if (i == 5 || i == 6) m->EntityAlpha(0.5f, 0);
+        if (i == 7) m->EntityOrder(-1, 0);
+        meshes.push_back(m);
+      }
+      for (int f = 0; f < frames; ++f) cam->Render();
+      ASSERT_EQ(Camera::render_list.size(), 8u);
+      // Added after the frame, in front of everything: every later place moves up by one.
+      Mesh* added = mesh_with(5, 0);
+      meshes.push_back(added);
+      Camera::RenderListAdd(added);
+      ASSERT_EQ(Camera::render_list.front(), added);
+      std::vector<Mesh*> expected = Camera::render_list;
+      for (std::size_t i : free_order) {
+        meshes[i]->FreeEntity();
+        std::erase(expected, meshes[i]);
+        ASSERT_EQ(Camera::render_list, expected) << "after freeing mesh " << i;
+      }
     }
   }
 }
