@@ -54,8 +54,9 @@ class Mesh : public Entity {
   // Where the mesh was put in Camera::render_list: the list's fill it was put in by (0 for never),
   // its place (as Camera::ListedPlace reads it) and how many times it was put there in that fill.
   // A free of a mesh put there once in the current fill, still at its place, takes its entry out
-  // without a search. Kept together in one cache line: every pass writes them for every mesh it
-  // lists, once, when it lists it.
+  // without a search. Kept together in one cache line. A mesh listed from the camera's array of
+  // drawables has its place noted in its array entry instead (written only when it changes); this
+  // one is written by every pass for the meshes it lists from the tree walk.
   struct alignas(16) Listing {
     std::uint64_t fill = 0;
     std::uint32_t place = 0;
