@@ -1,6 +1,8 @@
 // The handle registry's maps, mirrors and queue, and the handle side of core frees.
 #include "engine/objects/registry/handle_registry.h"
 
+#include <typeinfo>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/mesh.h"
@@ -221,10 +223,12 @@ void handle_entity_freed(Entity* ent) {
       Registry::brush_map.erase(b->instance);
       b->instance = nullptr;
     }
-  if (auto* mesh = dynamic_cast<Mesh*>(ent))
+  // A plain pivot is none of the kinds below: one exact type test spares their casts.
+  const bool plain_pivot = typeid(*ent) == typeid(Pivot);
+  if (auto* mesh = plain_pivot ? nullptr : dynamic_cast<Mesh*>(ent))
     if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
-  if (auto* bone = dynamic_cast<Bone*>(ent)) {
+  if (auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent)) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
     for (int id = 15; id <= 17; ++id)
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
@@ -238,18 +242,18 @@ void handle_entity_freed(Entity* ent) {
       StaticListSize(kClassPick, 1) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
   Registry::cam_list_id = StaticListSize(kClassCamera, 1);
-  if (dynamic_cast<Camera*>(ent))
+  if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(
         kClassCamera, 1,
         occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
   Registry::light_list_id = StaticListSize(kClassLight, 5);
-  if (dynamic_cast<Light*>(ent))
+  if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(
         kClassLight, 5,
         occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
 
   // A terrain without a handle of its own leaves the terrain registry too.
-  if (dynamic_cast<Terrain*>(ent))
+  if (!plain_pivot && dynamic_cast<Terrain*>(ent))
     TTerrain::terrain_list_id =
         StaticListSize(kClassTerrain, 1) -
         static_cast<int>(std::count(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), ent));
