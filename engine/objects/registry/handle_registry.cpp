@@ -35,6 +35,13 @@
 
 using Registry = HandleRegistry;
 
+char entity_slot_mark;
+
+void EntityMapHooks::left(const void* key) {
+  // Every key of the entity map is a live entity's address.
+  static_cast<Entity*>(const_cast<void*>(key))->layer_slot = &entity_slot_mark;
+}
+
 HandleMap<TEntity> HandleRegistry::ent_map;
 HandleMap<TBrush> HandleRegistry::brush_map;
 HandleMap<TTexture> HandleRegistry::tex_map;
@@ -152,13 +159,18 @@ void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
 }
 
 // A kept handle of a member matrix reaches nothing once its owner is gone.
-void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+void drop_matrix(std::shared_ptr<TMatPtr>& m, PendingTicket& ticket) {
   if (m) {
-    erase_handle(Registry::matptr_map, m->instance, m.get());
+    erase_handle(Registry::matptr_map, m->instance, m.get(), ticket);
     m->instance = nullptr;
     m->grid = nullptr;
   }
+  ticket = {};
   m = nullptr;
+}
+void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+  PendingTicket none;
+  drop_matrix(m, none);
 }
 
 bool live_owner(const std::shared_ptr<TEntity>& owner) {
@@ -169,9 +181,9 @@ bool live_owner(const std::shared_ptr<TEntity>& owner) {
 
 void detach_entity_handle(TEntity& h) {
   h.exists = 0;
-  erase_handle(Registry::ent_map, h.instance, &h);
-  drop_matrix(h.mat);
-  drop_matrix(h.rotmat);
+  erase_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
+  drop_matrix(h.mat, h.mat_ticket);
+  drop_matrix(h.rotmat, h.rotmat_ticket);
   if (h.brush) {
     erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
     h.brush->exists = 0;
@@ -200,7 +212,8 @@ void detach_entity_handle(TEntity& h) {
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
   prefetch_handle_entries(ent);
-  auto h = TEntity::GetObject(ent);
+  // The entity's memory is still there: its slot gives the map's handle without a search.
+  auto h = handle_of_live(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
   if (!Registry::child_list_queue.empty())
     std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
