@@ -211,8 +211,10 @@ void detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
-  prefetch_handle_entries(ent);
-  // The entity's memory is still there: its slot gives the map's handle without a search.
+  // The entity's memory is still there: its slot gives the map's handle without a search. Its
+  // entries most often still wait, so only its brush's entry is read ahead, with the handle.
+  Registry::brush_map.prefetch(&ent->brush);
+  if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
   auto h = handle_of_live(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
   if (!Registry::child_list_queue.empty())
