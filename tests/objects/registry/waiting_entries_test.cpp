@@ -100,9 +100,14 @@ void expect_handle(Scene& s, const std::shared_ptr<TEntity>& h) {
 
 // The steps a question is asked after; each sets the scene up afresh, so that the question is the
 // maps' first call since the step.
+constexpr int kSetUp = 1, kWrong = 0, kNotHere = -1;
+int set_up_if(bool right) { return right ? kSetUp : kWrong; }
+
 struct Step {
   const char* name;
-  std::function<bool(Scene&)> run;  // false when the step cannot be set up here
+  // kSetUp, kWrong when the step went otherwise than it should, or kNotHere when this build does not
+  // allow it (a sanitizer build gives no freed address back soon).
+  std::function<int(Scene&)> run;
 };
 
 const std::vector<Step>& steps() {
@@ -113,7 +118,7 @@ const std::vector<Step>& steps() {
          auto p = CreatePivot();
          about(s, p->instance);
          expect_handle(s, p);
-         return true;
+         return kSetUp;
        }},
       {"freed",
        [](Scene& s) {
@@ -124,7 +129,7 @@ const std::vector<Step>& steps() {
          expect_handle(s, nullptr);
          // The freed handle keeps the address for the question only; nothing is read there.
          s.kept.push_back(p);
-         return p->exists == 0 && !p->mat && !p->rotmat;
+         return set_up_if(p->exists == 0 && !p->mat && !p->rotmat);
        }},
       {"freed and made again at the address",
        [](Scene& s) {
@@ -138,11 +143,11 @@ const std::vector<Step>& steps() {
              about(s, address);
              expect_handle(s, again);
              s.kept.push_back(again);
-             return again != p;
+             return set_up_if(again != p);
            }
            s.kept.push_back(again);
          }
-         return false;
+         return kNotHere;
        }},
       {"its handle let go of and the entity wrapped again",
        [](Scene& s) {
@@ -157,7 +162,7 @@ const std::vector<Step>& steps() {
          s.entities_before -= 1;  // the handle let go of was counted before
          s.matrices_before -= 2;
          // The matrices' handles went with the old handle; the new one has its own.
-         return again != p && p->exists == 0 && !p->mat && again->mat && again->mat != old_mat;
+         return set_up_if(again != p && p->exists == 0 && !p->mat && again->mat && again->mat != old_mat);
        }},
       {"wrapped after its matrix got a handle",
        [](Scene& s) {
@@ -169,7 +174,7 @@ const std::vector<Step>& steps() {
          expect_handle(s, h);
          s.matrices_before -= 1;  // the matrix handle was counted before and is the handle's now
          s.kept.push_back(h);
-         return h->mat == m;
+         return set_up_if(h->mat == m);
        }},
   };
   return all;
@@ -180,10 +185,10 @@ TEST_F(WaitingEntries, EveryQuestionAfterEveryStepGetsTheEnteredAnswer) {
     for (const Question& question : questions()) {
       SCOPED_TRACE(std::string(step.name) + ": " + question.name);
       Scene scene;
-      const bool set_up = step.run(scene);
-      if (!set_up) {
-        ADD_FAILURE() << "the step could not be set up";
-      } else {
+      const int set_up = step.run(scene);
+      if (set_up == kWrong) {
+        ADD_FAILURE() << "the step went otherwise than it should";
+      } else if (set_up == kSetUp) {
         EXPECT_TRUE(question.answers_right(scene));
       }
       // Everything made goes again, so that each question starts from the same world.
