@@ -284,4 +284,8 @@ class Entity {
   // The record of the emitter that emitted this entity as a particle, while it lives there (the
   // emitter keeps it right); a free by another road nulls the record's entity through it.
   Particle* particle_record = nullptr;
+
+  // Kept by whatever layer is built over the core, for its own bookkeeping of this entity; the
+  // core starts it empty and never reads it (a copy starts empty too).
+  void* layer_slot = nullptr;
 };

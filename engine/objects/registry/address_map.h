@@ -3,6 +3,11 @@
 // of its own. It reads like the node-based map it replaces for the calls the handle side makes;
 // unlike it, an insertion or a removal moves entries, so no reference into the map is kept across
 // either, and a removal during a walk of the map is not supported.
+//
+// An entry may also be entered later (defer): it waits in a list, and the table takes in every
+// waiting entry before any other call reads or changes the map, so that every call answers as if
+// it had been entered at once. A waiting entry taken out again by its ticket (take_pending) never
+// reaches the table: an object made and freed between two reads of the map costs the table nothing.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +15,18 @@
 #include <utility>
 #include <vector>
 
-template <typename V>
+// Where a deferred entry waits, for taking it out again.
+struct PendingTicket {
+  std::uint32_t round = 0;  // the map's rounds start at 1: a default ticket finds nothing
+  std::uint32_t index = 0;
+};
+
+// What a map does besides its own table when an entry leaves it; nothing by default.
+struct NoMapHooks {
+  static void left(const void*) {}
+};
+
+template <typename V, typename Hooks = NoMapHooks>
 class AddressMap {
  public:
   using key_type = const void*;
@@ -49,21 +65,48 @@ class AddressMap {
   using iterator = Iterator<Slot>;
   using const_iterator = Iterator<const Slot>;
 
-  iterator begin() { return {slots_.data(), slots_.data() + slots_.size()}; }
-  iterator end() { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
-  const_iterator begin() const { return {slots_.data(), slots_.data() + slots_.size()}; }
-  const_iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
+  AddressMap() = default;
+  AddressMap(const AddressMap&) = delete;
+  AddressMap& operator=(const AddressMap&) = delete;
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  iterator begin() {
+    settle();
+    return {slots_.data(), slots_.data() + slots_.size()};
+  }
+  iterator end() {
+    settle();
+    return {slots_.data() + slots_.size(), slots_.data() + slots_.size()};
+  }
+  const_iterator begin() const {
+    settle();
+    return {slots_.data(), slots_.data() + slots_.size()};
+  }
+  const_iterator end() const {
+    settle();
+    return {slots_.data() + slots_.size(), slots_.data() + slots_.size()};
+  }
+
+  std::size_t size() const {
+    settle();
+    return size_;
+  }
+  bool empty() const { return size() == 0; }
 
   iterator find(const void* key) {
+    settle();
     Slot* s = locate(key);
     return s ? iterator(s, slots_.data() + slots_.size()) : end();
   }
   const_iterator find(const void* key) const {
+    settle();
     const Slot* s = const_cast<AddressMap*>(this)->locate(key);
     return s ? const_iterator(s, slots_.data() + slots_.size()) : end();
+  }
+  // The value of key in the table alone, or null: for a caller that knows no waiting entry can be
+  // key's, so that the waiting ones need not be entered first.
+  const V* find_entered(const void* key) const {
+    const Slot* s = const_cast<AddressMap*>(this)->locate(key);
+    return s ? &s->entry.second : nullptr;
   }
   std::size_t count(const void* key) const { return find(key) != end() ? 1 : 0; }
   // Starts reading the table where a search for key begins, for a search soon after.
@@ -74,6 +117,71 @@ class AddressMap {
 
   // The entry of key, made with a default value when there is none; true when it was made.
   std::pair<iterator, bool> try_emplace(const void* key) {
+    settle();
+    return emplace_entered(key);
+  }
+  V& operator[](const void* key) { return try_emplace(key).first->second; }
+
+  // Enters key with value later. The caller knows that key has no entry, waiting or entered, and
+  // keeps the ticket to take the entry out again while it waits.
+  PendingTicket defer(const void* key, V value) {
+    // Waiting entries taken out leave gaps; a list mostly of gaps is entered and started afresh.
+    if (pending_.size() >= 2 * pending_live_ + kPendingSlack) settle();
+    pending_.push_back({key, std::move(value), true});
+    ++pending_live_;
+    return {round_, static_cast<std::uint32_t>(pending_.size() - 1)};
+  }
+  // Takes key's entry out while it still waits under the ticket; false, with nothing changed,
+  // once it has been entered in the table (take it out by erase then) or taken out already.
+  // Only an entry whose value same(value) accepts is taken out.
+  template <typename Same>
+  bool take_pending(const PendingTicket& ticket, const void* key, Same same) {
+    if (ticket.round != round_ || ticket.index >= pending_.size()) return false;
+    Pending& p = pending_[ticket.index];
+    if (!p.waiting || p.key != key || !same(p.value)) return false;
+    [[maybe_unused]] V gone = std::move(p.value);
+    p.value = V{};
+    p.waiting = false;
+    if (--pending_live_ == 0) restart_pending();
+    Hooks::left(key);
+    return true;
+  }
+
+  std::size_t erase(const void* key) {
+    settle();
+    Slot* s = locate(key);
+    if (!s) return 0;
+    remove(s);
+    return 1;
+  }
+  void erase(iterator at) {
+    if (at.slot() != slots_.data() + slots_.size()) remove(at.slot());
+  }
+
+  // The values go after the table is empty, so that whatever their release does finds it so.
+  void clear() {
+    settle();
+    for (Slot& s : slots_)
+      if (s.used) Hooks::left(s.entry.first);
+    std::vector<Slot> old;
+    old.swap(slots_);
+    size_ = 0;
+  }
+
+  // Enters every waiting entry in the table.
+  void settle() const {
+    if (!pending_.empty()) const_cast<AddressMap*>(this)->enter_pending();
+  }
+
+ private:
+  struct Pending {
+    const void* key;
+    V value;
+    bool waiting;
+  };
+  static constexpr std::size_t kPendingSlack = 1024;
+
+  std::pair<iterator, bool> emplace_entered(const void* key) {
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home(key);; i = (i + 1) & mask) {
@@ -87,26 +195,24 @@ class AddressMap {
       if (s.entry.first == key) return {iterator(&s, slots_.data() + slots_.size()), false};
     }
   }
-  V& operator[](const void* key) { return try_emplace(key).first->second; }
 
-  std::size_t erase(const void* key) {
-    Slot* s = locate(key);
-    if (!s) return 0;
-    remove(s);
-    return 1;
+  // The waiting entries in the order they were made; the list starts afresh, with a new round so
+  // that no earlier ticket finds anything in it. A waiting entry whose key the table holds already
+  // (a caller that broke the rule) leaves the table's as it is, and goes once the rest are in.
+  void enter_pending() {
+    std::vector<Pending> waiting;
+    waiting.swap(pending_);
+    pending_live_ = 0;
+    ++round_;
+    for (Pending& p : waiting)
+      if (p.waiting)
+        if (auto [entry, fresh] = emplace_entered(p.key); fresh) entry->second = std::move(p.value);
   }
-  void erase(iterator at) {
-    if (at != end()) remove(at.slot());
+  void restart_pending() {
+    pending_.clear();
+    ++round_;
   }
 
-  // The values go after the table is empty, so that whatever their release does finds it so.
-  void clear() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    size_ = 0;
-  }
-
- private:
   std::size_t home(const void* key) const {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
     return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -125,6 +231,7 @@ class AddressMap {
   // Backward shift: each later entry of the run that may stand earlier moves into the gap, so
   // that no search stops short of it. The value goes once the table is whole again.
   void remove(Slot* s) {
+    const void* const key = s->entry.first;
     [[maybe_unused]] V gone = std::move(s->entry.second);
     const std::size_t mask = slots_.size() - 1;
     std::size_t gap = static_cast<std::size_t>(s - slots_.data());
@@ -141,6 +248,7 @@ class AddressMap {
     slots_[gap].entry.first = nullptr;
     slots_[gap].entry.second = V{};
     --size_;
+    Hooks::left(key);
   }
 
   void grow() {
@@ -164,4 +272,7 @@ class AddressMap {
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
   int shift_ = 64;
+  std::vector<Pending> pending_;
+  std::size_t pending_live_ = 0;
+  std::uint32_t round_ = 1;
 };

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace handle_pool {
 
@@ -55,11 +60,31 @@ class Blocks {
     static auto* kept = new std::vector<std::unique_ptr<std::byte[]>>;
     return *kept;
   }
+  // A pool that has grown past a few slabs takes whole large pages from then on: a program with
+  // many handles then reads them with few misses of the address cache.
   static void refill() {
+#if defined(__linux__)
+    if (slabs().size() >= kSmallSlabs) {
+      if (void* page = std::aligned_alloc(kLargePage, kLargePage)) {
+        madvise(page, kLargePage, MADV_HUGEPAGE);
+        large_pages().push_back(page);
+        auto* base = static_cast<std::byte*>(page);
+        for (std::size_t i = kLargePage / kSize; i-- > 0;) give(base + i * kSize);
+        return;
+      }
+    }
+#endif
     auto slab = std::make_unique_for_overwrite<std::byte[]>(kSize * kPerSlab);
     std::byte* base = slab.get();
     slabs().push_back(std::move(slab));
     for (std::size_t i = kPerSlab; i-- > 0;) give(base + i * kSize);
+  }
+  static constexpr std::size_t kSmallSlabs = 8;
+  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  static_assert(kSize <= kLargePage);
+  static std::vector<void*>& large_pages() {
+    static auto* kept = new std::vector<void*>;
+    return *kept;
   }
 };
 

@@ -1,6 +1,8 @@
 // The handle registry's maps, mirrors and queue, and the handle side of core frees.
 #include "engine/objects/registry/handle_registry.h"
 
+#include <typeinfo>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/mesh.h"
@@ -32,6 +34,13 @@
 #include "engine/objects/material/texture.h"
 
 using Registry = HandleRegistry;
+
+char entity_slot_mark;
+
+void EntityMapHooks::left(const void* key) {
+  // Every key of the entity map is a live entity's address.
+  static_cast<Entity*>(const_cast<void*>(key))->layer_slot = &entity_slot_mark;
+}
 
 HandleMap<TEntity> HandleRegistry::ent_map;
 HandleMap<TBrush> HandleRegistry::brush_map;
@@ -150,13 +159,18 @@ void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
 }
 
 // A kept handle of a member matrix reaches nothing once its owner is gone.
-void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+void drop_matrix(std::shared_ptr<TMatPtr>& m, PendingTicket& ticket) {
   if (m) {
-    erase_handle(Registry::matptr_map, m->instance, m.get());
+    erase_handle(Registry::matptr_map, m->instance, m.get(), ticket);
     m->instance = nullptr;
     m->grid = nullptr;
   }
+  ticket = {};
   m = nullptr;
+}
+void drop_matrix(std::shared_ptr<TMatPtr>& m) {
+  PendingTicket none;
+  drop_matrix(m, none);
 }
 
 bool live_owner(const std::shared_ptr<TEntity>& owner) {
@@ -167,9 +181,9 @@ bool live_owner(const std::shared_ptr<TEntity>& owner) {
 
 void detach_entity_handle(TEntity& h) {
   h.exists = 0;
-  erase_handle(Registry::ent_map, h.instance, &h);
-  drop_matrix(h.mat);
-  drop_matrix(h.rotmat);
+  erase_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
+  drop_matrix(h.mat, h.mat_ticket);
+  drop_matrix(h.rotmat, h.rotmat_ticket);
   if (h.brush) {
     erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
     h.brush->exists = 0;
@@ -197,8 +211,11 @@ void detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
-  prefetch_handle_entries(ent);
-  auto h = TEntity::GetObject(ent);
+  // The entity's memory is still there: its slot gives the map's handle without a search. Its
+  // entries most often still wait, so only its brush's entry is read ahead, with the handle.
+  Registry::brush_map.prefetch(&ent->brush);
+  if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
+  auto h = handle_of_live(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
   if (!Registry::child_list_queue.empty())
     std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
@@ -221,10 +238,12 @@ void handle_entity_freed(Entity* ent) {
       Registry::brush_map.erase(b->instance);
       b->instance = nullptr;
     }
-  if (auto* mesh = dynamic_cast<Mesh*>(ent))
+  // A plain pivot is none of the kinds below: one exact type test spares their casts.
+  const bool plain_pivot = typeid(*ent) == typeid(Pivot);
+  if (auto* mesh = plain_pivot ? nullptr : dynamic_cast<Mesh*>(ent))
     if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
-  if (auto* bone = dynamic_cast<Bone*>(ent)) {
+  if (auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent)) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
     for (int id = 15; id <= 17; ++id)
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
@@ -238,18 +257,18 @@ void handle_entity_freed(Entity* ent) {
       StaticListSize(kClassPick, 1) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
   Registry::cam_list_id = StaticListSize(kClassCamera, 1);
-  if (dynamic_cast<Camera*>(ent))
+  if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(
         kClassCamera, 1,
         occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
   Registry::light_list_id = StaticListSize(kClassLight, 5);
-  if (dynamic_cast<Light*>(ent))
+  if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(
         kClassLight, 5,
         occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
 
   // A terrain without a handle of its own leaves the terrain registry too.
-  if (dynamic_cast<Terrain*>(ent))
+  if (!plain_pivot && dynamic_cast<Terrain*>(ent))
     TTerrain::terrain_list_id =
         StaticListSize(kClassTerrain, 1) -
         static_cast<int>(std::count(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), ent));

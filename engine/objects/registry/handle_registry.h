@@ -46,8 +46,20 @@ class TSurface;
 class TTexture;
 class TVecPtr;
 
+// An entry of the entity map leaving it marks its entity's layer slot (see entity_slot.h).
+struct EntityMapHooks {
+  static void left(const void* key);
+};
 template <typename H>
-using HandleMap = AddressMap<std::shared_ptr<H>>;
+struct HandleMapHooks {
+  using type = NoMapHooks;
+};
+template <>
+struct HandleMapHooks<TEntity> {
+  using type = EntityMapHooks;
+};
+template <typename H>
+using HandleMap = AddressMap<std::shared_ptr<H>, typename HandleMapHooks<H>::type>;
 template <typename H>
 using HandleList = std::deque<std::shared_ptr<H>, handle_pool::ListAllocator<std::shared_ptr<H>>>;
 
@@ -113,6 +125,15 @@ template <typename H, typename T>
 void erase_handle(HandleMap<H>& map, const void* address, const T* handle) {
   auto entry = map.find(address);
   if (entry != map.end() && entry->second.get() == handle) map.erase(entry);
+}
+
+// The same, for an entry that may still wait under the ticket; the ticket is spent.
+template <typename H, typename T>
+void erase_handle(HandleMap<H>& map, const void* address, const T* handle, PendingTicket& ticket) {
+  const bool taken =
+      map.take_pending(ticket, address, [&](const std::shared_ptr<H>& held) { return held.get() == handle; });
+  ticket = {};
+  if (!taken) erase_handle(map, address, handle);
 }
 
 template <typename H, typename T>

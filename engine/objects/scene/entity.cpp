@@ -66,7 +66,6 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
 // The members' addresses are taken straight (they are what the field accessors give): a fetch
 // ahead tells the core nothing.
 void prefetch_handle_entries(Entity* e) {
-  Registry::ent_map.prefetch(e);
   Registry::matptr_map.prefetch(&e->mat);
   Registry::matptr_map.prefetch(&e->rotmat);
   Registry::brush_map.prefetch(&e->brush);
@@ -137,11 +136,17 @@ void TEntity::InitFields() {
   for (const auto& [member, id] : kInts) this->*member = EntityFieldIntPtr(e, id);
 
   const std::shared_ptr<TEntity> self = shared_from_this();
-  parent = GetObject(EntityFieldEntityPtr(instance, 3));
+  parent = handle_of_live(EntityFieldEntityPtr(instance, 3));
   if (parent) parent->follow_new_child(self);
 
-  mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
-  rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
+  if (first_over_entity) {
+    mat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, 4), mat_ticket);
+    rotmat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, 5), rotmat_ticket);
+    first_over_entity = false;
+  } else {
+    mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
+    rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
+  }
   brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, 19));
 
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
@@ -180,7 +185,7 @@ void TEntity::rebuild_children() {
   const int n = EntityFieldListSize(instance, 2);
   for (int i = 0; i < n; ++i) {
     Entity* child = EntityFieldListNext(instance, 2, &child_list_id);
-    if (auto h = GetObject(child))
+    if (auto h = handle_of_live(child))
       child_list.push_back(h);
     else if (child && !list_contains(Registry::child_list_queue, this))
       Registry::child_list_queue.push_back(shared_from_this());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/scene/entity.h"
 #include "engine/core/scene/entity_registry.h"
 #include "engine/objects/registry/handle_registry.h"
 
@@ -39,6 +40,12 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int child_list_id = 0;
   int exists = 0;
   int is_anim = 0;
+  // While the entity map's entry of this handle and its matrices' entries wait to be entered:
+  // where they wait.
+  PendingTicket map_ticket, mat_ticket, rotmat_ticket;
+  // Set while the first handle ever made over its entity binds its fields: then no map entry
+  // of its matrices can be waiting, and theirs may wait too.
+  bool first_over_entity = false;
 
   // The core's strings and arrays move when they change, so they are read through the core on
   // every use instead of being bound once.
@@ -213,18 +220,45 @@ void detach_entity_handle(TEntity& h);
 // member matrices' and brush's), so that those reads overlap one another instead of following.
 void prefetch_handle_entries(Entity* e);
 
+// A core entity's layer slot, as this layer keeps it: empty while no handle was ever made over the
+// entity, its handle while the entity map holds one for it (entered or waiting), and the address
+// of entity_slot_mark once that entry has left the map. Read only while the entity lives.
+extern char entity_slot_mark;
+inline TEntity* slot_handle(const Entity* e) {
+  void* slot = e->layer_slot;
+  return slot != &entity_slot_mark ? static_cast<TEntity*>(slot) : nullptr;
+}
+// The entity map's handle for a live core entity (Null for none), read from its slot.
+inline std::shared_ptr<TEntity> handle_of_live(Entity* e) {
+  TEntity* h = e ? slot_handle(e) : nullptr;
+  return h ? h->shared_from_this() : nullptr;
+}
+
 // Makes a handle of type T over the core entity: the existing handle when the address already has
 // one of the type (Null when it has one of another type), else a new one entered in the entity map
 // with its fields bound.
 template <typename T, typename C>
 std::shared_ptr<T> create_entity_handle(C* instance) {
   if (!instance) return nullptr;
-  prefetch_handle_entries(instance);
-  // One search for the lookup and the entry; the handle and its count in one block.
-  auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(static_cast<Entity*>(instance)));
+  Entity* const e = instance;
+  prefetch_handle_entries(e);
+  if (!e->layer_slot) {
+    // Never wrapped: the map holds nothing for it, so its entry waits to be entered. The handle
+    // and its count in one block.
+    auto h = make_handle<T>();
+    h->instance = instance;
+    e->layer_slot = static_cast<TEntity*>(h.get());
+    h->map_ticket = HandleRegistry::ent_map.defer(e, h);
+    h->first_over_entity = true;
+    h->InitFields();
+    return h;
+  }
+  // One search for the lookup and the entry.
+  auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(e));
   if (!fresh) return std::dynamic_pointer_cast<T>(entry->second);
   auto h = make_handle<T>();
   entry->second = h;
+  e->layer_slot = static_cast<TEntity*>(h.get());
   h->instance = instance;
   h->InitFields();
   return h;

@@ -157,6 +157,16 @@ std::shared_ptr<TMatPtr> TMatPtr::LookupOrCreate(Matrix* instance) {
   return lookup_or_create(Registry::matptr_map, instance);
 }
 
+std::shared_ptr<TMatPtr> TMatPtr::LookupOrDefer(Matrix* instance, PendingTicket& ticket) {
+  if (!instance) return nullptr;
+  if (const auto* entered = Registry::matptr_map.find_entered(instance)) return *entered;
+  auto h = make_handle<TMatPtr>();
+  h->instance = instance;
+  ticket = Registry::matptr_map.defer(instance, h);
+  h->InitFields();
+  return h;
+}
+
 void TMatPtr::InitFields() { grid = MatrixFieldFloatPtr(instance, 1); }
 
 std::shared_ptr<TMatPtr> TMatPtr::NewMatPtr() { return wrap_new_matrix(NewMatrix()); }

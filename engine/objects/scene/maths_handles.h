@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/objects/registry/address_map.h"
+
 class Matrix;
 class Quaternion;
 class Vector;
@@ -78,6 +80,9 @@ class TMatPtr {
   int DebugFields(int debug_subobjects, int debug_base_types);
   // The map's handle for the matrix, or a new one over it.
   static std::shared_ptr<TMatPtr> LookupOrCreate(Matrix* instance);
+  // The same for a caller that knows no waiting entry of the map can be the matrix's: a new
+  // handle's entry waits, and ticket tells where.
+  static std::shared_ptr<TMatPtr> LookupOrDefer(Matrix* instance, PendingTicket& ticket);
 
   static std::shared_ptr<TMatPtr> NewMatPtr();
   static std::shared_ptr<TMatPtr> Create();

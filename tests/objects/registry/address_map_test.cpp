@@ -1,8 +1,10 @@
 // The flat address map against the node-based map it stands in for: the same entries after every
-// step of a long mixed run, runs of entries that share a home and wrap past the table's end, and a
-// value whose release reads the map while it is being taken out.
+// step of a long mixed run, runs of entries that share a home and wrap past the table's end, a
+// value whose release reads the map while it is being taken out, and entries that wait to be
+// entered: every kind of call answers as if they had been entered at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -117,6 +119,140 @@ TEST(AddressMap, AValueReleasedByARemovalFindsTheMapWhole) {
   ASSERT_EQ(sizes_seen.size(), 40u);
   for (std::size_t k = 1; k < sizes_seen.size(); ++k) EXPECT_EQ(sizes_seen[k], 0u);
   EXPECT_EQ(own_found, 0);
+}
+
+// Waiting entries among entered ones: deferred, taken out by their tickets (while they wait, and
+// in vain once entered), and every kind of call made between; each call's answer is the node
+// map's, and a ticket from before the entries were entered takes nothing out.
+TEST(AddressMap, WaitingEntriesAnswerEveryCallAsIfEntered) {
+  struct Waiting {
+    PendingTicket ticket;
+    const void* key;
+  };
+  AddressMap<int> map;
+  std::map<const void*, int> expected;
+  std::vector<Waiting> tickets;
+  std::mt19937 random(11);
+  auto any_value = [](const int&) { return true; };
+  int taken_waiting = 0, refused = 0;
+  for (int step = 0; step < 30000; ++step) {
+    const void* key = address(0x10000 + 48 * (random() % 2000));
+    const unsigned kind = random() % 16;
+    switch (kind < 6 ? 0 : kind < 11 ? 3 : kind - 6) {
+      case 0:
+        // A deferred entry only for a key with none.
+        if (!expected.count(key)) {
+          tickets.push_back({map.defer(key, step), key});
+          expected[key] = step;
+        }
+        break;
+      case 3:
+        if (!tickets.empty()) {
+          const std::size_t k = random() % tickets.size();
+          const Waiting w = tickets[k];
+          tickets.erase(tickets.begin() + static_cast<std::ptrdiff_t>(k));
+          if (map.take_pending(w.ticket, w.key, any_value)) {
+            ++taken_waiting;
+            expected.erase(w.key);
+          } else {
+            ++refused;
+            EXPECT_EQ(map.erase(w.key), expected.erase(w.key)) << "a refused ticket leaves the entry to erase";
+          }
+        }
+        break;
+      case 5:
+        EXPECT_EQ(map.count(key), expected.count(key));
+        break;
+      case 6: {
+        auto it = map.find(key);
+        EXPECT_EQ(it != map.end(), expected.count(key) == 1);
+        if (it != map.end()) {
+          EXPECT_EQ(it->second, expected[key]);
+        }
+        break;
+      }
+      case 7:
+        EXPECT_EQ(map.size(), expected.size());
+        break;
+      default: {
+        auto [entry, fresh] = map.try_emplace(key);
+        EXPECT_EQ(fresh, expected.count(key) == 0);
+        entry->second = -step;
+        expected[key] = -step;
+      }
+    }
+    if (step % 1499 == 0) {
+      ASSERT_TRUE(same_entries(map, expected)) << "step " << step;
+    }
+  }
+  ASSERT_TRUE(same_entries(map, expected));
+  EXPECT_GT(taken_waiting, 1000) << "many tickets are spent while their entries wait";
+  EXPECT_GT(refused, 100) << "and some after a call entered them";
+}
+
+// A default ticket takes nothing; a ticket whose entry was entered takes nothing, even when its
+// place in the list now holds another waiting entry of the same key; an entry whose value the
+// caller does not accept stays.
+TEST(AddressMap, ATicketTakesOutOnlyItsOwnWaitingEntry) {
+  AddressMap<int> map;
+  auto any_value = [](const int&) { return true; };
+  EXPECT_FALSE(map.take_pending(PendingTicket{}, address(16), any_value));
+  const PendingTicket first = map.defer(address(16), 1);
+  EXPECT_FALSE(map.take_pending(first, address(32), any_value)) << "another key";
+  EXPECT_FALSE(map.take_pending(first, address(16), [](const int& v) { return v == 2; })) << "another value";
+  EXPECT_EQ(map.count(address(16)), 1u);  // entered now
+  EXPECT_EQ(map.erase(address(16)), 1u);
+  const PendingTicket second = map.defer(address(16), 2);
+  EXPECT_EQ(second.index, first.index) << "the list started afresh";
+  EXPECT_FALSE(map.take_pending(first, address(16), any_value)) << "a ticket of an earlier round";
+  EXPECT_TRUE(map.take_pending(second, address(16), any_value));
+  EXPECT_FALSE(map.take_pending(second, address(16), any_value)) << "spent";
+  EXPECT_TRUE(map.empty());
+}
+
+// Made and taken out again a million times with no other call, the waiting list does not keep
+// what was taken out, and one entry that waits throughout is still there.
+TEST(AddressMap, ManyWaitingEntriesTakenOutLeaveOnlyTheOthers) {
+  AddressMap<std::shared_ptr<int>> map;
+  auto kept = std::make_shared<int>(7);
+  map.defer(address(8), kept);
+  std::weak_ptr<int> last;
+  for (std::uintptr_t i = 1; i <= 1000000; ++i) {
+    auto value = std::make_shared<int>(0);
+    last = value;
+    const PendingTicket t = map.defer(address(16 * (i % 4096) + 64), std::move(value));
+    ASSERT_TRUE(map.take_pending(t, address(16 * (i % 4096) + 64), [](const std::shared_ptr<int>&) { return true; }));
+    ASSERT_TRUE(last.expired()) << "a value taken out goes at once";
+  }
+  EXPECT_EQ(map.size(), 1u);
+  ASSERT_NE(map.find(address(8)), map.end());
+  EXPECT_EQ(map.find(address(8))->second, kept);
+}
+
+// The hook hears of every entry that leaves, by whatever call: erase by key or by place, a
+// waiting entry taken out, and clear.
+struct CountingHooks {
+  static inline std::vector<const void*> left_keys;
+  static void left(const void* key) { left_keys.push_back(key); }
+};
+
+TEST(AddressMap, TheHookHearsOfEveryEntryThatLeaves) {
+  CountingHooks::left_keys.clear();
+  AddressMap<int, CountingHooks> map;
+  auto any_value = [](const int&) { return true; };
+  map[address(16)] = 1;
+  map[address(32)] = 2;
+  map[address(48)] = 3;
+  const PendingTicket t = map.defer(address(64), 4);
+  map.defer(address(80), 5);
+  EXPECT_TRUE(map.take_pending(t, address(64), any_value));
+  map.erase(address(16));
+  map.erase(map.find(address(32)));
+  EXPECT_EQ(map.erase(address(16)), 0u);
+  map.clear();
+  std::vector<const void*> heard = CountingHooks::left_keys;
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<const void*>{address(16), address(32), address(48), address(64), address(80)}));
 }
 
 }  // namespace
