@@ -145,7 +145,7 @@ void OcTree::DestroyInstances() {
 }
 
 void OcTree::HideExposed() {
-  for (Mesh* m : exposed_list) m->hide = 1;
+  for (Mesh* m : exposed_list) m->SetHide(1);
   exposed_list.clear();
 }
 

@@ -1,6 +1,7 @@
 // Octrees: filing into cells, what the drawing walk puts on the render list from chosen camera
 // positions, the collision geometry near a sweep against every filed triangle, freeing filed
 // meshes, copies and bad input.
+#include "engine/core/scene/draw_marks.h"
 #include "engine/core/special/octree.h"
 
 #include <gtest/gtest.h>
@@ -274,8 +275,11 @@ TEST(OcTree, MemberMeshesNearASweepAreShownUntilTheNextDrawOrBuild) {
   EXPECT_EQ(near_mesh->hide, 0);
   EXPECT_EQ(far_mesh->hide, 1);
   tree->eyepoint = camera_at(0, 0, -5000);
+  const std::uint64_t shown = draw_marks::structure_version;
   tree->UpdateTerrain();
   EXPECT_EQ(near_mesh->hide, 1);
+  // Hiding it again is a change of what the camera pass walks, as showing it was.
+  EXPECT_NE(draw_marks::structure_version, shown);
   EXPECT_TRUE(tree->exposed_list.empty());
   // A freed member mesh leaves the exposed list and its cell.
   tree->BuildCollisionMesh(o, d, 1);
