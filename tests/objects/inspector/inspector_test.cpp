@@ -366,6 +366,8 @@ GLSnapshot snapshot() {
 }
 
 TEST_F(InspectorTest, GLTextDrawsInTheTextColourAndLeavesGLAsItFoundIt) {
+  // The cells are read in the test window's pixels: an earlier test may have left another viewport.
+  glViewport(0, 0, gltest::kWidth, gltest::kHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   SetTextColor3D(0, 255, 0);
