@@ -5,6 +5,10 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -88,6 +92,39 @@ void set_linear_filters(const Texture& t) {
                   (t.flags & Texture::kMipmapped) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 }
 
+// What set_look sets whatever the cache holds, undone by finish_draw: depth writes off while
+// blended, fog off with flag 8.
+[[gnu::hot]] void set_marks(const Look& look, bool blended, Marks& marks) {
+  if (blended) {
+    glDepthMask(GL_FALSE);
+    marks.restore_depth_mask = true;
+  }
+  if ((look.fx & 8) && Global::fog_enabled == 1) {
+    glDisable(GL_FOG);
+    marks.restore_fog = true;
+  }
+}
+
+// The last mesh surface draw's inputs, how many of their bytes count, and the change count of the
+// cached state when it ended; valid only when that draw was repeatable.
+static_assert(SurfaceInputs::kSlots == Brush::kSlots, "a unit of the inputs per brush slot");
+static_assert(std::is_trivially_copyable_v<SurfaceInputs::Unit>, "the inputs are compared as bytes");
+static_assert(sizeof(Look) == 9 * sizeof(int) && sizeof(SurfaceInputs::Unit) == 8 * sizeof(int),
+              "no padding between the fields compared");
+struct LastSurface {
+  bool valid = false;
+  std::size_t size = 0;
+  std::uint64_t changes = 0;
+  SurfaceInputs inputs;
+};
+LastSurface last_surface;
+unsigned long long repeats = 0;
+
+// The bytes of the inputs that count: the units past count are not gathered.
+std::size_t inputs_size(const SurfaceInputs& in) {
+  return offsetof(SurfaceInputs, units) + static_cast<std::size_t>(in.count) * sizeof(SurfaceInputs::Unit);
+}
+
 }  // namespace
 
 Look look_of(const Brush& b) {
@@ -133,23 +170,14 @@ Look look_of(const Brush& b) {
 }
 
 [[gnu::hot]] void set_look(const Look& look, bool blended, const Rules& rules, Marks& marks) {
-  if (blended) {
-    gl_state::set_blending(true);
-    glDepthMask(GL_FALSE);
-    marks.restore_depth_mask = true;
-  } else {
-    gl_state::set_blending(false);
-  }
+  gl_state::set_blending(blended);
   if (look.blend != 6 || rules.own_blend_factors) gl_state::set_blend_mode(look.blend, look.blend_src, look.blend_dst);
   gl_state::set_full_bright(look.fx & 1);
   gl_state::set_vertex_colours(rules.vertex_colours && (look.fx & 2));
   gl_state::set_shade_model((look.fx & 4) ? GL_FLAT : GL_SMOOTH);
-  if ((look.fx & 8) && Global::fog_enabled == 1) {
-    glDisable(GL_FOG);
-    marks.restore_fog = true;
-  }
   gl_state::switch_cap(GL_CULL_FACE, !(look.fx & 16));
   set_material(look);
+  set_marks(look, blended, marks);
 }
 
 [[gnu::hot]] void finish_draw(const Marks& marks) {
@@ -205,5 +233,90 @@ Look look_of(const Brush& b) {
   }
   for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);
 }
+
+[[gnu::hot]] void gather_surface(const Look& look, bool blended, const Brush& ent, const Brush& surf,
+                                SurfaceRepeat& draw) {
+  SurfaceInputs& in = draw.inputs;
+  in.look = look;
+  in.blended = blended ? 1 : 0;
+  in.fog_enabled = Global::fog_enabled;
+  in.ambient[0] = Global::ambient_red;
+  in.ambient[1] = Global::ambient_green;
+  in.ambient[2] = Global::ambient_blue;
+  in.alpha_enable = Global::alpha_enable;
+  in.blend_mode = Global::blend_mode;
+  in.fx1 = Global::fx1;
+  in.fx2 = Global::fx2;
+  in.count = std::clamp(std::max(ent.no_texs, surf.no_texs), 0, fixed_units());
+  bool repeatable = !(look.fx & 2);
+  for (int i = 0; i < in.count; ++i) {
+    SurfaceInputs::Unit& u = in.units[i];
+    const Brush* winner = ent.tex[i] ? &ent : surf.tex[i] ? &surf : nullptr;
+    if (!winner) {
+      // A unit left empty is released when set up: not gathered, and not repeated.
+      u = SurfaceInputs::Unit{};
+      draw.textures[i] = nullptr;
+      repeatable = false;
+      continue;
+    }
+    const Texture& t = *winner->tex[i];
+    draw.textures[i] = &t;
+    u.name = winner->cache_frame[i];
+    u.flags = t.flags;
+    u.blend = t.blend;
+    u.u_pos = t.u_pos;
+    u.v_pos = t.v_pos;
+    u.angle = t.angle;
+    u.u_scale = t.u_scale;
+    u.v_scale = t.v_scale;
+    const bool in_place = u.u_pos == 0 && u.v_pos == 0 && u.angle == 0 && u.u_scale == 1 && u.v_scale == 1;
+    if (u.name == 0 || (u.flags & (Texture::kSphereMap | Texture::kCubeMap)) || (u.blend >= 6 && u.blend <= 9) ||
+        !in_place)
+      repeatable = false;
+    // The filters of a texture bound on two units are set again on each.
+    for (int j = 0; j < i; ++j)
+      if (in.units[j].name == u.name) repeatable = false;
+  }
+  draw.repeatable = repeatable;
+  const std::size_t size = inputs_size(in);
+  draw.again = repeatable && last_surface.valid && last_surface.changes == gl_state::changes() &&
+               last_surface.size == size && std::memcmp(&last_surface.inputs, &in, size) == 0;
+}
+
+[[gnu::hot]] void repeat_look(const SurfaceRepeat& draw, Marks& marks) {
+  ++repeats;
+  set_marks(draw.inputs.look, draw.inputs.blended != 0, marks);
+}
+
+[[gnu::hot]] Units repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules) {
+  Units used;
+  used.count = draw.inputs.count;
+  for (int i = 0; i < used.count; ++i) {
+    used.set_up |= 1u << i;
+    if (!rules.coordinates) continue;
+    gl_state::select_unit(i);
+    rules.coordinates(*draw.textures[i], rules.context);
+  }
+  gl_state::select_unit(0);
+  return used;
+}
+
+[[gnu::hot]] void note_surface(const SurfaceRepeat& draw, bool shader) {
+  LastSurface& last = last_surface;
+  last.valid = draw.repeatable && !shader && gl_state::mesh_run_open() && gl_state::unit_batch_open();
+  if (!last.valid) return;
+  if (!draw.again) {
+    last.size = inputs_size(draw.inputs);
+    std::memcpy(&last.inputs, &draw.inputs, last.size);
+  }
+  // The cached states of Global as the draw leaves them, for the next draw to find.
+  last.inputs.alpha_enable = Global::alpha_enable;
+  last.inputs.blend_mode = Global::blend_mode;
+  last.inputs.fx1 = Global::fx1;
+  last.inputs.fx2 = Global::fx2;
+  last.changes = gl_state::changes();
+}
+
+unsigned long long repeated_surfaces() { return repeats; }
 
 }  // namespace brush_state

@@ -79,4 +79,54 @@ Units set_textures(const Brush& ent, const Brush* surf, const TextureRules& rule
 // counted is released (with none counted, the selected unit's coordinate array is switched off).
 void leave_textures(const Units& units);
 
+// A mesh surface's draw often reads exactly what the draw before it read (copies of one mesh one
+// after another in a pass). Its setters then find every cached state already right and call GL
+// for nothing but the depth-write and fog marks and each unit's coordinate array: the draw may
+// skip them when, besides, no cached state changed since the last draw ended.
+//
+// What the setters of a mesh surface's draw (set_look with the default rules, set_textures with
+// every environment and the draw's coordinate arrays) read, with the cached states of Global that
+// code may write directly; compared byte for byte with the last draw's.
+struct SurfaceInputs {
+  // Every field is written by gather_surface.
+  Look look;
+  int blended;
+  int fog_enabled;
+  float ambient[3];
+  int alpha_enable, blend_mode, fx1, fx2;
+  int count;
+  struct Unit {
+    unsigned int name;
+    int flags, blend;
+    float u_pos, v_pos, angle, u_scale, v_scale;
+  };
+  static constexpr int kSlots = 8;
+  Unit units[kSlots];
+};
+
+struct SurfaceRepeat {
+  SurfaceInputs inputs;
+  const Texture* textures[SurfaceInputs::kSlots];
+  // The setters of these inputs, run again over what they left, call GL only for the marks and
+  // the coordinate arrays: no vertex colours (they set the material at every draw), every unit
+  // given a distinct 2D texture in place, with no coordinate generation and a blend mode of 0 to 5.
+  bool repeatable = false;
+  // The inputs equal the last noted draw's, which was repeatable, and no cached state changed since.
+  bool again = false;
+};
+
+// Gathers a mesh surface's inputs (ent: the entity's brush, surf: the surface's) and compares
+// them with the last noted draw's.
+void gather_surface(const Look& look, bool blended, const Brush& ent, const Brush& surf, SurfaceRepeat& draw);
+// In place of set_look when draw.again: the marks.
+void repeat_look(const SurfaceRepeat& draw, Marks& marks);
+// In place of set_textures when draw.again: the coordinate arrays, and the units the last draw set
+// up. Leaves unit 0 selected.
+Units repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules);
+// At the end of a mesh surface's draw: the inputs a next draw is compared with; a draw with
+// a shader material, or outside a mesh run and unit batch, leaves none.
+void note_surface(const SurfaceRepeat& draw, bool shader);
+// Draws that took the repeat so far.
+unsigned long long repeated_surfaces();
+
 }  // namespace brush_state

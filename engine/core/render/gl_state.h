@@ -4,10 +4,22 @@
 // together, and calls GL only when the cache says the state differs.
 #pragma once
 
+#include <cstdint>
+
 // The texture units belong to the same owner; every user of the cached state sees them.
 #include "engine/core/render/gl_state_units.h"
 
 namespace gl_state {
+
+// A count of the changes to the cached state, apart from the vertex, normal, colour and texture
+// coordinate arrays and the index buffer that every draw points again: every setter that calls GL
+// adds one, and so does every reset, forget, begin and end. Two equal readings mean the cached
+// state, and the GL state it stands for, did not change between them.
+namespace detail {
+inline std::uint64_t change_count = 0;
+}
+inline std::uint64_t changes() { return detail::change_count; }
+inline void note_change() { ++detail::change_count; }
 
 // Marks all four states undetermined (-1) and forgets the material, so that the next setter of
 // each calls GL whatever the cache held. Each camera pass and each 2D bracket starts so: both

@@ -63,6 +63,7 @@ bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 }
 
 void forget_all() {
+  gl_state::note_change();
   gl_state::restore_view();
   for (ArrayHeld& a : arrays) a = ArrayHeld{};
   for (CoordinatesHeld& c : coordinates) c = CoordinatesHeld{};
@@ -128,6 +129,7 @@ void forget_run() { forget_all(); }
   int* held = run_depth > 0 ? remembered(cap) : nullptr;
   const int want = on ? 1 : 0;
   if (held && *held == want) return;
+  gl_state::note_change();
   if (on)
     glEnable(cap);
   else
@@ -137,17 +139,22 @@ void forget_run() { forget_all(); }
 
 [[gnu::hot]] void set_shade_model(unsigned int model) {
   if (run_depth > 0 && switches.shade_model == model) return;
+  note_change();
   glShadeModel(model);
   switches.shade_model = run_depth > 0 ? model : 0;
 }
 
 [[gnu::hot]] void select_matrix(unsigned int mode) {
   if (run_depth > 0 && switches.matrix_mode == mode) return;
+  note_change();
   glMatrixMode(mode);
   switches.matrix_mode = run_depth > 0 ? mode : 0;
 }
 
-void forget_matrix_mode() { switches.matrix_mode = 0; }
+void forget_matrix_mode() {
+  note_change();
+  switches.matrix_mode = 0;
+}
 
 [[gnu::hot]] bool coordinate_array_holds(int unit, int comps, unsigned int buffer, const void* pointer, int stride) {
   if (run_depth == 0 || !valid_unit(unit)) return false;
@@ -169,6 +176,7 @@ void forget_matrix_mode() { switches.matrix_mode = 0; }
 [[gnu::hot]] bool unit_selected(int unit) { return run_depth > 0 && switches.selected_unit == unit; }
 
 [[gnu::hot]] void note_selected_unit(int unit) {
+  note_change();
   active_unit = unit;
   switches.selected_unit = run_depth > 0 ? unit : -1;
 }

@@ -155,13 +155,21 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   const brush_state::Look look = brush_state::combined_look(mesh.brush, *surf.brush);
   brush_state::Marks marks;
   marks.restore_depth_mask = d.restore_depth_mask;
-  brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
+  Shader* shader = surf.ShaderMat;
+  // A draw that reads what the last one read finds the cached state right: it sets only the marks
+  // and the coordinate arrays.
+  brush_state::SurfaceRepeat repeat;
+  brush_state::gather_surface(look, d.blended, mesh.brush, *surf.brush, repeat);
+  const bool again = repeat.again && !shader;
+  if (again)
+    brush_state::repeat_look(repeat, marks);
+  else
+    brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
 
   const IndexRange range = index_range(surf);
   const void* indices = nullptr;
   const bool pointed = point_arrays(surf, d.positions, buffers, look.fx & 2, range, indices);
 
-  Shader* shader = surf.ShaderMat;
   brush_state::Units units;
   if (shader) {
     gl_state::release_left_units(0);
@@ -174,7 +182,8 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     brush_state::TextureRules rules;
     rules.coordinates = &set_coordinate_array;
     rules.context = &source;
-    units = brush_state::set_textures(mesh.brush, surf.brush, rules);
+    units = again ? brush_state::repeat_textures(repeat, rules)
+                  : brush_state::set_textures(mesh.brush, surf.brush, rules);
   }
 
   const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
@@ -191,6 +200,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     // The material sets arrays, units and switches of its own.
     gl_state::forget_run();
   }
+  brush_state::note_surface(repeat, shader != nullptr);
 }
 
 }  // namespace
