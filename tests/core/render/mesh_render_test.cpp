@@ -69,16 +69,6 @@ void free_texture(Texture* tex) {
   delete tex;
 }
 
-Texture* solid_texture(unsigned char r, unsigned char g, unsigned char b) {
-  Texture* tex = Texture::CreateTexture(1, 1, 0);
-  tex->flags = 0;
-  const unsigned char texel[4] = {r, g, b, 255};
-  glBindTexture(GL_TEXTURE_2D, tex->texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return tex;
-}
-
 Texture* white_cube_map() {
   Texture* tex = Texture::CreateTexture(1, 1, 0);
   tex->flags = Texture::kCubeMap;

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/core/material/texture.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/global.h"
@@ -12,6 +13,17 @@
 inline void free_world() {
   while (!Entity::entity_list.empty()) Entity::entity_list.front()->FreeEntity();
   Camera::render_list.clear();
+}
+
+// A 1 x 1 texture of one colour, nearest filtered.
+inline Texture* solid_texture(unsigned char r, unsigned char g, unsigned char b) {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  tex->flags = 0;
+  const unsigned char texel[4] = {r, g, b, 255};
+  glBindTexture(GL_TEXTURE_2D, tex->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
 }
 
 class RenderScene : public gltest::GLTest {

@@ -1,0 +1,456 @@
+// A mesh surface drawn right after one that read the same inputs skips its look and texture
+// setters: the GL state it draws with is what the setters would have given it, every input written
+// directly between two equal draws is seen, and so is anything that changes the cached state
+// between them. Read back from GL (state queried, pixels).
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/material/shader_object.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/render/brush_state.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
+#include "engine/core/render/light.h"
+#include "engine/core/scene/global.h"
+#include "tests/core/render/render_scene.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+constexpr int kTolerance = 3;
+
+void free_texture(Texture* tex) {
+  if (tex->texture) glDeleteTextures(1, &tex->texture);
+  delete tex;
+}
+
+// A record of its own naming another texture's GL texture, with that one's fields.
+Texture* sharing(const Texture& of) {
+  Texture* tex = Texture::CreateTexture(1, 1, 0);
+  glDeleteTextures(1, &tex->texture);
+  tex->texture = of.texture;
+  tex->flags = of.flags;
+  return tex;
+}
+
+void free_sharing(Texture* tex) {
+  tex->texture = 0;
+  delete tex;
+}
+
+Mesh* quad_at(float x, float y, float z) {
+  Mesh* m = Mesh::CreateQuad(nullptr);
+  m->PositionEntity(x, y, z, 0);
+  return m;
+}
+
+// The GL state the look and texture setters of a draw set, as named numbers.
+struct Reading {
+  std::string name;
+  float value;
+};
+
+void add(std::vector<Reading>& out, const std::string& name, const float* v, int n) {
+  for (int i = 0; i < n; ++i) out.push_back({name + "[" + std::to_string(i) + "]", v[i]});
+}
+
+void add_int(std::vector<Reading>& out, const std::string& name, GLenum what) {
+  GLint v = 0;
+  glGetIntegerv(what, &v);
+  out.push_back({name, static_cast<float>(v)});
+}
+
+void add_on(std::vector<Reading>& out, const std::string& name, GLenum cap) {
+  out.push_back({name, glIsEnabled(cap) == GL_TRUE ? 1.0f : 0.0f});
+}
+
+std::vector<Reading> drawn_state() {
+  std::vector<Reading> r;
+  add_on(r, "blend", GL_BLEND);
+  add_int(r, "blend src", GL_BLEND_SRC_RGB);
+  add_int(r, "blend dst", GL_BLEND_DST_RGB);
+  for (int i = 0; i < 8; ++i) add_on(r, "light " + std::to_string(i), GL_LIGHT0 + static_cast<GLenum>(i));
+  add_on(r, "colour array", GL_COLOR_ARRAY);
+  add_on(r, "colour material", GL_COLOR_MATERIAL);
+  add_int(r, "shade model", GL_SHADE_MODEL);
+  add_on(r, "fog", GL_FOG);
+  add_on(r, "cull face", GL_CULL_FACE);
+  add_on(r, "alpha test", GL_ALPHA_TEST);
+  add_on(r, "depth test", GL_DEPTH_TEST);
+  GLboolean writes = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+  r.push_back({"depth writes", writes ? 1.0f : 0.0f});
+  float v[16];
+  glGetFloatv(GL_LIGHT_MODEL_AMBIENT, v);
+  add(r, "light model ambient", v, 4);
+  glGetMaterialfv(GL_FRONT, GL_AMBIENT, v);
+  add(r, "ambient", v, 4);
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
+  add(r, "diffuse", v, 4);
+  glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
+  add(r, "specular", v, 4);
+  glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
+  add(r, "shininess", v, 1);
+  add_int(r, "active unit", GL_ACTIVE_TEXTURE);
+  add_int(r, "matrix mode", GL_MATRIX_MODE);
+  add_on(r, "texture 2d", GL_TEXTURE_2D);
+  add_on(r, "coordinate array", GL_TEXTURE_COORD_ARRAY);
+  add_on(r, "generation s", GL_TEXTURE_GEN_S);
+  add_int(r, "bound texture", GL_TEXTURE_BINDING_2D);
+  GLint env = 0;
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  r.push_back({"environment", static_cast<float>(env)});
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &env);
+  r.push_back({"combine", static_cast<float>(env)});
+  glGetFloatv(GL_TEXTURE_MATRIX, v);
+  add(r, "texture matrix", v, 16);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  if (bound != 0) {
+    for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
+      GLint value = 0;
+      glGetTexParameteriv(GL_TEXTURE_2D, p, &value);
+      r.push_back({"parameter " + std::to_string(p), static_cast<float>(value)});
+    }
+  }
+  return r;
+}
+
+::testing::AssertionResult same_state(const std::vector<Reading>& got, const std::vector<Reading>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "readings differ in number";
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (std::fabs(got[i].value - want[i].value) > 1e-6f)
+      return ::testing::AssertionFailure() << got[i].name << ": " << got[i].value << ", alone " << want[i].value;
+  return ::testing::AssertionSuccess();
+}
+
+// Draws of a camera pass, made here one by one inside the pass's mesh run and unit batch.
+class RepeatedDraw : public RenderScene {
+ protected:
+  void SetUp() override {
+    RenderScene::SetUp();
+    Light::CreateLight(1, nullptr);
+    red = solid_texture(255, 0, 0);
+    green = solid_texture(0, 255, 0);
+  }
+  void TearDown() override {
+    RenderScene::TearDown();
+    free_texture(red);
+    free_texture(green);
+    Global::fog_enabled = 0;
+    glDisable(GL_FOG);
+    Global::AmbientLight(127, 127, 127);
+  }
+
+  void begin_pass() {
+    cam->Update();
+    gl_state::reset();
+    gl_state::set_view(cam->mod_mat);
+    gl_state::begin_unit_batch();
+    gl_state::begin_mesh_run();
+  }
+  void end_pass() {
+    gl_state::end_mesh_run();
+    gl_state::end_unit_batch();
+    gl_state::forget_view();
+  }
+
+  // Two quads with the same look, each textured by a record of its own naming the green texture.
+  void make_pair() {
+    for (int i = 0; i < 2; ++i) {
+      quads[i] = quad_at(i == 0 ? -1.5f : 1.5f, 0, 3);
+      quads[i]->EntityColor(200, 150, 100, 0);
+      quads[i]->EntityShininess(0.5f, 0);
+      textures[i] = sharing(*green);
+      quads[i]->EntityTexture(textures[i], 0, 0, 0);
+    }
+    // A surface's first draw makes its buffers, which forgets the run's state.
+    cam->Render();
+  }
+  void free_pair() {
+    for (int i = 0; i < 2; ++i) {
+      quads[i]->FreeEntity();
+      free_sharing(textures[i]);
+    }
+  }
+
+  // The state the second quad draws with alone in a pass.
+  std::vector<Reading> second_alone() {
+    begin_pass();
+    quads[1]->Render();
+    std::vector<Reading> state = drawn_state();
+    end_pass();
+    return state;
+  }
+
+  // Draws the first quad, then what comes between, then the second in one pass: the second draws
+  // with the state it has alone, and skips its setters or not as expected.
+  void check_second_after_first(const char* what, const std::vector<Reading>& alone, bool repeats,
+                                const std::function<void()>& between) {
+    begin_pass();
+    quads[0]->Render();
+    between();
+    const unsigned long long before = brush_state::repeated_surfaces();
+    quads[1]->Render();
+    const bool repeated = brush_state::repeated_surfaces() != before;
+    EXPECT_TRUE(same_state(drawn_state(), alone)) << what;
+    end_pass();
+    EXPECT_EQ(repeated, repeats) << what;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+  }
+
+  Texture* red = nullptr;
+  Texture* green = nullptr;
+  Mesh* quads[2] = {};
+  Texture* textures[2] = {};
+};
+
+// One input of the second of two equal draws written directly, as core code, tests and handles
+// do; whether the draw may still skip its setters.
+struct InputCase {
+  const char* what;
+  std::function<void(Mesh& quad, Texture& tex, Texture& other)> change;
+  bool repeats;
+};
+
+TEST_F(RepeatedDraw, EveryInputWrittenBetweenTwoEqualDrawsIsSeen) {
+  const InputCase cases[] = {
+      {"nothing", [](Mesh&, Texture&, Texture&) {}, true},
+      {"entity colour", [](Mesh& q, Texture&, Texture&) { q.brush.green = 0.25f; }, false},
+      {"entity alpha", [](Mesh& q, Texture&, Texture&) { q.brush.alpha = 0.5f; }, false},
+      {"entity shine", [](Mesh& q, Texture&, Texture&) { q.brush.shine = 0.75f; }, false},
+      {"entity blend", [](Mesh& q, Texture&, Texture&) { q.brush.blend = 3; }, false},
+      {"full-bright", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 1; }, false},
+      {"vertex colours", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 2; }, false},
+      {"flat shading", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 4; }, false},
+      {"no culling", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 16; }, false},
+      {"surface colour", [](Mesh& q, Texture&, Texture&) { q.GetSurface(1)->brush->red = 0.5f; }, false},
+      {"surface blend factors",
+       [](Mesh& q, Texture&, Texture&) {
+         Brush& b = *q.GetSurface(1)->brush;
+         b.blend = 6;
+         b.gl_blend_src = GL_ONE;
+         b.gl_blend_dst = GL_ONE;
+       },
+       false},
+      {"texture swapped",
+       [](Mesh& q, Texture&, Texture& other) {
+         q.brush.tex[0] = &other;
+         q.brush.cache_frame[0] = other.texture;
+       },
+       false},
+      {"cached frame", [](Mesh& q, Texture&, Texture& other) { q.brush.cache_frame[0] = other.texture; }, false},
+      {"texture blend", [](Mesh&, Texture& t, Texture&) { t.blend = 3; }, false},
+      {"texture combine blend", [](Mesh&, Texture& t, Texture&) { t.blend = 5; }, false},
+      {"texture scale", [](Mesh&, Texture& t, Texture&) { t.u_scale = 2; }, false},
+      {"texture position", [](Mesh&, Texture& t, Texture&) { t.v_pos = 0.25f; }, false},
+      {"texture angle", [](Mesh&, Texture& t, Texture&) { t.angle = 30; }, false},
+      {"texture filter", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMipmapped; }, false},
+      {"texture wrap", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kClampU; }, false},
+      {"masked texture", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMasked; }, false},
+      {"sphere map", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kSphereMap; }, false},
+      {"second slot",
+       [](Mesh& q, Texture&, Texture& other) {
+         q.brush.tex[1] = &other;
+         q.brush.cache_frame[1] = other.texture;
+         q.brush.no_texs = 2;
+       },
+       false},
+  };
+  for (const InputCase& c : cases) {
+    make_pair();
+    c.change(*quads[1], *textures[1], *red);
+    const std::vector<Reading> alone = second_alone();
+
+    check_second_after_first(c.what, alone, c.repeats, [] {});
+    free_pair();
+  }
+}
+
+// Something between two equal draws that changes the cached state, or GL behind it.
+struct BetweenCase {
+  const char* what;
+  std::function<void(Mesh* shaded)> between;
+  bool repeats;
+  // For a change that lasts: puts back what was before; the second quad drawn alone is drawn
+  // with the change.
+  std::function<void()> undo = nullptr;
+};
+
+TEST_F(RepeatedDraw, ACachedStateChangedBetweenTwoEqualDrawsIsSeen) {
+  Shader* shader = Shader::CreateShaderMaterial("plain");
+  shader->AddShaderFromString("void main() { gl_Position = ftransform(); }", ShaderObject::kVertex);
+  shader->AddShaderFromString("void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }", ShaderObject::kFragment);
+  ASSERT_EQ(shader->LinkShader(), 1);
+  const BetweenCase cases[] = {
+      {"nothing", [](Mesh*) {}, true},
+      {"a shader material's draw", [](Mesh* shaded) { shaded->Render(); }, false},
+      {"the 2D bracket's reset", [](Mesh*) { gl_state::reset(); }, false},
+      {"a drawer of its own", [](Mesh*) { gl_state::forget_run(); }, false},
+      {"a light switched", [](Mesh*) { gl_state::switch_light(GL_LIGHT0, false); }, false},
+      {"the material set elsewhere", [](Mesh*) { gl_state::forget_material(); }, false},
+      {"a texture bound elsewhere", [](Mesh*) { gl_state::forget_bound_textures(); }, false},
+      {"blending switched by its setter", [](Mesh*) { gl_state::set_blending(true); }, false},
+      {"culling switched by its setter", [](Mesh*) { gl_state::switch_cap(GL_CULL_FACE, false); }, false},
+      {"the blending cache written", [](Mesh*) { Global::alpha_enable = -1; }, false},
+      {"the full-bright cache written", [](Mesh*) { Global::fx1 = -1; }, false},
+      {"the vertex colour cache written", [](Mesh*) { Global::fx2 = -1; }, false},
+      {"the blend mode cache written", [](Mesh*) { Global::blend_mode = -1; }, false},
+      {"a new pass",
+       [](Mesh*) {
+         gl_state::end_mesh_run();
+         gl_state::end_unit_batch();
+         gl_state::begin_unit_batch();
+         gl_state::begin_mesh_run();
+       },
+       false},
+      {"the ambient light written", [](Mesh*) { Global::ambient_red = 0.9f; }, false,
+       [red = Global::ambient_red] { Global::ambient_red = red; }},
+      {"fog switched on by the camera", [](Mesh*) { Global::fog_enabled = 1; }, false,
+       [] { Global::fog_enabled = 0; }},
+  };
+  for (const BetweenCase& c : cases) {
+    make_pair();
+    Mesh* shaded = quad_at(0, 2, 3);
+    shaded->ShadeMesh(shader);
+    if (c.undo) c.between(shaded);
+    const std::vector<Reading> alone = second_alone();
+    if (c.undo) c.undo();
+
+    check_second_after_first(c.what, alone, c.repeats, [&] { c.between(shaded); });
+    if (c.undo) c.undo();
+    shaded->FreeEntity();
+    free_pair();
+  }
+  shader->FreeShader();
+}
+
+// Outside a mesh run every setter calls GL: no draw skips them.
+TEST_F(RepeatedDraw, DrawsOutsideAPassSetTheirStateEachTime) {
+  make_pair();
+  cam->Update();
+  gl_state::reset();
+  const unsigned long long before = brush_state::repeated_surfaces();
+  quads[0]->Render();
+  quads[1]->Render();
+  EXPECT_EQ(brush_state::repeated_surfaces(), before);
+  free_pair();
+}
+
+// Fog off by flag 8 and depth writes off while blended are set by every draw, repeated or not,
+// and put back after it.
+TEST_F(RepeatedDraw, ARepeatedDrawStillTurnsFogAndDepthWritesOffForItself) {
+  cam->CameraFogMode(1);
+  for (int fx : {8, 0}) {
+    make_pair();
+    for (Mesh* q : quads) {
+      q->brush.fx = fx;
+      q->brush.alpha = 0.5f;
+    }
+    begin_pass();
+    quads[0]->Render();
+    const unsigned long long before = brush_state::repeated_surfaces();
+    quads[1]->Render();
+    EXPECT_EQ(brush_state::repeated_surfaces(), before + 1) << fx;
+    EXPECT_TRUE(glIsEnabled(GL_FOG)) << fx;
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_TRUE(writes) << fx;
+    end_pass();
+    free_pair();
+  }
+}
+
+// Copies of one textured quad in a row, full-bright: each shows its texture times its colour,
+// drawn in a pass after equal copies; a field written directly on the middle one between passes
+// shows there and only there, and the copy drawn after it is drawn as before.
+struct PassCase {
+  const char* what;
+  std::function<void(Mesh& middle, Texture& other)> change;
+  int r, g, b;  // the middle quad's pixel after the change; -1: as lit alone
+  unsigned long long repeats;  // draws of a pass that repeat the one before
+};
+
+TEST_F(RepeatedDraw, CopiesInAPassShowWhatEachReads) {
+  const PassCase cases[] = {
+      {"colour", [](Mesh& m, Texture&) { m.brush.green = 0; }, 0, 0, 0, 0},
+      {"texture",
+       [](Mesh& m, Texture& other) {
+         m.brush.tex[0] = &other;
+         m.brush.cache_frame[0] = other.texture;
+       },
+       255, 0, 0, 0},
+      // Blended, it draws after the opaque two, and the second of those repeats the first.
+      {"alpha", [](Mesh& m, Texture&) { m.brush.alpha = 0.5f; }, 64, 191, 64, 1},
+      {"lit", [](Mesh& m, Texture&) { m.brush.fx = 0; }, -1, -1, -1, 0},
+  };
+  const float xs[3] = {-2, 0, 2};
+  for (const PassCase& c : cases) {
+    Mesh* master = quad_at(xs[0], 0, 5);
+    master->EntityFX(1, 0);
+    master->EntityTexture(green, 0, 0, 0);
+    Mesh* row[3] = {master, nullptr, nullptr};
+    for (int i = 1; i < 3; ++i) {
+      row[i] = static_cast<Mesh*>(master->CopyEntity(nullptr));
+      row[i]->PositionEntity(xs[i], 0, 5, 0);
+    }
+    cam->Render();
+    ASSERT_EQ(Camera::render_list.size(), 3u) << c.what;
+    for (float x : xs) EXPECT_TRUE(gltest::ColorNear(at(x, 0, 5), 0, 255, 0, kTolerance)) << c.what << " " << x;
+    gltest::Rgba lit{};
+    if (c.r < 0) {
+      // Lit rather than full-bright: the colour the light gives a quad alone.
+      Mesh* alone = quad_at(0, 0, 5);
+      alone->EntityTexture(green, 0, 0, 0);
+      for (Mesh* m : row) m->HideEntity();
+      cam->Render();
+      lit = at(0, 0, 5);
+      alone->FreeEntity();
+      for (Mesh* m : row) m->ShowEntity();
+    }
+    c.change(*row[1], *red);
+    for (int pass = 0; pass < 2; ++pass) {
+      const unsigned long long before = brush_state::repeated_surfaces();
+      cam->Render();
+      // The opaque copies draw newest first, the middle one second: the one after it follows a
+      // draw that read otherwise.
+      EXPECT_EQ(brush_state::repeated_surfaces() - before, c.repeats) << c.what;
+      const gltest::Rgba middle = at(xs[1], 0, 5);
+      if (c.r >= 0)
+        EXPECT_TRUE(gltest::ColorNear(middle, c.r, c.g, c.b, kTolerance)) << c.what << ": " << middle;
+      else
+        EXPECT_TRUE(gltest::ColorNear(middle, lit.r, lit.g, lit.b, kTolerance)) << c.what << ": " << middle;
+      for (int i : {0, 2})
+        EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 5), 0, 255, 0, kTolerance)) << c.what << ", quad " << i;
+    }
+    for (Mesh* m : row) m->FreeEntity();
+  }
+}
+
+// A still scene of many copies repeats every draw after the first of each pass, and a new pass
+// starts over.
+TEST_F(RepeatedDraw, EqualCopiesRepeatAllButTheFirstDrawOfEachPass) {
+  Mesh* master = quad_at(0, 0, 5);
+  master->EntityTexture(green, 0, 0, 0);
+  for (int i = 1; i < 10; ++i) master->CopyEntity(nullptr);
+  // The first pass makes the shared surface's buffers.
+  cam->Render();
+  for (int pass = 0; pass < 3; ++pass) {
+    const unsigned long long before = brush_state::repeated_surfaces();
+    cam->Render();
+    EXPECT_EQ(brush_state::repeated_surfaces() - before, 9u) << pass;
+  }
+}
+
+}  // namespace
