@@ -105,15 +105,14 @@ void set_linear_filters(const Texture& t) {
   }
 }
 
-// The last mesh surface draw's inputs, how many of their bytes count, and the change count of the
-// cached state when it ended; valid only when that draw was repeatable.
+// The last mesh surface draw's inputs and the change count of the cached state when it ended;
+// valid only when that draw was repeatable.
 static_assert(SurfaceInputs::kSlots == Brush::kSlots, "a unit of the inputs per brush slot");
 static_assert(std::is_trivially_copyable_v<SurfaceInputs::Unit>, "the inputs are compared as bytes");
 static_assert(sizeof(Look) == 9 * sizeof(int) && sizeof(SurfaceInputs::Unit) == 8 * sizeof(int),
               "no padding between the fields compared");
 struct LastSurface {
   bool valid = false;
-  std::size_t size = 0;
   std::uint64_t changes = 0;
   SurfaceInputs inputs;
 };
@@ -123,6 +122,37 @@ unsigned long long repeats = 0;
 // The bytes of the inputs that count: the units past count are not gathered.
 std::size_t inputs_size(const SurfaceInputs& in) {
   return offsetof(SurfaceInputs, units) + static_cast<std::size_t>(in.count) * sizeof(SurfaceInputs::Unit);
+}
+
+// Whether the setters of these inputs, run again over what they left, call GL only for the marks
+// and the coordinate arrays: no vertex colours (they set the material at every draw), and every
+// unit given a distinct 2D texture in place, with no coordinate generation and a blend mode of 0 to
+// 5 (the filters of a texture bound on two units are set again on each).
+bool repeatable(const SurfaceInputs& in) {
+  if (in.look.fx & 2) return false;
+  for (int i = 0; i < in.count; ++i) {
+    const SurfaceInputs::Unit& u = in.units[i];
+    const bool in_place = u.u_pos == 0 && u.v_pos == 0 && u.angle == 0 && u.u_scale == 1 && u.v_scale == 1;
+    if (u.name == 0 || (u.flags & (Texture::kSphereMap | Texture::kCubeMap)) || (u.blend >= 6 && u.blend <= 9) ||
+        !in_place)
+      return false;
+    for (int j = 0; j < i; ++j)
+      if (in.units[j].name == u.name) return false;
+  }
+  return true;
+}
+
+// Byte for byte, in pieces of a size known here, so that the compiler compares them in place.
+[[gnu::hot]] bool same_inputs(const SurfaceInputs& a, const SurfaceInputs& b) {
+  static_assert(offsetof(SurfaceInputs, count) == 72, "the inputs before the units take 72 bytes");
+  const char* pa = reinterpret_cast<const char*>(&a);
+  const char* pb = reinterpret_cast<const char*>(&b);
+  if (a.count != b.count || std::memcmp(pa, pb, 32) != 0 || std::memcmp(pa + 32, pb + 32, 32) != 0 ||
+      std::memcmp(pa + 64, pb + 64, 8) != 0)
+    return false;
+  for (int i = 0; i < a.count; ++i)
+    if (std::memcmp(&a.units[i], &b.units[i], sizeof(SurfaceInputs::Unit)) != 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -234,10 +264,9 @@ Look look_of(const Brush& b) {
   for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);
 }
 
-[[gnu::hot]] void gather_surface(const Look& look, bool blended, const Brush& ent, const Brush& surf,
-                                SurfaceRepeat& draw) {
+[[gnu::hot]] void gather_surface(const Brush& ent, const Brush& surf, bool blended, bool shader, SurfaceRepeat& draw) {
   SurfaceInputs& in = draw.inputs;
-  in.look = look;
+  in.look = combined_look(ent, surf);
   in.blended = blended ? 1 : 0;
   in.fog_enabled = Global::fog_enabled;
   in.ambient[0] = Global::ambient_red;
@@ -248,15 +277,13 @@ Look look_of(const Brush& b) {
   in.fx1 = Global::fx1;
   in.fx2 = Global::fx2;
   in.count = std::clamp(std::max(ent.no_texs, surf.no_texs), 0, fixed_units());
-  bool repeatable = !(look.fx & 2);
   for (int i = 0; i < in.count; ++i) {
     SurfaceInputs::Unit& u = in.units[i];
     const Brush* winner = ent.tex[i] ? &ent : surf.tex[i] ? &surf : nullptr;
     if (!winner) {
-      // A unit left empty is released when set up: not gathered, and not repeated.
+      // An empty unit: name 0, which is never repeated.
       u = SurfaceInputs::Unit{};
       draw.textures[i] = nullptr;
-      repeatable = false;
       continue;
     }
     const Texture& t = *winner->tex[i];
@@ -269,18 +296,11 @@ Look look_of(const Brush& b) {
     u.angle = t.angle;
     u.u_scale = t.u_scale;
     u.v_scale = t.v_scale;
-    const bool in_place = u.u_pos == 0 && u.v_pos == 0 && u.angle == 0 && u.u_scale == 1 && u.v_scale == 1;
-    if (u.name == 0 || (u.flags & (Texture::kSphereMap | Texture::kCubeMap)) || (u.blend >= 6 && u.blend <= 9) ||
-        !in_place)
-      repeatable = false;
-    // The filters of a texture bound on two units are set again on each.
-    for (int j = 0; j < i; ++j)
-      if (in.units[j].name == u.name) repeatable = false;
   }
-  draw.repeatable = repeatable;
-  const std::size_t size = inputs_size(in);
-  draw.again = repeatable && last_surface.valid && last_surface.changes == gl_state::changes() &&
-               last_surface.size == size && std::memcmp(&last_surface.inputs, &in, size) == 0;
+  draw.shader = shader;
+  // Inputs equal to repeatable ones are repeatable.
+  draw.again = !shader && last_surface.valid && last_surface.changes == gl_state::changes() &&
+               same_inputs(last_surface.inputs, in);
 }
 
 [[gnu::hot]] void repeat_look(const SurfaceRepeat& draw, Marks& marks) {
@@ -288,27 +308,28 @@ Look look_of(const Brush& b) {
   set_marks(draw.inputs.look, draw.inputs.blended != 0, marks);
 }
 
-[[gnu::hot]] Units repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules) {
-  Units used;
-  used.count = draw.inputs.count;
-  for (int i = 0; i < used.count; ++i) {
-    used.set_up |= 1u << i;
-    if (!rules.coordinates) continue;
-    gl_state::select_unit(i);
+[[gnu::hot]] void repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules) {
+  if (!rules.coordinates) return;
+  // Unit 0 is selected: the last draw left it so, and selecting another counts as a change.
+  const int count = draw.inputs.count;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) gl_state::select_unit(i);
     rules.coordinates(*draw.textures[i], rules.context);
   }
-  gl_state::select_unit(0);
-  return used;
+  if (count > 1) gl_state::select_unit(0);
 }
 
-[[gnu::hot]] void note_surface(const SurfaceRepeat& draw, bool shader) {
+[[gnu::hot]] void note_surface(const SurfaceRepeat& draw) {
   LastSurface& last = last_surface;
-  last.valid = draw.repeatable && !shader && gl_state::mesh_run_open() && gl_state::unit_batch_open();
-  if (!last.valid) return;
-  if (!draw.again) {
-    last.size = inputs_size(draw.inputs);
-    std::memcpy(&last.inputs, &draw.inputs, last.size);
+  if (draw.again) {
+    // The inputs and the cached states of Global are those noted; the units of more than one
+    // texture were selected again.
+    last.changes = gl_state::changes();
+    return;
   }
+  last.valid = !draw.shader && gl_state::mesh_run_open() && gl_state::unit_batch_open() && repeatable(draw.inputs);
+  if (!last.valid) return;
+  std::memcpy(&last.inputs, &draw.inputs, inputs_size(draw.inputs));
   // The cached states of Global as the draw leaves them, for the next draw to find.
   last.inputs.alpha_enable = Global::alpha_enable;
   last.inputs.blend_mode = Global::blend_mode;

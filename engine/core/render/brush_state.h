@@ -107,25 +107,25 @@ struct SurfaceInputs {
 struct SurfaceRepeat {
   SurfaceInputs inputs;
   const Texture* textures[SurfaceInputs::kSlots];
-  // The setters of these inputs, run again over what they left, call GL only for the marks and
-  // the coordinate arrays: no vertex colours (they set the material at every draw), every unit
-  // given a distinct 2D texture in place, with no coordinate generation and a blend mode of 0 to 5.
-  bool repeatable = false;
-  // The inputs equal the last noted draw's, which was repeatable, and no cached state changed since.
+  bool shader = false;  // the surface draws with a shader material
+  // No shader material, and the inputs equal the last noted draw's, which the setters could repeat
+  // (no vertex colours; every unit a distinct 2D texture in place, with no coordinate generation
+  // and a blend mode of 0 to 5), and no cached state changed since.
   bool again = false;
 };
 
-// Gathers a mesh surface's inputs (ent: the entity's brush, surf: the surface's) and compares
-// them with the last noted draw's.
-void gather_surface(const Look& look, bool blended, const Brush& ent, const Brush& surf, SurfaceRepeat& draw);
+// Gathers a mesh surface's inputs (ent: the entity's brush, surf: the surface's, combined into
+// draw.inputs.look; shader: the surface draws with a shader material) and compares them with the
+// last noted draw's.
+void gather_surface(const Brush& ent, const Brush& surf, bool blended, bool shader, SurfaceRepeat& draw);
 // In place of set_look when draw.again: the marks.
 void repeat_look(const SurfaceRepeat& draw, Marks& marks);
-// In place of set_textures when draw.again: the coordinate arrays, and the units the last draw set
-// up. Leaves unit 0 selected.
-Units repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules);
+// In place of set_textures when draw.again: the coordinate arrays. The units stay set up as the
+// last draw left them, so leave_textures has nothing to do after. Leaves unit 0 selected.
+void repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules);
 // At the end of a mesh surface's draw: the inputs a next draw is compared with; a draw with
 // a shader material, or outside a mesh run and unit batch, leaves none.
-void note_surface(const SurfaceRepeat& draw, bool shader);
+void note_surface(const SurfaceRepeat& draw);
 // Draws that took the repeat so far.
 unsigned long long repeated_surfaces();
 

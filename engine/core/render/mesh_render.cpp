@@ -152,15 +152,15 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     drop_buffers(surf);
   }
 
-  const brush_state::Look look = brush_state::combined_look(mesh.brush, *surf.brush);
-  brush_state::Marks marks;
-  marks.restore_depth_mask = d.restore_depth_mask;
   Shader* shader = surf.ShaderMat;
   // A draw that reads what the last one read finds the cached state right: it sets only the marks
   // and the coordinate arrays.
   brush_state::SurfaceRepeat repeat;
-  brush_state::gather_surface(look, d.blended, mesh.brush, *surf.brush, repeat);
-  const bool again = repeat.again && !shader;
+  brush_state::gather_surface(mesh.brush, *surf.brush, d.blended, shader != nullptr, repeat);
+  const brush_state::Look& look = repeat.inputs.look;
+  const bool again = repeat.again;
+  brush_state::Marks marks;
+  marks.restore_depth_mask = d.restore_depth_mask;
   if (again)
     brush_state::repeat_look(repeat, marks);
   else
@@ -182,8 +182,10 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     brush_state::TextureRules rules;
     rules.coordinates = &set_coordinate_array;
     rules.context = &source;
-    units = again ? brush_state::repeat_textures(repeat, rules)
-                  : brush_state::set_textures(mesh.brush, surf.brush, rules);
+    if (again)
+      brush_state::repeat_textures(repeat, rules);
+    else
+      units = brush_state::set_textures(mesh.brush, surf.brush, rules);
   }
 
   const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
@@ -192,7 +194,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   gl_state::end_model(loaded);
   gl_state::after_draw();
 
-  brush_state::leave_textures(units);
+  if (!again) brush_state::leave_textures(units);
   brush_state::finish_draw(marks);
   if (shader) {
     shader->Deactivate();
@@ -200,7 +202,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     // The material sets arrays, units and switches of its own.
     gl_state::forget_run();
   }
-  brush_state::note_surface(repeat, shader != nullptr);
+  brush_state::note_surface(repeat);
 }
 
 }  // namespace
