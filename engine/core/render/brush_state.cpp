@@ -188,14 +188,12 @@ Look look_of(const Brush& b) {
 }
 
 [[gnu::hot]] void set_depth(int order, bool writes_on_unordered, Marks& marks) {
-  gl_state::switch_cap(GL_ALPHA_TEST, false);
+  gl_state::switch_depth_caps(order == 0);
   if (order != 0) {
-    gl_state::switch_cap(GL_DEPTH_TEST, false);
     glDepthMask(GL_FALSE);
     marks.restore_depth_mask = true;
-  } else {
-    gl_state::switch_cap(GL_DEPTH_TEST, true);
-    if (writes_on_unordered) glDepthMask(GL_TRUE);
+  } else if (writes_on_unordered) {
+    glDepthMask(GL_TRUE);
   }
 }
 

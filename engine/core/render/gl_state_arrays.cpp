@@ -137,6 +137,12 @@ void forget_run() { forget_all(); }
   if (held) *held = want;
 }
 
+[[gnu::hot]] void switch_depth_caps(bool depth_test) {
+  if (run_depth > 0 && switches.alpha_test == 0 && switches.depth_test == (depth_test ? 1 : 0)) return;
+  switch_cap(GL_ALPHA_TEST, false);
+  switch_cap(GL_DEPTH_TEST, depth_test);
+}
+
 [[gnu::hot]] void set_shade_model(unsigned int model) {
   if (run_depth > 0 && switches.shade_model == model) return;
   note_change();

@@ -26,6 +26,9 @@ void after_draw();
 // glEnable or glDisable of cap (GL_ALPHA_TEST, GL_DEPTH_TEST, GL_CULL_FACE, or GL_TEXTURE_2D on the
 // selected unit) and glShadeModel, remembered within a run.
 void switch_cap(unsigned int cap, bool on);
+// The alpha test off, then the depth test on or off, as switch_cap switches them; one call for
+// the start of every mesh draw.
+void switch_depth_caps(bool depth_test);
 void set_shade_model(unsigned int model);
 // glMatrixMode, remembered within a run. Code of the run that selects a matrix stack itself
 // (a shader material's set-up) calls forget_matrix_mode after.
