@@ -218,7 +218,7 @@ void handle_entity_freed(Entity* ent) {
   auto h = handle_of_live(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
   if (!Registry::child_list_queue.empty())
-    std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+    Registry::child_list_queue.erase_if([&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
   // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
                         h && h->brush ? h->brush->instance : nullptr};
