@@ -112,9 +112,9 @@ struct Allocator {
   }
 };
 
-// An allocator for the handle lists: every list starts with a small table of segments and one
-// segment (a new list asks for both before it holds anything), so blocks of up to kMaxPooled
-// bytes come from the pools, in four sizes; larger requests go to the heap.
+// An allocator for the handle lists: a list's block grows by doubling from the smallest size, so
+// blocks of up to kMaxPooled bytes come from the pools, in four sizes; larger requests go to the
+// heap.
 template <typename T>
 struct ListAllocator {
   using value_type = T;

@@ -173,9 +173,7 @@ void drop_matrix(std::shared_ptr<TMatPtr>& m) {
   drop_matrix(m, none);
 }
 
-bool live_owner(const std::shared_ptr<TEntity>& owner) {
-  return owner && (owner->exists || owner == TGlobal3D::root_ent);
-}
+bool live_owner(const TEntity* owner) { return owner && (owner->exists || owner == TGlobal3D::root_ent.get()); }
 
 }  // namespace
 
@@ -216,9 +214,10 @@ void handle_entity_freed(Entity* ent) {
   Registry::brush_map.prefetch(&ent->brush);
   if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
   auto h = handle_of_live(ent);
-  std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;
+  // Held by the handle (kept alive here) for as long as this runs.
+  TEntity* const old_parent = h ? h->parent.get() : nullptr;
   if (!Registry::child_list_queue.empty())
-    std::erase_if(Registry::child_list_queue, [&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+    Registry::child_list_queue.erase_if([&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
   // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
                         h && h->brush ? h->brush->instance : nullptr};
@@ -276,9 +275,10 @@ void handle_entity_freed(Entity* ent) {
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
   // and the handle's own parent should the core tree have moved without the handle knowing.
   Entity* core_parent = EntityFieldEntityPtr(ent, 3);
-  std::shared_ptr<TEntity> owner =
-      core_parent && core_parent != core_root() ? TEntity::GetObject(core_parent) : TGlobal3D::root_ent;
-  for (const auto& o : {owner, old_parent})
+  // Held by the entity map or as the root; nothing below lets go of either.
+  TEntity* const owner =
+      core_parent && core_parent != core_root() ? TEntity::GetObject(core_parent).get() : TGlobal3D::root_ent.get();
+  for (TEntity* o : {owner, old_parent})
     if (live_owner(o)) o->child_list_id = children_without(o->instance, ent);
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
 #include "engine/objects/registry/address_map.h"
+#include "engine/objects/registry/handle_list.h"
 #include "engine/objects/registry/handle_pool.h"
 
 class Action;
@@ -61,7 +61,7 @@ struct HandleMapHooks<TEntity> {
 template <typename H>
 using HandleMap = AddressMap<std::shared_ptr<H>, typename HandleMapHooks<H>::type>;
 template <typename H>
-using HandleList = std::deque<std::shared_ptr<H>, handle_pool::ListAllocator<std::shared_ptr<H>>>;
+using HandleList = PooledList<std::shared_ptr<H>>;
 
 // Process-wide; made empty by the module initialiser. A cursor counts the elements of its core
 // registry that the mirror has consumed, so at rest it equals the registry's size.
@@ -144,7 +144,7 @@ bool list_contains(const HandleList<H>& list, const T* handle) {
 // Removes every occurrence; returns how many there were.
 template <typename H, typename T>
 int list_remove(HandleList<H>& list, const T* handle) {
-  return static_cast<int>(std::erase_if(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; }));
+  return static_cast<int>(list.erase_if([&](const std::shared_ptr<H>& h) { return h.get() == handle; }));
 }
 
 // A mirror's answer to its core registry (code, list) appending the object of handle h: when the

@@ -313,6 +313,47 @@ TEST_F(HandleModel, CameraAndLightMirrorsFollowMakesAndFreesMixedWithTheCore) {
 
 // The moves a reader makes by the thousand: a mesh made bare (in no list) given a parent, a
 // top-level entity put under a parent and back, and surfaces made around one the core made alone.
+TEST_F(HandleModel, ListsTakeNoBlockWhileEmptyAndChildMirrorsHoldThroughFreesInAnyOrder) {
+  auto pivot = CreatePivot();
+  auto cube = CreateCube();
+  EXPECT_EQ(pivot->child_list.capacity(), 0u);
+  EXPECT_EQ(cube->child_list.capacity(), 0u);
+  EXPECT_EQ(cube->anim_surf_list.capacity(), 0u);
+  EXPECT_EQ(cube->bones.capacity(), 0u);
+  EXPECT_EQ(cube->surf_list.size(), 1u);
+  FreeEntity(cube);
+
+  // Children freed from the middle, the oldest first, the newest first, and made again between.
+  struct Round {
+    const char* name;
+    std::vector<int> order;  // indices into the children, in the order freed
+  };
+  const Round kRounds[] = {
+      {"from the middle outwards", {12, 11, 13, 10, 14, 9, 15, 8, 16, 7, 17, 6, 18, 5, 19, 4, 20, 3, 21, 2, 22, 1, 23, 0}},
+      {"oldest first", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+      {"newest first", {23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"every third, then the rest", {0, 3, 6, 9, 12, 15, 18, 21, 1, 4, 7, 10, 13, 16, 19, 22, 2, 5, 8, 11, 14, 17, 20, 23}},
+  };
+  for (const auto& round : kRounds) {
+    std::vector<std::shared_ptr<TEntity>> children;
+    for (int i = 0; i < 24; ++i) children.push_back(CreatePivot(pivot));
+    for (std::size_t k = 0; k < round.order.size(); ++k) {
+      FreeEntity(children[round.order[k]]);
+      // A new child now and then joins the end while others are being freed.
+      if (k % 8 == 3) children.push_back(CreatePivot(pivot));
+      ASSERT_TRUE(MirrorsMatch()) << round.name << " after " << k + 1;
+      std::vector<const void*> core;
+      int cursor = 0;
+      for (int i = 0, n = EntityFieldListSize(pivot->instance, 2); i < n; ++i)
+        core.push_back(EntityFieldListNext(pivot->instance, 2, &cursor));
+      ASSERT_EQ(instances_of(pivot->child_list), core) << round.name << " after " << k + 1;
+    }
+    for (std::size_t i = round.order.size(); i < children.size(); ++i) FreeEntity(children[i]);
+    EXPECT_TRUE(pivot->child_list.empty()) << round.name;
+  }
+  FreeEntity(pivot);
+}
+
 TEST_F(HandleModel, BareEntitiesGivenParentsAndTopLevelMovesKeepEveryMirror) {
   auto parent = CreatePivot();
   auto bare = TMesh::NewMesh();
