@@ -50,11 +50,12 @@ bool walk_finds(const HandleMap<H>& map, const void* key, const std::shared_ptr<
   return value ? met == 1 && right : met == 0;
 }
 
-
-struct Question {
+template <typename S>
+struct QuestionAbout {
   const char* name;
-  std::function<bool(const Scene&)> answers_right;
+  std::function<bool(const S&)> answers_right;
 };
+using Question = QuestionAbout<Scene>;
 
 const std::vector<Question>& questions() {
   static const std::vector<Question> all = {
@@ -108,12 +109,14 @@ void expect_handle(Scene& s, const std::shared_ptr<TEntity>& h) {
 constexpr int kSetUp = 1, kWrong = 0, kNotHere = -1;
 int set_up_if(bool right) { return right ? kSetUp : kWrong; }
 
-struct Step {
+template <typename S>
+struct StepOf {
   const char* name;
   // kSetUp, kWrong when the step went otherwise than it should, or kNotHere when this build does not
   // allow it (a sanitizer build gives no freed address back soon).
-  std::function<int(Scene&)> run;
+  std::function<int(S&)> run;
 };
+using Step = StepOf<Scene>;
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> all = {
@@ -185,22 +188,31 @@ const std::vector<Step>& steps() {
   return all;
 }
 
-TEST_F(WaitingEntries, EveryQuestionAfterEveryStepGetsTheEnteredAnswer) {
-  for (const Step& step : steps())
-    for (const Question& question : questions()) {
+// Each question after each step, set up afresh; clean_up frees everything the step made, so that
+// each question starts from the same world.
+template <typename SceneT, typename CleanUp>
+void ask_after_every_step(const std::vector<StepOf<SceneT>>& all_steps,
+                          const std::vector<QuestionAbout<SceneT>>& all_questions, CleanUp clean_up) {
+  for (const auto& step : all_steps)
+    for (const auto& question : all_questions) {
       SCOPED_TRACE(std::string(step.name) + ": " + question.name);
-      Scene scene;
+      SceneT scene;
       const int set_up = step.run(scene);
       if (set_up == kWrong) {
         ADD_FAILURE() << "the step went otherwise than it should";
       } else if (set_up == kSetUp) {
         EXPECT_TRUE(question.answers_right(scene));
       }
-      // Everything made goes again, so that each question starts from the same world.
-      for (const auto& h : scene.kept) FreeEntity(h);
-      if (scene.handle) FreeEntity(scene.handle);
+      clean_up(scene);
       ASSERT_TRUE(MirrorsMatch());
     }
+}
+
+TEST_F(WaitingEntries, EveryQuestionAfterEveryStepGetsTheEnteredAnswer) {
+  ask_after_every_step<Scene>(steps(), questions(), [](Scene& scene) {
+    for (const auto& h : scene.kept) FreeEntity(h);
+    if (scene.handle) FreeEntity(scene.handle);
+  });
 }
 
 // A program that makes and frees many pivots without asking the maps anything, then asks: the
@@ -262,10 +274,7 @@ struct BrushScene {
   std::vector<std::shared_ptr<TEntity>> entities;
 };
 
-struct BrushQuestion {
-  const char* name;
-  std::function<bool(const BrushScene&)> answers_right;
-};
+using BrushQuestion = QuestionAbout<BrushScene>;
 
 const std::vector<BrushQuestion>& brush_questions() {
   static const std::vector<BrushQuestion> all = {
@@ -291,10 +300,7 @@ Brush* surface_brush(const std::shared_ptr<TMesh>& mesh) {
   return SurfaceFieldBrushPtr(GetSurface_(static_cast<Mesh*>(mesh->instance), 1), 17);
 }
 
-struct BrushStep {
-  const char* name;
-  std::function<int(BrushScene&)> run;
-};
+using BrushStep = StepOf<BrushScene>;
 
 const std::vector<BrushStep>& brush_steps() {
   static const std::vector<BrushStep> all = {
@@ -376,21 +382,11 @@ const std::vector<BrushStep>& brush_steps() {
 
 // Each question is the brush map's first call since its step.
 TEST_F(WaitingEntries, EveryBrushQuestionAfterEveryStepGetsTheEnteredAnswer) {
-  for (const BrushStep& step : brush_steps())
-    for (const BrushQuestion& question : brush_questions()) {
-      SCOPED_TRACE(std::string(step.name) + ": " + question.name);
-      BrushScene scene;
-      const int set_up = step.run(scene);
-      if (set_up == kWrong) {
-        ADD_FAILURE() << "the step went otherwise than it should";
-      } else if (set_up == kSetUp) {
-        EXPECT_TRUE(question.answers_right(scene));
-      }
-      for (const auto& b : scene.kept) FreeBrush(b);
-      for (const auto& e : scene.entities) FreeEntity(e);
-      ASSERT_TRUE(brush_mirror_matches());
-      ASSERT_TRUE(MirrorsMatch());
-    }
+  ask_after_every_step<BrushScene>(brush_steps(), brush_questions(), [](BrushScene& scene) {
+    for (const auto& b : scene.kept) FreeBrush(b);
+    for (const auto& e : scene.entities) FreeEntity(e);
+    EXPECT_TRUE(brush_mirror_matches());
+  });
 }
 
 // Brushes and cubes made and freed without a question between, then asked about: the brush map
