@@ -76,7 +76,9 @@ std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
 }
 
 std::shared_ptr<TBrush> TBrush::of_live(Brush* address) {
-  void* slot = address ? address->layer_slot.value : nullptr;
+  // A map that holds nothing spares reading the brush.
+  if (!address || Registry::brush_map.holds_none()) return nullptr;
+  void* slot = address->layer_slot.value;
   return slot && slot != &brush_slot_mark ? static_cast<TBrush*>(slot)->shared_from_this() : nullptr;
 }
 

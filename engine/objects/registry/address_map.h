@@ -97,6 +97,9 @@ class AddressMap {
     return size_;
   }
   bool empty() const { return size() == 0; }
+  // True when no entry is entered or waiting, so that every search would find nothing; unlike
+  // empty(), it enters no waiting entry.
+  bool holds_none() const { return size_ == 0 && pending_live_ == 0; }
   // The table's slots, entries and empty ones (the waiting entries aside).
   std::size_t capacity() const { return slots_.size(); }
 

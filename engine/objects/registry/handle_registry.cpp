@@ -209,9 +209,9 @@ void detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
-  // The entity's memory is still there: its slot gives the map's handle without a search. Its
-  // entries most often still wait, so only its brush's entry is read ahead, with the handle.
-  Registry::brush_map.prefetch(&ent->brush);
+  // The entity's memory is still there: its slot gives the map's handle without a search, and its
+  // brush's slot the brush handle's, read ahead with the handle.
+  if (!Registry::brush_map.holds_none()) __builtin_prefetch(&ent->brush.layer_slot);
   if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
   auto h = handle_of_live(ent);
   std::shared_ptr<TEntity> old_parent = h ? h->parent : nullptr;

@@ -254,6 +254,22 @@ TEST(AddressMap, WaitingEntriesAnswerEveryCallAsIfEntered) {
   EXPECT_GT(refused, 100) << "and some after a call entered them";
 }
 
+// Whether the map holds nothing, entered or waiting, is told without entering the waiting ones.
+TEST(AddressMap, HoldingNoneCountsWaitingEntriesWithoutEnteringThem) {
+  AddressMap<int> map;
+  EXPECT_TRUE(map.holds_none());
+  const PendingTicket t = map.defer(address(16), 1);
+  EXPECT_FALSE(map.holds_none());
+  EXPECT_EQ(map.capacity(), 0u) << "nothing entered";
+  EXPECT_TRUE(map.take_pending(t, address(16), [](int) { return true; }));
+  EXPECT_TRUE(map.holds_none());
+  map.defer(address(32), 2);
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_FALSE(map.holds_none()) << "entered now";
+  map.erase(address(32));
+  EXPECT_TRUE(map.holds_none());
+}
+
 // A default ticket takes nothing; a ticket whose entry was entered takes nothing, even when its
 // place in the list now holds another waiting entry of the same key; an entry whose value the
 // caller does not accept stays.
