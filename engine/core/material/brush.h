@@ -29,6 +29,15 @@ class LiveBrushLink {
   LiveBrushLink* next = nullptr;
 };
 
+// A word kept for whatever layer is built over the core: it starts empty, a copy of a brush starts
+// with an empty one, and assigning one brush to another leaves each brush's word as it was.
+struct BrushLayerSlot {
+  void* value = nullptr;
+  BrushLayerSlot() = default;
+  BrushLayerSlot(const BrushLayerSlot&) {}
+  BrushLayerSlot& operator=(const BrushLayerSlot&) { return *this; }
+};
+
 class Brush : private LiveBrushLink {
  public:
   static constexpr int kSlots = 8;
@@ -89,4 +98,7 @@ class Brush : private LiveBrushLink {
 
   // The member-wise copy of painting: everything but the GL blend factors.
   void CopyMembers(const Brush& from);
+
+  // Kept by the layer over the core for its own bookkeeping of this brush; the core never reads it.
+  BrushLayerSlot layer_slot;
 };

@@ -38,7 +38,15 @@ void rebuild_brush_list() {
     if (auto h = TBrush::GetObject(StaticListNextBrush(kClassBrush, 12, &Registry::brush_list_id))) list.push_back(h);
 }
 
+// The layer slot of a brush whose map entry has left.
+char brush_slot_mark;
+
 }  // namespace
+
+// Every key of the brush map is a live brush's address.
+void BrushMapHooks::left(const void* key) {
+  static_cast<Brush*>(const_cast<void*>(key))->layer_slot.value = &brush_slot_mark;
+}
 
 TBrush::TBrush() { log_handle_new(" New TBrush"); }
 TBrush::~TBrush() { log_handle_del(" Del TBrush"); }
@@ -49,14 +57,35 @@ std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(addre
 
 std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   if (!address) return nullptr;
-  auto [entry, fresh] = Registry::brush_map.try_emplace(address);  // one search for the lookup and the entry
-  if (!fresh && entry->second) return entry->second;
+  void*& slot = address->layer_slot.value;
+  if (slot && slot != &brush_slot_mark) return static_cast<TBrush*>(slot)->shared_from_this();
   auto h = make_handle<TBrush>();
-  entry->second = h;
+  if (!slot) {
+    // Never wrapped: the map holds nothing for it, so its entry waits to be entered.
+    h->map_ticket = Registry::brush_map.defer(address, h);
+  } else {
+    auto [entry, fresh] = Registry::brush_map.try_emplace(address);  // one search for the lookup and the entry
+    if (!fresh && entry->second) return entry->second;
+    entry->second = h;
+  }
+  slot = h.get();
   h->instance = address;
   h->owned_ = owned;
   h->init_fields(h);
   return h;
+}
+
+std::shared_ptr<TBrush> TBrush::of_live(Brush* address) {
+  // A map that holds nothing spares reading the brush.
+  if (!address || Registry::brush_map.holds_none()) return nullptr;
+  void* slot = address->layer_slot.value;
+  return slot && slot != &brush_slot_mark ? static_cast<TBrush*>(slot)->shared_from_this() : nullptr;
+}
+
+void TBrush::leave_map() {
+  exists = 0;
+  erase_handle(Registry::brush_map, instance, this, map_ticket);
+  instance = nullptr;
 }
 
 void TBrush::FreeObject(Brush* address) { Registry::brush_map.erase(address); }

@@ -26,6 +26,8 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   std::array<std::shared_ptr<TTexture>, kSlots> tex;
   Brush* instance = nullptr;
   int exists = 0;
+  // While the brush map's entry of this handle waits to be entered: where it waits.
+  PendingTicket map_ticket;
 
   // The name's characters move when it changes, so it is read through the core on every use.
   const char* name() const;
@@ -42,6 +44,13 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   static std::shared_ptr<TBrush> LookupOrCreate(Brush* instance);
   // The same for the brush that an entity or a surface owns, which no registry holds.
   static std::shared_ptr<TBrush> LookupOrCreateOwned(Brush* instance);
+  // The brush map's handle for a core brush known to be alive (Null for none), read from the
+  // brush's layer slot without a search: empty while no handle was ever made over the brush, the
+  // handle while the map holds one for it (entered or waiting), a mark once that entry has left.
+  static std::shared_ptr<TBrush> of_live(Brush* instance);
+  // Takes this handle's entry out of the brush map, waiting or entered; the handle lets go of
+  // its brush (exists drops to 0).
+  void leave_map();
   void InitFields();
   int DebugFields(int debug_subobjects, int debug_base_types);
   // Mirror operations over the brush registry's mirror: append the handle of the brush at the

@@ -32,6 +32,8 @@ std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* address) { return create_entity
 std::shared_ptr<TMesh> TMesh::wrap_like(Mesh* address) { return CreateObject(address); }
 
 void TMesh::InitFields() {
+  // The first handle over the mesh finds no waiting entry of its matrix, so the matrix's may wait.
+  const bool first = first_over_entity;
   // The mirrors first: the entity part rebuilds the parent's child mirror, which may reach here.
   CopyList(surf_list);
   CopyList(anim_surf_list);
@@ -44,11 +46,13 @@ void TMesh::InitFields() {
   shared_anim_surf = MeshFieldIntPtr(mesh(), 16);
   float** bounds[] = {&min_x, &min_y, &min_z, &max_x, &max_y, &max_z};
   for (int i = 0; i < 6; ++i) *bounds[i] = MeshFieldFloatPtr(mesh(), 9 + i);
-  mat_sp = TMatPtr::LookupOrCreate(MeshFieldMatrixPtr(mesh(), 5));
+  Matrix* const matrix = MeshFieldMatrixPtr(mesh(), 5);
+  mat_sp = first ? TMatPtr::LookupOrDefer(matrix, mat_sp_ticket) : TMatPtr::LookupOrCreate(matrix);
 }
 
 void TMesh::detach_own() {
-  if (mat_sp) erase_handle(Registry::matptr_map, mat_sp->instance, mat_sp.get());
+  if (mat_sp) erase_handle(Registry::matptr_map, mat_sp->instance, mat_sp.get(), mat_sp_ticket);
+  mat_sp_ticket = {};
   mat_sp = nullptr;
   // Surface handles go with their core surfaces (whose notice follows), bone handles with the
   // bones' own notices; a surface that other meshes still hold keeps its handle.

@@ -21,6 +21,7 @@ class TMesh : public TEntity {
   HandleList<TSurface> anim_surf_list;  // mirror of the animation surfaces (list 3)
   HandleList<TBone> bones;              // mirror of the bones (list 4)
   std::shared_ptr<TMatPtr> mat_sp;
+  PendingTicket mat_sp_ticket;  // while mat_sp's map entry waits to be entered: where it waits
   int *reset_col_tree = nullptr, *reset_bounds = nullptr;
   float *min_x = nullptr, *min_y = nullptr, *min_z = nullptr;
   float *max_x = nullptr, *max_y = nullptr, *max_z = nullptr;

@@ -8,8 +8,14 @@
 // waiting entry before any other call reads or changes the map, so that every call answers as if
 // it had been entered at once. A waiting entry taken out again by its ticket (take_pending) never
 // reaches the table: an object made and freed between two reads of the map costs the table nothing.
+//
+// A table that has fallen below an eighth full is made smaller at the next insertion (never at a
+// removal or a read, so a walk that takes nothing in finds its table where it was), so that a
+// map once grown large by a crowd of objects since freed is searched as a small one again.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -91,6 +97,11 @@ class AddressMap {
     return size_;
   }
   bool empty() const { return size() == 0; }
+  // True when no entry is entered or waiting, so that every search would find nothing; unlike
+  // empty(), it enters no waiting entry.
+  bool holds_none() const { return size_ == 0 && pending_live_ == 0; }
+  // The table's slots, entries and empty ones (the waiting entries aside).
+  std::size_t capacity() const { return slots_.size(); }
 
   iterator find(const void* key) {
     settle();
@@ -180,9 +191,15 @@ class AddressMap {
     bool waiting;
   };
   static constexpr std::size_t kPendingSlack = 1024;
+  static constexpr std::size_t kMinCapacity = 16;
 
   std::pair<iterator, bool> emplace_entered(const void* key) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    if ((size_ + 1) * 4 > slots_.size() * 3)
+      rehash(slots_.empty() ? kMinCapacity : slots_.size() * 2);
+    else if (slots_.size() > kMinCapacity && size_ * 8 < slots_.size())
+      // A quarter full at most with the new entry, so that growing again takes three times as
+      // many entries as there are, and shrinking again the loss of half of them.
+      rehash(std::max(kMinCapacity, std::bit_ceil((size_ + 1) * 4)));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home(key);; i = (i + 1) & mask) {
       Slot& s = slots_[i];
@@ -251,10 +268,10 @@ class AddressMap {
     Hooks::left(key);
   }
 
-  void grow() {
+  // Moves every entry into a table of the capacity, a power of two that holds them all.
+  void rehash(std::size_t capacity) {
     std::vector<Slot> old;
     old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
     slots_.resize(capacity);
     shift_ = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;

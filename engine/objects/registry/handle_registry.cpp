@@ -183,9 +183,7 @@ void detach_entity_handle(TEntity& h) {
   drop_matrix(h.mat, h.mat_ticket);
   drop_matrix(h.rotmat, h.rotmat_ticket);
   if (h.brush) {
-    erase_handle(Registry::brush_map, h.brush->instance, h.brush.get());
-    h.brush->exists = 0;
-    h.brush->instance = nullptr;
+    h.brush->leave_map();
     h.brush = nullptr;
   }
   Entity* e = h.instance;
@@ -209,18 +207,22 @@ void detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
-  // The entity's memory is still there: its slot gives the map's handle without a search. Its
-  // entries most often still wait, so only its brush's entry is read ahead, with the handle.
-  Registry::brush_map.prefetch(&ent->brush);
+  // The entity's memory is still there: its slot gives the map's handle without a search, and its
+  // brush's slot the brush handle's, read ahead with the handle.
+  if (!Registry::brush_map.holds_none()) __builtin_prefetch(&ent->brush.layer_slot);
   if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
   auto h = handle_of_live(ent);
   // Held by the handle (kept alive here) for as long as this runs.
   TEntity* const old_parent = h ? h->parent.get() : nullptr;
   if (!Registry::child_list_queue.empty())
     Registry::child_list_queue.erase_if([&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
+  // A plain pivot is none of the kinds below: one exact type test spares their casts.
+  const bool plain_pivot = typeid(*ent) == typeid(Pivot);
   // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
+  const auto* mesh_handle = plain_pivot ? nullptr : dynamic_cast<const TMesh*>(h.get());
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
-                        h && h->brush ? h->brush->instance : nullptr};
+                        h && h->brush ? h->brush->instance : nullptr,
+                        mesh_handle && mesh_handle->mat_sp ? mesh_handle->mat_sp->instance : nullptr};
   if (h) detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
@@ -232,15 +234,10 @@ void handle_entity_freed(Entity* ent) {
   if (rotmat != held[1])
     if (auto m = TMatPtr::GetObject(rotmat)) drop_matrix(m);
   if (brush != held[2])
-    if (auto b = TBrush::GetObject(brush)) {
-      b->exists = 0;
-      Registry::brush_map.erase(b->instance);
-      b->instance = nullptr;
-    }
-  // A plain pivot is none of the kinds below: one exact type test spares their casts.
-  const bool plain_pivot = typeid(*ent) == typeid(Pivot);
+    if (auto b = TBrush::of_live(brush)) b->leave_map();
   if (auto* mesh = plain_pivot ? nullptr : dynamic_cast<Mesh*>(ent))
-    if (auto m = TMatPtr::GetObject(MeshFieldMatrixPtr(mesh, 5))) drop_matrix(m);
+    if (Matrix* own = MeshFieldMatrixPtr(mesh, 5); own != held[3])
+      if (auto m = TMatPtr::GetObject(own)) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
   if (auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent)) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
@@ -284,11 +281,9 @@ void handle_entity_freed(Entity* ent) {
 
 void handle_brush_freed(Brush* brush) {
   if (!brush) return;
-  if (auto h = TBrush::GetObject(brush)) {
-    h->exists = 0;
-    Registry::brush_map.erase(brush);
+  if (auto h = TBrush::of_live(brush)) {
+    h->leave_map();
     mirror_remove(Registry::brush_list, h.get(), brush->registry_place.strayed);
-    h->instance = nullptr;
   }
   // The core takes every entry of the brush out of its registry after this notice, or already has.
   Registry::brush_list_id =
@@ -322,12 +317,8 @@ void handle_surface_freed(Surface* surf) {
     // A dead handle's commands reach the core as null, which every surface command ignores.
     h->instance = nullptr;
   }
-  // A surface's brush is part of the surface.
-  if (auto b = TBrush::GetObject(SurfaceFieldBrushPtr(surf, 17))) {
-    b->exists = 0;
-    Registry::brush_map.erase(b->instance);
-    b->instance = nullptr;
-  }
+  // A surface's brush is part of the surface, and goes after it.
+  if (auto b = TBrush::of_live(SurfaceFieldBrushPtr(surf, 17))) b->leave_map();
 }
 
 void handle_shader_freed(Shader* shader) {

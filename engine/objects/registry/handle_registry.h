@@ -50,6 +50,10 @@ class TVecPtr;
 struct EntityMapHooks {
   static void left(const void* key);
 };
+// An entry of the brush map leaving it marks its brush's layer slot (see TBrush::of_live).
+struct BrushMapHooks {
+  static void left(const void* key);
+};
 template <typename H>
 struct HandleMapHooks {
   using type = NoMapHooks;
@@ -57,6 +61,10 @@ struct HandleMapHooks {
 template <>
 struct HandleMapHooks<TEntity> {
   using type = EntityMapHooks;
+};
+template <>
+struct HandleMapHooks<TBrush> {
+  using type = BrushMapHooks;
 };
 template <typename H>
 using HandleMap = AddressMap<std::shared_ptr<H>, typename HandleMapHooks<H>::type>;

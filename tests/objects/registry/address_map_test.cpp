@@ -77,6 +77,70 @@ TEST(AddressMap, AgreesWithANodeMapOverAMixedRun) {
   }
 }
 
+// A table grown by a crowd of entries, most of them taken out again: it keeps its size while they
+// leave (a walk meets each remaining entry once however many go), becomes small at the next
+// insertion, and answers as the node map does through rounds that fill it and empty it again.
+TEST(AddressMap, ATableFallenFarBelowItsSizeShrinksWithTheSameAnswers) {
+  for (std::uintptr_t stride : {std::uintptr_t{16}, std::uintptr_t{256}}) {
+    SCOPED_TRACE(stride);
+    AddressMap<int> map;
+    std::map<const void*, int> expected;
+    std::size_t largest = 0;
+    for (int round = 0; round < 3; ++round) {
+      const int n = round == 1 ? 20000 : 100000;
+      for (int i = 0; i < n; ++i) {
+        const void* key = address(0x100000 + stride * std::uintptr_t(i));
+        map[key] = i + round;
+        expected[key] = i + round;
+      }
+      ASSERT_TRUE(same_entries(map, expected)) << "round " << round;
+      largest = std::max(largest, map.capacity());
+      const std::size_t full = map.capacity();
+      // Every entry but one in a hundred goes; the table stays as it was meanwhile.
+      for (int i = 0; i < n; ++i)
+        if (i % 100 != 7) {
+          const void* key = address(0x100000 + stride * std::uintptr_t(i));
+          ASSERT_EQ(map.erase(key), 1u);
+          expected.erase(key);
+        }
+      EXPECT_EQ(map.capacity(), full);
+      ASSERT_TRUE(same_entries(map, expected)) << "round " << round << ", thinned";
+      const void* extra = address(0x10 + std::uintptr_t(round) * 8);
+      map[extra] = -1;
+      expected[extra] = -1;
+      EXPECT_LT(map.capacity(), full) << "round " << round;
+      EXPECT_GE(map.size() * 8, map.capacity()) << "no longer far below its size";
+      EXPECT_GE(map.capacity(), map.size() * 4) << "room to insert";
+      ASSERT_TRUE(same_entries(map, expected)) << "round " << round << ", shrunk";
+    }
+    // Emptied altogether, the next entry finds the smallest table.
+    for (auto it = expected.begin(); it != expected.end(); it = expected.erase(it)) ASSERT_EQ(map.erase(it->first), 1u);
+    map[address(0x40)] = 1;
+    EXPECT_EQ(map.capacity(), 16u);
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_GT(largest, 100000u);
+  }
+}
+
+// Entries that wait while the table is far below its size: they are entered into the smaller
+// table, and a ticket taken before the shrink takes out only its own entry.
+TEST(AddressMap, WaitingEntriesEnterAShrunkTable) {
+  AddressMap<int> map;
+  for (std::uintptr_t i = 1; i <= 50000; ++i) map[address(i * 32)] = int(i);
+  for (std::uintptr_t i = 1; i <= 50000; ++i)
+    if (i % 64 != 0) map.erase(address(i * 32));
+  const std::size_t full = map.capacity();
+  const PendingTicket kept = map.defer(address(8), 8);
+  const PendingTicket dropped = map.defer(address(16), 16);
+  EXPECT_TRUE(map.take_pending(dropped, address(16), [](int v) { return v == 16; }));
+  EXPECT_EQ(map.capacity(), full) << "waiting entries alone do not touch the table";
+  std::map<const void*, int> expected{{address(8), 8}};
+  for (std::uintptr_t i = 64; i <= 50000; i += 64) expected[address(i * 32)] = int(i);
+  ASSERT_TRUE(same_entries(map, expected));
+  EXPECT_LT(map.capacity(), full);
+  EXPECT_FALSE(map.take_pending(kept, address(8), [](int) { return true; })) << "entered by now";
+}
+
 // Taking out every entry of a long run, from its front, its middle and its back, leaves each
 // other entry findable: the entries behind a gap move up only where their search passes it.
 TEST(AddressMap, RemovalsInsideCollidingRunsKeepEveryOtherEntryFindable) {
@@ -188,6 +252,22 @@ TEST(AddressMap, WaitingEntriesAnswerEveryCallAsIfEntered) {
   ASSERT_TRUE(same_entries(map, expected));
   EXPECT_GT(taken_waiting, 1000) << "many tickets are spent while their entries wait";
   EXPECT_GT(refused, 100) << "and some after a call entered them";
+}
+
+// Whether the map holds nothing, entered or waiting, is told without entering the waiting ones.
+TEST(AddressMap, HoldingNoneCountsWaitingEntriesWithoutEnteringThem) {
+  AddressMap<int> map;
+  EXPECT_TRUE(map.holds_none());
+  const PendingTicket t = map.defer(address(16), 1);
+  EXPECT_FALSE(map.holds_none());
+  EXPECT_EQ(map.capacity(), 0u) << "nothing entered";
+  EXPECT_TRUE(map.take_pending(t, address(16), [](int) { return true; }));
+  EXPECT_TRUE(map.holds_none());
+  map.defer(address(32), 2);
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_FALSE(map.holds_none()) << "entered now";
+  map.erase(address(32));
+  EXPECT_TRUE(map.holds_none());
 }
 
 // A default ticket takes nothing; a ticket whose entry was entered takes nothing, even when its
