@@ -2,6 +2,7 @@
 #include "engine/core/readers/b3d_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/material/brush.h"
@@ -132,12 +133,14 @@ void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int f
   s.reset_vbo = Surface::kAll;
 }
 
-void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset, const int* map) {
+void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset) {
   if (count == 0) return;
-  if (map)
-    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return map[Le32Int(corners + t * 12 + std::size_t(k) * 4) + offset]; });
-  else
-    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return Le32Int(corners + t * 12 + std::size_t(k) * 4) + offset; });
+  readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return Le32Int(corners + t * 12 + std::size_t(k) * 4) + offset; });
+}
+
+void AppendTriangles(Surface& s, const std::uint16_t* corners, std::size_t count) {
+  if (count == 0) return;
+  readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return corners[t * 3 + std::size_t(k)]; });
 }
 
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {
@@ -220,28 +223,43 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
 
 void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, TriangleList& out, int& lo, int& hi) {
   const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
-  // The triangles stay where they lie; one pass checks each and finds the lowest and highest
-  // corner.
+  // The triangles stay where they lie. A block at a time, the lowest and highest corner tell
+  // whether every corner names a vertex; only a block where one does not is read triangle by
+  // triangle. No triangle whose corners all name vertices starts with a tag's bytes (a tag read
+  // as a number is far more than the vertices a chunk can hold), so the first that does not ends
+  // the list's checked part either way.
   const std::size_t most = in.Remaining() / 12;
-  const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
   const std::uint8_t* const first = in.Here();
-  std::uint32_t low = std::uint32_t(std::max(lo, 0)), high = std::uint32_t(std::max(hi, 0));
-  const bool widened = hi >= 0;
+  constexpr std::size_t kBlock = 1024;
+  int low = lo, high = hi;
   std::size_t t = 0;
-  for (const std::uint8_t* p = first; t < most; ++t, p += 12) {
-    if (in.AtKnownTag(phys_known)) break;
-    const std::uint32_t a = Le32(p), b = Le32(p + 4), c = Le32(p + 8);
-    // Negative numbers turn into large ones, so one comparison each tells both bounds.
-    if (!(a < count && b < count && c < count)) break;
-    low = std::min(low, std::min(a, std::min(b, c)));
-    high = std::max(high, std::max(a, std::max(b, c)));
-    in.Skip(12);
+  while (t < most) {
+    const std::size_t n = std::min(kBlock, most - t);
+    const std::uint8_t* const p = first + t * 12;
+    std::int32_t block_low = INT32_MAX, block_high = INT32_MIN;
+    for (std::size_t i = 0; i < n * 3; ++i) {
+      const std::int32_t v = Le32Int(p + i * 4);
+      block_low = std::min(block_low, v);
+      block_high = std::max(block_high, v);
+    }
+    if (block_low >= 0 && block_high < vertex_count) {
+      low = std::min(low, int(block_low));
+      high = std::max(high, int(block_high));
+      t += n;
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i, ++t) {
+      const std::int32_t a = Le32Int(p + i * 12), b = Le32Int(p + i * 12 + 4), c = Le32Int(p + i * 12 + 8);
+      if (!(a >= 0 && a < vertex_count && b >= 0 && b < vertex_count && c >= 0 && c < vertex_count)) break;
+      low = std::min({low, a, b, c});
+      high = std::max({high, a, b, c});
+    }
+    break;
   }
+  in.Skip(t * 12);
   out.Add(first, t);
-  if (t > 0) {
-    lo = std::min(lo, int(low));
-    hi = widened ? std::max(hi, int(high)) : int(high);
-  }
+  lo = low;
+  hi = high;
   // A triangle naming a vertex that does not exist, or cut by the chunk's end: read corner by
   // corner up to the one that fails.
   while (!list_ends()) {
@@ -262,28 +280,41 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
   GroupShare share;
   constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
   int* const slot = local.data();
+  // The share's corners in surface numbers, three a triangle, written as its vertices are found;
+  // grown by doubling, never zero-filled.
+  std::size_t room = 0;
+  std::unique_ptr<std::uint16_t[]> corners;
   std::size_t first = 0;
   while (first < count) {
     share.vertices.resize(kMost);
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
+    std::uint16_t* c = corners.get();
     for (; end < count; ++end) {
       const std::uint8_t* p = tris + end * 12;
-      const std::size_t a = std::size_t(Le32Int(p) - lo), b = std::size_t(Le32Int(p + 4) - lo),
-                        c = std::size_t(Le32Int(p + 8) - lo);
-      const std::size_t fresh = std::size_t(slot[a] < 0) + std::size_t(slot[b] < 0) + std::size_t(slot[c] < 0);
+      const std::size_t v[3] = {std::size_t(Le32Int(p) - lo), std::size_t(Le32Int(p + 4) - lo),
+                                std::size_t(Le32Int(p + 8) - lo)};
+      const std::size_t fresh = std::size_t(slot[v[0]] < 0) + std::size_t(slot[v[1]] < 0) + std::size_t(slot[v[2]] < 0);
       if (made + fresh > kMost) break;
-      for (const std::size_t v : {a, b, c})
-        if (slot[v] < 0) {
-          slot[v] = int(made);
-          out[made++] = int(v) + lo;
+      const std::size_t at = (end - first) * 3;
+      if (at == room) {
+        room = std::max<std::size_t>(room * 2, 3 * kMost);
+        std::unique_ptr<std::uint16_t[]> more(new std::uint16_t[room]);
+        std::copy(c, c + at, more.get());
+        corners = std::move(more);
+        c = corners.get();
+      }
+      for (int k = 0; k < 3; ++k) {
+        if (slot[v[k]] < 0) {
+          slot[v[k]] = int(made);
+          out[made++] = int(v[k]) + lo;
         }
+        c[at + std::size_t(k)] = std::uint16_t(slot[v[k]]);
+      }
     }
     share.vertices.resize(made);
-    share.corners = tris + first * 12;
+    share.corners = c;
     share.triangles = end - first;
-    share.map = slot;
-    share.offset = -lo;
     const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
     share.origin = VertexOrigin{*vlo, *vhi, {}};
     share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);

@@ -216,15 +216,13 @@ class TriangleList {
 };
 
 // One surface's share of a triangle group whose vertices do not fit one surface: the file
-// vertices in surface order, where they come from, and its triangles (12 bytes each, file vertex
-// numbers, whose surface numbers are map[corner + offset]) for AppendTriangles.
+// vertices in surface order, where they come from, and its triangles' corners in surface vertex
+// numbers, three a triangle, for AppendTriangles.
 struct GroupShare {
   std::vector<int> vertices;
   VertexOrigin origin;
-  const std::uint8_t* corners = nullptr;
+  const std::uint16_t* corners = nullptr;
   std::size_t triangles = 0;
-  const int* map = nullptr;
-  int offset = 0;
 };
 
 // Shares out the triangles (count of them at tris, file vertex numbers from lo to hi) over
@@ -246,9 +244,11 @@ struct VertexCarry {
 // bytes and back), each array grown once.
 void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int first, std::size_t count);
 
-// Appends triangles (a, b, c per 12 bytes at corners, each with offset added, then looked up in
-// map when one is given) to the surface as its own AddTriangle does, the index array grown once.
-void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset, const int* map = nullptr);
+// Appends triangles (a, b, c per 12 bytes at corners, each with offset added) to the surface as
+// its own AddTriangle does, the index array grown once.
+void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset);
+// The same for triangles already in surface vertex numbers, a, b, c per three entries.
+void AppendTriangles(Surface& s, const std::uint16_t* corners, std::size_t count);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
 // up to the end of the list (the chunk's end or a known tag): verts is told where they lie and

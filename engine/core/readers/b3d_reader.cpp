@@ -404,7 +404,7 @@ void B3DLoad::build_group_surfaces() {
   }
   b3d::ShareOutGroup(t, triangles, lo, hi, [&](b3d::GroupShare& share) {
     Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
-    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
+    b3d::AppendTriangles(*s, share.corners, share.triangles);
   });
   joined_tris_ = std::vector<std::uint8_t>();
 }
