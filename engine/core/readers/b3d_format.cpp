@@ -95,41 +95,111 @@ const std::uint8_t* TriangleList::Bytes(std::vector<std::uint8_t>& storage) cons
   return storage.data();
 }
 
+namespace {
+
+// Rows from to from + rows - 1 of the vertices given (list[i], or first + i without a list), as
+// AppendVertices writes them to its five arrays at out.
+struct VertexRows {
+  const VertexTable& verts;
+  const int* list;
+  int first;
+  const std::uint8_t* entry(std::size_t i) const {
+    const std::size_t v = list ? std::size_t(list[i]) : std::size_t(first) + i;
+    return verts.entries + v * verts.entry_size;
+  }
+
+  // Any layout, field by field.
+  void AnyLayout(std::size_t from, std::size_t rows, float* const out[5]) const {
+    static constexpr int kArray[VertexTable::kStride] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 4};
+    static constexpr std::size_t kComps[5] = {3, 3, 4, 2, 2};
+    static constexpr std::size_t kFirst[5] = {0, VertexTable::kNormal, VertexTable::kColour, VertexTable::kUV0,
+                                              VertexTable::kUV1};
+    for (std::size_t f = 0; f < VertexTable::kStride; ++f) {
+      const int a = kArray[f];
+      const std::size_t comps = kComps[a];
+      float* o = out[a] + (f - kFirst[a]);
+      const int offset = verts.source[f];
+      for (std::size_t i = 0; i < rows; ++i)
+        o[i * comps] = offset < 0 ? verts.value[f] : VertexTable::Field(f, entry(from + i), offset);
+    }
+  }
+
+  // The usual layouts: normals and colours there or not, and sets texture coordinate sets of at
+  // least u and v (the second a copy of the first when sets is 1), row by row.
+  template <bool kNormals, bool kColours, int kSets>
+  void Layout(std::size_t from, std::size_t rows, float* const out[5]) const {
+    const int colour = verts.source[VertexTable::kColour];
+    const int uv0 = verts.source[VertexTable::kUV0], uv1 = verts.source[VertexTable::kUV1];
+    const float* value = verts.value;
+    float *xyz = out[0], *normal = out[1], *rgba = out[2], *tex0 = out[3], *tex1 = out[4];
+    for (std::size_t i = 0; i < rows; ++i, xyz += 3, normal += 3, rgba += 4, tex0 += 2, tex1 += 2) {
+      const std::uint8_t* e = entry(from + i);
+      xyz[0] = Le32Float(e);
+      xyz[1] = Le32Float(e + 4);
+      xyz[2] = -Le32Float(e + 8);
+      for (std::size_t k = 0; k < 3; ++k) {
+        if constexpr (kNormals)
+          normal[k] = VertexTable::Field(VertexTable::kNormal + k, e, 12 + 4 * int(k));
+        else
+          normal[k] = value[VertexTable::kNormal + k];
+      }
+      for (std::size_t k = 0; k < 4; ++k) {
+        if constexpr (kColours)
+          rgba[k] = VertexTable::Field(VertexTable::kColour + k, e, colour + 4 * int(k));
+        else
+          rgba[k] = value[VertexTable::kColour + k];
+      }
+      for (std::size_t k = 0; k < 2; ++k) {
+        if constexpr (kSets > 0)
+          tex0[k] = Le32Float(e + uv0 + 4 * int(k));
+        else
+          tex0[k] = value[VertexTable::kUV0 + k];
+        if constexpr (kSets > 1)
+          tex1[k] = Le32Float(e + uv1 + 4 * int(k));
+        else if constexpr (kSets == 1)
+          tex1[k] = tex0[k];
+        else
+          tex1[k] = value[VertexTable::kUV1 + k];
+      }
+    }
+  }
+};
+
+using RowFill = void (VertexRows::*)(std::size_t, std::size_t, float* const[5]) const;
+
+// The way the table's layout is written: one of the usual ones where it is one.
+RowFill row_fill(const VertexTable& v) {
+  const int* src = v.source;
+  const bool normals = src[VertexTable::kNormal] >= 0, colours = src[VertexTable::kColour] >= 0;
+  const std::size_t u0 = VertexTable::kUV0, u1 = VertexTable::kUV1;
+  int sets = -1;
+  if (src[u0] < 0 && src[u0 + 1] < 0 && src[u1] < 0 && src[u1 + 1] < 0)
+    sets = 0;
+  else if (src[u0] >= 0 && src[u0 + 1] == src[u0] + 4 && src[u1] == src[u0] && src[u1 + 1] == src[u0 + 1])
+    sets = 1;
+  else if (src[u0] >= 0 && src[u0 + 1] == src[u0] + 4 && src[u1] > src[u0] && src[u1 + 1] == src[u1] + 4)
+    sets = 2;
+  static constexpr RowFill kFills[2][2][3] = {
+      {{&VertexRows::Layout<false, false, 0>, &VertexRows::Layout<false, false, 1>, &VertexRows::Layout<false, false, 2>},
+       {&VertexRows::Layout<false, true, 0>, &VertexRows::Layout<false, true, 1>, &VertexRows::Layout<false, true, 2>}},
+      {{&VertexRows::Layout<true, false, 0>, &VertexRows::Layout<true, false, 1>, &VertexRows::Layout<true, false, 2>},
+       {&VertexRows::Layout<true, true, 0>, &VertexRows::Layout<true, true, 1>, &VertexRows::Layout<true, true, 2>}}};
+  return sets < 0 ? &VertexRows::AnyLayout : kFills[normals][colours][sets];
+}
+
+}  // namespace
+
 void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int first, std::size_t count) {
   const std::size_t had = std::size_t(std::max(s.no_verts, 0)), n = had + count;
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
   // Each array grows once to hold the new vertices after the surface's own, and is written a block
-  // of vertices at a time straight from the file's bytes, field by field, never zero-filled first.
+  // of vertices at a time straight from the file's bytes, never zero-filled first.
   readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, had, count);
-  // Array and place in its row of each field.
-  static constexpr int kArray[VertexTable::kStride] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 4};
-  static constexpr std::size_t kComps[5] = {3, 3, 4, 2, 2};
-  static constexpr std::size_t kFirst[5] = {0, VertexTable::kNormal, VertexTable::kColour, VertexTable::kUV0,
-                                            VertexTable::kUV1};
-  const std::uint8_t* entries[readers::GrowArrays<float, 5>::kBlock];
-  arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
-    for (std::size_t i = 0; i < rows; ++i) {
-      const std::size_t v = list ? std::size_t(list[from + i]) : std::size_t(first) + from + i;
-      entries[i] = verts.entries + v * verts.entry_size;
-    }
-    for (std::size_t f = 0; f < VertexTable::kStride; ++f) {
-      const int a = kArray[f];
-      const std::size_t comps = kComps[a];
-      float* o = out[a] + (f - kFirst[a]);
-      const int offset = verts.source[f];
-      if (offset < 0) {
-        for (std::size_t i = 0; i < rows; ++i) o[i * comps] = verts.value[f];
-      } else if (f == 2 || f == VertexTable::kNormal + 2) {
-        for (std::size_t i = 0; i < rows; ++i) o[i * comps] = -Le32Float(entries[i] + offset);
-      } else if (f >= VertexTable::kColour && f < VertexTable::kColour + 3) {
-        for (std::size_t i = 0; i < rows; ++i) o[i * comps] = VertexTable::Field(f, entries[i], offset);
-      } else {
-        for (std::size_t i = 0; i < rows; ++i) o[i * comps] = Le32Float(entries[i] + offset);
-      }
-    }
-  });
+  const VertexRows rows{verts, list, first};
+  const RowFill fill = row_fill(verts);
+  arrays.Fill([&](std::size_t from, std::size_t block, float* const out[5]) { (rows.*fill)(from, block, out); });
   s.reset_vbo = Surface::kAll;
 }
 
@@ -280,46 +350,51 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
   GroupShare share;
   constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
   int* const slot = local.data();
-  // The share's corners in surface numbers, three a triangle, written as its vertices are found;
-  // grown by doubling, never zero-filled.
-  std::size_t room = 0;
-  std::unique_ptr<std::uint16_t[]> corners;
+  // A share's corners in surface numbers, three a triangle, written as its vertices are found:
+  // room for every triangle, never zero-filled, so only what the largest share uses is touched.
+  const std::unique_ptr<std::uint16_t[]> corners(new std::uint16_t[count * 3]);
   std::size_t first = 0;
   while (first < count) {
     share.vertices.resize(kMost);
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
     std::uint16_t* c = corners.get();
-    for (; end < count; ++end) {
-      const std::uint8_t* p = tris + end * 12;
-      const std::size_t v[3] = {std::size_t(Le32Int(p) - lo), std::size_t(Le32Int(p + 4) - lo),
-                                std::size_t(Le32Int(p + 8) - lo)};
-      const std::size_t fresh = std::size_t(slot[v[0]] < 0) + std::size_t(slot[v[1]] < 0) + std::size_t(slot[v[2]] < 0);
+    for (const std::uint8_t* p = tris + first * 12; end < count; ++end, p += 12, c += 3) {
+      const int a = Le32Int(p) - lo, b = Le32Int(p + 4) - lo, d = Le32Int(p + 8) - lo;
+      int na = slot[a], nb = slot[b], nd = slot[d];
+      // Counted before any is given a number: a corner named twice counts twice.
+      const std::size_t fresh = std::size_t(na < 0) + std::size_t(nb < 0) + std::size_t(nd < 0);
       if (made + fresh > kMost) break;
-      const std::size_t at = (end - first) * 3;
-      if (at == room) {
-        room = std::max<std::size_t>(room * 2, 3 * kMost);
-        std::unique_ptr<std::uint16_t[]> more(new std::uint16_t[room]);
-        std::copy(c, c + at, more.get());
-        corners = std::move(more);
-        c = corners.get();
+      if (na < 0) {
+        na = slot[a] = int(made);
+        out[made++] = a + lo;
       }
-      for (int k = 0; k < 3; ++k) {
-        if (slot[v[k]] < 0) {
-          slot[v[k]] = int(made);
-          out[made++] = int(v[k]) + lo;
-        }
-        c[at + std::size_t(k)] = std::uint16_t(slot[v[k]]);
+      if (b == a) {
+        nb = na;
+      } else if (nb < 0) {
+        nb = slot[b] = int(made);
+        out[made++] = b + lo;
       }
+      if (d == a) {
+        nd = na;
+      } else if (d == b) {
+        nd = nb;
+      } else if (nd < 0) {
+        nd = slot[d] = int(made);
+        out[made++] = d + lo;
+      }
+      c[0] = std::uint16_t(na);
+      c[1] = std::uint16_t(nb);
+      c[2] = std::uint16_t(nd);
     }
     share.vertices.resize(made);
-    share.corners = c;
+    share.corners = corners.get();
     share.triangles = end - first;
     const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
     share.origin = VertexOrigin{*vlo, *vhi, {}};
-    share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
+    share.origin.local.assign(slot + (*vlo - lo), slot + (*vhi - lo) + 1);
     take(share);
-    for (const int v : share.vertices) local[std::size_t(v - lo)] = -1;
+    for (const int v : share.vertices) slot[v - lo] = -1;
     first = end;
   }
 }
