@@ -264,7 +264,8 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   // The list holds the most whole vertices the chunk can, up to one that starts with a known tag.
   const std::size_t most = in.Remaining() / stride;
   std::size_t whole = 0;
-  for (; whole < most && !in.AtKnownTag(phys_known); ++whole) in.Skip(stride);
+  for (std::size_t at = in.Pos(); whole < most && !in.KnownTagAt(at, phys_known); ++whole) at += stride;
+  in.Skip(whole * stride);
   verts.count = int(whole);
   if (whole > 0) {
     // The carried values are those of the last vertex read.
@@ -362,26 +363,32 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
     for (const std::uint8_t* p = tris + first * 12; end < count; ++end, p += 12, c += 3) {
       const int a = Le32Int(p) - lo, b = Le32Int(p + 4) - lo, d = Le32Int(p + 8) - lo;
       int na = slot[a], nb = slot[b], nd = slot[d];
-      // Counted before any is given a number: a corner named twice counts twice.
-      const std::size_t fresh = std::size_t(na < 0) + std::size_t(nb < 0) + std::size_t(nd < 0);
-      if (made + fresh > kMost) break;
-      if (na < 0) {
-        na = slot[a] = int(made);
-        out[made++] = a + lo;
-      }
-      if (b == a) {
-        nb = na;
-      } else if (nb < 0) {
-        nb = slot[b] = int(made);
-        out[made++] = b + lo;
-      }
-      if (d == a) {
-        nd = na;
-      } else if (d == b) {
-        nd = nb;
-      } else if (nd < 0) {
-        nd = slot[d] = int(made);
-        out[made++] = d + lo;
+      if ((na | nb | nd) < 0) {
+        // Counted before any is given a number: a corner named twice counts twice.
+        const std::size_t fresh = std::size_t(na < 0) + std::size_t(nb < 0) + std::size_t(nd < 0);
+        if (made + fresh > kMost) break;
+        if (na < 0) {
+          na = slot[a] = int(made);
+          out[made++] = a + lo;
+        }
+        if (nb < 0) {
+          if (b == a) {
+            nb = na;
+          } else {
+            nb = slot[b] = int(made);
+            out[made++] = b + lo;
+          }
+        }
+        if (nd < 0) {
+          if (d == a) {
+            nd = na;
+          } else if (d == b) {
+            nd = nb;
+          } else {
+            nd = slot[d] = int(made);
+            out[made++] = d + lo;
+          }
+        }
       }
       c[0] = std::uint16_t(na);
       c[1] = std::uint16_t(nb);

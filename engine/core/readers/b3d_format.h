@@ -97,11 +97,13 @@ class ByteReader {
   std::string PeekTag() const;
   // Whether the next four bytes spell one of the nine chunk tags (or PHYS when phys_known), as
   // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
-  bool AtKnownTag(bool phys_known) const {
-    if (pos_ >= size_ || size_ - pos_ < 4) return false;
+  bool AtKnownTag(bool phys_known) const { return KnownTagAt(pos_, phys_known); }
+  // The same for the bytes from pos on.
+  bool KnownTagAt(std::size_t pos, bool phys_known) const {
+    if (pos >= size_ || size_ - pos < 4) return false;
     // Every tag ends in a letter from E to S; most numbers' last byte is outside that range.
-    if (data_[pos_ + 3] < 'E' || data_[pos_ + 3] > 'S') return false;
-    switch (Le32(data_ + pos_)) {
+    if (data_[pos + 3] < 'E' || data_[pos + 3] > 'S') return false;
+    switch (Le32(data_ + pos)) {
       case TagWord("TEXS"):
       case TagWord("BRUS"):
       case TagWord("NODE"):

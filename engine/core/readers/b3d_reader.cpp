@@ -408,7 +408,6 @@ void B3DLoad::build_group_surfaces() {
     Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
     b3d::AppendTriangles(*s, share.corners, share.triangles);
   });
-  joined_tris_ = std::vector<std::uint8_t>();
 }
 
 void B3DLoad::read_anim() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -653,6 +654,21 @@ TEST(B3DReaderCore, BadInputGivesNullWithTheMessageAndLeavesNothing) {
   }
 }
 
+// The surfaces of a mesh of vertex_row hold the given triangles in order, on the vertices they name.
+void expect_row_triangles(Mesh* m, const std::vector<std::array<int, 3>>& want, const std::string& what) {
+  std::size_t seen = 0;
+  for (int si = 1; si <= m->CountSurfaces(); ++si) {
+    Surface* s = m->GetSurface(si);
+    for (int t = 0; t < s->CountTriangles(); ++t, ++seen) {
+      ASSERT_LT(seen, want.size()) << what;
+      for (int k = 0; k < 3; ++k)
+        ASSERT_NEAR(s->VertexX(s->TriangleVertex(t, k)), float(want[seen][std::size_t(k)]), kEps)
+            << what << " triangle " << seen;
+    }
+  }
+  EXPECT_EQ(seen, want.size()) << what;
+}
+
 // A TRIS tag deep in a long list ends it there, in a small file and in one read where it is
 // mapped; the chunk it starts goes on with the same brush, so its triangles join the same group.
 TEST(B3DReaderCore, ATagDeepInALongTriangleListEndsItThere) {
@@ -668,22 +684,40 @@ TEST(B3DReaderCore, ATagDeepInALongTriangleListEndsItThere) {
     put_int(b, at + 8, -1);
     Mesh* m = load(dir, b);
     ASSERT_NE(m, nullptr) << vertices;
-    std::vector<int> want;  // the file's triangles left, by their first corner
+    std::vector<std::array<int, 3>> want;
     for (int t = 0; t < triangles; ++t)
-      if (t != tag_at) want.push_back(t);
-    int seen = 0;
-    for (int si = 1; si <= m->CountSurfaces(); ++si) {
-      Surface* s = m->GetSurface(si);
-      for (int t = 0; t < s->CountTriangles(); ++t, ++seen) {
-        ASSERT_LT(std::size_t(seen), want.size()) << vertices;
-        for (int k = 0; k < 3; ++k)
-          ASSERT_NEAR(s->VertexX(s->TriangleVertex(t, k)), float(want[std::size_t(seen)] + k), kEps)
-              << vertices << " triangle " << seen;
-      }
-    }
-    EXPECT_EQ(std::size_t(seen), want.size()) << vertices;
+      if (t != tag_at) want.push_back({t, t + 1, t + 2});
+    expect_row_triangles(m, want, std::to_string(vertices));
     m->FreeEntity();
   }
+}
+
+// Triangles naming a vertex twice or three times, among many more vertices than a surface holds:
+// each keeps its corners, and a vertex it names twice is one vertex of its surface.
+TEST(B3DReaderCore, TrianglesNamingAVertexTwiceKeepTheirCornersWhereAGroupIsSharedOut) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  b3dw::Model model = vertex_row(70000);
+  std::vector<std::array<int, 3>>& tris = model.root.mesh->surfaces[0].tris;
+  for (std::size_t t = 0; t < tris.size(); t += 997) {
+    const int v = int(t);
+    const std::array<int, 3> twice[] = {{v, v, v + 1}, {v, v + 1, v}, {v + 1, v, v}, {v, v, v}};
+    tris[t] = twice[(t / 997) % 4];
+  }
+  Mesh* m = load(dir, b3dw::Write(model));
+  ASSERT_NE(m, nullptr);
+  EXPECT_GE(m->CountSurfaces(), 2);
+  expect_row_triangles(m, tris, "row");
+  for (int si = 1; si <= m->CountSurfaces(); ++si) {
+    Surface* s = m->GetSurface(si);
+    for (int t = 0; t < s->CountTriangles(); ++t)
+      for (int k = 1; k < 3; ++k) {
+        if (s->VertexX(s->TriangleVertex(t, k)) == s->VertexX(s->TriangleVertex(t, 0))) {
+          EXPECT_EQ(s->TriangleVertex(t, k), s->TriangleVertex(t, 0)) << si << " " << t;
+        }
+      }
+  }
+  m->FreeEntity();
 }
 
 TEST(B3DReaderCore, AnEmptyVertexChunkMayDeclareAnyLayout) {
