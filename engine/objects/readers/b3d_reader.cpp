@@ -736,9 +736,8 @@ std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shar
   // A large file is read where it is mapped (before the model's folder becomes current, which a
   // relative url would no longer name), when the mapping holds what the stream does.
   large_arrays::MappedFile mapped;
-  const std::int64_t size = stream->Size();
-  const bool whole = size >= std::int64_t(large_arrays::MappedFile::kMapFrom) && stream->Pos() == 0 &&
-                     mapped.Map(url, std::size_t(platform::kMaxStreamBytes)) && std::int64_t(mapped.Size()) == size;
+  const bool whole = mapped.Map(url, std::size_t(platform::kMaxStreamBytes)) && stream->Pos() == 0 &&
+                     std::int64_t(mapped.Size()) == stream->Size();
   std::shared_ptr<TMesh> mesh = read_b3d(*stream, whole ? &mapped : nullptr, url, parent);
   stream->Close();
   return mesh;
