@@ -3,7 +3,6 @@
 #include "engine/core/readers/b3d_reader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +12,6 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
-#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/motion/bone.h"
@@ -579,15 +577,13 @@ void B3DLoad::read_keys() {
 Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
   File* opened = File::ReadResourceFile(file);
   if (!opened) return nullptr;
-  // A large file is read where it is mapped; any other is read into memory whole.
-  large_arrays::MappedFile mapped;
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
-  const bool read = mapped.Map(opened->stream, std::size_t(INT_MAX)) || File::ReadAll(opened, bytes, size);
+  const bool read = File::ReadAll(opened, bytes, size);
   File::CloseFile(opened);
   try {
     if (!read) throw FormatError("file not readable");
-    B3DLoad load(mapped.Data() ? mapped.Data() : bytes.get(), mapped.Data() ? mapped.Size() : size, parent_ent);
+    B3DLoad load(bytes.get(), size, parent_ent);
     return load.Run();
   } catch (const FormatError&) {
     std::printf("Error: Can't Load File '%s'\n", file.c_str());

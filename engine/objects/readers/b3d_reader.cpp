@@ -13,7 +13,6 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
-#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/motion/bone.h"
@@ -83,8 +82,8 @@ using EntityHandle = std::shared_ptr<TEntity>;
 
 class ObjectB3DLoad {
  public:
-  ObjectB3DLoad(const std::uint8_t* bytes, std::size_t size, const EntityHandle& parent)
-      : bytes_(bytes), size_(size), in_(bytes, size), parent_(parent) {}
+  ObjectB3DLoad(const platform::RawBytes& bytes, const EntityHandle& parent)
+      : bytes_(bytes), in_(bytes.data(), bytes.size()), parent_(parent) {}
   ~ObjectB3DLoad();
 
   std::shared_ptr<TMesh> Run();
@@ -125,8 +124,7 @@ class ObjectB3DLoad {
   void list_bone();
   void log_meshes() const;
 
-  const std::uint8_t* bytes_;
-  std::size_t size_;
+  const platform::RawBytes& bytes_;
   ByteReader in_;
   EntityHandle parent_;
   b3d::NodeNesting nesting_;
@@ -197,7 +195,7 @@ void ObjectB3DLoad::check_not_cut(std::size_t start) {
     truncated_ = true;
     throw FormatError("chunk header cut short");
   }
-  ByteReader size_field(bytes_, size_);
+  ByteReader size_field(bytes_.data(), bytes_.size());
   size_field.Skip(start + 4);
   const std::int32_t size = size_field.ReadInt();
   if (size >= 0 && std::uint64_t(size) > in_.Size() - start - 8) {
@@ -680,27 +678,21 @@ void ObjectB3DLoad::log_meshes() const {
 
 }  // namespace
 
-namespace {
-
-// The model in the stream's bytes, or in the same file's mapping when one is given.
-std::shared_ptr<TMesh> read_b3d(platform::Stream& stream, const large_arrays::MappedFile* mapped, const std::string& url,
-                                const std::shared_ptr<TEntity>& parent) {
-  TB3D::filepath = platform::ExtractDir(url);
+std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(platform::Stream& stream, const std::string& url,
+                                                   const std::shared_ptr<TEntity>& parent) {
+  filepath = platform::ExtractDir(url);
   const std::size_t cut = url.find_last_of("/\\");
   const std::string dir = cut == std::string::npos ? url : url.substr(0, cut);
-  CurrentDirScope in_model_folder(TB3D::filepath);
+  CurrentDirScope in_model_folder(filepath);
 
-  platform::RawBytes read;
-  if (!mapped) read = platform::ReadAllRawBytes(stream);
-  const std::uint8_t* const data = mapped ? mapped->Data() : read.data();
-  const std::size_t size = mapped ? mapped->Size() : read.size();
-  const std::string tag(reinterpret_cast<const char*>(data), std::min<std::size_t>(4, size));
+  const platform::RawBytes bytes = platform::ReadAllRawBytes(stream);
+  const std::string tag(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(4, bytes.size()));
   if (tag != "BB3D") {
     platform::DebugLog(" Invalid B3D file: " + dir);
     return nullptr;
   }
-  if (size < std::size_t(b3d::kHeaderSize)) throw platform::StreamReadException();
-  ByteReader header(data, size);
+  if (bytes.size() < std::size_t(b3d::kHeaderSize)) throw platform::StreamReadException();
+  ByteReader header(bytes.data(), bytes.size());
   header.Skip(8);
   const std::int32_t version = header.ReadInt();
   if (version > kMaxVersion) {
@@ -709,7 +701,7 @@ std::shared_ptr<TMesh> read_b3d(platform::Stream& stream, const large_arrays::Ma
   }
   log_b3d(" Dir=" + dir + " file.size=" + std::to_string(stream.Size()));
 
-  ObjectB3DLoad load(data, size, parent);
+  ObjectB3DLoad load(bytes, parent);
   try {
     return load.Run();
   } catch (const FormatError& e) {
@@ -720,25 +712,13 @@ std::shared_ptr<TMesh> read_b3d(platform::Stream& stream, const large_arrays::Ma
   }
 }
 
-}  // namespace
-
-std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(platform::Stream& stream, const std::string& url,
-                                                   const std::shared_ptr<TEntity>& parent) {
-  return read_b3d(stream, nullptr, url, parent);
-}
-
 std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
   std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
   if (!stream) {
     platform::DebugLog(" Invalid B3D stream: " + url);
     return nullptr;
   }
-  // A large file is read where it is mapped (before the model's folder becomes current, which a
-  // relative url would no longer name), when the mapping holds what the stream does.
-  large_arrays::MappedFile mapped;
-  const bool whole = mapped.Map(url, std::size_t(platform::kMaxStreamBytes)) && stream->Pos() == 0 &&
-                     std::int64_t(mapped.Size()) == stream->Size();
-  std::shared_ptr<TMesh> mesh = read_b3d(*stream, whole ? &mapped : nullptr, url, parent);
+  std::shared_ptr<TMesh> mesh = LoadAnimB3DFromStream(*stream, url, parent);
   stream->Close();
   return mesh;
 }
