@@ -505,9 +505,8 @@ std::vector<std::uint8_t> from_base64(const std::string& text) {
   return out;
 }
 
-// A row of vertices (x = its number) under triangles (t, t + 1, t + 2), in one TRIS chunk: past
-// the blocks a list is checked in, and with many vertices past the size from which a file is read
-// where it is mapped.
+// A row of vertices (x = its number) under triangles (t, t + 1, t + 2), in one TRIS chunk: longer
+// than the blocks a list is checked in, and with 70000 vertices more than a surface holds.
 b3dw::Model vertex_row(int vertices) {
   b3dw::Model m;
   m.root.name = "row";
@@ -669,8 +668,8 @@ void expect_row_triangles(Mesh* m, const std::vector<std::array<int, 3>>& want, 
   EXPECT_EQ(seen, want.size()) << what;
 }
 
-// A TRIS tag deep in a long list ends it there, in a small file and in one read where it is
-// mapped; the chunk it starts goes on with the same brush, so its triangles join the same group.
+// A TRIS tag deep in a long list ends it there, in one surface's list and in one shared out over
+// surfaces; the chunk it starts goes on with the same brush, so its triangles join the same group.
 TEST(B3DReaderCore, ATagDeepInALongTriangleListEndsItThere) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;

@@ -289,10 +289,10 @@ b3dw::Model grid_in_chunks(bool one_chunk) {
   return model;
 }
 
-// A file of several megabytes is read where it is mapped by both readers; the object reader's
-// stream read of the same bytes, and the same triangles in one chunk, build the same model; and
-// the surfaces hold the file's triangles in order on the file's vertices.
-TEST_F(B3DReadersAgree, ALargeFileReadWhereItIsMappedBuildsWhatItsBytesReadFromAStreamBuild) {
+// A file of several megabytes whose triangles span surfaces: both readers from its path, the
+// object reader from a stream of the same bytes, and the same triangles in one chunk build the
+// same model; and the surfaces hold the file's triangles in order on the file's vertices.
+TEST_F(B3DReadersAgree, ALargeFileBuildsOneModelFromItsPathFromAStreamAndFromOneChunk) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   const b3dw::Model model = grid_in_chunks(false);
@@ -301,22 +301,22 @@ TEST_F(B3DReadersAgree, ALargeFileReadWhereItIsMappedBuildsWhatItsBytesReadFromA
   const std::string chunks = dir.Put("chunks.b3d", bytes);
   const std::string one = dir.Put("one.b3d", b3dw::Write(grid_in_chunks(true)));
 
-  std::shared_ptr<TMesh> mapped = TB3D::LoadAnimB3D(chunks, nullptr);
+  std::shared_ptr<TMesh> from_path = TB3D::LoadAnimB3D(chunks, nullptr);
   platform::MemoryStream stream(bytes);
   std::shared_ptr<TMesh> streamed = TB3D::LoadAnimB3DFromStream(stream, chunks, nullptr);
   std::shared_ptr<TMesh> single = TB3D::LoadAnimB3D(one, nullptr);
   Mesh* core = LoadB3DMesh(chunks, nullptr);
-  ASSERT_NE(mapped, nullptr);
+  ASSERT_NE(from_path, nullptr);
   ASSERT_NE(streamed, nullptr);
   ASSERT_NE(single, nullptr);
   ASSERT_NE(core, nullptr);
-  const std::string text = ModelText(mapped->instance).str();
+  const std::string text = ModelText(from_path->instance).str();
   EXPECT_TRUE(text == ModelText(streamed->instance).str());
   EXPECT_TRUE(text == ModelText(single->instance).str());
   EXPECT_TRUE(text == ModelText(core).str());
 
   // Brush 0's 150000 triangles on 75000-odd vertices take two surfaces, brush 1's the third.
-  auto* m = static_cast<Mesh*>(mapped->instance);
+  auto* m = static_cast<Mesh*>(from_path->instance);
   ASSERT_EQ(m->CountSurfaces(), 3);
   std::vector<std::array<int, 3>> want;
   for (const b3dw::Triangles& t : model.root.mesh->surfaces) want.insert(want.end(), t.tris.begin(), t.tris.end());
@@ -337,7 +337,7 @@ TEST_F(B3DReadersAgree, ALargeFileReadWhereItIsMappedBuildsWhatItsBytesReadFromA
     }
   }
   EXPECT_EQ(seen, want.size());
-  for (const auto& h : {mapped, streamed, single}) h->FreeEntity();
+  for (const auto& h : {from_path, streamed, single}) h->FreeEntity();
   core->FreeEntity();
 }
 
