@@ -12,6 +12,7 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/motion/bone.h"
@@ -572,6 +573,20 @@ void B3DLoad::read_keys() {
   if (in_.PeekTag() != "KEYS") list_bone();
 }
 
+// The file's bytes, as File::ReadAll reads them, into a buffer that a large file asks 2 MB pages
+// for before the read first writes it.
+bool read_whole(File* file, std::unique_ptr<std::uint8_t[]>& bytes, std::size_t& size) {
+  const int n = File::FileSize(file);
+  size = 0;
+  if (n < 0) return false;
+  bytes.reset(new std::uint8_t[std::size_t(n) + 1]);  // one spare byte, so an empty file has a buffer
+  large_arrays::AdviseHugePages(bytes.get(), std::size_t(n));
+  File::SeekFile(file, 0);
+  if (n > 0 && File::ReadBlock(file, bytes.get(), 1, n) != n) return false;
+  size = std::size_t(n);
+  return true;
+}
+
 }  // namespace
 
 Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
@@ -579,7 +594,7 @@ Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
   if (!opened) return nullptr;
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
-  const bool read = File::ReadAll(opened, bytes, size);
+  const bool read = read_whole(opened, bytes, size);
   File::CloseFile(opened);
   try {
     if (!read) throw FormatError("file not readable");
