@@ -2,6 +2,7 @@
 #include "engine/core/readers/b3d_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/material/brush.h"
@@ -75,34 +76,141 @@ std::size_t NodeNesting::BoundAt(std::size_t pos, std::size_t data_size) const {
   return data_size;
 }
 
-void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices) {
-  const std::size_t first = std::size_t(std::max(s.no_verts, 0)), n = first + vertices.size();
+void TriangleList::Add(const std::uint8_t* first, std::size_t triangles) {
+  if (triangles == 0) return;
+  pieces_.push_back({first, triangles});
+  count_ += triangles;
+}
+
+void TriangleList::Clear() {
+  pieces_.clear();
+  count_ = 0;
+}
+
+const std::uint8_t* TriangleList::Bytes(std::vector<std::uint8_t>& storage) const {
+  if (pieces_.size() == 1) return pieces_[0].first;
+  storage.clear();
+  storage.reserve(count_ * 12);
+  for (const Piece& p : pieces_) storage.insert(storage.end(), p.first, p.first + p.triangles * 12);
+  return storage.data();
+}
+
+namespace {
+
+// Rows from to from + rows - 1 of the vertices given (list[i], or first + i without a list), as
+// AppendVertices writes them to its five arrays at out.
+struct VertexRows {
+  const VertexTable& verts;
+  const int* list;
+  int first;
+  const std::uint8_t* entry(std::size_t i) const {
+    const std::size_t v = list ? std::size_t(list[i]) : std::size_t(first) + i;
+    return verts.entries + v * verts.entry_size;
+  }
+
+  // Any layout, field by field.
+  void AnyLayout(std::size_t from, std::size_t rows, float* const out[5]) const {
+    static constexpr int kArray[VertexTable::kStride] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 4};
+    static constexpr std::size_t kComps[5] = {3, 3, 4, 2, 2};
+    static constexpr std::size_t kFirst[5] = {0, VertexTable::kNormal, VertexTable::kColour, VertexTable::kUV0,
+                                              VertexTable::kUV1};
+    for (std::size_t f = 0; f < VertexTable::kStride; ++f) {
+      const int a = kArray[f];
+      const std::size_t comps = kComps[a];
+      float* o = out[a] + (f - kFirst[a]);
+      const int offset = verts.source[f];
+      for (std::size_t i = 0; i < rows; ++i)
+        o[i * comps] = offset < 0 ? verts.value[f] : VertexTable::Field(f, entry(from + i), offset);
+    }
+  }
+
+  // The usual layouts: normals and colours there or not, and sets texture coordinate sets of at
+  // least u and v (the second a copy of the first when sets is 1), row by row.
+  template <bool kNormals, bool kColours, int kSets>
+  void Layout(std::size_t from, std::size_t rows, float* const out[5]) const {
+    const int colour = verts.source[VertexTable::kColour];
+    const int uv0 = verts.source[VertexTable::kUV0], uv1 = verts.source[VertexTable::kUV1];
+    const float* value = verts.value;
+    float *xyz = out[0], *normal = out[1], *rgba = out[2], *tex0 = out[3], *tex1 = out[4];
+    for (std::size_t i = 0; i < rows; ++i, xyz += 3, normal += 3, rgba += 4, tex0 += 2, tex1 += 2) {
+      const std::uint8_t* e = entry(from + i);
+      xyz[0] = Le32Float(e);
+      xyz[1] = Le32Float(e + 4);
+      xyz[2] = -Le32Float(e + 8);
+      for (std::size_t k = 0; k < 3; ++k) {
+        if constexpr (kNormals)
+          normal[k] = VertexTable::Field(VertexTable::kNormal + k, e, 12 + 4 * int(k));
+        else
+          normal[k] = value[VertexTable::kNormal + k];
+      }
+      for (std::size_t k = 0; k < 4; ++k) {
+        if constexpr (kColours)
+          rgba[k] = VertexTable::Field(VertexTable::kColour + k, e, colour + 4 * int(k));
+        else
+          rgba[k] = value[VertexTable::kColour + k];
+      }
+      for (std::size_t k = 0; k < 2; ++k) {
+        if constexpr (kSets > 0)
+          tex0[k] = Le32Float(e + uv0 + 4 * int(k));
+        else
+          tex0[k] = value[VertexTable::kUV0 + k];
+        if constexpr (kSets > 1)
+          tex1[k] = Le32Float(e + uv1 + 4 * int(k));
+        else if constexpr (kSets == 1)
+          tex1[k] = tex0[k];
+        else
+          tex1[k] = value[VertexTable::kUV1 + k];
+      }
+    }
+  }
+};
+
+using RowFill = void (VertexRows::*)(std::size_t, std::size_t, float* const[5]) const;
+
+// The way the table's layout is written: one of the usual ones where it is one.
+RowFill row_fill(const VertexTable& v) {
+  const int* src = v.source;
+  const bool normals = src[VertexTable::kNormal] >= 0, colours = src[VertexTable::kColour] >= 0;
+  const std::size_t u0 = VertexTable::kUV0, u1 = VertexTable::kUV1;
+  int sets = -1;
+  if (src[u0] < 0 && src[u0 + 1] < 0 && src[u1] < 0 && src[u1 + 1] < 0)
+    sets = 0;
+  else if (src[u0] >= 0 && src[u0 + 1] == src[u0] + 4 && src[u1] == src[u0] && src[u1 + 1] == src[u0 + 1])
+    sets = 1;
+  else if (src[u0] >= 0 && src[u0 + 1] == src[u0] + 4 && src[u1] > src[u0] && src[u1 + 1] == src[u1] + 4)
+    sets = 2;
+  static constexpr RowFill kFills[2][2][3] = {
+      {{&VertexRows::Layout<false, false, 0>, &VertexRows::Layout<false, false, 1>, &VertexRows::Layout<false, false, 2>},
+       {&VertexRows::Layout<false, true, 0>, &VertexRows::Layout<false, true, 1>, &VertexRows::Layout<false, true, 2>}},
+      {{&VertexRows::Layout<true, false, 0>, &VertexRows::Layout<true, false, 1>, &VertexRows::Layout<true, false, 2>},
+       {&VertexRows::Layout<true, true, 0>, &VertexRows::Layout<true, true, 1>, &VertexRows::Layout<true, true, 2>}}};
+  return sets < 0 ? &VertexRows::AnyLayout : kFills[normals][colours][sets];
+}
+
+}  // namespace
+
+void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int first, std::size_t count) {
+  const std::size_t had = std::size_t(std::max(s.no_verts, 0)), n = had + count;
   if (n > std::size_t(Surface::kMaxVertices)) throw FormatError("more vertices than a surface holds");
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
   // Each array grows once to hold the new vertices after the surface's own, and is written a block
-  // of vertices at a time from rows gathered into a small buffer, never zero-filled first.
-  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, first, vertices.size());
-  arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
-    float *coords = out[0], *norm = out[1], *col = out[2], *tex0 = out[3], *tex1 = out[4];
-    for (std::size_t i = from; i < from + rows; ++i) {
-      const float* row = verts.At(vertices[i]);
-      for (int k = 0; k < 3; ++k) *coords++ = row[k];
-      for (int k = 0; k < 3; ++k) *norm++ = row[VertexTable::kNormal + std::size_t(k)];
-      for (int k = 0; k < 4; ++k) *col++ = row[VertexTable::kColour + std::size_t(k)];
-      for (int k = 0; k < 2; ++k) *tex0++ = row[VertexTable::kUV0 + std::size_t(k)];
-      for (int k = 0; k < 2; ++k) *tex1++ = row[VertexTable::kUV1 + std::size_t(k)];
-    }
-  });
+  // of vertices at a time straight from the file's bytes, never zero-filled first.
+  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, had, count);
+  const VertexRows rows{verts, list, first};
+  const RowFill fill = row_fill(verts);
+  arrays.Fill([&](std::size_t from, std::size_t block, float* const out[5]) { (rows.*fill)(from, block, out); });
   s.reset_vbo = Surface::kAll;
 }
 
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map) {
+void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset) {
   if (count == 0) return;
-  if (map)
-    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return map[corners[t * 3 + std::size_t(k)] + offset]; });
-  else
-    readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return corners[t * 3 + std::size_t(k)] + offset; });
+  readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return Le32Int(corners + t * 12 + std::size_t(k) * 4) + offset; });
+}
+
+void AppendTriangles(Surface& s, const std::uint16_t* corners, std::size_t count) {
+  if (count == 0) return;
+  readers::AppendTriangles(s, count, [&](std::size_t t, int k) { return corners[t * 3 + std::size_t(k)]; });
 }
 
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry) {
@@ -115,67 +223,60 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
     if (!list_ends()) throw FormatError("vertex past the chunk");
     return;
   }
-  const std::int64_t per_vertex = 12 + ((verts.flags & 1) ? 12 : 0) + ((verts.flags & 2) ? 16 : 0) + layout * 4;
-  const std::size_t stride = std::size_t(per_vertex);
-  // The table is made once, for the most whole vertices the chunk can hold, and holds those read.
-  const std::size_t most = in.Remaining() / stride;
-  verts.data.reset(new float[most * VertexTable::kStride]);
   const bool normals = verts.flags & 1, colours = verts.flags & 2;
+  const std::int64_t per_vertex = 12 + (normals ? 12 : 0) + (colours ? 16 : 0) + layout * 4;
+  const std::size_t stride = std::size_t(per_vertex);
   const int kept_sets = std::min(sets, 2), kept_comps = std::min(size, 3);
-  constexpr float kToByte = 255.0f, kFromByte = Brush::kColourScale;
-  // The carried values live in locals meanwhile, which no store to the table can change.
-  float nrm[3], col[4], u = carry.uvw[0], v = carry.uvw[1], w = carry.uvw[2];
-  std::copy(carry.normal, carry.normal + 3, nrm);
-  std::copy(carry.colour, carry.colour + 4, col);
-  float* row = verts.data.get();
-  std::size_t whole = 0;
-  for (; whole < most && !in.AtKnownTag(phys_known); ++whole, row += VertexTable::kStride) {
-    const std::uint8_t* p = in.Here();
-    row[0] = Le32Float(p);
-    row[1] = Le32Float(p + 4);
-    row[2] = -Le32Float(p + 8);
-    p += 12;
-    if (normals) {
-      nrm[0] = Le32Float(p);
-      nrm[1] = Le32Float(p + 4);
-      nrm[2] = Le32Float(p + 8);
-      p += 12;
-    }
-    if (colours) {
-      col[0] = Le32Float(p);
-      col[1] = Le32Float(p + 4);
-      col[2] = Le32Float(p + 8);
-      col[3] = Le32Float(p + 12);
-      p += 16;
-    }
-    float* n = row + VertexTable::kNormal;
-    n[0] = nrm[0];
-    n[1] = nrm[1];
-    n[2] = -nrm[2];
-    float* c = row + VertexTable::kColour;
-    c[0] = col[0] * kToByte * kFromByte;
-    c[1] = col[1] * kToByte * kFromByte;
-    c[2] = col[2] * kToByte * kFromByte;
-    c[3] = col[3];
-    // Components past w are read over; a set the chunk does not have keeps the values last read.
-    float* set_uv[2] = {row + VertexTable::kUV0, row + VertexTable::kUV1};
-    for (int set = 0; set < 2; ++set, p += std::size_t(size) * 4) {
-      if (set < kept_sets) {
-        if (kept_comps > 0) u = Le32Float(p);
-        if (kept_comps > 1) v = Le32Float(p + 4);
-        if (kept_comps > 2) w = Le32Float(p + 8);
-      }
-      set_uv[set][0] = u;
-      set_uv[set][1] = v;
-    }
-    in.Skip(stride);
+  // Where each field of a row is read, or the value it takes from before.
+  int* src = verts.source;
+  float* val = verts.value;
+  for (int k = 0; k < 3; ++k) src[k] = 4 * k;
+  for (int k = 0; k < 3; ++k) {
+    src[VertexTable::kNormal + std::size_t(k)] = normals ? 12 + 4 * k : -1;
+    val[VertexTable::kNormal + std::size_t(k)] = k == 2 ? -carry.normal[k] : carry.normal[k];
   }
+  const int colour_at = normals ? 24 : 12, uv_at = colour_at + (colours ? 16 : 0);
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t f = VertexTable::kColour + std::size_t(k);
+    src[f] = colours ? colour_at + 4 * k : -1;
+    val[f] = k < 3 ? carry.colour[k] * 255.0f * Brush::kColourScale : carry.colour[k];
+  }
+  // u and v of each set: read where the vertex has them, else those of the set before (the carried
+  // ones for the first).
+  const std::size_t uv[2] = {VertexTable::kUV0, VertexTable::kUV1};
+  for (int set = 0; set < 2; ++set)
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t f = uv[set] + std::size_t(k);
+      if (set < kept_sets && k < kept_comps) {
+        // Past the chunk's size (so no vertex is read) when it does not fit an int.
+        const std::int64_t at = uv_at + std::int64_t(set) * size * 4 + 4 * k;
+        src[f] = at < std::int64_t(in.Remaining()) ? int(at) : -1;
+      } else if (set == 0) {
+        src[f] = -1;
+        val[f] = carry.uvw[k];
+      } else {
+        src[f] = src[uv[0] + std::size_t(k)];
+        val[f] = val[uv[0] + std::size_t(k)];
+      }
+    }
+  verts.entries = in.Here();
+  verts.entry_size = stride;
+  // The list holds the most whole vertices the chunk can, up to one that starts with a known tag.
+  const std::size_t most = in.Remaining() / stride;
+  std::size_t whole = 0;
+  for (std::size_t at = in.Pos(); whole < most && !in.KnownTagAt(at, phys_known); ++whole) at += stride;
+  in.Skip(whole * stride);
   verts.count = int(whole);
-  std::copy(nrm, nrm + 3, carry.normal);
-  std::copy(col, col + 4, carry.colour);
-  carry.uvw[0] = u;
-  carry.uvw[1] = v;
-  carry.uvw[2] = w;
+  if (whole > 0) {
+    // The carried values are those of the last vertex read.
+    const std::uint8_t* last = verts.entries + (whole - 1) * stride;
+    if (normals)
+      for (int k = 0; k < 3; ++k) carry.normal[k] = Le32Float(last + 12 + 4 * k);
+    if (colours)
+      for (int k = 0; k < 4; ++k) carry.colour[k] = Le32Float(last + colour_at + 4 * k);
+    for (int k = 0; k < 3 && k < kept_comps; ++k)
+      if (kept_sets > 0) carry.uvw[k] = Le32Float(last + uv_at + std::size_t(kept_sets - 1) * std::size_t(size) * 4 + 4 * std::size_t(k));
+  }
   if (!list_ends()) {
     // A vertex cut by the chunk's end: read field by field up to the read that fails.
     const int fields = 3 + (normals ? 3 : 0) + (colours ? 4 : 0);
@@ -191,44 +292,43 @@ void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, Vert
   }
 }
 
-void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi) {
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, TriangleList& out, int& lo, int& hi) {
   const auto list_ends = [&] { return in.Remaining() == 0 || in.AtKnownTag(phys_known); };
-  // out grows once, to the most whole triangles the chunk can hold, and takes those read a block
-  // at a time, never zero-filled first.
-  const std::size_t most = in.Remaining() / 12, base = out.size();
-  out.reserve(base + most * 3);
-  const std::uint32_t count = std::uint32_t(std::max(vertex_count, 0));
-  constexpr std::size_t kBlock = 256;
-  int block[kBlock * 3];
-  for (std::size_t t = 0; t < most;) {
-    std::size_t n = 0;
-    bool stop = false;
-    for (; n < kBlock && t < most; ++n, ++t) {
-      if (in.AtKnownTag(phys_known)) {
-        stop = true;
-        break;
-      }
-      const std::uint8_t* p = in.Here();
-      const std::int32_t a = Le32Int(p), b = Le32Int(p + 4), c = Le32Int(p + 8);
-      // Negative numbers turn into large ones, so one comparison each tells both bounds.
-      if (!(std::uint32_t(a) < count && std::uint32_t(b) < count && std::uint32_t(c) < count)) {
-        stop = true;
-        break;
-      }
-      block[n * 3] = a;
-      block[n * 3 + 1] = b;
-      block[n * 3 + 2] = c;
-      in.Skip(12);
-    }
-    out.insert(out.end(), block, block + n * 3);
-    if (stop) break;
-  }
-  // In a pass of its own, which the compiler can do several corners at a time.
+  // The triangles stay where they lie. A block at a time, the lowest and highest corner tell
+  // whether every corner names a vertex; only a block where one does not is read triangle by
+  // triangle. No triangle whose corners all name vertices starts with a tag's bytes (a tag read
+  // as a number is far more than the vertices a chunk can hold), so the first that does not ends
+  // the list's checked part either way.
+  const std::size_t most = in.Remaining() / 12;
+  const std::uint8_t* const first = in.Here();
+  constexpr std::size_t kBlock = 1024;
   int low = lo, high = hi;
-  for (std::size_t i = base; i < out.size(); ++i) {
-    low = std::min(low, out[i]);
-    high = std::max(high, out[i]);
+  std::size_t t = 0;
+  while (t < most) {
+    const std::size_t n = std::min(kBlock, most - t);
+    const std::uint8_t* const p = first + t * 12;
+    std::int32_t block_low = INT32_MAX, block_high = INT32_MIN;
+    for (std::size_t i = 0; i < n * 3; ++i) {
+      const std::int32_t v = Le32Int(p + i * 4);
+      block_low = std::min(block_low, v);
+      block_high = std::max(block_high, v);
+    }
+    if (block_low >= 0 && block_high < vertex_count) {
+      low = std::min(low, int(block_low));
+      high = std::max(high, int(block_high));
+      t += n;
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i, ++t) {
+      const std::int32_t a = Le32Int(p + i * 12), b = Le32Int(p + i * 12 + 4), c = Le32Int(p + i * 12 + 8);
+      if (!(a >= 0 && a < vertex_count && b >= 0 && b < vertex_count && c >= 0 && c < vertex_count)) break;
+      low = std::min({low, a, b, c});
+      high = std::max({high, a, b, c});
+    }
+    break;
   }
+  in.Skip(t * 12);
+  out.Add(first, t);
   lo = low;
   hi = high;
   // A triangle naming a vertex that does not exist, or cut by the chunk's end: read corner by
@@ -237,47 +337,71 @@ void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std:
     for (int k = 0; k < 3; ++k) {
       const int v = in.ReadInt();
       if (v < 0 || v >= vertex_count) throw FormatError("triangle names a vertex that does not exist");
-      out.push_back(v);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
   }
 }
 
-void ShareOutGroup(const std::vector<int>& t, int lo, int hi, const std::function<void(GroupShare&)>& take) {
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
+                   const std::function<void(GroupShare&)>& take) {
   // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
   // the entries a surface set are put back after it.
   std::vector<int> local(std::size_t(hi - lo + 1), -1);
   GroupShare share;
   constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
   int* const slot = local.data();
-  const int* const corner = t.data();
+  // A share's corners in surface numbers, three a triangle, written as its vertices are found:
+  // room for every triangle, never zero-filled, so only what the largest share uses is touched.
+  const std::unique_ptr<std::uint16_t[]> corners(new std::uint16_t[count * 3]);
   std::size_t first = 0;
-  while (first < t.size()) {
+  while (first < count) {
     share.vertices.resize(kMost);
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
-    for (; end < t.size(); end += 3) {
-      const std::size_t a = std::size_t(corner[end] - lo), b = std::size_t(corner[end + 1] - lo),
-                        c = std::size_t(corner[end + 2] - lo);
-      const std::size_t fresh = std::size_t(slot[a] < 0) + std::size_t(slot[b] < 0) + std::size_t(slot[c] < 0);
-      if (made + fresh > kMost) break;
-      for (const std::size_t v : {a, b, c})
-        if (slot[v] < 0) {
-          slot[v] = int(made);
-          out[made++] = int(v) + lo;
+    std::uint16_t* c = corners.get();
+    for (const std::uint8_t* p = tris + first * 12; end < count; ++end, p += 12, c += 3) {
+      const int a = Le32Int(p) - lo, b = Le32Int(p + 4) - lo, d = Le32Int(p + 8) - lo;
+      int na = slot[a], nb = slot[b], nd = slot[d];
+      if ((na | nb | nd) < 0) {
+        // Counted before any is given a number: a corner named twice counts twice.
+        const std::size_t fresh = std::size_t(na < 0) + std::size_t(nb < 0) + std::size_t(nd < 0);
+        if (made + fresh > kMost) break;
+        if (na < 0) {
+          na = slot[a] = int(made);
+          out[made++] = a + lo;
         }
+        if (nb < 0) {
+          if (b == a) {
+            nb = na;
+          } else {
+            nb = slot[b] = int(made);
+            out[made++] = b + lo;
+          }
+        }
+        if (nd < 0) {
+          if (d == a) {
+            nd = na;
+          } else if (d == b) {
+            nd = nb;
+          } else {
+            nd = slot[d] = int(made);
+            out[made++] = d + lo;
+          }
+        }
+      }
+      c[0] = std::uint16_t(na);
+      c[1] = std::uint16_t(nb);
+      c[2] = std::uint16_t(nd);
     }
     share.vertices.resize(made);
-    share.corners = corner + first;
-    share.triangles = (end - first) / 3;
-    share.map = slot;
-    share.offset = -lo;
+    share.corners = corners.get();
+    share.triangles = end - first;
     const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
     share.origin = VertexOrigin{*vlo, *vhi, {}};
-    share.origin.local.assign(local.begin() + (*vlo - lo), local.begin() + (*vhi - lo) + 1);
+    share.origin.local.assign(slot + (*vlo - lo), slot + (*vhi - lo) + 1);
     take(share);
-    for (const int v : share.vertices) local[std::size_t(v - lo)] = -1;
+    for (const int v : share.vertices) slot[v - lo] = -1;
     first = end;
   }
 }

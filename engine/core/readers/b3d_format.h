@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/material/brush.h"
+
 class Surface;
 
 namespace b3d {
@@ -95,11 +97,13 @@ class ByteReader {
   std::string PeekTag() const;
   // Whether the next four bytes spell one of the nine chunk tags (or PHYS when phys_known), as
   // IsKnownTag(PeekTag(), phys_known) tells, without making a string.
-  bool AtKnownTag(bool phys_known) const {
-    if (pos_ >= size_ || size_ - pos_ < 4) return false;
+  bool AtKnownTag(bool phys_known) const { return KnownTagAt(pos_, phys_known); }
+  // The same for the bytes from pos on.
+  bool KnownTagAt(std::size_t pos, bool phys_known) const {
+    if (pos >= size_ || size_ - pos < 4) return false;
     // Every tag ends in a letter from E to S; most numbers' last byte is outside that range.
-    if (data_[pos_ + 3] < 'E' || data_[pos_ + 3] > 'S') return false;
-    switch (Le32(data_ + pos_)) {
+    if (data_[pos + 3] < 'E' || data_[pos + 3] > 'S') return false;
+    switch (Le32(data_ + pos)) {
       case TagWord("TEXS"):
       case TagWord("BRUS"):
       case TagWord("NODE"):
@@ -153,18 +157,35 @@ class NodeNesting {
   std::size_t end_[kMaxNodeLevels] = {};
 };
 
-// The vertices of the last VRTS chunk, before any surface takes them: kStride floats a vertex,
-// as a surface stores them: position and normal with z turned, colour (red, green and blue scaled
-// to bytes and back, alpha) and the u and v of two coordinate sets (a surface keeps no w).
+// The vertices of the last VRTS chunk, where they lie in the file's bytes (which stay alive
+// meanwhile), and how each becomes a row of kStride floats as a surface stores them: position and
+// normal with z turned, colour (red, green and blue scaled to bytes and back, alpha) and the u and
+// v of two coordinate sets (a surface keeps no w). A field the chunk does not have takes the value
+// carried from before (the coordinates of a set it lacks, those of the set before).
 struct VertexTable {
   static constexpr std::size_t kStride = 14;
   static constexpr std::size_t kNormal = 3, kColour = 6, kUV0 = 10, kUV1 = 12;
   int flags = 0;
   int count = 0;
-  std::unique_ptr<float[]> data;
+  const std::uint8_t* entries = nullptr;  // the first vertex's bytes
+  std::size_t entry_size = 0;             // bytes a vertex
+  // Per field: the byte offset in a vertex's entry it is read from, or -1 where it is value[field].
+  int source[kStride] = {};
+  float value[kStride] = {};
   int Count() const { return count; }
-  const float* At(int vertex) const { return data.get() + std::size_t(vertex) * kStride; }
+  // Field f of a vertex's row, read from its bytes p.
+  static float Field(std::size_t f, const std::uint8_t* p, int offset);
+  float At(int vertex, std::size_t f) const {
+    return source[f] < 0 ? value[f] : Field(f, entries + std::size_t(vertex) * entry_size, source[f]);
+  }
 };
+
+inline float VertexTable::Field(std::size_t f, const std::uint8_t* p, int offset) {
+  const float x = Le32Float(p + offset);
+  if (f == 2 || f == kNormal + 2) return -x;
+  if (f >= kColour && f < kColour + 3) return x * 255.0f * Brush::kColourScale;
+  return x;
+}
 
 // Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
 // surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
@@ -177,21 +198,40 @@ struct VertexOrigin {
   }
 };
 
+// The triangles of a group of TRIS chunks: where each chunk's list lies in the file's bytes, 12
+// bytes (three corners) a triangle.
+class TriangleList {
+ public:
+  std::size_t Count() const { return count_; }
+  void Add(const std::uint8_t* first, std::size_t triangles);
+  void Clear();
+  // The whole list as one run of bytes: a single chunk's own bytes, or several joined in storage.
+  const std::uint8_t* Bytes(std::vector<std::uint8_t>& storage) const;
+
+ private:
+  struct Piece {
+    const std::uint8_t* first;
+    std::size_t triangles;
+  };
+  std::vector<Piece> pieces_;
+  std::size_t count_ = 0;
+};
+
 // One surface's share of a triangle group whose vertices do not fit one surface: the file
-// vertices in surface order, where they come from, and its triangles (file vertex numbers, whose
-// surface numbers are map[corner + offset]) for AppendTriangles.
+// vertices in surface order, where they come from, and its triangles' corners in surface vertex
+// numbers, three a triangle, for AppendTriangles.
 struct GroupShare {
   std::vector<int> vertices;
   VertexOrigin origin;
-  const int* corners = nullptr;
+  const std::uint16_t* corners = nullptr;
   std::size_t triangles = 0;
-  const int* map = nullptr;
-  int offset = 0;
 };
 
-// Shares out the triangles (file vertex numbers from lo to hi, three a triangle) over surfaces,
-// each taking triangles in file order while its vertices fit; take is given each share in turn.
-void ShareOutGroup(const std::vector<int>& tris, int lo, int hi, const std::function<void(GroupShare&)>& take);
+// Shares out the triangles (count of them at tris, file vertex numbers from lo to hi) over
+// surfaces, each taking triangles in file order while its vertices fit; take is given each share
+// in turn.
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
+                   const std::function<void(GroupShare&)>& take);
 
 // The values a vertex takes for the fields its chunk does not have: the last ones read, across
 // chunks.
@@ -201,21 +241,25 @@ struct VertexCarry {
   float uvw[3] = {0, 0, 0};
 };
 
-// Appends the given vertices of the table to the surface, in order, with the values the surface's
-// own vertex setters would store (colours scaled to bytes and back), each array grown once.
-void AppendVertices(Surface& s, const VertexTable& verts, const std::vector<int>& vertices);
+// Appends count vertices of the table to the surface, in order (vertex i is list[i], or first + i
+// without a list), with the values the surface's own vertex setters would store (colours scaled to
+// bytes and back), each array grown once.
+void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int first, std::size_t count);
 
-// Appends triangles (a, b, c per three entries, each with offset added, then looked up in map
-// when one is given) to the surface as its own AddTriangle does, the index array grown once.
-void AppendTriangles(Surface& s, const int* corners, std::size_t count, int offset, const int* map = nullptr);
+// Appends triangles (a, b, c per 12 bytes at corners, each with offset added) to the surface as
+// its own AddTriangle does, the index array grown once.
+void AppendTriangles(Surface& s, const std::uint8_t* corners, std::size_t count, int offset);
+// The same for triangles already in surface vertex numbers, a, b, c per three entries.
+void AppendTriangles(Surface& s, const std::uint16_t* corners, std::size_t count);
 
 // Reads a VRTS chunk's entries after its flags (already in verts.flags) and coordinate layout,
-// up to the end of the list (the chunk's end or a known tag).
+// up to the end of the list (the chunk's end or a known tag): verts is told where they lie and
+// how they read, and carry takes the last vertex's values.
 void ReadVertexEntries(ByteReader& in, bool phys_known, int sets, int size, VertexTable& verts, VertexCarry& carry);
 
 // Reads a TRIS chunk's corners after its brush, up to the end of the list (the chunk's end or a
-// known tag), appending them to out; a corner outside 0 to vertex_count - 1 raises FormatError.
-// lo and hi are widened to the lowest and highest corner read.
-void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, std::vector<int>& out, int& lo, int& hi);
+// known tag), adding where they lie to out; a corner outside 0 to vertex_count - 1 raises
+// FormatError. lo and hi are widened to the lowest and highest corner read.
+void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, TriangleList& out, int& lo, int& hi);
 
 }  // namespace b3d

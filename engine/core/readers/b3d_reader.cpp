@@ -12,6 +12,7 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/motion/bone.h"
@@ -69,7 +70,7 @@ class B3DLoad {
   void set_node_fields(Entity* ent) const;
   const Brush* brush_at(int index) const;
   void finish_group();
-  Surface* add_surface(const std::vector<int>& vertices, VertexOrigin origin);
+  Surface* add_surface(const int* list, int first, std::size_t count, VertexOrigin origin);
   void build_group_surfaces();
   void insert_weight(int vertex, float weight, int bone_no);
   void list_bone();
@@ -105,7 +106,8 @@ class B3DLoad {
 
   bool group_open_ = false;
   int group_brush_ = -1;
-  std::vector<int> group_tris_;
+  b3d::TriangleList group_tris_;
+  std::vector<std::uint8_t> joined_tris_;  // a group of several chunks' triangles in one run
   int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
 
@@ -365,13 +367,13 @@ void B3DLoad::finish_group() {
   if (!group_open_) return;
   build_group_surfaces();
   group_open_ = false;
-  group_tris_.clear();
+  group_tris_.Clear();
 }
 
 // One surface of the group's brush holding the given file vertices in order.
-Surface* B3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin) {
+Surface* B3DLoad::add_surface(const int* list, int first, std::size_t count, VertexOrigin origin) {
   Surface* s = cur_mesh_->CreateSurface(brush_at(group_brush_));
-  b3d::AppendVertices(*s, verts_, vertices);
+  b3d::AppendVertices(*s, verts_, list, first, count);
   s->vmin = origin.lo;
   s->vmax = origin.hi;
   origins_[s] = std::move(origin);
@@ -382,31 +384,28 @@ Surface* B3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin ori
 // leaves them; a range too large for 16-bit indices is shared out over several surfaces of the
 // same brush, each taking triangles in file order while its vertices fit.
 void B3DLoad::build_group_surfaces() {
-  const std::vector<int>& t = group_tris_;
-  if (t.empty()) {
+  const std::size_t triangles = group_tris_.Count();
+  if (triangles == 0) {
     // No triangles: the surface keeps every vertex, as an untrimmed one does (those that fit);
     // a further one on the same vertex list keeps none, so that empty chunks cannot multiply it.
     const int count = all_vertices_copied_ ? 0 : std::min(verts_.Count(), Surface::kMaxVertices);
     all_vertices_copied_ = true;
-    std::vector<int> all(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
-    add_surface(all, VertexOrigin{0, count - 1, {}});
+    add_surface(nullptr, 0, std::size_t(count), VertexOrigin{0, count - 1, {}});
     return;
   }
+  const std::uint8_t* t = group_tris_.Bytes(joined_tris_);
   const int lo = group_lo_, hi = group_hi_;
   // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
   // built from the vertices used alone, so that few bytes cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
-  if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
-    std::vector<int> range(std::size_t(hi - lo + 1));
-    for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
-    Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
-    b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
+  if (span <= std::size_t(Surface::kMaxVertices) && span <= 6 * triangles + b3d::kSpareSpan) {
+    Surface* s = add_surface(nullptr, lo, span, VertexOrigin{lo, hi, {}});
+    b3d::AppendTriangles(*s, t, triangles, -lo);
     return;
   }
-  b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
-    Surface* s = add_surface(share.vertices, std::move(share.origin));
-    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
+  b3d::ShareOutGroup(t, triangles, lo, hi, [&](b3d::GroupShare& share) {
+    Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
+    b3d::AppendTriangles(*s, share.corners, share.triangles);
   });
 }
 
@@ -574,6 +573,20 @@ void B3DLoad::read_keys() {
   if (in_.PeekTag() != "KEYS") list_bone();
 }
 
+// The file's bytes, as File::ReadAll reads them, into a buffer that a large file asks 2 MB pages
+// for before the read first writes it.
+bool read_whole(File* file, std::unique_ptr<std::uint8_t[]>& bytes, std::size_t& size) {
+  const int n = File::FileSize(file);
+  size = 0;
+  if (n < 0) return false;
+  bytes.reset(new std::uint8_t[std::size_t(n) + 1]);  // one spare byte, so an empty file has a buffer
+  large_arrays::AdviseHugePages(bytes.get(), std::size_t(n));
+  File::SeekFile(file, 0);
+  if (n > 0 && File::ReadBlock(file, bytes.get(), 1, n) != n) return false;
+  size = std::size_t(n);
+  return true;
+}
+
 }  // namespace
 
 Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
@@ -581,7 +594,7 @@ Mesh* LoadB3DMesh(const std::string& file, Entity* parent_ent) {
   if (!opened) return nullptr;
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
-  const bool read = File::ReadAll(opened, bytes, size);
+  const bool read = read_whole(opened, bytes, size);
   File::CloseFile(opened);
   try {
     if (!read) throw FormatError("file not readable");

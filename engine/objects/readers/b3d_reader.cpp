@@ -118,7 +118,7 @@ class ObjectB3DLoad {
   void set_node_fields(Entity* ent) const;
   std::shared_ptr<TBrush> brush_at(int index) const;
   void finish_group();
-  Surface* add_surface(const std::vector<int>& vertices, VertexOrigin origin);
+  Surface* add_surface(const int* list, int first, std::size_t count, VertexOrigin origin);
   void build_group_surfaces();
   void insert_weight(int vertex, float weight, int bone_no);
   void list_bone();
@@ -154,7 +154,8 @@ class ObjectB3DLoad {
 
   bool group_open_ = false;
   int group_brush_ = -1;
-  std::vector<int> group_tris_;
+  b3d::TriangleList group_tris_;
+  std::vector<std::uint8_t> joined_tris_;  // a group of several chunks' triangles in one run
   int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
 
@@ -424,8 +425,8 @@ void ObjectB3DLoad::read_vrts() {
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
   if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
   for (int set = 0; set < std::min(sets, 2); ++set) {
-    const float* uvw = verts_.At(0) + (set == 0 ? VertexTable::kUV0 : VertexTable::kUV1);
-    platform::DebugLog(" VRTS[0]: u=" + float_text(uvw[0]) + " v=" + float_text(uvw[1]) + " cset=" +
+    const std::size_t uv = set == 0 ? VertexTable::kUV0 : VertexTable::kUV1;
+    platform::DebugLog(" VRTS[0]: u=" + float_text(verts_.At(0, uv)) + " v=" + float_text(verts_.At(0, uv + 1)) + " cset=" +
                        std::to_string(set) + " nsets=" + std::to_string(sets));
   }
 }
@@ -455,13 +456,13 @@ void ObjectB3DLoad::finish_group() {
   if (!group_open_) return;
   build_group_surfaces();
   group_open_ = false;
-  group_tris_.clear();
+  group_tris_.Clear();
 }
 
 // One surface of the group's brush holding the given file vertices in order; its triangles follow.
-Surface* ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrigin origin) {
+Surface* ObjectB3DLoad::add_surface(const int* list, int first, std::size_t count, VertexOrigin origin) {
   std::shared_ptr<TSurface> s = cur_mesh_->CreateSurface(brush_at(group_brush_));
-  b3d::AppendVertices(*s->instance, verts_, vertices);
+  b3d::AppendVertices(*s->instance, verts_, list, first, count);
   *s->vmin = origin.lo;
   *s->vmax = origin.hi;
   origins_[s->instance] = std::move(origin);
@@ -472,31 +473,28 @@ Surface* ObjectB3DLoad::add_surface(const std::vector<int>& vertices, VertexOrig
 // large for 16-bit indices is shared out over several surfaces of the same brush, each taking
 // triangles in file order while its vertices fit.
 void ObjectB3DLoad::build_group_surfaces() {
-  const std::vector<int>& t = group_tris_;
-  if (t.empty()) {
+  const std::size_t triangles = group_tris_.Count();
+  if (triangles == 0) {
     // No triangles: the surface keeps every vertex, as an untrimmed one does (those that fit);
     // a further one on the same vertex list keeps none, so that empty chunks cannot multiply it.
     const int count = all_vertices_copied_ ? 0 : std::min(verts_.Count(), Surface::kMaxVertices);
     all_vertices_copied_ = true;
-    std::vector<int> all(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) all[std::size_t(i)] = i;
-    add_surface(all, VertexOrigin{0, count - 1, {}});
+    add_surface(nullptr, 0, std::size_t(count), VertexOrigin{0, count - 1, {}});
     return;
   }
+  const std::uint8_t* t = group_tris_.Bytes(joined_tris_);
   const int lo = group_lo_, hi = group_hi_;
   // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
   // built from the vertices used alone, so that few bytes cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
-  if (span <= std::size_t(Surface::kMaxVertices) && span <= 2 * t.size() + b3d::kSpareSpan) {
-    std::vector<int> range(std::size_t(hi - lo + 1));
-    for (int i = lo; i <= hi; ++i) range[std::size_t(i - lo)] = i;
-    Surface* s = add_surface(range, VertexOrigin{lo, hi, {}});
-    b3d::AppendTriangles(*s, t.data(), t.size() / 3, -lo);
+  if (span <= std::size_t(Surface::kMaxVertices) && span <= 6 * triangles + b3d::kSpareSpan) {
+    Surface* s = add_surface(nullptr, lo, span, VertexOrigin{lo, hi, {}});
+    b3d::AppendTriangles(*s, t, triangles, -lo);
     return;
   }
-  b3d::ShareOutGroup(t, lo, hi, [&](b3d::GroupShare& share) {
-    Surface* s = add_surface(share.vertices, std::move(share.origin));
-    b3d::AppendTriangles(*s, share.corners, share.triangles, share.offset, share.map);
+  b3d::ShareOutGroup(t, triangles, lo, hi, [&](b3d::GroupShare& share) {
+    Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
+    b3d::AppendTriangles(*s, share.corners, share.triangles);
   });
 }
 

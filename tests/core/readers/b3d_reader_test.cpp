@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -504,6 +505,24 @@ std::vector<std::uint8_t> from_base64(const std::string& text) {
   return out;
 }
 
+// A row of vertices (x = its number) under triangles (t, t + 1, t + 2), in one TRIS chunk: longer
+// than the blocks a list is checked in, and with 70000 vertices more than a surface holds.
+b3dw::Model vertex_row(int vertices) {
+  b3dw::Model m;
+  m.root.name = "row";
+  b3dw::Mesh mesh;
+  for (int v = 0; v < vertices; ++v) {
+    b3dw::Vertex vertex;
+    vertex.pos[0] = float(v);
+    mesh.vertices.push_back(vertex);
+  }
+  b3dw::Triangles tris;
+  for (int t = 0; t + 2 < vertices; ++t) tris.tris.push_back({t, t + 1, t + 2});
+  mesh.surfaces.push_back(tris);
+  m.root.mesh = mesh;
+  return m;
+}
+
 struct BadCase {
   std::string what;
   std::vector<std::uint8_t> bytes;
@@ -592,6 +611,23 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"texture name without its end", b});
   }
   cases.push_back({"empty file", {}});
+  for (const int vertices : {4000, 70000}) {
+    const std::string list = " in a list of " + std::to_string(vertices - 2) + " triangles";
+    for (const int bad : {-1, vertices}) {
+      b3dw::Model m = vertex_row(vertices);
+      m.root.mesh->surfaces[0].tris[std::size_t(vertices) * 2 / 3][1] = bad;
+      cases.push_back({"triangle index " + std::to_string(bad) + " deep" + list, b3dw::Write(m)});
+    }
+    std::vector<std::uint8_t> b = b3dw::Write(vertex_row(vertices));
+    const std::size_t tris = find_tag(b, "TRIS") + 4;
+    std::int32_t size;
+    std::memcpy(&size, b.data() + tris, 4);
+    put_int(b, tris, size - 2);
+    cases.push_back({"last triangle cut by its chunk's end" + list, b});
+    b = b3dw::Write(vertex_row(vertices));
+    b.resize(b.size() - 100);
+    cases.push_back({"file cut inside the triangles" + list, b});
+  }
   // Found by the fuzz target: a vertex chunk with no vertices whose layout overflowed a product.
   const char* found =
       "QkJAmhgAQGEAAIA/AACAPwAAAAAAAAAAgD8AAAAAAAQAAAAAAAAFAAAAVlJUUwwAAAAAAAADAAAABAAAAAUAAAQAAAADAAAAAwAAAAQABAAF"
@@ -615,6 +651,72 @@ TEST(B3DReaderCore, BadInputGivesNullWithTheMessageAndLeavesNothing) {
     b3dtest::ExpectSame(counts, SceneCounts::Now(), c.what);
     EXPECT_EQ(holder->CountChildren(), 0) << c.what;
   }
+}
+
+// The surfaces of a mesh of vertex_row hold the given triangles in order, on the vertices they name.
+void expect_row_triangles(Mesh* m, const std::vector<std::array<int, 3>>& want, const std::string& what) {
+  std::size_t seen = 0;
+  for (int si = 1; si <= m->CountSurfaces(); ++si) {
+    Surface* s = m->GetSurface(si);
+    for (int t = 0; t < s->CountTriangles(); ++t, ++seen) {
+      ASSERT_LT(seen, want.size()) << what;
+      for (int k = 0; k < 3; ++k)
+        ASSERT_NEAR(s->VertexX(s->TriangleVertex(t, k)), float(want[seen][std::size_t(k)]), kEps)
+            << what << " triangle " << seen;
+    }
+  }
+  EXPECT_EQ(seen, want.size()) << what;
+}
+
+// A TRIS tag deep in a long list ends it there, in one surface's list and in one shared out over
+// surfaces; the chunk it starts goes on with the same brush, so its triangles join the same group.
+TEST(B3DReaderCore, ATagDeepInALongTriangleListEndsItThere) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  for (const int vertices : {4000, 70000}) {
+    const int triangles = vertices - 2, tag_at = triangles * 2 / 3;
+    std::vector<std::uint8_t> b = b3dw::Write(vertex_row(vertices));
+    // Triangle tag_at's 12 bytes become the header of a TRIS chunk holding the triangles after it.
+    const std::size_t at = find_tag(b, "TRIS") + 12 + std::size_t(tag_at) * 12;
+    std::memcpy(b.data() + at, "TRIS", 4);
+    put_int(b, at + 4, 4 + (triangles - tag_at - 1) * 12);
+    put_int(b, at + 8, -1);
+    Mesh* m = load(dir, b);
+    ASSERT_NE(m, nullptr) << vertices;
+    std::vector<std::array<int, 3>> want;
+    for (int t = 0; t < triangles; ++t)
+      if (t != tag_at) want.push_back({t, t + 1, t + 2});
+    expect_row_triangles(m, want, std::to_string(vertices));
+    m->FreeEntity();
+  }
+}
+
+// Triangles naming a vertex twice or three times, among many more vertices than a surface holds:
+// each keeps its corners, and a vertex it names twice is one vertex of its surface.
+TEST(B3DReaderCore, TrianglesNamingAVertexTwiceKeepTheirCornersWhereAGroupIsSharedOut) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  b3dw::Model model = vertex_row(70000);
+  std::vector<std::array<int, 3>>& tris = model.root.mesh->surfaces[0].tris;
+  for (std::size_t t = 0; t < tris.size(); t += 997) {
+    const int v = int(t);
+    const std::array<int, 3> twice[] = {{v, v, v + 1}, {v, v + 1, v}, {v + 1, v, v}, {v, v, v}};
+    tris[t] = twice[(t / 997) % 4];
+  }
+  Mesh* m = load(dir, b3dw::Write(model));
+  ASSERT_NE(m, nullptr);
+  EXPECT_GE(m->CountSurfaces(), 2);
+  expect_row_triangles(m, tris, "row");
+  for (int si = 1; si <= m->CountSurfaces(); ++si) {
+    Surface* s = m->GetSurface(si);
+    for (int t = 0; t < s->CountTriangles(); ++t)
+      for (int k = 1; k < 3; ++k) {
+        if (s->VertexX(s->TriangleVertex(t, k)) == s->VertexX(s->TriangleVertex(t, 0))) {
+          EXPECT_EQ(s->TriangleVertex(t, k), s->TriangleVertex(t, 0)) << si << " " << t;
+        }
+      }
+  }
+  m->FreeEntity();
 }
 
 TEST(B3DReaderCore, AnEmptyVertexChunkMayDeclareAnyLayout) {

@@ -12,6 +12,7 @@
 #include "engine/objects/tarnel.h"
 #include "engine/objects/readers/b3d_reader.h"
 #include "engine/core/readers/b3d_reader.h"
+#include "platform/stream.h"
 #include "tests/core/readers/b3d_test_files.h"
 #include "tests/objects/objects_fixture.h"
 #include "tools/b3d_writer/b3d_shapes.h"
@@ -247,6 +248,97 @@ TEST_F(B3DReadersAgree, AMeshOfMoreVerticesThanASurfaceHoldsLoadsAsSurfacesOfOne
   }
   core->FreeEntity();
   objects->FreeEntity();
+}
+
+// A grid of 300 x 300 cells (90601 vertices, 180000 triangles): its triangles in three TRIS chunks
+// of brush 0 around one of brush 1, or brush 0's in one chunk.
+b3dw::Model grid_in_chunks(bool one_chunk) {
+  b3dw::Model model;
+  model.brushes.resize(2);
+  model.brushes[1].rgba[0] = 0.5f;
+  model.root.name = "grid";
+  b3dw::Mesh mesh;
+  const int cells = 300, row = cells + 1;
+  for (int j = 0; j <= cells; ++j)
+    for (int i = 0; i <= cells; ++i) {
+      b3dw::Vertex v;
+      v.pos[0] = float(i);
+      v.pos[2] = float(j);
+      v.normal[1] = 1;
+      v.uvw[0][0] = float(i) / cells;
+      v.uvw[0][1] = float(j) / cells;
+      mesh.vertices.push_back(v);
+    }
+  std::vector<std::array<int, 3>> all;
+  for (int j = 0; j < cells; ++j)
+    for (int i = 0; i < cells; ++i) {
+      const int a = j * row + i;
+      all.push_back({a, a + row, a + 1});
+      all.push_back({a + 1, a + row, a + row + 1});
+    }
+  const std::size_t cuts[] = {0, 50000, 90000, 150000, all.size()};
+  b3dw::Triangles other{1, {all.begin() + long(cuts[3]), all.end()}};
+  if (one_chunk) {
+    mesh.surfaces.push_back({0, {all.begin(), all.begin() + long(cuts[3])}});
+  } else {
+    for (int c = 0; c < 3; ++c)
+      mesh.surfaces.push_back({0, {all.begin() + long(cuts[c]), all.begin() + long(cuts[c + 1])}});
+  }
+  mesh.surfaces.push_back(other);
+  model.root.mesh = mesh;
+  return model;
+}
+
+// A file of several megabytes whose triangles span surfaces: both readers from its path, the
+// object reader from a stream of the same bytes, and the same triangles in one chunk build the
+// same model; and the surfaces hold the file's triangles in order on the file's vertices.
+TEST_F(B3DReadersAgree, ALargeFileBuildsOneModelFromItsPathFromAStreamAndFromOneChunk) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const b3dw::Model model = grid_in_chunks(false);
+  const std::vector<std::uint8_t> bytes = b3dw::Write(model);
+  ASSERT_GT(bytes.size(), std::size_t(4) << 20);
+  const std::string chunks = dir.Put("chunks.b3d", bytes);
+  const std::string one = dir.Put("one.b3d", b3dw::Write(grid_in_chunks(true)));
+
+  std::shared_ptr<TMesh> from_path = TB3D::LoadAnimB3D(chunks, nullptr);
+  platform::MemoryStream stream(bytes);
+  std::shared_ptr<TMesh> streamed = TB3D::LoadAnimB3DFromStream(stream, chunks, nullptr);
+  std::shared_ptr<TMesh> single = TB3D::LoadAnimB3D(one, nullptr);
+  Mesh* core = LoadB3DMesh(chunks, nullptr);
+  ASSERT_NE(from_path, nullptr);
+  ASSERT_NE(streamed, nullptr);
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(core, nullptr);
+  const std::string text = ModelText(from_path->instance).str();
+  EXPECT_TRUE(text == ModelText(streamed->instance).str());
+  EXPECT_TRUE(text == ModelText(single->instance).str());
+  EXPECT_TRUE(text == ModelText(core).str());
+
+  // Brush 0's 150000 triangles on 75000-odd vertices take two surfaces, brush 1's the third.
+  auto* m = static_cast<Mesh*>(from_path->instance);
+  ASSERT_EQ(m->CountSurfaces(), 3);
+  std::vector<std::array<int, 3>> want;
+  for (const b3dw::Triangles& t : model.root.mesh->surfaces) want.insert(want.end(), t.tris.begin(), t.tris.end());
+  std::size_t seen = 0;
+  for (int si = 1; si <= 3; ++si) {
+    Surface* s = m->GetSurface(si);
+    EXPECT_FLOAT_EQ(s->brush->red, si == 3 ? 0.5f : 1.0f) << si;
+    for (int t = 0; t < s->CountTriangles(); ++t, ++seen) {
+      ASSERT_LT(seen, want.size());
+      for (int k = 0; k < 3; ++k) {
+        const b3dw::Vertex& v = model.root.mesh->vertices[std::size_t(want[seen][std::size_t(k)])];
+        const int sv = s->TriangleVertex(t, k);
+        ASSERT_EQ(s->VertexX(sv), v.pos[0]) << seen;
+        ASSERT_EQ(s->VertexZ(sv), v.pos[2]) << seen;
+        ASSERT_EQ(s->VertexU(sv, 0), v.uvw[0][0]) << seen;
+        ASSERT_EQ(s->VertexNY(sv), 1.0f) << seen;
+      }
+    }
+  }
+  EXPECT_EQ(seen, want.size());
+  for (const auto& h : {from_path, streamed, single}) h->FreeEntity();
+  core->FreeEntity();
 }
 
 }  // namespace
