@@ -114,47 +114,50 @@ std::size_t next_stop(std::string_view text, std::size_t i) {
   return i;
 }
 
-// Moves the bytes from i on that keep(byte) holds down to out, up to the first that it does not;
-// returns that byte's index. Eight bytes at a time while none below limit comes (keep holds for
-// every byte from limit up). The runs are short, so each word is stored as it is read: out never
-// passes i, so a store lands only on bytes already read.
-template <class Keep>
-std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out, unsigned char limit, Keep keep) {
-  if (out == i) {  // nothing taken out yet: the bytes stay where they are
-    while (i + 8 <= size && !HasBelow(Eight(text + i), limit)) i += 8;
-    while (i < size && keep(text[i])) ++i;
-    out = i;
-    return i;
-  }
-  for (; i + 8 <= size; i += 8, out += 8) {
-    const std::uint64_t w = Eight(text + i);
-    if (HasBelow(w, limit)) break;
-    std::memcpy(text + out, &w, 8);
-  }
-  while (i < size && keep(text[i])) text[out++] = text[i++];
-  return i;
-}
+// Whether any of the eight bytes of w is a brace: with bits 1 and 2 set, "{" and "}" (and "y" and
+// DEL) read as DEL, and "y" and DEL are told apart by the bytes' own test after.
+bool may_hold_brace(std::uint64_t w) { return HasByte(w | 0x0606060606060606u, 0x7F); }
 
+// One pass, a word at a time: a word of kept bytes moves down whole; a word with blanks but no
+// brace, when no brace came just before, keeps its spaces and drops its control bytes without a
+// branch per byte; any other goes byte by byte. A brace takes back the spaces just before it (the
+// controls among them are gone already) and drops the spaces that follow it.
 std::size_t normalise_piece(char* text, std::size_t size) {
-  const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
-  const auto kept = [](char c) { return static_cast<unsigned char>(c) > 32; };
   std::size_t i = 0, out = 0;
-  while (i < size) {
-    // Most bytes are kept as they are.
-    i = keep_run(text, size, i, out, 33, kept);
-    if (i >= size) break;
-    if (control(text[i])) {
-      ++i;
+  bool after_brace = false;
+  const auto one = [&](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || (u == 32 && after_brace)) return;
+    if (c == '{' || c == '}') {
+      while (out > 0 && text[out - 1] == ' ') --out;
+      after_brace = true;
+    } else if (u > 32) {
+      after_brace = false;
+    }
+    text[out++] = c;
+  };
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = Eight(text + i);
+    const bool blanks = HasBelow(w, 33), brace = may_hold_brace(w);
+    if (!blanks && !brace) {
+      if (out != i) std::memcpy(text + out, &w, 8);
+      out += 8;
+      after_brace = false;
       continue;
     }
-    std::size_t end = i, spaces = 0;
-    for (; end < size && (text[end] == ' ' || control(text[end])); ++end) spaces += text[end] == ' ' ? 1 : 0;
-    const bool after_brace = out > 0 && (text[out - 1] == '{' || text[out - 1] == '}');
-    const bool before_brace = end < size && (text[end] == '{' || text[end] == '}');
-    if (!after_brace && !before_brace)
-      for (std::size_t k = 0; k < spaces; ++k) text[out++] = ' ';
-    i = end;
+    // The word is read already, so writing over it is safe.
+    char bytes[8];
+    std::memcpy(bytes, &w, 8);
+    if (!brace && !after_brace) {
+      for (const char c : bytes) {
+        text[out] = c;
+        out += static_cast<unsigned char>(c) >= 32 ? 1 : 0;
+      }
+    } else {
+      for (const char c : bytes) one(c);
+    }
   }
+  for (; i < size; ++i) one(text[i]);
   return out;
 }
 
@@ -183,12 +186,26 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   return out;
 }
 
+// A word without a space moves down whole, any other byte by byte without a branch.
 std::size_t remove_spaces(char* text, std::size_t size) {
-  const auto not_space = [](char c) { return c != ' '; };
   std::size_t i = 0, out = 0;
-  while (i < size) {
-    i = keep_run(text, size, i, out, 33, not_space);
-    if (i < size) ++i;  // the space
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = Eight(text + i);
+    if (!HasByte(w, ' ')) {
+      if (out != i) std::memcpy(text + out, &w, 8);
+      out += 8;
+      continue;
+    }
+    char bytes[8];
+    std::memcpy(bytes, &w, 8);
+    for (const char c : bytes) {
+      text[out] = c;
+      out += c != ' ' ? 1 : 0;
+    }
+  }
+  for (; i < size; ++i) {
+    text[out] = text[i];
+    out += text[i] != ' ' ? 1 : 0;
   }
   return out;
 }

@@ -82,6 +82,26 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   reader_threads::SetMost(0);
 }
 
+TEST(XText, ShortTextsOfBlanksAndBracesAtEveryWordOffsetNormaliseByTheRule) {
+  // A word of kept bytes, a word of blanks without a brace, a word with a brace and the words just
+  // after one each take their own road: every mix, with runs crossing word edges.
+  std::mt19937 random(11);
+  const char bytes[] = "   \t\n{}y\x7f5;";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = bytes[random() % (sizeof bytes - 1)];
+    const std::string want = normalised_by_rule(text);
+    std::string got = text;
+    got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
+    ASSERT_EQ(got, want) << round;
+    std::string spaced = text, want_spaced;
+    for (const char c : text)
+      if (c != ' ') want_spaced.push_back(c);
+    spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
+    ASSERT_EQ(spaced, want_spaced) << round;
+  }
+}
+
 TEST(XText, BraceAndLetterSearch) {
   const struct {
     std::string text;
