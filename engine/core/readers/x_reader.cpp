@@ -272,12 +272,15 @@ class Items {
   }
 
   // read_float(Next()): a plain number that its ";" (or the list's end) follows straight away is
-  // read where it lies.
+  // read where it lies, past the commas before it (the separators between entries), which Next
+  // would strip.
   float NextFloat() {
-    if (!done_ && !faces_ && pos_ < list_.size() && list_[pos_] != '+' && list_[pos_] != ' ') {
+    std::size_t at = pos_;
+    while (at < list_.size() && list_[at] == ',') ++at;
+    if (!done_ && !faces_ && at < list_.size() && list_[at] != '+' && list_[at] != ' ') {
       const char* const last = list_.data() + list_.size();
       float v = 0;
-      const char* const end = decimal_text::PlainFloat(list_.data() + pos_, last, v);
+      const char* const end = decimal_text::PlainFloat(list_.data() + at, last, v);
       if (end && (end == last || *end == ';')) {
         done_ = end == last;
         pos_ = std::size_t(end - list_.data()) + 1;
