@@ -392,15 +392,17 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
-  // Each piece reads the faces whose first item lies in it into triangles of its own, and the
-  // count of them after each face.
+  // The first piece reads straight into the result; each further piece reads the faces whose
+  // first item lies in it into triangles of its own, and the count of them after each face, which
+  // are copied into place after, each piece on its own thread again.
   struct Part {
     std::vector<std::array<int, 3>> tris;
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
   OnThreads(p.from.size(), [&](std::size_t k) {
-    Part& part = parts[k];
+    std::vector<std::array<int, 3>>& out = k == 0 ? tris : parts[k].tris;
+    std::vector<int>& ends = k == 0 ? face_tris : parts[k].ends;
     Items it(faces.list, true, p.from[k]);
     std::size_t item = p.first[k];
     if (item % 2 != 0) {  // the corners of a face of the piece before
@@ -408,28 +410,36 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
       ++item;
     }
     const std::size_t end = std::min(p.first[k + 1], count * 2);
-    part.ends.reserve((end - std::min(end, item) + 1) / 2);
-    part.tris.reserve(part.ends.capacity());
+    const std::size_t n = (end - std::min(end, item) + 1) / 2;
+    ends.reserve(ends.size() + n);
+    out.reserve(out.size() + n);
     for (; item < end; item += 2) {
       int idx[4] = {};
-      const std::size_t n = it.NextFace(verts, idx);
-      if (n == 3) part.tris.push_back({idx[0], idx[1], idx[2]});
-      if (n == 4) {
-        part.tris.push_back({idx[0], idx[1], idx[2]});
-        part.tris.push_back({idx[2], idx[3], idx[0]});
+      const std::size_t corners = it.NextFace(verts, idx);
+      if (corners == 3) out.push_back({idx[0], idx[1], idx[2]});
+      if (corners == 4) {
+        out.push_back({idx[0], idx[1], idx[2]});
+        out.push_back({idx[2], idx[3], idx[0]});
       }
-      part.ends.push_back(int(part.tris.size()));
+      ends.push_back(int(out.size()));
     }
   });
-  std::size_t total = 0;
-  for (const Part& part : parts) total += part.tris.size();
-  tris.reserve(tris.size() + total);
-  face_tris.reserve(face_tris.size() + count);
-  for (const Part& part : parts) {
-    const int base = int(tris.size());
-    tris.insert(tris.end(), part.tris.begin(), part.tris.end());
-    for (const int e : part.ends) face_tris.push_back(base + e);
+  if (parts.size() == 1) return;
+  std::vector<std::size_t> tri_at(parts.size()), end_at(parts.size());
+  tri_at[1] = tris.size();
+  end_at[1] = face_tris.size();
+  for (std::size_t k = 2; k < parts.size(); ++k) {
+    tri_at[k] = tri_at[k - 1] + parts[k - 1].tris.size();
+    end_at[k] = end_at[k - 1] + parts[k - 1].ends.size();
   }
+  tris.resize(tri_at.back() + parts.back().tris.size());
+  face_tris.resize(end_at.back() + parts.back().ends.size());
+  OnThreads(parts.size() - 1, [&](std::size_t j) {
+    const std::size_t k = j + 1;
+    std::copy(parts[k].tris.begin(), parts[k].tris.end(), tris.begin() + long(tri_at[k]));
+    const int base = int(tri_at[k]);
+    for (std::size_t e = 0; e < parts[k].ends.size(); ++e) face_tris[end_at[k] + e] = base + parts[k].ends[e];
+  });
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
