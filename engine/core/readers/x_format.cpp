@@ -3,6 +3,7 @@
 #include "engine/core/readers/x_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -118,9 +119,45 @@ std::size_t next_stop(std::string_view text, std::size_t i) {
 // DEL) read as DEL, and "y" and DEL are told apart by the bytes' own test after.
 bool may_hold_brace(std::uint64_t w) { return HasByte(w | 0x0606060606060606u, 0x7F); }
 
+// 0xFF in each byte of w that is zero, 0 in the others (exactly, with no carry between bytes).
+std::uint64_t zero_bytes(std::uint64_t w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t high = ~(((w & kLow7) + kLow7) | w | kLow7);
+  return (high >> 7) * 0xFF;
+}
+
+// Writes the bytes of the word w (read from the text at or after out) at out without those that
+// drop marks (0xFF bytes): returns how many are kept. Where the dropped bytes are one run, as a
+// line end and its indent are, the word is joined around it in one store; else byte by byte.
+[[gnu::always_inline]] inline std::size_t store_without(char* out, std::uint64_t w, std::uint64_t drop) {
+  if (drop == 0) {
+    std::memcpy(out, &w, 8);
+    return 8;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (((drop + (drop & (~drop + 1))) & drop) == 0) {
+      const int start = std::countr_zero(drop), end = 64 - std::countl_zero(drop);
+      const std::uint64_t low = start == 0 ? 0 : w & (~std::uint64_t(0) >> (64 - start));
+      const std::uint64_t high = end == 64 ? 0 : w >> end;
+      const std::uint64_t joined = low | (start == 0 ? high : high << start);
+      std::memcpy(out, &joined, 8);
+      return std::size_t(8 - (end - start) / 8);
+    }
+  }
+  char bytes[8], marks[8];
+  std::memcpy(bytes, &w, 8);
+  std::memcpy(marks, &drop, 8);
+  std::size_t n = 0;
+  for (int k = 0; k < 8; ++k) {
+    out[n] = bytes[k];
+    n += marks[k] == 0 ? 1 : 0;
+  }
+  return n;
+}
+
 // One pass, a word at a time: a word of kept bytes moves down whole; a word with blanks but no
-// brace, when no brace came just before, keeps its spaces and drops its control bytes without a
-// branch per byte; any other goes byte by byte. A brace takes back the spaces just before it (the
+// brace, when no brace came just before, keeps its spaces and drops its control bytes at once;
+// any other goes byte by byte. A brace takes back the spaces just before it (the
 // controls among them are gone already) and drops the spaces that follow it.
 std::size_t normalise_piece(char* text, std::size_t size) {
   std::size_t i = 0, out = 0;
@@ -146,14 +183,11 @@ std::size_t normalise_piece(char* text, std::size_t size) {
       continue;
     }
     // The word is read already, so writing over it is safe.
-    char bytes[8];
-    std::memcpy(bytes, &w, 8);
     if (!brace && !after_brace) {
-      for (const char c : bytes) {
-        text[out] = c;
-        out += static_cast<unsigned char>(c) >= 32 ? 1 : 0;
-      }
+      out += store_without(text + out, w, zero_bytes(w & 0xE0E0E0E0E0E0E0E0u));
     } else {
+      char bytes[8];
+      std::memcpy(bytes, &w, 8);
       for (const char c : bytes) one(c);
     }
   }
@@ -186,26 +220,30 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   return out;
 }
 
-// A word without a space moves down whole, any other byte by byte without a branch.
+// Moves the bytes from i on that are not spaces down to out, up to the next space; returns that
+// space's index. Eight bytes at a time while no blank comes. The runs are short, so each word is
+// stored as it is read: out never passes i, so a store lands only on bytes already read.
+std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out) {
+  if (out == i) {  // nothing taken out yet: the bytes stay where they are
+    while (i + 8 <= size && !HasBelow(Eight(text + i), 33)) i += 8;
+    while (i < size && text[i] != ' ') ++i;
+    out = i;
+    return i;
+  }
+  for (; i + 8 <= size; i += 8, out += 8) {
+    const std::uint64_t w = Eight(text + i);
+    if (HasBelow(w, 33)) break;
+    std::memcpy(text + out, &w, 8);
+  }
+  while (i < size && text[i] != ' ') text[out++] = text[i++];
+  return i;
+}
+
 std::size_t remove_spaces(char* text, std::size_t size) {
   std::size_t i = 0, out = 0;
-  for (; i + 8 <= size; i += 8) {
-    const std::uint64_t w = Eight(text + i);
-    if (!HasByte(w, ' ')) {
-      if (out != i) std::memcpy(text + out, &w, 8);
-      out += 8;
-      continue;
-    }
-    char bytes[8];
-    std::memcpy(bytes, &w, 8);
-    for (const char c : bytes) {
-      text[out] = c;
-      out += c != ' ' ? 1 : 0;
-    }
-  }
-  for (; i < size; ++i) {
-    text[out] = text[i];
-    out += text[i] != ' ' ? 1 : 0;
+  while (i < size) {
+    i = keep_run(text, size, i, out);
+    if (i < size) ++i;  // the space
   }
   return out;
 }
