@@ -841,6 +841,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   std::size_t pos = std::min<std::size_t>(16, bytes.size());
   char* text = nullptr;
   std::size_t text_size = 0;
+  xfile::TextStops stops;
   while (pos < bytes.size()) {
     const auto byte = static_cast<signed char>(bytes[pos]);
     if (byte <= 32) {
@@ -852,13 +853,13 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos);
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
       break;
     }
   }
 
   XLoad load(parent_ent, text, text_size);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size));
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops);
   try {
     return load.Run(root.get());
   } catch (const BadData&) {
