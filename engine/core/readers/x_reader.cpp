@@ -195,6 +195,39 @@ std::uint64_t semicolons(std::uint64_t w) {
 // The number of bytes of a mask that semicolons gave.
 std::size_t marked_bytes(std::uint64_t m) { return std::size_t(((m >> 7) * byte_words::kOnes) >> 56); }
 
+// Looks from i up to to for the first ";;" (whose second ";" may lie at to): returns where it
+// starts, or npos. The ";" before it add to items; with cut_every, the item after the first ";"
+// of a word every cut_every bytes or so is noted in cuts (where it starts from list_at, and its
+// index counted from the items of this look). Eight bytes at a time while no two of them (nor the
+// last and the byte after) make ";;".
+struct Cuts {
+  std::vector<std::size_t> at, item;
+};
+std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, std::size_t list_at,
+                          std::size_t cut_every, std::size_t& items, Cuts& cuts) {
+  const std::size_t first = items;
+  std::size_t next_cut = cut_every != 0 ? i : std::string::npos;
+  for (; i + 9 <= data.size() && i + 8 <= to; i += 8) {
+    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
+    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The item after the word's first ";", which closes no list.
+      if (i >= next_cut && m != 0) {
+        cuts.at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - list_at);
+        cuts.item.push_back(items - first);
+        next_cut = i + cut_every;
+      }
+    }
+    items += marked_bytes(m);
+  }
+  for (; i < to; ++i) {
+    if (data[i] != ';') continue;
+    if (i + 1 < data.size() && data[i + 1] == ';') return i;
+    ++items;  // the last ";" of the text too, which closes nothing
+  }
+  return std::string::npos;
+}
+
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
@@ -203,35 +236,40 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
                                           : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
-  // The first ";;" after the count's ";", counting the list's ";" on the way: eight bytes at a
-  // time while no two of them (nor the last and the byte after) make ";;".
-  std::size_t i = semi + 1;
+  // The first ";;" after the count's ";", counting the list's ";" on the way. A long text is looked
+  // through in pieces on several threads after its first megabyte (where short lists end), each
+  // piece counting its own; the first piece holding a ";;" ends the list.
+  const std::size_t list_at = semi + 1;
   constexpr std::size_t kCutEvery = std::size_t(1) << 20;
-  std::size_t next_cut = reader_threads::For(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
-  for (; i + 9 <= data.size(); i += 8) {
-    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
-    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The item after the word's first ";", which closes no list.
-      if (i >= next_cut && m != 0) {
-        out.cut_at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - (semi + 1));
-        out.cut_item.push_back(out.items);
-        next_cut = i + kCutEvery;
+  const std::size_t pieces = reader_threads::For(data.size() - list_at);
+  Cuts cuts;
+  if (pieces <= 1) {
+    out.end = find_list_end(data, list_at, data.size(), list_at, 0, out.items, cuts);
+  } else {
+    const std::size_t head = list_at + kCutEvery;
+    out.end = find_list_end(data, list_at, head, list_at, 0, out.items, cuts);
+    if (out.end == std::string::npos) {
+      struct Piece {
+        std::size_t items = 0, end = std::string::npos;
+        Cuts cuts;
+      };
+      std::vector<Piece> parts(pieces);
+      const std::size_t step = (data.size() - head) / pieces;
+      reader_threads::OnThreads(pieces, [&](std::size_t k) {
+        const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
+        parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
+      });
+      for (const Piece& part : parts) {
+        for (std::size_t c = 0; c < part.cuts.at.size(); ++c) {
+          out.cut_at.push_back(part.cuts.at[c]);
+          out.cut_item.push_back(out.items + part.cuts.item[c]);
+        }
+        out.items += part.items;
+        if ((out.end = part.end) != std::string::npos) break;
       }
     }
-    out.items += marked_bytes(m);
   }
-  for (; i + 1 < data.size(); ++i) {
-    if (data[i] != ';') continue;
-    if (data[i + 1] == ';') break;
-    ++out.items;
-  }
-  if (i + 1 < data.size()) {
-    out.end = i;
-  } else if (i < data.size() && data[i] == ';') {
-    ++out.items;  // a last ";" that closes nothing
-  }
-  out.list = data.substr(semi + 1, out.end == std::string::npos ? std::string::npos : out.end - semi - 1);
+  out.list = data.substr(list_at, out.end == std::string::npos ? std::string::npos : out.end - list_at);
   return out;
 }
 
