@@ -3,6 +3,7 @@
 #include "engine/core/readers/x_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -114,57 +115,120 @@ std::size_t next_stop(std::string_view text, std::size_t i) {
   return i;
 }
 
-// Moves the bytes from i on that keep(byte) holds down to out, up to the first that it does not;
-// returns that byte's index. Eight bytes at a time while none below limit comes (keep holds for
-// every byte from limit up). The runs are short, so each word is stored as it is read: out never
-// passes i, so a store lands only on bytes already read.
-template <class Keep>
-std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out, unsigned char limit, Keep keep) {
-  if (out == i) {  // nothing taken out yet: the bytes stay where they are
-    while (i + 8 <= size && !HasBelow(Eight(text + i), limit)) i += 8;
-    while (i < size && keep(text[i])) ++i;
-    out = i;
-    return i;
-  }
-  for (; i + 8 <= size; i += 8, out += 8) {
-    const std::uint64_t w = Eight(text + i);
-    if (HasBelow(w, limit)) break;
-    std::memcpy(text + out, &w, 8);
-  }
-  while (i < size && keep(text[i])) text[out++] = text[i++];
-  return i;
+// Whether any of the eight bytes of w is a brace: with bits 1 and 2 set, "{" and "}" (and "y" and
+// DEL) read as DEL, and "y" and DEL are told apart by the bytes' own test after.
+bool may_hold_brace(std::uint64_t w) { return HasByte(w | 0x0606060606060606u, 0x7F); }
+
+// 0xFF in each byte of w that is zero, 0 in the others (exactly, with no carry between bytes).
+std::uint64_t zero_bytes(std::uint64_t w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t high = ~(((w & kLow7) + kLow7) | w | kLow7);
+  return (high >> 7) * 0xFF;
 }
 
-std::size_t normalise_piece(char* text, std::size_t size) {
-  const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
-  const auto kept = [](char c) { return static_cast<unsigned char>(c) > 32; };
+// Writes the bytes of the word w (read from the text at or after out) at out without those that
+// drop marks (0xFF bytes): returns how many are kept. Where the dropped bytes are one run, as a
+// line end and its indent are, the word is joined around it in one store; else byte by byte.
+[[gnu::always_inline]] inline std::size_t store_without(char* out, std::uint64_t w, std::uint64_t drop) {
+  if (drop == 0) {
+    std::memcpy(out, &w, 8);
+    return 8;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (((drop + (drop & (~drop + 1))) & drop) == 0) {
+      const int start = std::countr_zero(drop), end = 64 - std::countl_zero(drop);
+      const std::uint64_t low = start == 0 ? 0 : w & (~std::uint64_t(0) >> (64 - start));
+      const std::uint64_t high = end == 64 ? 0 : w >> end;
+      const std::uint64_t joined = low | (start == 0 ? high : high << start);
+      std::memcpy(out, &joined, 8);
+      return std::size_t(8 - (end - start) / 8);
+    }
+  }
+  char bytes[8], marks[8];
+  std::memcpy(bytes, &w, 8);
+  std::memcpy(marks, &drop, 8);
+  std::size_t n = 0;
+  for (int k = 0; k < 8; ++k) {
+    out[n] = bytes[k];
+    n += marks[k] == 0 ? 1 : 0;
+  }
+  return n;
+}
+
+// One pass, a word at a time: a word of kept bytes moves down whole; a word with blanks but no
+// brace, when no brace came just before, keeps its spaces and drops its control bytes at once;
+// any other goes byte by byte. A brace takes back the spaces just before it (the
+// controls among them are gone already) and drops the spaces that follow it.
+// The places of the braces and quotes kept, while they are no more than most.
+struct PieceStops {
+  std::vector<std::size_t> at;
+  std::size_t most = 0;
+  bool dropped = false;
+};
+
+// The places of the braces and quotes kept go to stops (when given); the spaces a brace takes
+// back come after every place noted, so the places stay right.
+std::size_t normalise_piece(char* text, std::size_t size, PieceStops* stops) {
   std::size_t i = 0, out = 0;
-  while (i < size) {
-    // Most bytes are kept as they are.
-    i = keep_run(text, size, i, out, 33, kept);
-    if (i >= size) break;
-    if (control(text[i])) {
-      ++i;
+  bool after_brace = false;
+  const auto note = [&] {
+    if (!stops || stops->dropped) return;
+    if (stops->at.size() < stops->most) {
+      stops->at.push_back(out);
+    } else {
+      stops->dropped = true;
+      std::vector<std::size_t>().swap(stops->at);
+    }
+  };
+  const auto one = [&](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || (u == 32 && after_brace)) return;
+    if (c == '{' || c == '}') {
+      while (out > 0 && text[out - 1] == ' ') --out;
+      after_brace = true;
+      note();
+    } else if (u > 32) {
+      after_brace = false;
+      if (c == '"') note();
+    }
+    text[out++] = c;
+  };
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = Eight(text + i);
+    const bool blanks = HasBelow(w, 33), brace = may_hold_brace(w) || HasByte(w, '"');
+    if (!blanks && !brace) {
+      if (out != i) std::memcpy(text + out, &w, 8);
+      out += 8;
+      after_brace = false;
       continue;
     }
-    std::size_t end = i, spaces = 0;
-    for (; end < size && (text[end] == ' ' || control(text[end])); ++end) spaces += text[end] == ' ' ? 1 : 0;
-    const bool after_brace = out > 0 && (text[out - 1] == '{' || text[out - 1] == '}');
-    const bool before_brace = end < size && (text[end] == '{' || text[end] == '}');
-    if (!after_brace && !before_brace)
-      for (std::size_t k = 0; k < spaces; ++k) text[out++] = ' ';
-    i = end;
+    // The word is read already, so writing over it is safe.
+    if (!brace && !after_brace) {
+      out += store_without(text + out, w, zero_bytes(w & 0xE0E0E0E0E0E0E0E0u));
+    } else {
+      char bytes[8];
+      std::memcpy(bytes, &w, 8);
+      for (const char c : bytes) one(c);
+    }
   }
+  for (; i < size; ++i) one(text[i]);
   return out;
 }
 
 // Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
 // size) takes them out of one piece and gives the length it keeps; a piece may start only at an
 // index j where can_cut(j) holds. The pieces are moved together after.
-template <class CanCut, class Compact>
-std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Compact& compact) {
+// compact(k, piece, size) works piece k; before it runs, prepare(count) hears how many pieces
+// there are. Piece k's bytes start at placed[k] after.
+template <class CanCut, class Prepare, class Compact>
+std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Prepare& prepare,
+                              const Compact& compact, std::vector<std::size_t>& placed) {
   const std::size_t pieces = reader_threads::For(size);
-  if (pieces <= 1) return compact(text, size);
+  if (pieces <= 1) {
+    prepare(std::size_t(1));
+    placed.assign(1, 0);
+    return compact(std::size_t(0), text, size);
+  }
   std::vector<std::size_t> from{0};
   for (std::size_t k = 1; k < pieces; ++k) {
     std::size_t j = std::max(size / pieces * k, from.back() + 1);
@@ -174,20 +238,41 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   }
   from.push_back(size);
   std::vector<std::size_t> length(from.size() - 1);
-  reader_threads::OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(text + from[k], from[k + 1] - from[k]); });
+  prepare(length.size());
+  reader_threads::OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(k, text + from[k], from[k + 1] - from[k]); });
+  placed.assign(length.size(), 0);
   std::size_t out = length[0];
   for (std::size_t k = 1; k < length.size(); ++k) {
     std::memmove(text + out, text + from[k], length[k]);
+    placed[k] = out;
     out += length[k];
   }
   return out;
 }
 
+// Moves the bytes from i on that are not spaces down to out, up to the next space; returns that
+// space's index. Eight bytes at a time while no blank comes. The runs are short, so each word is
+// stored as it is read: out never passes i, so a store lands only on bytes already read.
+std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out) {
+  if (out == i) {  // nothing taken out yet: the bytes stay where they are
+    while (i + 8 <= size && !HasBelow(Eight(text + i), 33)) i += 8;
+    while (i < size && text[i] != ' ') ++i;
+    out = i;
+    return i;
+  }
+  for (; i + 8 <= size; i += 8, out += 8) {
+    const std::uint64_t w = Eight(text + i);
+    if (HasBelow(w, 33)) break;
+    std::memcpy(text + out, &w, 8);
+  }
+  while (i < size && text[i] != ' ') text[out++] = text[i++];
+  return i;
+}
+
 std::size_t remove_spaces(char* text, std::size_t size) {
-  const auto not_space = [](char c) { return c != ' '; };
   std::size_t i = 0, out = 0;
   while (i < size) {
-    i = keep_run(text, size, i, out, 33, not_space);
+    i = keep_run(text, size, i, out);
     if (i < size) ++i;  // the space
   }
   return out;
@@ -197,19 +282,84 @@ std::size_t remove_spaces(char* text, std::size_t size) {
 
 // A piece cut where two kept bytes meet starts as the whole text would with a kept byte before
 // it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
-std::size_t NormaliseInPlace(char* text, std::size_t size) {
+namespace {
+
+std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
   const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
-  return compact_in_pieces(text, size, [&](std::size_t j) { return kept(j - 1) && kept(j); }, normalise_piece);
+  std::vector<PieceStops> pieces;
+  std::vector<std::size_t> placed;
+  const std::size_t length = compact_in_pieces(
+      text, size, [&](std::size_t j) { return kept(j - 1) && kept(j); },
+      [&](std::size_t count) {
+        // An eighth of the text's length, shared among the pieces.
+        if (stops) pieces.assign(count, PieceStops{{}, size / 8 / count + 64, false});
+      },
+      [&](std::size_t k, char* piece, std::size_t piece_size) {
+        return normalise_piece(piece, piece_size, stops ? &pieces[k] : nullptr);
+      },
+      placed);
+  if (!stops) return length;
+  stops->base = text;
+  stops->at.clear();
+  stops->kept = std::none_of(pieces.begin(), pieces.end(), [](const PieceStops& p) { return p.dropped; });
+  if (!stops->kept) return length;
+  std::size_t total = 0;
+  for (const PieceStops& p : pieces) total += p.at.size();
+  stops->at.reserve(total);
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    for (const std::size_t j : pieces[k].at) stops->at.push_back(placed[k] + j);
+  return length;
 }
+
+}  // namespace
+
+std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
+
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
 
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
-  return compact_in_pieces(text, size, [](std::size_t) { return true; }, remove_spaces);
+  std::vector<std::size_t> placed;
+  return compact_in_pieces(
+      text, size, [](std::size_t) { return true; }, [](std::size_t) {},
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed);
 }
 
-int MatchingBrace(std::string_view text) {
+namespace {
+
+// The braces and quotes of a view into a text, in order: taken from the places noted for the
+// text when they were kept, else looked for.
+class StopWalk {
+ public:
+  StopWalk(std::string_view text, const TextStops* stops) : text_(text) {
+    if (!stops || !stops->kept || text.empty()) return;
+    from_ = std::size_t(text.data() - stops->base);
+    it_ = std::lower_bound(stops->at.begin(), stops->at.end(), from_);
+    end_ = stops->at.end();
+    noted_ = true;
+  }
+  // The index in the view of the next one, or the view's size when none is left.
+  std::size_t Next() {
+    if (!noted_) {
+      const std::size_t i = next_stop(text_, look_);
+      look_ = i + 1;
+      return i;
+    }
+    if (it_ == end_ || *it_ - from_ >= text_.size()) return text_.size();
+    return *it_++ - from_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t look_ = 0, from_ = 0;
+  std::vector<std::size_t>::const_iterator it_, end_;
+  bool noted_ = false;
+};
+
+int matching_brace(std::string_view text, const TextStops* stops) {
   int depth = 1;
   bool quoted = false;
-  for (std::size_t i = next_stop(text, 0); i < text.size(); i = next_stop(text, i + 1)) {
+  StopWalk walk(text, stops);
+  for (std::size_t i = walk.Next(); i < text.size(); i = walk.Next()) {
     const char c = text[i];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
@@ -218,6 +368,10 @@ int MatchingBrace(std::string_view text) {
   }
   return -1;
 }
+
+}  // namespace
+
+int MatchingBrace(std::string_view text) { return matching_brace(text, nullptr); }
 
 int FirstLetter(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -251,9 +405,10 @@ std::string_view trim(std::string_view s) {
 }
 
 // The first "{" or "}" of text outside double quotes.
-std::size_t next_brace(std::string_view text) {
+std::size_t next_brace(std::string_view text, const TextStops* stops) {
   bool quoted = false;
-  for (std::size_t i = next_stop(text, 0); i < text.size(); i = next_stop(text, i + 1)) {
+  StopWalk walk(text, stops);
+  for (std::size_t i = walk.Next(); i < text.size(); i = walk.Next()) {
     if (text[i] == '"') quoted = !quoted;
     if (!quoted && (text[i] == '{' || text[i] == '}')) return i;
   }
@@ -268,10 +423,10 @@ struct Pending {
   int depth;
 };
 
-void read_level(const Pending& level, std::vector<Pending>& work) {
+void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops) {
   std::string_view text = level.text;
   while (!text.empty()) {
-    const std::size_t brace = next_brace(text);
+    const std::size_t brace = next_brace(text, stops);
     if (brace == std::string_view::npos) return;  // text after the last template
     if (text[brace] == '}') {                     // a brace that closes nothing
       text.remove_prefix(brace + 1);
@@ -279,7 +434,7 @@ void read_level(const Pending& level, std::vector<Pending>& work) {
     }
     const std::string_view header = trim(text.substr(0, brace));
     std::string_view rest = text.substr(brace + 1);
-    const int close = MatchingBrace(rest);
+    const int close = matching_brace(rest, stops);
     const std::string_view body = close < 0 ? rest : rest.substr(0, std::size_t(close));
     text = close < 0 ? std::string_view() : rest.substr(std::size_t(close) + 1);
 
@@ -299,18 +454,22 @@ void read_level(const Pending& level, std::vector<Pending>& work) {
   }
 }
 
-}  // namespace
-
-std::unique_ptr<XNode> ParseXNodes(std::string_view text) {
+std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops) {
   auto root = std::make_unique<XNode>();
   std::vector<Pending> work{{root.get(), trim(text), 0}};
   while (!work.empty()) {
     const Pending level = work.back();
     work.pop_back();
-    read_level(level, work);
+    read_level(level, work, stops);
   }
   return root;
 }
+
+}  // namespace
+
+std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr); }
+
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops) { return parse(text, &stops); }
 
 namespace {
 

@@ -41,6 +41,17 @@ std::string Normalise(std::string_view text);
 // text is normalised in pieces on several threads, each cut where two kept bytes meet, and the
 // pieces moved together.
 std::size_t NormaliseInPlace(char* text, std::size_t size);
+
+// Where the braces and double quotes of a normalised text lie, noted as it was normalised, so that
+// the tree is read without looking at every byte again. Not kept (the tree then looks) when the
+// text held more of them than a small share of its length.
+struct TextStops {
+  const char* base = nullptr;    // the text's first byte
+  std::vector<std::size_t> at;  // from base, in order
+  bool kept = false;
+};
+// NormaliseInPlace, noting the stops of the result.
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops);
 // The text's spaces taken out where it lies: returns the length left. A long text is worked in
 // pieces on several threads as NormaliseInPlace does.
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size);
@@ -54,6 +65,8 @@ int FirstLetter(std::string_view text);
 // The root of the tree of every template in text: a node of empty type whose children are the
 // top-level templates in file order. The nodes' data are views into text.
 std::unique_ptr<XNode> ParseXNodes(std::string_view text);
+// The same, taking the braces and quotes from stops where they were kept for text.
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops);
 
 // The nodes of type (lower case) from start down, in file order: start itself when it matches, then
 // its descendants; below start, the inside of a mesh is searched only for meshes.

@@ -195,6 +195,39 @@ std::uint64_t semicolons(std::uint64_t w) {
 // The number of bytes of a mask that semicolons gave.
 std::size_t marked_bytes(std::uint64_t m) { return std::size_t(((m >> 7) * byte_words::kOnes) >> 56); }
 
+// Looks from i up to to for the first ";;" (whose second ";" may lie at to): returns where it
+// starts, or npos. The ";" before it add to items; with cut_every, the item after the first ";"
+// of a word every cut_every bytes or so is noted in cuts (where it starts from list_at, and its
+// index counted from the items of this look). Eight bytes at a time while no two of them (nor the
+// last and the byte after) make ";;".
+struct Cuts {
+  std::vector<std::size_t> at, item;
+};
+std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, std::size_t list_at,
+                          std::size_t cut_every, std::size_t& items, Cuts& cuts) {
+  const std::size_t first = items;
+  std::size_t next_cut = cut_every != 0 ? i : std::string::npos;
+  for (; i + 9 <= data.size() && i + 8 <= to; i += 8) {
+    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
+    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The item after the word's first ";", which closes no list.
+      if (i >= next_cut && m != 0) {
+        cuts.at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - list_at);
+        cuts.item.push_back(items - first);
+        next_cut = i + cut_every;
+      }
+    }
+    items += marked_bytes(m);
+  }
+  for (; i < to; ++i) {
+    if (data[i] != ';') continue;
+    if (i + 1 < data.size() && data[i + 1] == ';') return i;
+    ++items;  // the last ";" of the text too, which closes nothing
+  }
+  return std::string::npos;
+}
+
 CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
@@ -203,35 +236,40 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
                                           : std::string_view());
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
-  // The first ";;" after the count's ";", counting the list's ";" on the way: eight bytes at a
-  // time while no two of them (nor the last and the byte after) make ";;".
-  std::size_t i = semi + 1;
+  // The first ";;" after the count's ";", counting the list's ";" on the way. A long text is looked
+  // through in pieces on several threads after its first megabyte (where short lists end), each
+  // piece counting its own; the first piece holding a ";;" ends the list.
+  const std::size_t list_at = semi + 1;
   constexpr std::size_t kCutEvery = std::size_t(1) << 20;
-  std::size_t next_cut = reader_threads::For(data.size() - i) > 1 ? i + kCutEvery : std::string::npos;
-  for (; i + 9 <= data.size(); i += 8) {
-    const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
-    if ((m & (m >> 8)) != 0 || (data[i + 7] == ';' && data[i + 8] == ';')) break;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The item after the word's first ";", which closes no list.
-      if (i >= next_cut && m != 0) {
-        out.cut_at.push_back(i + std::size_t(std::countr_zero(m)) / 8 + 1 - (semi + 1));
-        out.cut_item.push_back(out.items);
-        next_cut = i + kCutEvery;
+  const std::size_t pieces = reader_threads::For(data.size() - list_at);
+  Cuts cuts;
+  if (pieces <= 1) {
+    out.end = find_list_end(data, list_at, data.size(), list_at, 0, out.items, cuts);
+  } else {
+    const std::size_t head = list_at + kCutEvery;
+    out.end = find_list_end(data, list_at, head, list_at, 0, out.items, cuts);
+    if (out.end == std::string::npos) {
+      struct Piece {
+        std::size_t items = 0, end = std::string::npos;
+        Cuts cuts;
+      };
+      std::vector<Piece> parts(pieces);
+      const std::size_t step = (data.size() - head) / pieces;
+      reader_threads::OnThreads(pieces, [&](std::size_t k) {
+        const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
+        parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
+      });
+      for (const Piece& part : parts) {
+        for (std::size_t c = 0; c < part.cuts.at.size(); ++c) {
+          out.cut_at.push_back(part.cuts.at[c]);
+          out.cut_item.push_back(out.items + part.cuts.item[c]);
+        }
+        out.items += part.items;
+        if ((out.end = part.end) != std::string::npos) break;
       }
     }
-    out.items += marked_bytes(m);
   }
-  for (; i + 1 < data.size(); ++i) {
-    if (data[i] != ';') continue;
-    if (data[i + 1] == ';') break;
-    ++out.items;
-  }
-  if (i + 1 < data.size()) {
-    out.end = i;
-  } else if (i < data.size() && data[i] == ';') {
-    ++out.items;  // a last ";" that closes nothing
-  }
-  out.list = data.substr(semi + 1, out.end == std::string::npos ? std::string::npos : out.end - semi - 1);
+  out.list = data.substr(list_at, out.end == std::string::npos ? std::string::npos : out.end - list_at);
   return out;
 }
 
@@ -272,12 +310,15 @@ class Items {
   }
 
   // read_float(Next()): a plain number that its ";" (or the list's end) follows straight away is
-  // read where it lies.
+  // read where it lies, past the commas before it (the separators between entries), which Next
+  // would strip.
   float NextFloat() {
-    if (!done_ && !faces_ && pos_ < list_.size() && list_[pos_] != '+' && list_[pos_] != ' ') {
+    std::size_t at = pos_;
+    while (at < list_.size() && list_[at] == ',') ++at;
+    if (!done_ && !faces_ && at < list_.size() && list_[at] != '+' && list_[at] != ' ') {
       const char* const last = list_.data() + list_.size();
       float v = 0;
-      const char* const end = decimal_text::PlainFloat(list_.data() + pos_, last, v);
+      const char* const end = decimal_text::PlainFloat(list_.data() + at, last, v);
       if (end && (end == last || *end == ';')) {
         done_ = end == last;
         pos_ = std::size_t(end - list_.data()) + 1;
@@ -389,15 +430,17 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
-  // Each piece reads the faces whose first item lies in it into triangles of its own, and the
-  // count of them after each face.
+  // The first piece reads straight into the result; each further piece reads the faces whose
+  // first item lies in it into triangles of its own, and the count of them after each face, which
+  // are copied into place after, each piece on its own thread again.
   struct Part {
     std::vector<std::array<int, 3>> tris;
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
   OnThreads(p.from.size(), [&](std::size_t k) {
-    Part& part = parts[k];
+    std::vector<std::array<int, 3>>& out = k == 0 ? tris : parts[k].tris;
+    std::vector<int>& ends = k == 0 ? face_tris : parts[k].ends;
     Items it(faces.list, true, p.from[k]);
     std::size_t item = p.first[k];
     if (item % 2 != 0) {  // the corners of a face of the piece before
@@ -405,28 +448,36 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
       ++item;
     }
     const std::size_t end = std::min(p.first[k + 1], count * 2);
-    part.ends.reserve((end - std::min(end, item) + 1) / 2);
-    part.tris.reserve(part.ends.capacity());
+    const std::size_t n = (end - std::min(end, item) + 1) / 2;
+    ends.reserve(ends.size() + n);
+    out.reserve(out.size() + n);
     for (; item < end; item += 2) {
       int idx[4] = {};
-      const std::size_t n = it.NextFace(verts, idx);
-      if (n == 3) part.tris.push_back({idx[0], idx[1], idx[2]});
-      if (n == 4) {
-        part.tris.push_back({idx[0], idx[1], idx[2]});
-        part.tris.push_back({idx[2], idx[3], idx[0]});
+      const std::size_t corners = it.NextFace(verts, idx);
+      if (corners == 3) out.push_back({idx[0], idx[1], idx[2]});
+      if (corners == 4) {
+        out.push_back({idx[0], idx[1], idx[2]});
+        out.push_back({idx[2], idx[3], idx[0]});
       }
-      part.ends.push_back(int(part.tris.size()));
+      ends.push_back(int(out.size()));
     }
   });
-  std::size_t total = 0;
-  for (const Part& part : parts) total += part.tris.size();
-  tris.reserve(tris.size() + total);
-  face_tris.reserve(face_tris.size() + count);
-  for (const Part& part : parts) {
-    const int base = int(tris.size());
-    tris.insert(tris.end(), part.tris.begin(), part.tris.end());
-    for (const int e : part.ends) face_tris.push_back(base + e);
+  if (parts.size() == 1) return;
+  std::vector<std::size_t> tri_at(parts.size()), end_at(parts.size());
+  tri_at[1] = tris.size();
+  end_at[1] = face_tris.size();
+  for (std::size_t k = 2; k < parts.size(); ++k) {
+    tri_at[k] = tri_at[k - 1] + parts[k - 1].tris.size();
+    end_at[k] = end_at[k - 1] + parts[k - 1].ends.size();
   }
+  tris.resize(tri_at.back() + parts.back().tris.size());
+  face_tris.resize(end_at.back() + parts.back().ends.size());
+  OnThreads(parts.size() - 1, [&](std::size_t j) {
+    const std::size_t k = j + 1;
+    std::copy(parts[k].tris.begin(), parts[k].tris.end(), tris.begin() + long(tri_at[k]));
+    const int base = int(tri_at[k]);
+    for (std::size_t e = 0; e < parts[k].ends.size(); ++e) face_tris[end_at[k] + e] = base + parts[k].ends[e];
+  });
 }
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
@@ -828,6 +879,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   std::size_t pos = std::min<std::size_t>(16, bytes.size());
   char* text = nullptr;
   std::size_t text_size = 0;
+  xfile::TextStops stops;
   while (pos < bytes.size()) {
     const auto byte = static_cast<signed char>(bytes[pos]);
     if (byte <= 32) {
@@ -839,13 +891,13 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos);
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
       break;
     }
   }
 
   XLoad load(parent_ent, text, text_size);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size));
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops);
   try {
     return load.Run(root.get());
   } catch (const BadData&) {

@@ -82,6 +82,26 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   reader_threads::SetMost(0);
 }
 
+TEST(XText, ShortTextsOfBlanksAndBracesAtEveryWordOffsetNormaliseByTheRule) {
+  // A word of kept bytes, a word of blanks without a brace, a word with a brace and the words just
+  // after one each take their own road: every mix, with runs crossing word edges.
+  std::mt19937 random(11);
+  const char bytes[] = "   \t\n{}y\x7f5;";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = bytes[random() % (sizeof bytes - 1)];
+    const std::string want = normalised_by_rule(text);
+    std::string got = text;
+    got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
+    ASSERT_EQ(got, want) << round;
+    std::string spaced = text, want_spaced;
+    for (const char c : text)
+      if (c != ' ') want_spaced.push_back(c);
+    spaced.resize(xfile::RemoveSpacesInPlace(spaced.data(), spaced.size()));
+    ASSERT_EQ(spaced, want_spaced) << round;
+  }
+}
+
 TEST(XText, BraceAndLetterSearch) {
   const struct {
     std::string text;
@@ -151,6 +171,52 @@ TEST(XTree, UnbalancedAndDeepTextReadsWithoutFailing) {
   int depth = 0;
   for (const XNode* n = root.get(); !n->children.empty(); n = n->children[0].get()) ++depth;
   EXPECT_EQ(depth, xfile::kMaxDepth + 1);
+}
+
+// Every node of two trees alike: type, name, data (as the same bytes of the text) and children.
+void expect_same_tree(const XNode& a, const XNode& b, const std::string& where) {
+  EXPECT_EQ(a.type, b.type) << where;
+  EXPECT_EQ(a.name, b.name) << where;
+  EXPECT_EQ(a.data.data(), b.data.data()) << where;
+  EXPECT_EQ(a.data.size(), b.data.size()) << where;
+  ASSERT_EQ(a.children.size(), b.children.size()) << where;
+  for (std::size_t i = 0; i < a.children.size(); ++i) expect_same_tree(*a.children[i], *b.children[i], where);
+}
+
+TEST(XTree, TheBracesAndQuotesNotedWhileNormalisingGiveTheTreeTheTextGives) {
+  // Templates, quoted names holding braces, stray and missing braces; long ones on several
+  // threads, and one with so many braces that they are not kept.
+  std::mt19937 random(5);
+  const std::string words[] = {"Frame F {\n", "Mesh M{ 3;1;2;\n", "}\n", "  }", "\"a{b}\"", "\"x", "MeshMaterialList {1;1;0;;",
+                               "Material R {1;0;0;1;;}", "{Red}", "0.5; 1e3;,\r\n", "TextureFilename{\"t }.png\";}"};
+  for (const std::size_t length : {std::size_t(200), std::size_t(3000), reader_threads::kFromBytes + 4096}) {
+    for (int round = 0; round < (length > 10000 ? 2 : 300); ++round) {
+      // The long texts: one with long number lists between the templates, one flooded with braces.
+      const bool lists = length > 10000 && round == 0, flooded = length > 10000 && round == 1;
+      std::string text;
+      while (text.size() < length) {
+        text += words[random() % std::size(words)];
+        if (lists) text += "1.5;2.5;,3.5;4.5;,5.5;6.5;,7.5;8.5;,\n1.5;2.5;,3.5;4.5;,5.5;6.5;,7.5;8.5;,\n";
+      }
+      if (flooded) text.replace(0, text.size() / 2, std::string(text.size() / 2, '{'));
+      for (const unsigned threads : {1u, 3u}) {
+        reader_threads::SetMost(threads);
+        std::string a = text;
+        xfile::TextStops stops;
+        a.resize(xfile::NormaliseInPlace(a.data(), a.size(), stops));
+        if (lists) EXPECT_TRUE(stops.kept);
+        if (flooded) EXPECT_FALSE(stops.kept);
+        std::string b = text;
+        b.resize(xfile::NormaliseInPlace(b.data(), b.size()));
+        ASSERT_EQ(a, b);
+        const auto noted = xfile::ParseXNodes(a, stops);
+        const auto looked = xfile::ParseXNodes(a);
+        expect_same_tree(*noted, *looked, std::to_string(length) + " " + std::to_string(round));
+        if (HasFailure()) return;
+      }
+    }
+  }
+  reader_threads::SetMost(0);
 }
 
 }  // namespace
