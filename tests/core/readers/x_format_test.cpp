@@ -86,7 +86,7 @@ TEST(XText, ShortTextsOfBlanksAndBracesAtEveryWordOffsetNormaliseByTheRule) {
   // A word of kept bytes, a word of blanks without a brace, a word with a brace and the words just
   // after one each take their own road: every mix, with runs crossing word edges.
   std::mt19937 random(11);
-  const char bytes[] = "   \t\n{}y\x7f5;";
+  const char bytes[] = "   \t\n{}y\x7f" "5;";
   for (int round = 0; round < 20000; ++round) {
     std::string text(random() % 40, ' ');
     for (char& c : text) c = bytes[random() % (sizeof bytes - 1)];
@@ -204,8 +204,12 @@ TEST(XTree, TheBracesAndQuotesNotedWhileNormalisingGiveTheTreeTheTextGives) {
         std::string a = text;
         xfile::TextStops stops;
         a.resize(xfile::NormaliseInPlace(a.data(), a.size(), stops));
-        if (lists) EXPECT_TRUE(stops.kept);
-        if (flooded) EXPECT_FALSE(stops.kept);
+        if (lists) {
+          EXPECT_TRUE(stops.kept);
+        }
+        if (flooded) {
+          EXPECT_FALSE(stops.kept);
+        }
         std::string b = text;
         b.resize(xfile::NormaliseInPlace(b.data(), b.size()));
         ASSERT_EQ(a, b);
