@@ -335,8 +335,9 @@ void ObjLoad::face(std::span<TFaceData> corners) {
     surf_ = new_surface(mesh_, mtl_->brush);
     surf_mesh_ = mesh_;
   }
-  mtl_->meshSurface = surf_;
-  mtl_->surface_mesh = surf_mesh_;
+  // Most faces go on in the material's surface: the shared pointers are then left as they are.
+  if (mtl_->meshSurface != surf_) mtl_->meshSurface = surf_;
+  if (mtl_->surface_mesh != surf_mesh_) mtl_->surface_mesh = surf_mesh_;
 
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
@@ -358,7 +359,8 @@ void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
     found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
     if (found[i] <= 0) ++fresh;
   }
-  if (surf_->CountVertices() + fresh <= Surface::kMaxVertices) return;
+  const Surface* core = core_of(surf_);
+  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return;
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
