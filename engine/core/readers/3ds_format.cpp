@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 
 namespace m3ds {
@@ -314,6 +315,8 @@ class FlatWalk {
 };
 
 }  // namespace
+
+std::size_t NormalThreads(std::size_t bytes) { return std::min<std::size_t>(reader_threads::For(bytes), 4); }
 
 void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
   if (moved.empty()) return;

@@ -13,7 +13,6 @@
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/3ds_format.h"
 #include "engine/core/readers/reader_jobs.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/files/file.h"
 
@@ -195,7 +194,7 @@ Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
   File::CloseFile(opened);
   if (!read || !m3ds::MainChunkValid(bytes.get(), size, std::int64_t(size))) return nullptr;
   try {
-    Core3DSLoad load(parent_ent, reader_threads::For(size));
+    Core3DSLoad load(parent_ent, m3ds::NormalThreads(size));
     m3ds::ByteReader in(bytes.get(), size);
     m3ds::WalkFlat(in, load, false);
     return load.Finish();

@@ -21,7 +21,6 @@
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
 #include "engine/core/readers/reader_jobs.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
@@ -291,7 +290,7 @@ std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const s
     Log(" OldDir: " + in_model_folder.Saved());
     m3ds::ByteReader in(bytes.data(), bytes.size());
     try {
-      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir, reader_threads::For(bytes.size()));
+      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir, m3ds::NormalThreads(bytes.size()));
       m3ds::WalkFlat(in, load, true);
       root = load.Finish();
     } catch (const FormatError& e) {

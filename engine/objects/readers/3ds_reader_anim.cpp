@@ -19,7 +19,6 @@
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
 #include "engine/core/readers/reader_jobs.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/readers/3ds_reader_support.h"
@@ -72,7 +71,7 @@ class Anim3DSLoad {
  public:
   Anim3DSLoad(const platform::RawBytes& bytes, int flags, std::string filename)
       : in_(bytes.data(), bytes.size()), flags_(flags), filename_(std::move(filename)),
-        filepath_(platform::ExtractDir(filename_)), finish_(reader_threads::For(bytes.size())) {}
+        filepath_(platform::ExtractDir(filename_)), finish_(m3ds::NormalThreads(bytes.size())) {}
   ~Anim3DSLoad();
 
   std::shared_ptr<TMesh> Run(const std::shared_ptr<TEntity>& parent);
