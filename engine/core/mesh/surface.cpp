@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -564,6 +565,22 @@ void Surface::UpdateNormals() {
   if (verts == 0) return;
   // A triangle with an index past the vertices (from a file) is left out.
   const size_t tri_count = std::min(clamp_count(no_tris), tris.size() / 3);
+  // Most often every index lies within the vertices, which one pass over them tells.
+  std::uint16_t highest = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight at a time: max(v, m) = (v - m, floored at 0) + m.
+  __m128i most = _mm_setzero_si128();
+  for (; i + 8 <= tri_count * 3; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tris[i]));
+    most = _mm_add_epi16(_mm_subs_epu16(v, most), most);
+  }
+  alignas(16) std::uint16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+  for (const std::uint16_t lane : lanes) highest = std::max(highest, lane);
+#endif
+  for (; i < tri_count * 3; ++i) highest = std::max(highest, tris[i]);
+  const bool all_kept = highest < verts;
   const auto kept = [&](size_t t) {
     return tris[t * 3] < verts && tris[t * 3 + 1] < verts && tris[t * 3 + 2] < verts;
   };
@@ -588,38 +605,47 @@ void Surface::UpdateNormals() {
   constexpr size_t kBlock = 64;
   float face[kBlock * 3];
   std::uint32_t corner[kBlock * 3];
-  for (size_t from = 0; from < tri_count; from += kBlock) {
-    const size_t end = std::min(tri_count, from + kBlock);
-    size_t n = 0;
-    for (size_t t = from; t < end; ++t) {
-      if (!kept(t)) continue;
-      const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
-      const float* p0 = &vert_coords[i0 * 3];
-      const float* p1 = &vert_coords[i1 * 3];
-      const float* p2 = &vert_coords[i2 * 3];
-      const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-      float* f = &face[n * 3];
-      f[0] = e1[1] * e2[2] - e1[2] * e2[1];
-      f[1] = e1[2] * e2[0] - e1[0] * e2[2];
-      f[2] = e1[0] * e2[1] - e1[1] * e2[0];
-      std::uint32_t* c = &corner[n * 3];
-      c[0] = first ? first[i0] : std::uint32_t(i0);
-      c[1] = first ? first[i1] : std::uint32_t(i1);
-      c[2] = first ? first[i2] : std::uint32_t(i2);
-      ++n;
-    }
-    Normalise3Rows(face, n);
-    for (size_t i = 0; i < n; ++i) {
-      const float fx = face[i * 3], fy = face[i * 3 + 1], fz = face[i * 3 + 2];
-      for (size_t k = 0; k < 3; ++k) {
-        float* sum = &sums[size_t(corner[i * 3 + k]) * 3];
-        sum[0] += fx;
-        sum[1] += fy;
-        sum[2] += fz;
+  // One loop for each way: whether triangles are checked, and whether vertices are welded.
+  const auto sum_faces = [&](auto check, auto welded) {
+    for (size_t from = 0; from < tri_count; from += kBlock) {
+      const size_t end = std::min(tri_count, from + kBlock);
+      size_t n = 0;
+      for (size_t t = from; t < end; ++t) {
+        if (check && !kept(t)) continue;
+        const size_t i0 = tris[t * 3], i1 = tris[t * 3 + 1], i2 = tris[t * 3 + 2];
+        const float* p0 = &vert_coords[i0 * 3];
+        const float* p1 = &vert_coords[i1 * 3];
+        const float* p2 = &vert_coords[i2 * 3];
+        const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+        float* f = &face[n * 3];
+        f[0] = e1[1] * e2[2] - e1[2] * e2[1];
+        f[1] = e1[2] * e2[0] - e1[0] * e2[2];
+        f[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        std::uint32_t* c = &corner[n * 3];
+        c[0] = welded ? first[i0] : std::uint32_t(i0);
+        c[1] = welded ? first[i1] : std::uint32_t(i1);
+        c[2] = welded ? first[i2] : std::uint32_t(i2);
+        ++n;
+      }
+      Normalise3Rows(face, n);
+      for (size_t i = 0; i < n; ++i) {
+        const float fx = face[i * 3], fy = face[i * 3 + 1], fz = face[i * 3 + 2];
+        for (size_t k = 0; k < 3; ++k) {
+          float* sum = &sums[size_t(corner[i * 3 + k]) * 3];
+          sum[0] += fx;
+          sum[1] += fy;
+          sum[2] += fz;
+        }
       }
     }
-  }
+  };
+  const std::true_type yes;
+  const std::false_type no;
+  if (all_kept)
+    first ? sum_faces(no, yes) : sum_faces(no, no);
+  else
+    first ? sum_faces(yes, yes) : sum_faces(yes, no);
 
   // A vertex of no triangle keeps a zero normal; a vertex that shares its position takes its
   // first vertex's.

@@ -20,6 +20,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
+#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
@@ -43,8 +44,11 @@ std::shared_ptr<TMesh> new_child_mesh(const std::shared_ptr<TEntity>& parent, co
 
 class Static3DSLoad : public m3ds::FlatVisitor {
  public:
-  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir)
-      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)) {
+  // threads: how many the meshes' normals may be worked out on.
+  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir,
+                std::size_t threads)
+      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)),
+        normals_(threads) {
     root_->SetString(root_->name(), "ROOT");
   }
   ~Static3DSLoad() override;
@@ -96,10 +100,13 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
   std::optional<std::array<float, 12>> new_matrix_;
   bool succeeded_ = false;
+  // The finished meshes' surface work, done while the walk goes on.
+  reader_jobs::Jobs normals_;
 };
 
 // The file's brushes only paint: surfaces hold copies. On a failure the model and its textures go.
 Static3DSLoad::~Static3DSLoad() {
+  normals_.Drain();
   for (auto it = brushes_.rbegin(); it != brushes_.rend(); ++it) (*it)->FreeBrush();
   if (succeeded_) return;
   if (root_->exists) root_->FreeEntity();
@@ -111,8 +118,9 @@ void Static3DSLoad::ObjectBlock(const std::string& name) {
   Log(" M3D_3DS_OBJECTBLOCK: " + name);
 }
 
-// The triangle mesh's meshes are done: each is finished while its arrays are fresh, the object
-// mesh as the meshes that are no material group's, the group meshes as group meshes.
+// The triangle mesh's meshes are done: each is finished while its arrays are fresh (on other
+// threads, the walk touching them no more), the object mesh as the meshes that are no material
+// group's, the group meshes as group meshes.
 void Static3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
@@ -121,13 +129,13 @@ void Static3DSLoad::close_trimesh() {
     mesh_->FreeEntity();
     mesh_ = nullptr;
   } else {
-    mesh_->UpdateNormals();
+    m3ds::UpdateNormalsLater(mesh_, normals_);
     finished_.insert(mesh_.get());
   }
   for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
     const std::shared_ptr<TMesh>& m = group_meshes_[groups_finished_];
     const auto& matrix = matrix_map_[m.get()];
-    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
+    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr, normals_);
     finished_.insert(m.get());
   }
   surface_ = nullptr;
@@ -251,6 +259,7 @@ void Static3DSLoad::MapParam(std::uint16_t id, float value) {
 std::shared_ptr<TMesh> Static3DSLoad::Finish() {
   const bool had = surface_ != nullptr;
   close_trimesh();
+  normals_.Finish();
   Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
   for (int i = 1; i <= root_->CountChildren(); ++i) {
     auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
@@ -281,7 +290,7 @@ std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const s
     Log(" OldDir: " + in_model_folder.Saved());
     m3ds::ByteReader in(bytes.data(), bytes.size());
     try {
-      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir);
+      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir, m3ds::NormalThreads(bytes.size()));
       m3ds::WalkFlat(in, load, true);
       root = load.Finish();
     } catch (const FormatError& e) {

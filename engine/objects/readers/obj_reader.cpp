@@ -6,17 +6,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <span>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/core/files/file.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
@@ -136,15 +134,12 @@ int thread_count(std::int64_t size) {
   return int(reader_threads::Most());
 }
 
-// One block's lines read on threads of their own, a piece each, cut at line ends, while the
-// loading thread takes the records of the block before. The threads are joined before the readers
-// go, whatever happens.
+// One block's lines read on threads, a piece each, cut at line ends, while the loading thread
+// takes the records of the block before. The threads stay for the whole load, a block after
+// another, and are joined before the readers go, whatever happens.
 class PieceReaders {
  public:
-  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), failures_(count) {}
-  ~PieceReaders() { join(); }
-  PieceReaders(const PieceReaders&) = delete;
-  PieceReaders& operator=(const PieceReaders&) = delete;
+  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), threads_(count + 1) {}
 
   void Start(std::span<const std::uint8_t> bytes) {
     const std::size_t count = parts.size(), size = bytes.size();
@@ -155,40 +150,18 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      try {
-        workers_.emplace_back([this, k] { read(k); });
-      } catch (const std::system_error&) {
-        read(k);  // no thread to be had: this one reads the piece
-      }
-    }
+    for (std::size_t k = 0; k < count; ++k) threads_.Add([this, k] { obj::read_lines(pieces[k], parts[k]); });
   }
 
-  // Waits for every piece; a failure on any thread is that of the first piece in order that failed.
-  void Finish() {
-    join();
-    for (std::exception_ptr& f : failures_)
-      if (f) std::rethrow_exception(std::exchange(f, nullptr));
-  }
+  // Waits for every piece (reading on this thread those no thread has begun); a failure is that of
+  // the first piece in order that failed.
+  void Finish() { threads_.Finish(); }
 
   std::vector<obj::ReadLines> parts;
   std::vector<std::span<const std::uint8_t>> pieces;
 
  private:
-  void read(std::size_t k) {
-    try {
-      obj::read_lines(pieces[k], parts[k]);
-    } catch (...) {
-      failures_[k] = std::current_exception();
-    }
-  }
-  void join() {
-    for (std::thread& w : workers_) w.join();
-    workers_.clear();
-  }
-
-  std::vector<std::exception_ptr> failures_;
-  std::vector<std::thread> workers_;
+  reader_jobs::Jobs threads_;
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -362,8 +335,9 @@ void ObjLoad::face(std::span<TFaceData> corners) {
     surf_ = new_surface(mesh_, mtl_->brush);
     surf_mesh_ = mesh_;
   }
-  mtl_->meshSurface = surf_;
-  mtl_->surface_mesh = surf_mesh_;
+  // Most faces go on in the material's surface: the shared pointers are then left as they are.
+  if (mtl_->meshSurface != surf_) mtl_->meshSurface = surf_;
+  if (mtl_->surface_mesh != surf_mesh_) mtl_->surface_mesh = surf_mesh_;
 
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
@@ -385,7 +359,8 @@ void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
     found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
     if (found[i] <= 0) ++fresh;
   }
-  if (surf_->CountVertices() + fresh <= Surface::kMaxVertices) return;
+  const Surface* core = core_of(surf_);
+  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return;
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);

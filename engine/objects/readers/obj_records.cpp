@@ -33,14 +33,6 @@ void TObjTexCoord::GetValues(std::string_view text) {
   if (p.count != 0 && p.count != 2) w = p.last[2];
 }
 
-int TVertCache::CheckVert(int p, int t, int n) const {
-  if (p >= size || p < lo_ || std::size_t(p - lo_) >= entries_.size()) return 0;
-  const Entry& e = entries_[std::size_t(p - lo_)];
-  if (e.real == 0) return 0;
-  if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm)) return -1;
-  return e.real;
-}
-
 // The window grows by at least its own length, so positions met in any order cost amortised
 // constant time.
 void TVertCache::SetCache(int p, int real, int t, int n) {

@@ -2,6 +2,7 @@
 // materials of the libraries, and each material's vertex cache.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,13 @@ class TVertCache {
   int size;
 
   // 0: no vertex yet for p; -1: one made with another texture or normal index; else 1 + its index.
-  int CheckVert(int p, int t, int n) const;
+  int CheckVert(int p, int t, int n) const {
+    if (p >= size || p < lo_ || std::size_t(p - lo_) >= entries_.size()) return 0;
+    const Entry& e = entries_[std::size_t(p - lo_)];
+    if (e.real == 0) return 0;
+    if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm)) return -1;
+    return e.real;
+  }
   void SetCache(int p, int real, int t, int n);
 
  private:

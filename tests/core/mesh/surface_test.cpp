@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -206,6 +207,32 @@ TEST(SurfaceNormals, DegenerateTrianglesAndUnusedVerticesGiveNoNaN) {
   for (int v : {d0, d1, d2}) expect_v3(normal_of(s, v), {r, r, r}, 1e-5f, "degenerate corner", v);
   for (int v = 0; v < 30; ++v) expect_v3(normal_of(s, v), cube.corner_expected[v], 1e-5f, "cube vertex", v);
   for (int v : {l0, l1, l2, lonely}) expect_v3(normal_of(s, v), {0, 0, 0}, 0, "no face", v);
+}
+
+// A triangle naming a vertex past the surface's (as a file may) is left out of every sum, with
+// shared positions or without, wherever it stands among the others.
+TEST(SurfaceNormals, ATrianglePastTheVerticesIsLeftOut) {
+  for (const bool shared : {false, true})
+    for (const int at : {0, 1, 2}) {
+      Surface with, without;
+      for (Surface* s : {&with, &without}) {
+        for (int z = 0; z < 3; ++z)
+          for (int x = 0; x < 3; ++x) s->AddVertex(float(x), float((x * z) % 2), float(z), 0, 0, 0);
+        if (shared) s->AddVertex(1, 1, 1, 0, 0, 0);  // the same position as vertex 4
+        const int faces[3][3] = {{0, 3, 1}, {1, 3, 4}, {shared ? 9 : 4, 7, 5}};
+        for (int f = 0; f < 3; ++f) {
+          if (s == &with && f == at) s->AddTriangle(2, 5, 40);
+          s->AddTriangle(faces[f][0], faces[f][1], faces[f][2]);
+        }
+        s->UpdateNormals();
+      }
+      ASSERT_EQ(with.no_verts, without.no_verts);
+      for (int v = 0; v < with.no_verts; ++v) {
+        const V3 a = normal_of(with, v), b = normal_of(without, v);
+        EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << "shared " << shared << ", at " << at << ", vertex " << v;
+      }
+      EXPECT_NE(normal_of(with, 4)[1], 0.0f) << "the kept triangles count";
+    }
 }
 
 TEST(SurfaceNormals, SmoothingMergesWithinOneMillionthOnly) {

@@ -164,6 +164,44 @@ TEST(Reader3DSCore, CountsAreUnsigned) {
   m->FreeEntity();
 }
 
+// Every corner of every face is checked against the vertices, wherever the face stands in the list
+// and whatever the list's length; the flags word after the corners is no corner.
+TEST(Reader3DSCore, AFaceNamingAMissingVertexFailsTheLoadWhereverItStands) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const SceneCounts before = SceneCounts::Now();
+  for (int count = 1; count <= 5; ++count)
+    for (int bad = -1; bad < count; ++bad)
+      for (int corner = 0; corner < 3; ++corner)
+        for (int missing : {10, 0xFFFF}) {
+          if (bad < 0 && (corner > 0 || missing != 10)) continue;
+          const std::string what = std::to_string(count) + " faces, bad " + std::to_string(bad) + ", corner " +
+                                   std::to_string(corner) + ", vertex " + std::to_string(missing);
+          Mesh* m = load(dir, Editor([&](m3dsw::ChunkWriter& w) {
+                      TriMeshChunk(w, [&](m3dsw::ChunkWriter& t) {
+                        Vertices(t, 10, 10);
+                        t.Begin(0x4120);
+                        t.U16(std::uint16_t(count));
+                        for (int f = 0; f < count; ++f) {
+                          int c[3] = {f % 10, (f + 1) % 10, 9};
+                          if (f == bad) c[corner] = missing;
+                          for (int v : c) t.U16(std::uint16_t(v));
+                          t.U16(0xFFFF);
+                        }
+                        t.End();
+                      });
+                    }));
+          if (bad >= 0) {
+            EXPECT_EQ(m, nullptr) << what;
+          } else {
+            ASSERT_NE(m, nullptr) << what;
+            EXPECT_EQ(m->GetSurface(1)->no_tris, count) << what;
+            m->FreeEntity();
+          }
+          b3dtest::ExpectSame(before, SceneCounts::Now(), what);
+        }
+}
+
 TEST(Reader3DSCore, BadInputGivesNullAndLeavesNothing) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;

@@ -11,6 +11,7 @@
 #include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_reader.h"
 #include "tests/objects/readers/obj_test_files.h"
+#include "tests/objects/readers/same_model.h"
 
 namespace {
 
@@ -98,32 +99,6 @@ TEST(ObjLines, PiecesCutAtLineEndsReadAsTheWhole) {
   }
 }
 
-// A surface's arrays, counts and brush, byte for byte.
-std::string surface_bytes(const Surface& s) {
-  std::string out;
-  const auto put = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
-  const auto array = [&](const auto& v) {
-    const std::size_t n = v.size();
-    put(&n, sizeof n);
-    put(v.data(), n * sizeof v[0]);
-  };
-  for (int n : {s.no_verts, s.no_tris, s.vert_array_size, s.tri_array_size}) put(&n, sizeof n);
-  array(s.vert_coords);
-  array(s.vert_norm);
-  array(s.vert_tex_coords0);
-  array(s.vert_tex_coords1);
-  array(s.vert_col);
-  array(s.tris);
-  const float brush[4] = {s.brush->red, s.brush->green, s.brush->blue, s.brush->alpha};
-  put(brush, sizeof brush);
-  return out;
-}
-
-// Puts the machine's thread count back when the test ends, whatever it asserted.
-struct KeepThreads {
-  ~KeepThreads() { reader_threads::SetMost(0); }
-};
-
 // A file large enough to be read by several threads, with every kind of line, carriage returns,
 // a long comment, a zero byte and materials changing from block to block.
 TEST_F(ObjTest, ALargeFileIsTheSameModelWhateverTheThreadCount) {
@@ -151,7 +126,7 @@ TEST_F(ObjTest, ALargeFileIsTheSameModelWhateverTheThreadCount) {
     }
   }
   const std::string path = put("large.obj", text);
-  KeepThreads keep;
+  readertest::KeepThreads keep;
   std::vector<std::string> first;
   for (int threads : {1, 2, 3, 8}) {
     reader_threads::SetMost(unsigned(threads));
@@ -159,7 +134,7 @@ TEST_F(ObjTest, ALargeFileIsTheSameModelWhateverTheThreadCount) {
     ASSERT_NE(root, nullptr) << threads;
     std::vector<std::string> got;
     got.push_back(root->EntityName() + " " + std::to_string(root->CountChildren()));
-    for (Surface* s : surfaces_of(root)) got.push_back(surface_bytes(*s));
+    for (Surface* s : surfaces_of(root)) got.push_back(readertest::SurfaceBytes(*s));
     root->FreeEntity();
     if (first.empty()) {
       first = got;
