@@ -25,8 +25,17 @@ class Mesh : public Entity {
   // (8 S^2 - 4 S of them), so larger counts are built with this many.
   static constexpr int kMaxSphereSegments = 90;
 
-  // Members in accessor order.
+  // What a draw reads of the mesh comes first, on the line that follows the entity's: the surface
+  // count, the marks below, the surface list and the animated surface list.
   int no_surfs = 0;  // -1 marks a repeated mesh that borrows its surfaces
+  // Set by Sprite's constructor: the draw tells a sprite by it rather than by the entity's kinds,
+  // which sit on a line the draw reads for nothing else.
+  bool sprite_mark = false;
+  // How the camera pass draws the mesh: through Mesh::Render (a plain mesh or a sprite) or through
+  // its class's own drawer. Found from the class when the pass first draws the mesh, so that later
+  // passes call the drawer without reading the class.
+  enum class Drawer : unsigned char { kUnknown, kShared, kOwn };
+  Drawer drawer = Drawer::kUnknown;
   std::vector<Surface*> surf_list;
   std::vector<Surface*> anim_surf_list;
   std::vector<Bone*> bones;

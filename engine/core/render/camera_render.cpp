@@ -31,7 +31,15 @@ Mesh* Camera::batch_mesh = nullptr;
 namespace {
 
 // Plain meshes and sprites draw through Mesh::Render; every other mesh class has a drawer of its own.
-bool draws_itself(const Mesh& mesh) { return typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite); }
+// The class is asked once, when the pass first draws the mesh; the answer is kept beside the
+// surface list, which the draw reads anyway.
+bool draws_itself(Mesh& mesh) {
+  if (mesh.drawer == Mesh::Drawer::kUnknown) {
+    const bool own = typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite);
+    mesh.drawer = own ? Mesh::Drawer::kOwn : Mesh::Drawer::kShared;
+  }
+  return mesh.drawer == Mesh::Drawer::kOwn;
+}
 
 // Asks for the parts of an entity that the walk and the draw read, one entity ahead: in a scene of
 // many meshes the wait for each one's memory is what the walk and the draw loop spend most on.
@@ -44,11 +52,14 @@ void prefetch(const Entity* e) {
   __builtin_prefetch(&e->kinds);
 }
 
-void prefetch(const Mesh* m) {
-  prefetch(static_cast<const Entity*>(m));
+// Asks for the lines the draw of a plain mesh reads, one mesh ahead: its world matrix, its brush's
+// colours and first textures, its order and its surface list.
+void prefetch_drawn(const Mesh* m) {
+  __builtin_prefetch(&m->mat);
+  __builtin_prefetch(&m->brush.alpha);
+  __builtin_prefetch(&m->brush.tex[0]);
+  __builtin_prefetch(&m->order);
   __builtin_prefetch(&m->surf_list);
-  __builtin_prefetch(&m->cull_sphere);
-  __builtin_prefetch(&m->min_x);
 }
 
 Mesh* make_batch_mesh() {
@@ -436,12 +447,16 @@ void Camera::Render() {
   gl_state::begin_mesh_run();
   for (std::size_t i = 0; i < render_list.size(); ++i) {
     Mesh* mesh = render_list[i];
-    if (i + 1 < render_list.size()) prefetch(render_list[i + 1]);
+    if (i + 1 < render_list.size()) prefetch_drawn(render_list[i + 1]);
+    if (!draws_itself(*mesh)) {
+      // Called by name: the call then reads nothing of the mesh's class.
+      mesh->Mesh::Render();
+      continue;
+    }
     // A mesh class with a drawer of its own sets GL state behind the run's back.
-    const bool own_drawer = draws_itself(*mesh);
-    if (own_drawer) gl_state::forget_run();
+    gl_state::forget_run();
     mesh->Render();
-    if (own_drawer) gl_state::forget_run();
+    gl_state::forget_run();
   }
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();

@@ -223,8 +223,7 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   }
   bool restore_depth_mask = depth.restore_depth_mask;
 
-  const auto* sprite = (kinds & kSpriteKind) ? static_cast<const Sprite*>(this) : nullptr;
-  const Matrix& drawn = sprite ? mat_sp : mat;
+  const Matrix& drawn = sprite_mark ? mat_sp : mat;
 
   // Blending is decided here, per entity and surface, rather than read from the surfaces: a
   // surface shared by several entities (every sprite's quad, a copy's surfaces) holds the flag of
