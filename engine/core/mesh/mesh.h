@@ -26,7 +26,7 @@ class Mesh : public Entity {
   static constexpr int kMaxSphereSegments = 90;
 
   // What a draw reads of the mesh comes first, on the line that follows the entity's: the surface
-  // count, the marks below, the surface list and the animated surface list.
+  // count, the marks below, the surface lists and the order the mesh was listed by.
   int no_surfs = 0;  // -1 marks a repeated mesh that borrows its surfaces
   // Set by Sprite's constructor: the draw tells a sprite by it rather than by the entity's kinds,
   // which sit on a line the draw reads for nothing else.
@@ -38,6 +38,9 @@ class Mesh : public Entity {
   Drawer drawer = Drawer::kUnknown;
   std::vector<Surface*> surf_list;
   std::vector<Surface*> anim_surf_list;
+  // The order the camera pass listed the mesh by, which its draw in that pass then reads here
+  // rather than on the entity's line; set by every listing, written only when it changes.
+  int listed_order = 0;
   std::vector<Bone*> bones;
   Matrix mat_sp;
   ColTree* col_tree = nullptr;
@@ -183,6 +186,9 @@ class Mesh : public Entity {
   void FreeEntity() override;
   void Update() override {}
   void Render() override;
+  // The draw with the depth state of the order given: Render draws with the mesh's order, the
+  // camera pass with the order it listed the mesh by.
+  void DrawWithOrder(int drawn_order);
 
  protected:
   Mesh() { kinds |= kMeshKind; }

@@ -214,9 +214,11 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   return result;
 }
 
-[[gnu::hot]] void Mesh::Render() {
+void Mesh::Render() { DrawWithOrder(order); }
+
+[[gnu::hot]] void Mesh::DrawWithOrder(int drawn_order) {
   brush_state::Marks depth;
-  brush_state::set_depth(order, false, depth);
+  brush_state::set_depth(drawn_order, false, depth);
   if (surf_list.empty()) {
     brush_state::finish_draw(depth);
     return;
