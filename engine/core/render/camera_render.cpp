@@ -296,8 +296,7 @@ void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) 
   const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
   __builtin_prefetch(&m->brush.alpha);
   __builtin_prefetch(&m->order);
-  __builtin_prefetch(&m->surf_list);
-  __builtin_prefetch(&m->no_surfs);
+  __builtin_prefetch(&m->surf_list);  // the surface count's line too
   __builtin_prefetch(a.surfaces);
 }
 
