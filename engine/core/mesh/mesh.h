@@ -25,10 +25,22 @@ class Mesh : public Entity {
   // (8 S^2 - 4 S of them), so larger counts are built with this many.
   static constexpr int kMaxSphereSegments = 90;
 
-  // Members in accessor order.
+  // What a draw reads of the mesh comes first, on the line that follows the entity's: the surface
+  // count, the marks below, the surface lists and the order the mesh was listed by.
   int no_surfs = 0;  // -1 marks a repeated mesh that borrows its surfaces
+  // Set by Sprite's constructor: the draw tells a sprite by it rather than by the entity's kinds,
+  // which sit on a line the draw reads for nothing else.
+  bool sprite_mark = false;
+  // How the camera pass draws the mesh: through Mesh::Render (a plain mesh or a sprite) or through
+  // its class's own drawer. Found from the class when the pass first draws the mesh, so that later
+  // passes call the drawer without reading the class.
+  enum class Drawer : unsigned char { kUnknown, kShared, kOwn };
+  Drawer drawer = Drawer::kUnknown;
   std::vector<Surface*> surf_list;
   std::vector<Surface*> anim_surf_list;
+  // The order the camera pass listed the mesh by, which its draw in that pass then reads here
+  // rather than on the entity's line; set by every listing, written only when it changes.
+  int listed_order = 0;
   std::vector<Bone*> bones;
   Matrix mat_sp;
   ColTree* col_tree = nullptr;
@@ -174,6 +186,9 @@ class Mesh : public Entity {
   void FreeEntity() override;
   void Update() override {}
   void Render() override;
+  // The draw with the depth state of the order given: Render draws with the mesh's order, the
+  // camera pass with the order it listed the mesh by.
+  void DrawWithOrder(int drawn_order);
 
  protected:
   Mesh() { kinds |= kMeshKind; }

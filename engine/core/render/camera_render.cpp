@@ -31,7 +31,15 @@ Mesh* Camera::batch_mesh = nullptr;
 namespace {
 
 // Plain meshes and sprites draw through Mesh::Render; every other mesh class has a drawer of its own.
-bool draws_itself(const Mesh& mesh) { return typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite); }
+// The class is asked once, when the pass first draws the mesh; the answer is kept beside the
+// surface list, which the draw reads anyway.
+bool draws_itself(Mesh& mesh) {
+  if (mesh.drawer == Mesh::Drawer::kUnknown) {
+    const bool own = typeid(mesh) != typeid(Mesh) && typeid(mesh) != typeid(Sprite);
+    mesh.drawer = own ? Mesh::Drawer::kOwn : Mesh::Drawer::kShared;
+  }
+  return mesh.drawer == Mesh::Drawer::kOwn;
+}
 
 // Asks for the parts of an entity that the walk and the draw read, one entity ahead: in a scene of
 // many meshes the wait for each one's memory is what the walk and the draw loop spend most on.
@@ -44,11 +52,13 @@ void prefetch(const Entity* e) {
   __builtin_prefetch(&e->kinds);
 }
 
-void prefetch(const Mesh* m) {
-  prefetch(static_cast<const Entity*>(m));
+// Asks for the lines the draw of a plain mesh reads, one mesh ahead: its world matrix, its brush's
+// colours and first textures, and its surface list with the order it was listed by.
+void prefetch_drawn(const Mesh* m) {
+  __builtin_prefetch(&m->mat);
+  __builtin_prefetch(&m->brush.alpha);
+  __builtin_prefetch(&m->brush.tex[0]);
   __builtin_prefetch(&m->surf_list);
-  __builtin_prefetch(&m->cull_sphere);
-  __builtin_prefetch(&m->min_x);
 }
 
 Mesh* make_batch_mesh() {
@@ -114,6 +124,11 @@ constexpr std::uint32_t kFromOpaqueEnd = 0x80000000u;
 // Of the current fill: where the opaque meshes begin in render_list, and how many there are.
 std::size_t opaque_first = 0, opaque_count = 0;
 
+// Keeps the order a mesh is listed by beside its surface list, for its draw.
+void note_order(Mesh* mesh) {
+  if (mesh->listed_order != mesh->order) mesh->listed_order = mesh->order;
+}
+
 // Notes that mesh is put into render_list once more in the current fill, at place.
 void note_listed(Mesh* mesh, std::uint32_t place) {
   Mesh::Listing& listing = mesh->listing;
@@ -131,6 +146,7 @@ void note_entry_listed(std::uint32_t entry, std::uint32_t place);
 // entities is noted there rather than in the mesh, whose line then stays clean in a still scene.
 [[gnu::always_inline]] inline void list_walked(Mesh* mesh, std::uint32_t entry = kNoEntry) {
   const SortKey key = key_of(*mesh);
+  note_order(mesh);
   std::uint32_t place = 0;  // a sorted mesh's place is set once the others are sorted
   if (key.group == 1) {
     place = kFromOpaqueEnd | static_cast<std::uint32_t>(walked_opaque.size());
@@ -280,8 +296,7 @@ void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) 
   const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
   __builtin_prefetch(&m->brush.alpha);
   __builtin_prefetch(&m->order);
-  __builtin_prefetch(&m->surf_list);
-  __builtin_prefetch(&m->no_surfs);
+  __builtin_prefetch(&m->surf_list);  // the surface count's line too
   __builtin_prefetch(a.surfaces);
 }
 
@@ -436,12 +451,17 @@ void Camera::Render() {
   gl_state::begin_mesh_run();
   for (std::size_t i = 0; i < render_list.size(); ++i) {
     Mesh* mesh = render_list[i];
-    if (i + 1 < render_list.size()) prefetch(render_list[i + 1]);
+    if (i + 1 < render_list.size()) prefetch_drawn(render_list[i + 1]);
+    if (!draws_itself(*mesh)) {
+      // Called by name: the call then reads nothing of the mesh's class. Every mesh of the list
+      // was listed in this pass, by the order it still has.
+      mesh->DrawWithOrder(mesh->listed_order);
+      continue;
+    }
     // A mesh class with a drawer of its own sets GL state behind the run's back.
-    const bool own_drawer = draws_itself(*mesh);
-    if (own_drawer) gl_state::forget_run();
+    gl_state::forget_run();
     mesh->Render();
-    if (own_drawer) gl_state::forget_run();
+    gl_state::forget_run();
   }
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();
@@ -639,6 +659,7 @@ void Camera::RenderListAdd(Mesh* mesh) {
   const auto at = newest_first(key_of(*mesh)) ? std::lower_bound(render_list.begin(), render_list.end(), mesh, draws_before)
                                       : std::upper_bound(render_list.begin(), render_list.end(), mesh, draws_before);
   const std::size_t from = static_cast<std::size_t>(at - render_list.begin());
+  note_order(mesh);
   note_listed(mesh, static_cast<std::uint32_t>(from));
   render_list.insert(at, mesh);
   for (std::size_t i = from; i < render_list.size(); ++i) render_list[i]->listing.place = static_cast<std::uint32_t>(i);

@@ -226,17 +226,18 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   return result;
 }
 
-[[gnu::hot]] void Mesh::Render() {
+void Mesh::Render() { DrawWithOrder(order); }
+
+[[gnu::hot]] void Mesh::DrawWithOrder(int drawn_order) {
   brush_state::Marks depth;
-  brush_state::set_depth(order, false, depth);
+  brush_state::set_depth(drawn_order, false, depth);
   if (surf_list.empty()) {
     brush_state::finish_draw(depth);
     return;
   }
   bool restore_depth_mask = depth.restore_depth_mask;
 
-  const auto* sprite = (kinds & kSpriteKind) ? static_cast<const Sprite*>(this) : nullptr;
-  const Matrix& drawn = sprite ? mat_sp : mat;
+  const Matrix& drawn = sprite_mark ? mat_sp : mat;
 
   // Blending is decided here, per entity and surface, rather than read from the surfaces: a
   // surface shared by several entities (every sprite's quad, a copy's surfaces) holds the flag of

@@ -45,5 +45,8 @@ class Sprite : public Mesh {
   void FreeEntity() override;
 
  protected:
-  Sprite() { kinds |= kSpriteKind; }
+  Sprite() {
+    kinds |= kSpriteKind;
+    sprite_mark = true;
+  }
 };

@@ -489,6 +489,44 @@ TEST_F(CameraPass, ChangesAfterStillFramesShowInTheNextFrame) {
   }
 }
 
+// An order given after still frames decides the next frame's depth test, and taking it back
+// does too, whether it is given by the command or written into the field.
+TEST_F(CameraPass, AnOrderGivenAfterStillFramesDecidesTheNextFramesDepthTest) {
+  struct Way {
+    const char* what;
+    void (*give)(Mesh* m, int order);
+  };
+  const Way ways[] = {
+      {"by the command", [](Mesh* m, int order) { m->EntityOrder(order, 0); }},
+      {"into the field", [](Mesh* m, int order) { m->order = order; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    Mesh* near_cube = cube_at(0, 0, 6);
+    near_cube->EntityFX(1, 0);
+    near_cube->EntityColor(20, 250, 20, 0);
+    Mesh* far_cube = cube_at(0, 0, 10);
+    far_cube->EntityFX(1, 0);
+    far_cube->EntityColor(250, 20, 20, 0);
+    cam->Render();
+    cam->Render();
+    ASSERT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 20, 250, 20, kTolerance));
+    // A negative order draws last, over what is nearer.
+    way.give(far_cube, -1);
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 250, 20, 20, kTolerance));
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 250, 20, 20, kTolerance));
+    way.give(far_cube, 0);
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(128, 128), 20, 250, 20, kTolerance));
+    free_world();
+    cam = Camera::CreateCamera(nullptr);
+    cam->CameraClsColor(128, 128, 128);
+    Global::camera_in_use = cam;
+  }
+}
+
 // A cull radius given after still frames decides the next one, both ways.
 TEST_F(CameraPass, ACullRadiusGivenAfterStillFramesDecidesTheNextFrame) {
   Mesh* cube = cube_at(11, 0, 8);  // its own sphere ends short of the right plane

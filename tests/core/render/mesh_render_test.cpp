@@ -971,7 +971,8 @@ std::size_t line_of(const Entity& e, const Field& field) {
 
 // What one draw reads of an entity's brush takes two lines: the colours, shine, blend and effects
 // with the texture count on one (all the blending decision reads), the first slot's frame and
-// texture on the next; the mesh's surface lists share one line.
+// texture on the next; the mesh's surface count, its sprite and drawer marks, its surface lists
+// and the order it was listed by share one line.
 TEST(MeshDrawLayout, BrushFieldsOfADrawTakeTwoLines) {
   Mesh* cube = Mesh::CreateCube(nullptr);
   const Brush& b = cube->brush;
@@ -981,7 +982,14 @@ TEST(MeshDrawLayout, BrushFieldsOfADrawTakeTwoLines) {
     EXPECT_EQ(line, first);
   EXPECT_EQ(line_of(*cube, b.cache_frame[0]), first + 1);
   EXPECT_EQ(line_of(*cube, b.tex[0]), first + 1);
-  EXPECT_EQ(line_of(*cube, cube->surf_list), line_of(*cube, cube->anim_surf_list));
+  const std::size_t lists = line_of(*cube, cube->surf_list);
+  for (std::size_t line : {line_of(*cube, cube->no_surfs), line_of(*cube, cube->sprite_mark),
+                           line_of(*cube, cube->drawer), line_of(*cube, cube->anim_surf_list),
+                           line_of(*cube, cube->listed_order)})
+    EXPECT_EQ(line, lists);
+  // The last byte of the animated surface list too.
+  const char* last = reinterpret_cast<const char*>(&cube->anim_surf_list + 1) - 1;
+  EXPECT_EQ(line_of(*cube, *last), lists);
   cube->FreeEntity();
 }
 

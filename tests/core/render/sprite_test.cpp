@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/material/texture.h"
 #include "tests/core/render/render_scene.h"
@@ -301,6 +303,48 @@ TEST_F(SpriteRender, RenderModesDrawEachSpriteOnceOrAsAPoint) {
   EXPECT_EQ(Camera::batch_mesh->surf_list.size(), 1u);
   cam->Render();
   EXPECT_TRUE(Camera::sprite_batch.empty());
+}
+
+// A sprite draws by its render matrix (here scaled to twice the quad), meshes beside it by their
+// world matrices, and a particle batch by its own drawer, pass after pass: the kind of drawer each
+// one takes is found once and kept.
+TEST_F(SpriteRender, SpriteBetweenMeshesAndAPointBatchDrawsEachItsOwnWayEveryPass) {
+  const auto cube_at = [](float x, int r, int g, int b) {
+    Mesh* cube = Mesh::CreateCube(nullptr);
+    cube->PositionEntity(x, 0, 8, 0);
+    cube->EntityFX(1, 0);
+    cube->EntityColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 0);
+    return cube;
+  };
+  cube_at(-3.5f, 255, 0, 0);
+  Sprite* s = Sprite::CreateSprite(nullptr);
+  s->PositionEntity(0, 0, 8, 0);
+  s->ScaleSprite(2, 2);
+  s->EntityColor(240, 200, 20, 0);
+  cube_at(3.5f, 0, 0, 255);
+  Texture* white = Texture::CreateTexture(2, 2, 0);
+  const std::vector<unsigned char> texels(2 * 2 * 4, 255);
+  white->BufferToTex(texels.data(), 0);
+  Sprite* point = Sprite::CreateSprite(nullptr);
+  point->EntityTexture(white, 0, 0, 0);
+  point->SpriteRenderMode(3);
+  point->EntityColor(0, 255, 0, 0);
+  point->PositionEntity(0, 3.5f, 8, 0);
+
+  for (int pass = 0; pass < 3; ++pass) {
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(-3.5f, 0, 7), 255, 0, 0, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(3.5f, 0, 7), 0, 0, 255, kTolerance)) << pass;
+    // Inside the scaled quad but outside the quad itself.
+    EXPECT_TRUE(gltest::ColorNear(at(1.5f, 1.5f, 8), 240, 200, 20, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 8), 240, 200, 20, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(0, 3.5f, 8), 0, 255, 0, kTolerance)) << pass;
+    EXPECT_TRUE(gltest::ColorNear(at(0, -3.5f, 8), 128, 128, 128, 1)) << pass;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  free_world();
+  glDeleteTextures(1, &white->texture);
+  delete white;
 }
 
 }  // namespace
