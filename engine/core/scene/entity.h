@@ -75,6 +75,7 @@ class Entity {
   int order = 0;
   float alpha_order = 0;
   float cull_radius = 0;
+  int obscurer = 0;  // here, it fills the gap before the name (the entity stays 1,024 bytes)
   std::string name;
   std::string class_name;
   int anim = 0;
@@ -105,7 +106,6 @@ class Entity {
   float dynamic_x = 0, dynamic_y = 0, dynamic_z = 0;
   float dynamic_yaw = 0, dynamic_pitch = 0, dynamic_roll = 0;
   int pick_mode = 0;
-  int obscurer = 0;
   // Where this entity stands in the entity registry, in its parent's child list and among the
   // animated entities.
   RegistryPlace registry_place, child_place, animate_place;
