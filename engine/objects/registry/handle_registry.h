@@ -46,7 +46,7 @@ class TSurface;
 class TTexture;
 class TVecPtr;
 
-// An entry of the entity map leaving it marks its entity's layer slot (see entity_slot.h).
+// An entry of the entity map leaving it marks its entity's layer slot (see slot_handle in engine/objects/scene/entity.h).
 struct EntityMapHooks {
   static void left(const void* key);
 };
