@@ -6,6 +6,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/surface.h"
@@ -40,6 +41,11 @@ void rebuild_brush_list() {
 
 // The layer slot of a brush whose map entry has left.
 char brush_slot_mark;
+
+// The members a handle binds, by their field ids; every one a plain member of the core brush.
+constexpr FieldBinding<TBrush, int> kBrushInts[] = {{&TBrush::no_texs, 1}, {&TBrush::blend, 8}, {&TBrush::fx, 9}};
+constexpr FieldBinding<TBrush, float> kBrushFloats[] = {
+    {&TBrush::red, 3}, {&TBrush::green, 4}, {&TBrush::blue, 5}, {&TBrush::alpha, 6}, {&TBrush::shine, 7}};
 
 }  // namespace
 
@@ -98,18 +104,13 @@ std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return mak
 void TBrush::InitFields() { init_fields(owned_ ? nullptr : shared_from_this()); }
 
 void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
-  no_texs = BrushFieldIntPtr(instance, 1);
-  blend = BrushFieldIntPtr(instance, 8);
-  fx = BrushFieldIntPtr(instance, 9);
+  bind_fields<kBrushInts, &BrushFieldIntPtr>(*this, instance);
+  bind_fields<kBrushFloats, &BrushFieldFloatPtr>(*this, instance);
   cache_frame = BrushFieldUIntPtr(instance, 10);
-  red = BrushFieldFloatPtr(instance, 3);
-  green = BrushFieldFloatPtr(instance, 4);
-  blue = BrushFieldFloatPtr(instance, 5);
-  alpha = BrushFieldFloatPtr(instance, 6);
-  shine = BrushFieldFloatPtr(instance, 7);
   // An empty slot has no texture handle to look up.
+  static_assert(kSlots == Brush::kSlots);
   for (int i = 0; i < kSlots; ++i)
-    if (Texture* texture = BrushFieldTexturePtr(instance, 11, i))
+    if (Texture* texture = instance->tex[i])
       tex[i] = TTexture::LookupOrCreate(texture);
     else
       tex[i] = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/motion/bone.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/registry/core_object.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/collision/pick.h"
@@ -20,6 +21,15 @@ using Registry = HandleRegistry;
 
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
+
+// The members a mesh handle binds, by their field ids; every one a plain member of the core mesh.
+constexpr FieldBinding<TMesh, int> kMeshInts[] = {
+    {&TMesh::no_surfs, 1},     {&TMesh::reset_col_tree, 7},    {&TMesh::reset_bounds, 8},
+    {&TMesh::shared_surf, 15}, {&TMesh::shared_anim_surf, 16},
+};
+constexpr FieldBinding<TMesh, float> kMeshFloats[] = {
+    {&TMesh::min_x, 9}, {&TMesh::min_y, 10}, {&TMesh::min_z, 11}, {&TMesh::max_x, 12}, {&TMesh::max_y, 13}, {&TMesh::max_z, 14},
+};
 
 }  // namespace
 
@@ -39,13 +49,8 @@ void TMesh::InitFields() {
   CopyList(anim_surf_list);
   CopyList(bones);
   TEntity::InitFields();
-  no_surfs = MeshFieldIntPtr(mesh(), 1);
-  reset_col_tree = MeshFieldIntPtr(mesh(), 7);
-  reset_bounds = MeshFieldIntPtr(mesh(), 8);
-  shared_surf = MeshFieldIntPtr(mesh(), 15);
-  shared_anim_surf = MeshFieldIntPtr(mesh(), 16);
-  float** bounds[] = {&min_x, &min_y, &min_z, &max_x, &max_y, &max_z};
-  for (int i = 0; i < 6; ++i) *bounds[i] = MeshFieldFloatPtr(mesh(), 9 + i);
+  bind_fields<kMeshInts, &MeshFieldIntPtr>(*this, mesh());
+  bind_fields<kMeshFloats, &MeshFieldFloatPtr>(*this, mesh());
   Matrix* const matrix = MeshFieldMatrixPtr(mesh(), 5);
   mat_sp = first ? TMatPtr::LookupOrDefer(matrix, mat_sp_ticket) : TMatPtr::LookupOrCreate(matrix);
 }

@@ -15,6 +15,7 @@
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/world/global3d.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/scene/pivot.h"
@@ -35,6 +36,24 @@ void rebuild_entity_registry_mirror(HandleList<TEntity>& list, int& cursor, int 
   for (int i = 0; i < n; ++i)
     if (auto h = TEntity::GetObject(StaticListNextEntity(kClassEntity, list_id, &cursor))) list.push_back(h);
 }
+
+// The members a handle binds, by their field ids; every one a plain member of the core entity.
+constexpr FieldBinding<TEntity, float> kEntityFloats[] = {
+    {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},           {&TEntity::sx, 9},
+    {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},          {&TEntity::ry, 13},
+    {&TEntity::rz, 14},          {&TEntity::qw, 15},          {&TEntity::qx, 16},          {&TEntity::qy, 17},
+    {&TEntity::qz, 18},          {&TEntity::alpha_order, 21}, {&TEntity::cull_radius, 23}, {&TEntity::anim_time, 30},
+    {&TEntity::anim_speed, 31},  {&TEntity::radius_x, 41},    {&TEntity::radius_y, 42},    {&TEntity::box_x, 43},
+    {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},       {&TEntity::box_h, 47},
+    {&TEntity::box_d, 48},
+};
+constexpr FieldBinding<TEntity, int> kEntityInts[] = {
+    {&TEntity::order, 20},         {&TEntity::hide, 22},        {&TEntity::anim, 27},
+    {&TEntity::anim_render, 28},   {&TEntity::anim_mode, 29},   {&TEntity::anim_seq, 32},
+    {&TEntity::anim_trans, 33},    {&TEntity::anim_dir, 34},    {&TEntity::no_seqs, 37},
+    {&TEntity::anim_update, 38},   {&TEntity::anim_list, 39},   {&TEntity::collision_type, 40},
+    {&TEntity::no_collisions, 49}, {&TEntity::pick_mode, 69},   {&TEntity::obscurer, 70},
+};
 
 }  // namespace
 
@@ -102,38 +121,10 @@ void TEntity::InitFields() {
   // The new handle can complete no queued mirror but its parent's, which follow_new_child sees to.
   rebuild_children();
 
-  // Each member is bound through the core's accessor by its field id. The first one tells the core
-  // entity that its fields were handed out; the others find it told already.
-  struct FloatField {
-    float* TEntity::*member;
-    int id;
-  };
-  struct IntField {
-    int* TEntity::*member;
-    int id;
-  };
-  static constexpr FloatField kFloats[] = {
-      {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},         {&TEntity::sx, 9},
-      {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},        {&TEntity::ry, 13},
-      {&TEntity::rz, 14},          {&TEntity::qw, 15},          {&TEntity::qx, 16},        {&TEntity::qy, 17},
-      {&TEntity::qz, 18},          {&TEntity::alpha_order, 21}, {&TEntity::cull_radius, 23}, {&TEntity::anim_time, 30},
-      {&TEntity::anim_speed, 31},  {&TEntity::radius_x, 41},    {&TEntity::radius_y, 42},  {&TEntity::box_x, 43},
-      {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},     {&TEntity::box_h, 47},
-      {&TEntity::box_d, 48},
-  };
-  static constexpr IntField kInts[] = {
-      {&TEntity::order, 20},         {&TEntity::hide, 22},        {&TEntity::anim, 27},
-      {&TEntity::anim_render, 28},   {&TEntity::anim_mode, 29},   {&TEntity::anim_seq, 32},
-      {&TEntity::anim_trans, 33},    {&TEntity::anim_dir, 34},    {&TEntity::no_seqs, 37},
-      {&TEntity::anim_update, 38},   {&TEntity::anim_list, 39},   {&TEntity::collision_type, 40},
-      {&TEntity::no_collisions, 49}, {&TEntity::pick_mode, 69},   {&TEntity::obscurer, 70},
-  };
-  // Unrolled, each binding is one call with constant operands.
-  Entity* const e = instance;
-#pragma GCC unroll 32
-  for (const auto& [member, id] : kFloats) this->*member = EntityFieldFloatPtr(e, id);
-#pragma GCC unroll 32
-  for (const auto& [member, id] : kInts) this->*member = EntityFieldIntPtr(e, id);
+  // Each member is bound by its field id: the first through the core's accessor, which tells the
+  // core entity that its fields were handed out; the others at the places the accessor gave.
+  bind_fields<kEntityFloats, &EntityFieldFloatPtr>(*this, instance);
+  bind_fields<kEntityInts, &EntityFieldIntPtr>(*this, instance);
 
   const std::shared_ptr<TEntity> self = shared_from_this();
   parent = handle_of_live(EntityFieldEntityPtr(instance, 3));

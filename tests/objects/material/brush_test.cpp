@@ -36,6 +36,39 @@ TEST_F(BrushHandle, ColoursReadBackThroughTheBoundFields) {
   FreeBrush(copy);
 }
 
+// Every bound member of a brush handle is the core field the accessor of its number gives, for
+// brushes of each kind (the program's, an entity's own and a surface's) and a texture in a slot.
+TEST_F(BrushHandle, BoundMembersAreTheAccessorsFields) {
+  auto texture = TTexture::CreateTexture(4, 4);
+  auto painted = CreateBrush();
+  BrushTexture(painted, texture, 0, 3);
+  auto cube = CreateCube();
+  PaintEntity(cube, painted);
+  const std::pair<const char*, std::shared_ptr<TBrush>> brushes[] = {
+      {"made", CreateBrush(10, 20, 30)},
+      {"painted", painted},
+      {"a cube's own", cube->brush},
+      {"a cube's surface's", cube->GetSurface(1)->brush},
+  };
+  const std::pair<int* TBrush::*, int> ints[] = {{&TBrush::no_texs, 1}, {&TBrush::blend, 8}, {&TBrush::fx, 9}};
+  const std::pair<float* TBrush::*, int> floats[] = {
+      {&TBrush::red, 3}, {&TBrush::green, 4}, {&TBrush::blue, 5}, {&TBrush::alpha, 6}, {&TBrush::shine, 7}};
+  for (const auto& [what, b] : brushes) {
+    ASSERT_TRUE(b && b->instance) << what;
+    for (const auto& [member, id] : ints) EXPECT_EQ(b.get()->*member, BrushFieldIntPtr(b->instance, id)) << what << " " << id;
+    for (const auto& [member, id] : floats)
+      EXPECT_EQ(b.get()->*member, BrushFieldFloatPtr(b->instance, id)) << what << " " << id;
+    EXPECT_EQ(b->cache_frame, BrushFieldUIntPtr(b->instance, 10)) << what;
+    for (int i = 0; i < TBrush::kSlots; ++i)
+      EXPECT_EQ(TTexture::GetInstance(b->tex[std::size_t(i)]), BrushFieldTexturePtr(b->instance, 11, i)) << what << " " << i;
+  }
+  EXPECT_EQ(cube->brush->tex[3], texture) << "the painting's texture shows in the entity's brush handle";
+  FreeEntity(cube);
+  FreeBrush(brushes[0].second);
+  FreeBrush(painted);
+  FreeTexture(texture);
+}
+
 TEST_F(BrushHandle, TheMirrorHoldsBothHandlesInRegistryOrderAndAFreeTakesOneOut) {
   auto first = CreateBrush();
   auto second = CreateBrush(1, 2, 3);

@@ -49,10 +49,10 @@ TEST_F(EntityHandle, PitchCrossesNegatedYawAndRollDoNot) {
   FreeEntity(b);
 }
 
-// Every bound member of a new handle is the core field the field accessor of its number gives.
+// Every bound member of a new handle is the core field the field accessor of its number gives,
+// for handles of every kind made one after another (the places of the fields are learned once,
+// from whichever entity was bound first), and for a mesh its mesh members too.
 TEST_F(EntityHandle, BoundMembersAreTheAccessorsFields) {
-  auto p = CreatePivot();
-  Entity* e = p->instance;
   const std::pair<float* TEntity::*, int> floats[] = {
       {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},         {&TEntity::sx, 9},
       {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},        {&TEntity::ry, 13},
@@ -62,10 +62,6 @@ TEST_F(EntityHandle, BoundMembersAreTheAccessorsFields) {
       {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},     {&TEntity::box_h, 47},
       {&TEntity::box_d, 48},
   };
-  for (const auto& [member, id] : floats) {
-    EXPECT_NE(p.get()->*member, nullptr) << id;
-    EXPECT_EQ(p.get()->*member, EntityFieldFloatPtr(e, id)) << id;
-  }
   const std::pair<int* TEntity::*, int> ints[] = {
       {&TEntity::order, 20},          {&TEntity::hide, 22},           {&TEntity::anim, 27},
       {&TEntity::anim_render, 28},    {&TEntity::anim_mode, 29},      {&TEntity::anim_seq, 32},
@@ -73,12 +69,40 @@ TEST_F(EntityHandle, BoundMembersAreTheAccessorsFields) {
       {&TEntity::anim_update, 38},    {&TEntity::anim_list, 39},      {&TEntity::collision_type, 40},
       {&TEntity::no_collisions, 49},  {&TEntity::pick_mode, 69},      {&TEntity::obscurer, 70},
   };
-  for (const auto& [member, id] : ints) {
-    EXPECT_NE(p.get()->*member, nullptr) << id;
-    EXPECT_EQ(p.get()->*member, EntityFieldIntPtr(e, id)) << id;
+  const std::pair<int* TMesh::*, int> mesh_ints[] = {
+      {&TMesh::no_surfs, 1},     {&TMesh::reset_col_tree, 7},    {&TMesh::reset_bounds, 8},
+      {&TMesh::shared_surf, 15}, {&TMesh::shared_anim_surf, 16},
+  };
+  const std::pair<float* TMesh::*, int> mesh_floats[] = {
+      {&TMesh::min_x, 9}, {&TMesh::min_y, 10}, {&TMesh::min_z, 11}, {&TMesh::max_x, 12}, {&TMesh::max_y, 13}, {&TMesh::max_z, 14},
+  };
+  auto first = CreatePivot();
+  const std::pair<const char*, std::shared_ptr<TEntity>> made[] = {
+      {"pivot", first},          {"child pivot", CreatePivot(first)}, {"cube", CreateCube()},
+      {"camera", CreateCamera()}, {"light", CreateLight()},            {"sprite", CreateSprite()},
+      {"mesh", CreateMesh(first)}, {"another pivot", CreatePivot()},
+  };
+  for (const auto& [what, h] : made) {
+    ASSERT_TRUE(h) << what;
+    Entity* e = h->instance;
+    for (const auto& [member, id] : floats) {
+      EXPECT_NE(h.get()->*member, nullptr) << what << " " << id;
+      EXPECT_EQ(h.get()->*member, EntityFieldFloatPtr(e, id)) << what << " " << id;
+    }
+    for (const auto& [member, id] : ints) {
+      EXPECT_NE(h.get()->*member, nullptr) << what << " " << id;
+      EXPECT_EQ(h.get()->*member, EntityFieldIntPtr(e, id)) << what << " " << id;
+    }
+    EXPECT_TRUE(e->fields_shared) << what << ": the core knows its fields were handed out";
+    if (auto* m = dynamic_cast<TMesh*>(h.get())) {
+      Mesh* core = m->mesh();
+      for (const auto& [member, id] : mesh_ints) EXPECT_EQ(m->*member, MeshFieldIntPtr(core, id)) << what << " " << id;
+      for (const auto& [member, id] : mesh_floats)
+        EXPECT_EQ(m->*member, MeshFieldFloatPtr(core, id)) << what << " " << id;
+    }
   }
-  EXPECT_TRUE(e->fields_shared) << "the core knows its fields were handed out";
-  FreeEntity(p);
+  for (const auto& [what, h] : made)
+    if (h->exists) FreeEntity(h);
 }
 
 TEST_F(EntityHandle, FreeingAPivotTakesItsWholeSubtreeOutOfTheHandleSide) {
