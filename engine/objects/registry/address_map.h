@@ -144,17 +144,19 @@ class AddressMap {
   }
   // Takes key's entry out while it still waits under the ticket; false, with nothing changed,
   // once it has been entered in the table (take it out by erase then) or taken out already.
-  // Only an entry whose value same(value) accepts is taken out.
+  // Only an entry whose value same(value) accepts is taken out; its value goes to *taken when
+  // the caller gives a place for it.
   template <typename Same>
-  bool take_pending(const PendingTicket& ticket, const void* key, Same same) {
+  bool take_pending(const PendingTicket& ticket, const void* key, Same same, V* taken = nullptr) {
     if (ticket.round != round_ || ticket.index >= pending_.size()) return false;
     Pending& p = pending_[ticket.index];
     if (!p.waiting || p.key != key || !same(p.value)) return false;
-    [[maybe_unused]] V gone = std::move(p.value);
+    V gone = std::move(p.value);
     p.value = V{};
     p.waiting = false;
     if (--pending_live_ == 0) restart_pending();
     Hooks::left(key);
+    if (taken) *taken = std::move(gone);
     return true;
   }
 
@@ -167,6 +169,11 @@ class AddressMap {
   }
   void erase(iterator at) {
     if (at.slot() != slots_.data() + slots_.size()) remove(at.slot());
+  }
+  // Takes the entry out as erase does, and gives its value.
+  V take(iterator at) {
+    if (at.slot() == slots_.data() + slots_.size()) return V{};
+    return remove(at.slot());
   }
 
   // The values go after the table is empty, so that whatever their release does finds it so.
@@ -247,9 +254,9 @@ class AddressMap {
 
   // Backward shift: each later entry of the run that may stand earlier moves into the gap, so
   // that no search stops short of it. The value goes once the table is whole again.
-  void remove(Slot* s) {
+  V remove(Slot* s) {
     const void* const key = s->entry.first;
-    [[maybe_unused]] V gone = std::move(s->entry.second);
+    V gone = std::move(s->entry.second);
     const std::size_t mask = slots_.size() - 1;
     std::size_t gap = static_cast<std::size_t>(s - slots_.data());
     for (std::size_t i = (gap + 1) & mask; slots_[i].used; i = (i + 1) & mask) {
@@ -266,6 +273,7 @@ class AddressMap {
     slots_[gap].entry.second = V{};
     --size_;
     Hooks::left(key);
+    return gone;
   }
 
   // Moves every entry into a table of the capacity, a power of two that holds them all.

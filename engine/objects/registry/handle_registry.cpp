@@ -177,9 +177,9 @@ bool live_owner(const TEntity* owner) { return owner && (owner->exists || owner 
 
 }  // namespace
 
-void detach_entity_handle(TEntity& h) {
+std::shared_ptr<TEntity> detach_entity_handle(TEntity& h) {
   h.exists = 0;
-  erase_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
+  std::shared_ptr<TEntity> taken = take_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
   drop_matrix(h.mat, h.mat_ticket);
   drop_matrix(h.rotmat, h.rotmat_ticket);
   if (h.brush) {
@@ -196,13 +196,14 @@ void detach_entity_handle(TEntity& h) {
   if (h.parent) mirror_remove(h.parent->child_list, &h, e->child_place.strayed);
   // The root's mirror holds top-level entities only; it is searched for those and for a handle
   // whose parent is not known.
-  auto root = TGlobal3D::root_ent;
-  const bool top_level = !h.parent || h.parent == root || !e->parent || e->parent == core_root();
-  if (root && h.parent != root && top_level) mirror_remove(root->child_list, &h, e->child_place.strayed);
+  TEntity* const root = TGlobal3D::root_ent.get();
+  const bool top_level = !h.parent || h.parent.get() == root || !e->parent || e->parent == core_root();
+  if (root && h.parent.get() != root && top_level) mirror_remove(root->child_list, &h, e->child_place.strayed);
   h.child_list.clear();
   h.child_list_id = 0;
   if (TPick::picked_ent.get() == &h) TPick::picked_ent = nullptr;
   h.detach_own();
+  return taken;
 }
 
 void handle_entity_freed(Entity* ent) {
@@ -210,20 +211,22 @@ void handle_entity_freed(Entity* ent) {
   // The entity's memory is still there: its slot gives the map's handle without a search, and its
   // brush's slot the brush handle's, read ahead with the handle.
   if (!Registry::brush_map.holds_none()) __builtin_prefetch(&ent->brush.layer_slot);
-  if (TEntity* held = slot_handle(ent)) __builtin_prefetch(held);
-  auto h = handle_of_live(ent);
-  // Held by the handle (kept alive here) for as long as this runs.
+  // The map's handle: the map's own reference, taken out with its entry, keeps it alive to the end.
+  TEntity* const h = slot_handle(ent);
+  if (h) __builtin_prefetch(h);
+  std::shared_ptr<TEntity> kept;
+  // Held by the handle for as long as this runs.
   TEntity* const old_parent = h ? h->parent.get() : nullptr;
   if (!Registry::child_list_queue.empty())
     Registry::child_list_queue.erase_if([&](const std::shared_ptr<TEntity>& q) { return q->instance == ent; });
   // A plain pivot is none of the kinds below: one exact type test spares their casts.
   const bool plain_pivot = typeid(*ent) == typeid(Pivot);
   // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
-  const auto* mesh_handle = plain_pivot ? nullptr : dynamic_cast<const TMesh*>(h.get());
+  const auto* mesh_handle = plain_pivot ? nullptr : dynamic_cast<const TMesh*>(h);
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
                         h && h->brush ? h->brush->instance : nullptr,
                         mesh_handle && mesh_handle->mat_sp ? mesh_handle->mat_sp->instance : nullptr};
-  if (h) detach_entity_handle(*h);
+  if (h) kept = detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
   Matrix* mat = EntityFieldMatrixPtr(ent, 4);

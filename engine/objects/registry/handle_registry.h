@@ -135,13 +135,23 @@ void erase_handle(HandleMap<H>& map, const void* address, const T* handle) {
   if (entry != map.end() && entry->second.get() == handle) map.erase(entry);
 }
 
-// The same, for an entry that may still wait under the ticket; the ticket is spent.
+// The same, for an entry that may still wait under the ticket; the ticket is spent. Gives the
+// map's reference to the handle (null when the map did not hold it), so that a caller may keep
+// the handle alive with it instead of taking a reference of its own.
+template <typename H, typename T>
+std::shared_ptr<H> take_handle(HandleMap<H>& map, const void* address, const T* handle, PendingTicket& ticket) {
+  std::shared_ptr<H> taken;
+  auto same = [&](const std::shared_ptr<H>& held) { return held.get() == handle; };
+  const bool waited = map.take_pending(ticket, address, same, &taken);
+  ticket = {};
+  if (waited) return taken;
+  auto entry = map.find(address);
+  if (entry != map.end() && same(entry->second)) return map.take(entry);
+  return nullptr;
+}
 template <typename H, typename T>
 void erase_handle(HandleMap<H>& map, const void* address, const T* handle, PendingTicket& ticket) {
-  const bool taken =
-      map.take_pending(ticket, address, [&](const std::shared_ptr<H>& held) { return held.get() == handle; });
-  ticket = {};
-  if (!taken) erase_handle(map, address, handle);
+  take_handle(map, address, handle, ticket);
 }
 
 template <typename H, typename T>

@@ -94,6 +94,8 @@ float* TEntity::tformed_x = nullptr;
 float* TEntity::tformed_y = nullptr;
 float* TEntity::tformed_z = nullptr;
 
+const std::shared_ptr<TEntity>* entity_handle_being_made = nullptr;
+
 TEntity::TEntity() { log_handle_new(" New TEntity"); }
 TEntity::~TEntity() { log_handle_del(" Del TEntity"); }
 
@@ -126,7 +128,10 @@ void TEntity::InitFields() {
   bind_fields<kEntityFloats, &EntityFieldFloatPtr>(*this, instance);
   bind_fields<kEntityInts, &EntityFieldIntPtr>(*this, instance);
 
-  const std::shared_ptr<TEntity> self = shared_from_this();
+  std::shared_ptr<TEntity> own;
+  const std::shared_ptr<TEntity>& self = entity_handle_being_made && entity_handle_being_made->get() == this
+                                             ? *entity_handle_being_made
+                                             : (own = shared_from_this());
   parent = handle_of_live(EntityFieldEntityPtr(instance, 3));
   if (parent) parent->follow_new_child(self);
 
@@ -290,8 +295,8 @@ void TEntity::detach_own() {}
 
 void TEntity::FreeEntity() {
   if (!exists || core_of(this) == core_root()) return;
-  // The core's freed-object notice takes every handle of the subtree off the handle side.
-  auto keep = shared_from_this();
+  // The core's freed-object notice takes every handle of the subtree off the handle side, each
+  // kept alive by the entity map's reference while it goes; nothing here reads this one after.
   FreeEntity_(core_of(this));
 }
 

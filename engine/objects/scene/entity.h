@@ -203,7 +203,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   void follow_pick_registry();
 
   friend void handle_entity_freed(Entity* ent);
-  friend void detach_entity_handle(TEntity& h);
+  friend std::shared_ptr<TEntity> detach_entity_handle(TEntity& h);
 };
 
 // Enters a newly wrapped entity's handle in a mirror of an entity registry or child list, at its
@@ -213,8 +213,9 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
                            RegistryPlace Entity::*place, const std::shared_ptr<TEntity>& h);
 
 // Takes the handle out of every map, mirror and the queue (exists drops to 0); the core entity
-// and the mirrors' cursors are left alone.
-void detach_entity_handle(TEntity& h);
+// and the mirrors' cursors are left alone. Gives the entity map's reference to the handle (null
+// when the map held none); the caller keeps the handle alive through the call.
+std::shared_ptr<TEntity> detach_entity_handle(TEntity& h);
 
 // Starts reading the map entries a handle over the entity enters or takes out (its own and its
 // member matrices' and brush's), so that those reads overlap one another instead of following.
@@ -234,6 +235,10 @@ inline std::shared_ptr<TEntity> handle_of_live(Entity* e) {
   return h ? h->shared_from_this() : nullptr;
 }
 
+// While create_entity_handle binds a new handle's fields: the handle, as the maker holds it, so
+// that the binding takes no reference of its own to enter it in the mirrors (null otherwise).
+extern const std::shared_ptr<TEntity>* entity_handle_being_made;
+
 // Makes a handle of type T over the core entity: the existing handle when the address already has
 // one of the type (Null when it has one of another type), else a new one entered in the entity map
 // with its fields bound.
@@ -242,24 +247,36 @@ std::shared_ptr<T> create_entity_handle(C* instance) {
   if (!instance) return nullptr;
   Entity* const e = instance;
   prefetch_handle_entries(e);
+  // The binding of a new handle may make handles of other entities: each one is shown its own.
+  struct Making {
+    const std::shared_ptr<TEntity>* before = entity_handle_being_made;
+    explicit Making(const std::shared_ptr<TEntity>& h) { entity_handle_being_made = &h; }
+    ~Making() { entity_handle_being_made = before; }
+  };
   if (!e->layer_slot) {
     // Never wrapped: the map holds nothing for it, so its entry waits to be entered. The handle
     // and its count in one block.
-    auto h = make_handle<T>();
+    std::shared_ptr<TEntity> h = make_handle<T>();
     h->instance = instance;
-    e->layer_slot = static_cast<TEntity*>(h.get());
+    e->layer_slot = h.get();
     h->map_ticket = HandleRegistry::ent_map.defer(e, h);
     h->first_over_entity = true;
-    h->InitFields();
-    return h;
+    {
+      const Making making(h);
+      h->InitFields();
+    }
+    return std::static_pointer_cast<T>(std::move(h));
   }
   // One search for the lookup and the entry.
   auto [entry, fresh] = HandleRegistry::ent_map.try_emplace(static_cast<const void*>(e));
   if (!fresh) return std::dynamic_pointer_cast<T>(entry->second);
-  auto h = make_handle<T>();
+  std::shared_ptr<TEntity> h = make_handle<T>();
   entry->second = h;
-  e->layer_slot = static_cast<TEntity*>(h.get());
+  e->layer_slot = h.get();
   h->instance = instance;
-  h->InitFields();
-  return h;
+  {
+    const Making making(h);
+    h->InitFields();
+  }
+  return std::static_pointer_cast<T>(std::move(h));
 }

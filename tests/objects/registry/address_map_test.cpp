@@ -185,6 +185,38 @@ TEST(AddressMap, AValueReleasedByARemovalFindsTheMapWhole) {
   EXPECT_EQ(own_found, 0);
 }
 
+// An entry taken out with its value, waiting or entered (and in a run of entries that share a
+// home, so that the removal moves others): the value comes back whole, still owned once, the map
+// is without the entry and every other entry is still findable; a take that finds nothing gives
+// an empty value and changes nothing.
+TEST(AddressMap, ATakenEntryGivesItsValueAndLeavesTheRestFindable) {
+  AddressMap<std::shared_ptr<int>> map;
+  std::map<const void*, std::shared_ptr<int>> expected;
+  for (std::uintptr_t i = 1; i <= 12; ++i) {
+    // Keys 64 KB apart share their home in a small table.
+    auto v = std::make_shared<int>(int(i));
+    map[address(i << 16)] = v;
+    expected[address(i << 16)] = v;
+  }
+  auto held = std::make_shared<int>(99);
+  const PendingTicket ticket = map.defer(address(std::uintptr_t{99} << 16), held);
+  std::shared_ptr<int> taken;
+  ASSERT_TRUE(map.take_pending(ticket, address(std::uintptr_t{99} << 16), [](const auto&) { return true; }, &taken));
+  EXPECT_EQ(taken, held) << "the waiting entry's value";
+  EXPECT_EQ(held.use_count(), 2) << "held here and by the value taken, no longer by the map";
+  for (std::uintptr_t i : {3u, 1u, 12u}) {
+    const void* key = address(i << 16);
+    std::shared_ptr<int> v = map.take(map.find(key));
+    ASSERT_TRUE(v) << i;
+    EXPECT_EQ(*v, int(i));
+    EXPECT_EQ(v.use_count(), 2) << "the value taken and the test's copy";
+    expected.erase(key);
+    EXPECT_TRUE(same_entries(map, expected)) << "after taking " << i;
+  }
+  EXPECT_EQ(map.take(map.find(address(std::uintptr_t{3} << 16))), nullptr) << "taken already";
+  EXPECT_TRUE(same_entries(map, expected));
+}
+
 // Waiting entries among entered ones: deferred, taken out by their tickets (while they wait, and
 // in vain once entered), and every kind of call made between; each call's answer is the node
 // map's, and a ticket from before the entries were entered takes nothing out.
