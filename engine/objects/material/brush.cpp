@@ -81,17 +81,18 @@ std::shared_ptr<TBrush> TBrush::make(Brush* address, bool owned) {
   return h;
 }
 
-std::shared_ptr<TBrush> TBrush::of_live(Brush* address) {
+TBrush* TBrush::of_live(Brush* address) {
   // A map that holds nothing spares reading the brush.
   if (!address || Registry::brush_map.holds_none()) return nullptr;
   void* slot = address->layer_slot.value;
-  return slot && slot != &brush_slot_mark ? static_cast<TBrush*>(slot)->shared_from_this() : nullptr;
+  return slot && slot != &brush_slot_mark ? static_cast<TBrush*>(slot) : nullptr;
 }
 
-void TBrush::leave_map() {
+std::shared_ptr<TBrush> TBrush::leave_map() {
   exists = 0;
-  erase_handle(Registry::brush_map, instance, this, map_ticket);
+  auto taken = take_handle(Registry::brush_map, instance, this, map_ticket);
   instance = nullptr;
+  return taken;
 }
 
 void TBrush::FreeObject(Brush* address) { Registry::brush_map.erase(address); }
@@ -112,7 +113,7 @@ void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
   for (int i = 0; i < kSlots; ++i)
     if (Texture* texture = instance->tex[i])
       tex[i] = TTexture::LookupOrCreate(texture);
-    else
+    else if (tex[i])
       tex[i] = nullptr;
   // An entity's or a surface's own brush is never in the registry, so its mirror is not touched.
   if (!owned_) follow_new_brush(self);
@@ -165,7 +166,8 @@ std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
 
 int TBrush::FreeBrush() {
   if (!exists || !is_registered(core_of(this))) return 0;
-  auto keep = shared_from_this();
+  // The core's freed-object notice takes the handle off, kept alive by the brush map's reference
+  // while it goes; nothing here reads it after.
   FreeBrush_(core_of(this));
   return 0;
 }

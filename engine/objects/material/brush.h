@@ -47,10 +47,12 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   // The brush map's handle for a core brush known to be alive (Null for none), read from the
   // brush's layer slot without a search: empty while no handle was ever made over the brush, the
   // handle while the map holds one for it (entered or waiting), a mark once that entry has left.
-  static std::shared_ptr<TBrush> of_live(Brush* instance);
+  // The map holds it, so it lives as long as the entry.
+  static TBrush* of_live(Brush* instance);
   // Takes this handle's entry out of the brush map, waiting or entered; the handle lets go of
-  // its brush (exists drops to 0).
-  void leave_map();
+  // its brush (exists drops to 0). Gives the map's reference to the handle (null when the map
+  // held none), with which a caller that holds none of its own keeps the handle alive.
+  std::shared_ptr<TBrush> leave_map();
   void InitFields();
   int DebugFields(int debug_subobjects, int debug_base_types);
   // Mirror operations over the brush registry's mirror: append the handle of the brush at the

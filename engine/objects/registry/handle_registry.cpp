@@ -284,9 +284,9 @@ void handle_entity_freed(Entity* ent) {
 
 void handle_brush_freed(Brush* brush) {
   if (!brush) return;
-  if (auto h = TBrush::of_live(brush)) {
-    h->leave_map();
-    mirror_remove(Registry::brush_list, h.get(), brush->registry_place.strayed);
+  if (TBrush* h = TBrush::of_live(brush)) {
+    const auto kept = h->leave_map();
+    mirror_remove(Registry::brush_list, h, brush->registry_place.strayed);
   }
   // The core takes every entry of the brush out of its registry after this notice, or already has.
   Registry::brush_list_id =
