@@ -275,11 +275,11 @@ void handle_entity_freed(Entity* ent) {
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
   // and the handle's own parent should the core tree have moved without the handle knowing.
   Entity* core_parent = EntityFieldEntityPtr(ent, 3);
-  // Held by the entity map or as the root; nothing below lets go of either.
-  TEntity* const owner =
-      core_parent && core_parent != core_root() ? TEntity::GetObject(core_parent).get() : TGlobal3D::root_ent.get();
-  for (TEntity* o : {owner, old_parent})
-    if (live_owner(o)) o->child_list_id = children_without(o->instance, ent);
+  // Held by the entity map (read from the live parent's slot) or as the root; nothing below lets
+  // go of either.
+  TEntity* const owner = core_parent && core_parent != core_root() ? slot_handle(core_parent) : TGlobal3D::root_ent.get();
+  if (live_owner(owner)) owner->child_list_id = children_without(owner->instance, ent);
+  if (old_parent != owner && live_owner(old_parent)) old_parent->child_list_id = children_without(old_parent->instance, ent);
 }
 
 void handle_brush_freed(Brush* brush) {
