@@ -27,8 +27,10 @@ class Blocks {
     if (!head) refill();
     Free* block = head;
     head = block->next;
-    // The next block is read by the next take: a block long unused is seldom in the cache.
-    if (head) __builtin_prefetch(head);
+    // The next block is read by the next take, and written whole by the handle made in it: a
+    // block long unused is seldom in the cache, so all its lines are asked for now.
+    if (head)
+      for (std::size_t line = 0; line < kSize; line += kLine) __builtin_prefetch(reinterpret_cast<char*>(head) + line, 1);
     return block;
   }
   static void give(void* p) {
@@ -50,6 +52,7 @@ class Blocks {
   static_assert(kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a slab's blocks keep the heap's alignment");
   static constexpr std::size_t kSize = ((Size > sizeof(Free) ? Size : sizeof(Free)) + kAlign - 1) & ~(kAlign - 1);
   static constexpr std::size_t kPerSlab = 256;
+  static constexpr std::size_t kLine = 64;
 
   static Free*& free_head() {
     static Free* head = nullptr;
