@@ -24,6 +24,7 @@
 #include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/render/light.h"
 #include "engine/core/render/mesh_render.h"
+#include "engine/core/render/sprite.h"
 #include "engine/core/scene/global.h"
 #include "tests/core/render/render_scene.h"
 #include "tests/support/gl_context.h"
@@ -590,6 +591,56 @@ TEST_F(RepeatedDraw, StillCopiesTakeTheArraysTheDrawBeforeLeft) {
     EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
     for (float x : {-2.0f, 2.0f}) EXPECT_TRUE(gltest::ColorNear(at(x, 0, 5), 0, 255, 0, kTolerance)) << x;
   }
+}
+
+// Copies sharing one surface beside an ordered copy, a blended copy and a sprite: after the
+// surface grows between two passes every copy shows the new triangle, each in its own colour,
+// and the copies drawn one after another still take the arrays the draw before left.
+TEST_F(RepeatedDraw, CopiesOfASurfaceGrownBetweenPassesAllShowIt) {
+  Mesh* master = quad_at(-3, 0, 6);
+  master->EntityFX(1, 0);
+  master->EntityTexture(green, 0, 0, 0);
+  Mesh* row[4] = {master, nullptr, nullptr, nullptr};
+  const float xs[4] = {-3, -1, 1, 3};
+  for (int i = 1; i < 4; ++i) {
+    row[i] = static_cast<Mesh*>(master->CopyEntity(nullptr));
+    row[i]->PositionEntity(xs[i], 0, 6, 0);
+  }
+  row[2]->EntityOrder(1, 0);
+  row[3]->EntityAlpha(0.5f, 0);
+  Sprite* sprite = Sprite::CreateSprite(nullptr);
+  sprite->PositionEntity(0, -2.5f, 6, 0);
+  sprite->EntityFX(1, 0);
+  sprite->EntityTexture(red, 0, 0, 0);
+  const auto quad_colour = [&](int i) {
+    // The blended copy shows half green over the grey clear colour.
+    return i == 3 ? gltest::Rgba{64, 191, 64, 255} : gltest::Rgba{0, 255, 0, 255};
+  };
+  cam->Render();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 6), quad_colour(i).r, quad_colour(i).g, quad_colour(i).b, kTolerance)) << i;
+    EXPECT_TRUE(gltest::ColorNear(at(xs[i], 1.6f, 6), 128, 128, 128, kTolerance)) << i;
+  }
+
+  Surface& shared = *master->GetSurface(1);
+  const int a = shared.AddVertex(-0.5f, 1.2f, 0), b = shared.AddVertex(0, 2, 0), c = shared.AddVertex(0.5f, 1.2f, 0);
+  shared.AddTriangle(a, b, c);
+  shared.AddTriangle(a, c, b);
+  for (int pass = 0; pass < 2; ++pass) {
+    const unsigned long long before = repeated_shapes();
+    cam->Render();
+    // Of the two plain copies, drawn one after the other, the second takes the first's arrays.
+    EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
+    for (int i = 0; i < 4; ++i) {
+      const gltest::Rgba want = quad_colour(i);
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 6), want.r, want.g, want.b, kTolerance)) << pass << " " << i;
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 1.5f, 6), want.r, want.g, want.b, kTolerance))
+          << pass << " " << i << ": " << at(xs[i], 1.5f, 6);
+    }
+    EXPECT_TRUE(gltest::ColorNear(at(0, -2.5f, 6), 255, 0, 0, kTolerance)) << pass;
+  }
+  sprite->FreeEntity();
+  for (Mesh* m : row) m->FreeEntity();
 }
 
 }  // namespace
