@@ -254,8 +254,9 @@ void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, 
   kept_shape.array_changes = gl_state::array_changes();
 }
 
-void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
-  if (draw_repeated(d, drawn)) return;
+// The whole road of a surface's draw. Kept out of line, so that the repeated draw's code lies
+// together.
+[[gnu::noinline]] void draw_whole_surface(const SurfaceDraw& d, const Matrix& drawn) {
   Mesh& mesh = d.mesh;
   Surface& surf = d.surf;
 
@@ -319,6 +320,10 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   }
   brush_state::note_surface(repeat);
   keep_shape(d, repeat, range, pointed, indices);
+}
+
+[[gnu::hot]] void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
+  if (!draw_repeated(d, drawn)) draw_whole_surface(d, drawn);
 }
 
 }  // namespace
