@@ -711,11 +711,7 @@ void Surface::FreeVBO() {
   std::fill(std::begin(vbo_items), std::end(vbo_items), size_t(0));
 }
 
-bool Surface::BufferHolds(int buffer, size_t items) const {
-  return buffer >= 0 && buffer < 6 && vbo_id[buffer] != 0 && vbo_items[buffer] >= items;
-}
-
-int Surface::OutgrownBuffers() const {
+[[gnu::hot]] int Surface::OutgrownBuffers() const {
   if (vbo_id[0] == 0) return 0;
   // What a refill would upload: the count the surface reports, as far as its array holds it.
   auto short_of = [](size_t filled, size_t wanted, size_t held) { return filled < std::min(wanted, held); };

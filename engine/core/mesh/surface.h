@@ -113,10 +113,13 @@ class Surface {
   void FreeVBO();
   // The one rule of every draw that reads a buffer object: buffer (an index into vbo_id) is read
   // only when it holds items vertices (indices for buffer 5); otherwise the array itself is.
-  bool BufferHolds(int buffer, std::size_t items) const;
+  // Defined here: every draw of a surface from buffers asks it for each array.
+  bool BufferHolds(int buffer, std::size_t items) const {
+    return buffer >= 0 && buffer < 6 && vbo_id[buffer] != 0 && vbo_items[buffer] >= items;
+  }
   // The dirty bits of the buffers filled with fewer vertices or indices than the surface now has
-  // (adding vertices marks no buffer): a draw refills them.
-  int OutgrownBuffers() const;
+  // (adding vertices marks no buffer): a draw refills them. Kept beside the draw's hot code.
+  [[gnu::hot]] int OutgrownBuffers() const;
   Surface* Copy() const;
 
  private:

@@ -52,14 +52,18 @@ void prefetch(const Entity* e) {
   __builtin_prefetch(&e->kinds);
 }
 
-// Asks for the lines the draw of a plain mesh reads, one mesh ahead: its world matrix, its brush's
-// colours and first textures, and its surface list with the order it was listed by.
+// Asks for the lines the draw of a plain mesh reads, two meshes ahead: its world matrix, its
+// brush's colours and first textures, and its surface list with the order it was listed by.
 void prefetch_drawn(const Mesh* m) {
   __builtin_prefetch(&m->mat);
   __builtin_prefetch(&m->brush.alpha);
   __builtin_prefetch(&m->brush.tex[0]);
   __builtin_prefetch(&m->surf_list);
 }
+
+// One mesh ahead, the storage of its surface list, found on the line asked for a draw earlier: in
+// a scene of many copies each list is a small allocation of its own, which the draw waited for.
+void prefetch_drawn_surfaces(const Mesh* m) { __builtin_prefetch(m->surf_list.data()); }
 
 Mesh* make_batch_mesh() {
   Mesh* mesh = Mesh::NewMesh();
@@ -449,9 +453,12 @@ void Camera::Render() {
 
   gl_state::begin_unit_batch();
   gl_state::begin_mesh_run();
+  for (std::size_t i = 0; i < render_list.size() && i < 2; ++i) prefetch_drawn(render_list[i]);
+  if (!render_list.empty()) prefetch_drawn_surfaces(render_list[0]);
   for (std::size_t i = 0; i < render_list.size(); ++i) {
     Mesh* mesh = render_list[i];
-    if (i + 1 < render_list.size()) prefetch_drawn(render_list[i + 1]);
+    if (i + 2 < render_list.size()) prefetch_drawn(render_list[i + 2]);
+    if (i + 1 < render_list.size()) prefetch_drawn_surfaces(render_list[i + 1]);
     if (!draws_itself(*mesh)) {
       // Called by name: the call then reads nothing of the mesh's class. Every mesh of the list
       // was listed in this pass, by the order it still has.

@@ -36,6 +36,7 @@ struct Switches {
 };
 
 int run_depth = 0;
+std::uint64_t array_change_count = 0;
 ArrayHeld arrays[3];
 bool index_known = false;
 GLuint index_buffer = 0;
@@ -64,6 +65,7 @@ bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 
 void forget_all() {
   gl_state::note_change();
+  ++array_change_count;
   gl_state::restore_view();
   for (ArrayHeld& a : arrays) a = ArrayHeld{};
   for (CoordinatesHeld& c : coordinates) c = CoordinatesHeld{};
@@ -91,9 +93,12 @@ void forget_run() { forget_all(); }
 
 [[gnu::hot]] bool mesh_run_open() { return run_depth > 0; }
 
+[[gnu::hot]] std::uint64_t array_changes() { return array_change_count; }
+
 [[gnu::hot]] void point_array(ArrayKind kind, unsigned int buffer, const void* pointer) {
   ArrayHeld& held = arrays[kind];
   if (run_depth > 0 && held.known && held.buffer == buffer && held.pointer == pointer) return;
+  ++array_change_count;
   if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, buffer);
   switch (kind) {
     case kPositions:
@@ -114,6 +119,7 @@ void forget_run() { forget_all(); }
 
 [[gnu::hot]] void bind_index_buffer(unsigned int buffer) {
   if (run_depth > 0 && index_known && index_buffer == buffer) return;
+  ++array_change_count;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
   index_known = run_depth > 0;
   index_buffer = buffer;
@@ -169,6 +175,7 @@ void forget_matrix_mode() {
 }
 
 [[gnu::hot]] void note_coordinate_array(int unit, int comps, unsigned int buffer, const void* pointer, int stride, bool on) {
+  ++array_change_count;
   if (!valid_unit(unit)) return;
   CoordinatesHeld& c = coordinates[unit];
   c.known = run_depth > 0;

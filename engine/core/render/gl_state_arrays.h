@@ -4,6 +4,8 @@
 // sets what GL already holds calls nothing. Outside a run every setter calls GL.
 #pragma once
 
+#include <cstdint>
+
 namespace gl_state {
 
 // The run lasts from begin to end; both forget everything. Code that changes arrays, buffer
@@ -14,6 +16,10 @@ void begin_mesh_run();
 void end_mesh_run();
 void forget_run();
 bool mesh_run_open();
+// A count of the changes to what the run remembers of the arrays, the coordinate arrays and the
+// index buffer: every setter of them that calls GL adds one, and so does every begin, end and
+// forget. Two equal readings mean every array GL draws from stayed as it was between them.
+std::uint64_t array_changes();
 
 // The vertex, normal and colour arrays (kinds below) from the buffer object buffer when not 0, else
 // from pointer; leaves no array buffer bound.

@@ -130,6 +130,73 @@ void push_drawn_matrix(const Matrix& m) {
   glMultMatrixf(&m.grid[0][0]);
 }
 
+// What the buffer refresh, the arrays' pointing and the coordinate arrays of a draw read of its
+// surface (and of the units' textures), as words in a row: a draw of a surface whose shape equals
+// the last draw's, with nothing since changed what GL draws from, would call GL for none of them.
+struct SurfaceShape {
+  // Six counts and marks, the six buffers' names and sizes, the six arrays' addresses and sizes,
+  // the index range, and each unit's coordinate set.
+  static constexpr int kWords = 6 + 2 * 6 + 2 * 6 + 2 + brush_state::SurfaceInputs::kSlots;
+  std::uintptr_t words[kWords];
+};
+
+// Gives each word of the shape of a surface drawn with its own positions, no shader material and
+// the units of draw, in order, to take.
+template <typename Take>
+[[gnu::always_inline]] inline void each_shape_word(const Surface& s, const brush_state::SurfaceRepeat& draw,
+                                                   const IndexRange& range, Take take) {
+  const auto word = [](auto v) { return static_cast<std::uintptr_t>(v); };
+  take(word(s.vbo_enabled));
+  take(word(s.no_tris));
+  take(word(s.no_verts));
+  take(word(Global::vbo_min_tris));
+  take(word(s.reset_vbo));
+  take(word(draw.inputs.count));
+  for (int i = 0; i < 6; ++i) take(word(s.vbo_id[i]));
+  for (int i = 0; i < 6; ++i) take(word(s.vbo_items[i]));
+  const std::vector<float>* arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0,
+                                        &s.vert_tex_coords1};
+  for (const std::vector<float>* a : arrays) {
+    take(reinterpret_cast<std::uintptr_t>(a->data()));
+    take(word(a->size()));
+  }
+  take(reinterpret_cast<std::uintptr_t>(s.tris.data()));
+  take(word(s.tris.size()));
+  take(word(range.count));
+  take(word(range.reach));
+  for (int i = 0; i < brush_state::SurfaceInputs::kSlots; ++i)
+    take(i < draw.inputs.count && draw.textures[i] ? word(draw.textures[i]->coords) : 0);
+}
+
+void keep_shape_words(const Surface& s, const brush_state::SurfaceRepeat& draw, const IndexRange& range,
+                      SurfaceShape& shape) {
+  std::uintptr_t* w = shape.words;
+  each_shape_word(s, draw, range, [&w](std::uintptr_t v) { *w++ = v; });
+}
+
+// Compared word by word where they are read, so that no copy is written.
+[[gnu::hot]] bool same_shape(const Surface& s, const brush_state::SurfaceRepeat& draw, const IndexRange& range,
+                             const SurfaceShape& shape) {
+  const std::uintptr_t* w = shape.words;
+  std::uintptr_t differ = 0;
+  each_shape_word(s, draw, range, [&w, &differ](std::uintptr_t v) { differ |= *w++ ^ v; });
+  return differ == 0;
+}
+
+// The last surface draw's shape and what it drew from, when the next draw of that shape may take
+// them as they are: the draw was the repeatable kind (no shader material, its own positions), its
+// buffers needed no refill, and the counts of the cached state's and the arrays' changes stood so
+// when it ended. Every surface draw writes it.
+struct KeptShape {
+  bool valid = false;
+  std::uint64_t changes = 0, array_changes = 0;
+  SurfaceShape shape;
+  bool pointed = false;
+  const void* indices = nullptr;
+};
+KeptShape kept_shape;
+unsigned long long shape_repeats = 0;
+
 // Each surface's draw, in order; the marks for depth writes and fog live for one surface.
 struct SurfaceDraw {
   Mesh& mesh;
@@ -140,7 +207,56 @@ struct SurfaceDraw {
   bool restore_depth_mask;
 };
 
-void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
+// The draw of a surface that repeats the last draw's look, units and shape: the buffers need no
+// refill and every array, coordinate array and the index buffer already is what the draw would
+// point, so it sets its marks, loads its matrix and draws. False, having set nothing, otherwise.
+[[gnu::hot]] bool draw_repeated(const SurfaceDraw& d, const Matrix& drawn) {
+  Surface& surf = d.surf;
+  if (!kept_shape.valid || d.anim_surf || &d.positions != &surf || surf.ShaderMat) return false;
+  if (kept_shape.changes != gl_state::changes() || kept_shape.array_changes != gl_state::array_changes())
+    return false;
+  brush_state::SurfaceRepeat repeat;
+  brush_state::gather_surface(d.mesh.brush, *surf.brush, d.blended, false, repeat);
+  if (!repeat.again) return false;
+  const IndexRange range = index_range(surf);
+  if (!same_shape(surf, repeat, range, kept_shape.shape)) return false;
+
+  brush_state::Marks marks;
+  marks.restore_depth_mask = d.restore_depth_mask;
+  brush_state::repeat_look(repeat, marks);
+  const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
+  if (kept_shape.pointed && range.count > 0)
+    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, kept_shape.indices);
+  gl_state::end_model(loaded);
+  gl_state::after_draw();
+  brush_state::finish_draw(marks);
+  brush_state::note_surface(repeat);
+  kept_shape.changes = gl_state::changes();
+  kept_shape.array_changes = gl_state::array_changes();
+  ++shape_repeats;
+  return true;
+}
+
+// Keeps the shape of a surface just drawn by the whole road, for the next draw to repeat, when its
+// draw may be repeated.
+void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, const IndexRange& range,
+                bool pointed, const void* indices) {
+  const Surface& surf = d.surf;
+  const bool settled = uses_buffers(surf) ? surf.vbo_id[0] != 0 && surf.reset_vbo == 0 && surf.OutgrownBuffers() == 0
+                                          : surf.vbo_id[0] == 0;
+  kept_shape.valid = settled && !d.anim_surf && &d.positions == &surf && !surf.ShaderMat && !repeat.shader &&
+                     gl_state::mesh_run_open() && gl_state::unit_batch_open();
+  if (!kept_shape.valid) return;
+  keep_shape_words(surf, repeat, range, kept_shape.shape);
+  kept_shape.pointed = pointed;
+  kept_shape.indices = indices;
+  kept_shape.changes = gl_state::changes();
+  kept_shape.array_changes = gl_state::array_changes();
+}
+
+// The whole road of a surface's draw. Kept out of line, so that the repeated draw's code lies
+// together.
+[[gnu::noinline]] void draw_whole_surface(const SurfaceDraw& d, const Matrix& drawn) {
   Mesh& mesh = d.mesh;
   Surface& surf = d.surf;
 
@@ -203,6 +319,11 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
     gl_state::forget_run();
   }
   brush_state::note_surface(repeat);
+  keep_shape(d, repeat, range, pointed, indices);
+}
+
+[[gnu::hot]] void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
+  if (!draw_repeated(d, drawn)) draw_whole_surface(d, drawn);
 }
 
 }  // namespace
@@ -225,6 +346,8 @@ void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   }
   return result;
 }
+
+unsigned long long repeated_shapes() { return shape_repeats; }
 
 void Mesh::Render() { DrawWithOrder(order); }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/render/light.h"
+#include "engine/core/render/mesh_render.h"
+#include "engine/core/render/sprite.h"
 #include "engine/core/scene/global.h"
 #include "tests/core/render/render_scene.h"
 #include "tests/support/gl_context.h"
@@ -451,6 +454,193 @@ TEST_F(RepeatedDraw, EqualCopiesRepeatAllButTheFirstDrawOfEachPass) {
     cam->Render();
     EXPECT_EQ(brush_state::repeated_surfaces() - before, 9u) << pass;
   }
+}
+
+// What GL draws from after a draw: each array's buffer, pointer and switch, the index buffer.
+std::vector<std::uintptr_t> drawn_arrays() {
+  std::vector<std::uintptr_t> r;
+  const struct {
+    GLenum on, binding, pointer;
+  } arrays[] = {
+      {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_POINTER},
+      {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_BUFFER_BINDING, GL_NORMAL_ARRAY_POINTER},
+      {GL_COLOR_ARRAY, GL_COLOR_ARRAY_BUFFER_BINDING, GL_COLOR_ARRAY_POINTER},
+      {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING, GL_TEXTURE_COORD_ARRAY_POINTER},
+  };
+  for (const auto& a : arrays) {
+    GLint binding = 0;
+    void* pointer = nullptr;
+    glGetIntegerv(a.binding, &binding);
+    glGetPointerv(a.pointer, &pointer);
+    r.push_back(glIsEnabled(a.on) == GL_TRUE ? 1 : 0);
+    r.push_back(static_cast<std::uintptr_t>(binding));
+    r.push_back(reinterpret_cast<std::uintptr_t>(pointer));
+  }
+  GLint index = 0;
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index);
+  r.push_back(static_cast<std::uintptr_t>(index));
+  return r;
+}
+
+// Something done to the surface two copies share, or to what GL draws from, between the draws of
+// the two in one pass; whether the second draw may take the arrays the first left.
+struct ShapeCase {
+  const char* what;
+  std::function<void(Surface& shared, Texture& second_texture)> between;
+  // Drawn from buffers, and from memory (where the arrays GL reads are the surface's own, so
+  // that a write into them needs no new pointing).
+  bool repeats_from_buffers, repeats_from_memory;
+};
+
+// Points of the second copy's quad and of the triangle "grown" adds above it.
+const float kSecondPoints[][2] = {{1.5f, 0}, {1.0f, -0.6f}, {2.0f, 0.6f}, {1.5f, 1.5f}, {1.5f, 1.9f}};
+
+TEST_F(RepeatedDraw, ASharedSurfaceChangedBetweenTwoCopiesIsDrawnAsItNowIs) {
+  const ShapeCase cases[] = {
+      {"nothing", [](Surface&, Texture&) {}, true, true},
+      {"the indices rewritten in place",
+       [](Surface& s, Texture&) {
+         std::swap(s.tris[1], s.tris[2]);
+         std::swap(s.tris[4], s.tris[5]);
+       },
+       true, true},
+      {"grown",
+       [](Surface& s, Texture&) {
+         const int a = s.AddVertex(-0.5f, 1.2f, 0), b = s.AddVertex(0, 2, 0), c = s.AddVertex(0.5f, 1.2f, 0);
+         s.AddTriangle(a, b, c);
+         s.AddTriangle(a, c, b);
+       },
+       false, false},
+      {"a vertex moved", [](Surface& s, Texture&) { s.VertexCoords(2, 1, 1.8f, 0); }, false, true},
+      {"buffers switched", [](Surface& s, Texture&) { s.vbo_enabled = 1 - s.vbo_enabled; }, false, false},
+      {"more triangles asked for buffers", [](Surface&, Texture&) { Global::vbo_min_tris = 3; }, false, false},
+      {"an array moved",
+       [](Surface& s, Texture&) {
+         std::vector<float> moved(s.vert_norm.begin(), s.vert_norm.end());
+         s.vert_norm.swap(moved);
+       },
+       false, false},
+      {"the second coordinate set", [](Surface&, Texture& t) { t.coords = 1; }, false, false},
+      {"normals pointed elsewhere",
+       [](Surface&, Texture&) {
+         static const float elsewhere[12] = {};
+         gl_state::point_array(gl_state::kNormals, 0, elsewhere);
+       },
+       false, false},
+      {"the index buffer let go", [](Surface&, Texture&) { gl_state::bind_index_buffer(0); }, false, true},
+  };
+  for (bool buffers : {true, false}) {
+    for (const ShapeCase& c : cases) {
+      const std::string what = std::string(c.what) + (buffers ? ", from buffers" : ", from memory");
+      Mesh* first = quad_at(-1.5f, 0, 3);
+      first->EntityFX(1, 0);
+      Surface& shared = *first->GetSurface(1);
+      shared.vbo_enabled = buffers ? 1 : 0;
+      auto* second = static_cast<Mesh*>(first->CopyEntity(nullptr));
+      second->PositionEntity(1.5f, 0, 3, 0);
+      Texture* own[2] = {sharing(*green), sharing(*green)};
+      first->EntityTexture(own[0], 0, 0, 0);
+      second->EntityTexture(own[1], 0, 0, 0);
+      ASSERT_EQ(second->GetSurface(1), &shared) << what;
+      cam->Render();
+
+      begin_pass();
+      first->Render();
+      c.between(shared, *own[1]);
+      const unsigned long long before = repeated_shapes();
+      second->Render();
+      const bool repeated = repeated_shapes() != before;
+      const std::vector<std::uintptr_t> arrays = drawn_arrays();
+      std::vector<gltest::Rgba> pixels;
+      for (const auto& p : kSecondPoints) pixels.push_back(at(p[0], p[1], 3));
+      end_pass();
+      EXPECT_EQ(repeated, buffers ? c.repeats_from_buffers : c.repeats_from_memory) << what;
+
+      // The second copy alone in a pass of its own, as the surface now is.
+      begin_pass();
+      second->Render();
+      EXPECT_EQ(drawn_arrays(), arrays) << what;
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const gltest::Rgba alone = at(kSecondPoints[i][0], kSecondPoints[i][1], 3);
+        EXPECT_TRUE(gltest::ColorNear(pixels[i], alone.r, alone.g, alone.b, 0)) << what << ", point " << i << ": "
+                                                                             << pixels[i] << ", alone " << alone;
+      }
+      end_pass();
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+
+      Global::vbo_min_tris = 0;
+      first->FreeEntity();
+      second->FreeEntity();
+      for (Texture* t : own) free_sharing(t);
+    }
+  }
+}
+
+// In a still scene of copies, every draw after the first of a pass takes the arrays the one
+// before left, and the pixels are those of the whole road.
+TEST_F(RepeatedDraw, StillCopiesTakeTheArraysTheDrawBeforeLeft) {
+  Mesh* master = quad_at(-2, 0, 5);
+  master->EntityFX(1, 0);
+  master->EntityTexture(green, 0, 0, 0);
+  auto* copy = static_cast<Mesh*>(master->CopyEntity(nullptr));
+  copy->PositionEntity(2, 0, 5, 0);
+  cam->Render();
+  for (int pass = 0; pass < 2; ++pass) {
+    const unsigned long long before = repeated_shapes();
+    cam->Render();
+    EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
+    for (float x : {-2.0f, 2.0f}) EXPECT_TRUE(gltest::ColorNear(at(x, 0, 5), 0, 255, 0, kTolerance)) << x;
+  }
+}
+
+// Copies sharing one surface beside an ordered copy, a blended copy and a sprite: after the
+// surface grows between two passes every copy shows the new triangle, each in its own colour,
+// and the copies drawn one after another still take the arrays the draw before left.
+TEST_F(RepeatedDraw, CopiesOfASurfaceGrownBetweenPassesAllShowIt) {
+  Mesh* master = quad_at(-3, 0, 6);
+  master->EntityFX(1, 0);
+  master->EntityTexture(green, 0, 0, 0);
+  Mesh* row[4] = {master, nullptr, nullptr, nullptr};
+  const float xs[4] = {-3, -1, 1, 3};
+  for (int i = 1; i < 4; ++i) {
+    row[i] = static_cast<Mesh*>(master->CopyEntity(nullptr));
+    row[i]->PositionEntity(xs[i], 0, 6, 0);
+  }
+  row[2]->EntityOrder(1, 0);
+  row[3]->EntityAlpha(0.5f, 0);
+  Sprite* sprite = Sprite::CreateSprite(nullptr);
+  sprite->PositionEntity(0, -2.5f, 6, 0);
+  sprite->EntityFX(1, 0);
+  sprite->EntityTexture(red, 0, 0, 0);
+  const auto quad_colour = [&](int i) {
+    // The blended copy shows half green over the grey clear colour.
+    return i == 3 ? gltest::Rgba{64, 191, 64, 255} : gltest::Rgba{0, 255, 0, 255};
+  };
+  cam->Render();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 6), quad_colour(i).r, quad_colour(i).g, quad_colour(i).b, kTolerance)) << i;
+    EXPECT_TRUE(gltest::ColorNear(at(xs[i], 1.6f, 6), 128, 128, 128, kTolerance)) << i;
+  }
+
+  Surface& shared = *master->GetSurface(1);
+  const int a = shared.AddVertex(-0.5f, 1.2f, 0), b = shared.AddVertex(0, 2, 0), c = shared.AddVertex(0.5f, 1.2f, 0);
+  shared.AddTriangle(a, b, c);
+  shared.AddTriangle(a, c, b);
+  for (int pass = 0; pass < 2; ++pass) {
+    const unsigned long long before = repeated_shapes();
+    cam->Render();
+    // Of the two plain copies, drawn one after the other, the second takes the first's arrays.
+    EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
+    for (int i = 0; i < 4; ++i) {
+      const gltest::Rgba want = quad_colour(i);
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 6), want.r, want.g, want.b, kTolerance)) << pass << " " << i;
+      EXPECT_TRUE(gltest::ColorNear(at(xs[i], 1.5f, 6), want.r, want.g, want.b, kTolerance))
+          << pass << " " << i << ": " << at(xs[i], 1.5f, 6);
+    }
+    EXPECT_TRUE(gltest::ColorNear(at(0, -2.5f, 6), 255, 0, 0, kTolerance)) << pass;
+  }
+  sprite->FreeEntity();
+  for (Mesh* m : row) m->FreeEntity();
 }
 
 }  // namespace
