@@ -58,7 +58,7 @@ class ObjLoad {
   void usemtl(std::string_view text);
   void face(std::span<TFaceData> corners);
   void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
-  void make_room(const TFaceData* const corners[3], int found[3]);
+  Surface* make_room(const TFaceData* const corners[3], int found[3]);
   int add_vertex(Surface& s, const TFaceData& c);
   void finish_surfaces();
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
@@ -93,40 +93,67 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-// The stream's whole lines, in order, to block, a block at a time: the stream is read into the
-// buffers in turn, and a block's bytes stay as they are until the buffer comes round again. A
-// block's whole lines are read while it is fresh in the cache; the start of a line that the block
-// ends in waits at the next buffer's front for the rest. A line longer than the buffer grows it.
-// The stream is bounded as a whole read bounds it.
-template <class Block>
-void each_block(platform::Stream& stream, std::span<platform::RawBytes> buffers, const Block& block) {
-  if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  std::size_t held = 0;  // the waiting start of a line, which holds no line end
-  std::size_t turn = 0;  // the buffer being read into
-  std::int64_t total = 0;
-  for (;;) {
-    platform::RawBytes& buffer = buffers[turn];
-    if (held == buffer.size()) buffer.resize(buffer.size() * 2);
-    const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
-    if (n <= 0) break;
-    total += n;
-    if (total > platform::kMaxStreamBytes) throw platform::StreamReadException();
-    const std::size_t have = held + std::size_t(n);
-    std::size_t ended = have;  // just past the block's last line end
-    while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
-    if (ended == held) {
-      held = have;
-      continue;
-    }
-    block(std::span<const std::uint8_t>(buffer.data(), ended));
-    held = have - ended;
-    turn = (turn + 1) % buffers.size();
-    platform::RawBytes& next = buffers[turn];
-    if (next.size() < buffer.size()) next.resize(buffer.size());
-    std::memmove(next.data(), buffer.data() + ended, held);
+// The stream's whole lines, in order, a block at a time: the stream is read into the buffers in
+// turn, and a block's bytes stay as they are until the buffer comes round again (block k is in
+// buffer k modulo their count). The start of a line that a block ends in waits at the next buffer's
+// front for the rest, moved there as the next block is read, so that the buffer behind it is not
+// touched before then. A line longer than the buffer grows it. The stream is bounded as a whole
+// read bounds it.
+class Blocks {
+ public:
+  Blocks(platform::Stream& stream, std::span<platform::RawBytes> buffers) : stream_(stream), buffers_(buffers) {
+    if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
   }
-  if (held > 0) block(std::span<const std::uint8_t>(buffers[turn].data(), held));
-}
+
+  // The next block's bytes; false at the end of the stream.
+  bool Next(std::span<const std::uint8_t>& block) {
+    if (ended_) return false;
+    if (moving_) {
+      // Past the block before: its unfinished line goes to the next buffer's front.
+      moving_ = false;
+      const platform::RawBytes& done = buffers_[turn_];
+      const std::size_t from = done_end_;
+      turn_ = (turn_ + 1) % buffers_.size();
+      platform::RawBytes& next = buffers_[turn_];
+      if (next.size() < done.size()) next.resize(done.size());
+      std::memmove(next.data(), done.data() + from, held_);
+    }
+    for (;;) {
+      platform::RawBytes& buffer = buffers_[turn_];
+      if (held_ == buffer.size()) buffer.resize(buffer.size() * 2);
+      const std::int64_t n = stream_.Read(buffer.data() + held_, std::int64_t(buffer.size() - held_));
+      if (n <= 0) break;
+      total_ += n;
+      if (total_ > platform::kMaxStreamBytes) throw platform::StreamReadException();
+      const std::size_t have = held_ + std::size_t(n);
+      std::size_t ended = have;  // just past the block's last line end
+      while (ended > held_ && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
+      if (ended == held_) {
+        held_ = have;
+        continue;
+      }
+      block = std::span<const std::uint8_t>(buffer.data(), ended);
+      held_ = have - ended;
+      done_end_ = ended;
+      moving_ = true;
+      return true;
+    }
+    ended_ = true;
+    if (held_ == 0) return false;
+    block = std::span<const std::uint8_t>(buffers_[turn_].data(), held_);
+    return true;
+  }
+
+ private:
+  platform::Stream& stream_;
+  std::span<platform::RawBytes> buffers_;
+  std::size_t held_ = 0;      // the waiting start of a line, which holds no line end
+  std::size_t turn_ = 0;      // the buffer being read into
+  std::size_t done_end_ = 0;  // where the last block given ends in its buffer
+  std::int64_t total_ = 0;
+  bool moving_ = false;  // the waiting line is still behind the last block given
+  bool ended_ = false;
+};
 
 // How many threads read the lines of a file of the given size: one below the readers' threshold.
 int thread_count(std::int64_t size) {
@@ -176,30 +203,37 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   if (threads == 1) {
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     platform::RawBytes buffer[1] = {platform::RawBytes(kBlock)};
+    Blocks blocks(stream, buffer);
     obj::ReadLines read;
-    each_block(stream, buffer, [&](std::span<const std::uint8_t> bytes) {
+    for (std::span<const std::uint8_t> bytes; blocks.Next(bytes);) {
       obj::read_lines(bytes, read);
       apply(read, bytes);
-    });
+    }
   } else {
     // A large file's blocks are read by the other threads a piece each while this one takes the
     // records of the block before, in the file's order, so the model is the same whatever the
-    // count.
+    // count. Meanwhile the next block comes in from the stream on a thread of its own, into the
+    // third buffer.
     const std::size_t count = std::size_t(threads - 1);
     constexpr std::size_t kPiece = std::size_t(1) << 20;
-    platform::RawBytes buffers[2] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count)};
+    platform::RawBytes buffers[3] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count),
+                                     platform::RawBytes(kPiece * count)};
+    Blocks blocks(stream, buffers);
     PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
-    std::size_t blocks = 0;
+    reader_jobs::Jobs reading(2);
     const auto take = [&](PieceReaders& done) {
       done.Finish();
       for (std::size_t k = 0; k < count; ++k) apply(done.parts[k], done.pieces[k]);
     };
-    each_block(stream, buffers, [&](std::span<const std::uint8_t> bytes) {
-      readers[blocks % 2].Start(bytes);
-      if (blocks > 0) take(readers[(blocks - 1) % 2]);
-      ++blocks;
-    });
-    if (blocks > 0) take(readers[(blocks - 1) % 2]);
+    std::span<const std::uint8_t> bytes;
+    bool more = blocks.Next(bytes);
+    for (std::size_t k = 0; more; ++k) {
+      readers[k % 2].Start(bytes);
+      reading.Add([&] { more = blocks.Next(bytes); });
+      if (k > 0) take(readers[(k - 1) % 2]);
+      reading.Finish();
+      if (!more) take(readers[k % 2]);
+    }
   }
   finish_surfaces();
   log_statistics(start);
@@ -352,19 +386,21 @@ void ObjLoad::face(std::span<TFaceData> corners) {
 
 // A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
 // would not fit, the material goes on in a further surface of the same mesh and brush, where every
-// corner is new. found holds each corner's cache look-up.
-void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
+// corner is new. found holds each corner's cache look-up. The surface the triangle goes in.
+Surface* ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
+  const TVertCache& cache = mtl_->cache;
   int fresh = 0;
   for (int i = 0; i < 3; ++i) {
-    found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
-    if (found[i] <= 0) ++fresh;
+    found[i] = cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    fresh += found[i] <= 0;
   }
-  const Surface* core = core_of(surf_);
-  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return;
+  Surface* const core = core_of(surf_);
+  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return core;
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
   found[0] = found[1] = found[2] = 0;
+  return core_of(surf_);
 }
 
 // The triangle is built in the handle's surface itself: the handle calls would only pass it on.
@@ -373,15 +409,15 @@ void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& 
   if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
   const TFaceData* const corners[3] = {&a, &b, &c};
   int found[3];
-  make_room(corners, found);
-  Surface* const s = core_of(surf_);
+  Surface* const s = make_room(corners, found);
   if (!s) return;
+  const TVertCache& cache = mtl_->cache;
   int v[3];
   for (int i = 0; i < 3; ++i) {
     // A vertex this triangle has just made for the same position changes what the cache says.
     bool again = false;
     for (int j = 0; j < i; ++j) again |= found[j] <= 0 && corners[j]->vi == corners[i]->vi;
-    if (again) found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
+    if (again) found[i] = cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
     v[i] = found[i] > 0 ? found[i] - 1 : add_vertex(*s, *corners[i]);
   }
   // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
