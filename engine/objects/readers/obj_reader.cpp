@@ -56,9 +56,9 @@ class ObjLoad {
   void vertex(const TObjVertex& v);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
-  void face(std::span<TFaceData> corners);
-  void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
-  Surface* make_room(const TFaceData* const corners[3], int found[3]);
+  void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
+  void triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c);
+  Surface* next_surface();
   int add_vertex(Surface& s, const TFaceData& c);
   void finish_surfaces();
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
@@ -249,7 +249,10 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
 // The records of a piece's lines, in order; bytes is the piece they were read from.
 void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
   using obj::LineRecord;
-  for (const LineRecord& r : read.lines) switch (r.kind) {
+  const std::size_t lines = read.lines.size();
+  for (std::size_t i = 0; i < lines; ++i) {
+    const LineRecord& r = read.lines[i];
+    switch (r.kind) {
       case LineRecord::kVertex:
         vertex(read.verts[r.first]);
         break;
@@ -260,15 +263,21 @@ void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
       case LineRecord::kCoord:
         coords_.push_back(read.coords[r.first]);
         break;
-      case LineRecord::kFace:
-        face(std::span<TFaceData>(read.corners.data() + r.first, r.count));
+      case LineRecord::kFace: {
+        // The face lines up to the next line of another kind, together.
+        std::size_t end = i + 1;
+        while (end < lines && read.lines[end].kind == LineRecord::kFace) ++end;
+        faces(std::span<const LineRecord>(read.lines.data() + i, end - i), read.corners.data());
+        i = end - 1;
         break;
+      }
       case LineRecord::kText: {
         std::size_t pos = 0;
         line(obj::next_line(bytes.subspan(r.first, r.count), pos, scratch_));
         break;
       }
     }
+  }
 }
 
 // The lines read_lines keeps as text.
@@ -355,8 +364,10 @@ void ObjLoad::usemtl(std::string_view text) {
   mtl_ = m;
 }
 
-void ObjLoad::face(std::span<TFaceData> corners) {
-  ++faces_;
+// Face lines one after the other: the mesh, the material and the tables' lengths stay as they are
+// through them, and so does the surface until one fills up. corners holds every face's corners.
+void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
+  faces_ += int(run.size());
   in_vertex_block_ = false;
   // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
   if (!mesh_) return;
@@ -376,50 +387,49 @@ void ObjLoad::face(std::span<TFaceData> corners) {
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
-  for (TFaceData& c : corners) {
-    if (c.vi > nv) c.vi = 0;
-    if (c.ti > nt) c.ti = 0;
-    if (c.ni > nn) c.ni = 0;
+  Surface* s = core_of(surf_);
+  for (const obj::LineRecord& r : run) {
+    const std::span<TFaceData> face(corners + r.first, r.count);
+    for (TFaceData& c : face) {
+      if (c.vi > nv) c.vi = 0;
+      if (c.ti > nt) c.ti = 0;
+      if (c.ni > nn) c.ni = 0;
+    }
+    for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, face[0], face[k], face[k + 1]);
   }
-  for (std::size_t k = 1; k + 1 < corners.size(); ++k) triangle(corners[0], corners[k], corners[k + 1]);
 }
 
-// A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
+// A surface holds at most the vertices a 16-bit index reaches: when a triangle's new vertices
 // would not fit, the material goes on in a further surface of the same mesh and brush, where every
-// corner is new. found holds each corner's cache look-up. The surface the triangle goes in.
-Surface* ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
-  const TVertCache& cache = mtl_->cache;
-  int fresh = 0;
-  for (int i = 0; i < 3; ++i) {
-    found[i] = cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
-    fresh += found[i] <= 0;
-  }
-  Surface* const core = core_of(surf_);
-  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return core;
+// corner is new.
+Surface* ObjLoad::next_surface() {
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
-  found[0] = found[1] = found[2] = 0;
   return core_of(surf_);
 }
 
-// The triangle is built in the handle's surface itself: the handle calls would only pass it on.
+// The triangle is built in the handle's surface itself, s: the handle calls would only pass it on.
 // Its rows are written as AddVertex, the setters and AddTriangle write them.
-void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
-  if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
-  const TFaceData* const corners[3] = {&a, &b, &c};
-  int found[3];
-  Surface* const s = make_room(corners, found);
-  if (!s) return;
-  const TVertCache& cache = mtl_->cache;
-  int v[3];
-  for (int i = 0; i < 3; ++i) {
-    // A vertex this triangle has just made for the same position changes what the cache says.
-    bool again = false;
-    for (int j = 0; j < i; ++j) again |= found[j] <= 0 && corners[j]->vi == corners[i]->vi;
-    if (again) found[i] = cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
-    v[i] = found[i] > 0 ? found[i] - 1 : add_vertex(*s, *corners[i]);
+void ObjLoad::triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c) {
+  if (a.vi == 0 || b.vi == 0 || c.vi == 0 || !s) return;
+  TVertCache& cache = mtl_->cache;
+  // Each corner's cache look-up: a vertex made by a corner before it for the same position
+  // changes what the cache says.
+  int fa = cache.CheckVert(a.vi, a.ti, a.ni), fb = cache.CheckVert(b.vi, b.ti, b.ni),
+      fc = cache.CheckVert(c.vi, c.ti, c.ni);
+  if (s->no_verts + (fa <= 0) + (fb <= 0) + (fc <= 0) > Surface::kMaxVertices) {
+    s = next_surface();
+    if (!s) return;
+    fa = fb = fc = 0;
   }
+  const int va = fa > 0 ? fa - 1 : add_vertex(*s, a);
+  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni);
+  const int vb = fb > 0 ? fb - 1 : add_vertex(*s, b);
+  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni);
+  const int vc = fc > 0 ? fc - 1 : add_vertex(*s, c);
+  const TFaceData* const corners[3] = {&a, &b, &c};
+  const int v[3] = {va, vb, vc};
   // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
   // turned z is the file's. A vertex found again takes its corner's normal and coordinates too.
   if (normals_.size() > 1 && a.ni != 0) {
@@ -446,9 +456,9 @@ void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& 
   // AddTriangle(v0, v2, v1) stores its corners in reverse.
   ++s->no_tris;
   while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
-  s->tris.push_back(std::uint16_t(v[1]));
-  s->tris.push_back(std::uint16_t(v[2]));
-  s->tris.push_back(std::uint16_t(v[0]));
+  s->tris.push_back(std::uint16_t(vb));
+  s->tris.push_back(std::uint16_t(vc));
+  s->tris.push_back(std::uint16_t(va));
   s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
   ++tris_;
 }
@@ -472,7 +482,7 @@ void reserve_room(Surface& s, int positions) {
 // it, with no normal or coordinates yet; one made again for a position with other texture or
 // normal indices takes the position's colour as the first one did. Each array grows by the row
 // alone: the zeros past the last vertex up to the surface's capacity, which AddVertex writes before
-// the row, come once at the end (finish_surfaces). make_room has left room for it.
+// the row, come once at the end (finish_surfaces). triangle has left room for it.
 int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
   const TObjVertex& p = verts_[std::size_t(c.vi)];
   reserve_room(s, vertex_count(verts_));
