@@ -53,7 +53,12 @@ class ObjLoad {
  private:
   void apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes);
   void line(std::string_view text);
-  void vertex(const TObjVertex& v);
+  // A run of vertex, normal and coordinate lines: where each kind's values begin in the records, and
+  // how many there are (by LineRecord's kinds).
+  struct TableRun {
+    std::size_t from[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+  };
+  void tables(const obj::ReadLines& read, const TableRun& run);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
   void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
@@ -254,15 +259,20 @@ void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
     const LineRecord& r = read.lines[i];
     switch (r.kind) {
       case LineRecord::kVertex:
-        vertex(read.verts[r.first]);
-        break;
       case LineRecord::kNormal:
-        normals_.push_back(read.normals[r.first]);
-        normals_read_ = true;
+      case LineRecord::kCoord: {
+        // The vertex, normal and coordinate lines up to the next line of another kind: each table
+        // takes its own in order, whatever the order between them.
+        TableRun run;
+        std::size_t end = i;
+        for (; end < lines && read.lines[end].kind <= LineRecord::kCoord; ++end) {
+          const LineRecord& t = read.lines[end];
+          if (run.count[t.kind]++ == 0) run.from[t.kind] = t.first;
+        }
+        tables(read, run);
+        i = end - 1;
         break;
-      case LineRecord::kCoord:
-        coords_.push_back(read.coords[r.first]);
-        break;
+      }
       case LineRecord::kFace: {
         // The face lines up to the next line of another kind, together.
         std::size_t end = i + 1;
@@ -304,17 +314,29 @@ void ObjLoad::line(std::string_view text) {
   }
 }
 
-void ObjLoad::vertex(const TObjVertex& v) {
-  if (!in_vertex_block_) {
-    log_obj("--vertexnew ");
-    mesh_ = TMesh::NewMesh();
-    mesh_->SetString(mesh_->class_name(), "Mesh");
-    mesh_->AddParent(root_);
-    mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
-    meshes_.push_back(mesh_);
+// Each table takes its own values of the run, in order, whatever the order between them. A vertex
+// line after a face begins a further mesh.
+void ObjLoad::tables(const obj::ReadLines& read, const TableRun& run) {
+  using obj::LineRecord;
+  if (run.count[LineRecord::kVertex] > 0) {
+    if (!in_vertex_block_) {
+      log_obj("--vertexnew ");
+      mesh_ = TMesh::NewMesh();
+      mesh_->SetString(mesh_->class_name(), "Mesh");
+      mesh_->AddParent(root_);
+      mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
+      meshes_.push_back(mesh_);
+    }
+    in_vertex_block_ = true;
   }
-  in_vertex_block_ = true;
-  verts_.push_back(v);
+  const auto take = [&](auto& table, const auto& values, LineRecord::Kind kind) {
+    const auto at = values.begin() + std::ptrdiff_t(run.from[kind]);
+    table.insert(table.end(), at, at + std::ptrdiff_t(run.count[kind]));
+  };
+  take(verts_, read.verts, LineRecord::kVertex);
+  take(normals_, read.normals, LineRecord::kNormal);
+  take(coords_, read.coords, LineRecord::kCoord);
+  if (run.count[LineRecord::kNormal] > 0) normals_read_ = true;
 }
 
 // A library is read once per load, however many lines name it.
