@@ -13,6 +13,7 @@
 
 #include "engine/core/files/file.h"
 #include "engine/core/material/brush.h"
+#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
@@ -223,6 +224,8 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
     constexpr std::size_t kPiece = std::size_t(1) << 20;
     platform::RawBytes buffers[3] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count),
                                      platform::RawBytes(kPiece * count)};
+    // Fresh buffers are first written by the reads: large pages make that a fault every 2 MB.
+    for (platform::RawBytes& b : buffers) large_arrays::AdviseHugePages(b.data(), b.size());
     Blocks blocks(stream, buffers);
     PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
     reader_jobs::Jobs reading(2);
