@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -167,12 +171,14 @@ int thread_count(std::int64_t size) {
   return int(reader_threads::Most());
 }
 
-// One block's lines read on threads, a piece each, cut at line ends, while the loading thread
-// takes the records of the block before. The threads stay for the whole load, a block after
-// another, and are joined before the readers go, whatever happens.
+// One block's lines read on the load's piece threads, a piece each, cut at line ends, while the
+// loading thread takes the records of the block before. The blocks share the threads, so that they
+// are started once for the whole load; the load waits for every job before its readers go, whatever
+// happens.
 class PieceReaders {
  public:
-  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), threads_(count + 1) {}
+  PieceReaders(std::size_t count, reader_jobs::Jobs& threads)
+      : parts(count), pieces(count), errors_(count), threads_(threads) {}
 
   void Start(std::span<const std::uint8_t> bytes) {
     const std::size_t count = parts.size(), size = bytes.size();
@@ -183,18 +189,45 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    for (std::size_t k = 0; k < count; ++k) threads_.Add([this, k] { obj::read_lines(pieces[k], parts[k]); });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      left_ = count;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      threads_.Add([this, k] {
+        try {
+          obj::read_lines(pieces[k], parts[k]);
+        } catch (...) {
+          errors_[k] = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--left_ == 0) done_.notify_all();
+      });
   }
 
-  // Waits for every piece (reading on this thread those no thread has begun); a failure is that of
-  // the first piece in order that failed.
-  void Finish() { threads_.Finish(); }
+  // Waits for every piece; a failure is that of the first piece in order that failed. Pieces left
+  // waiting for a while (no thread may have been had for them) are read on this thread, with any
+  // others waiting.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return left_ == 0; })) {
+      lock.unlock();
+      threads_.Finish();
+      lock.lock();
+    }
+    for (std::exception_ptr& e : errors_)
+      if (e) std::rethrow_exception(std::exchange(e, nullptr));
+  }
 
   std::vector<obj::ReadLines> parts;
   std::vector<std::span<const std::uint8_t>> pieces;
 
  private:
-  reader_jobs::Jobs threads_;
+  std::vector<std::exception_ptr> errors_;  // by piece, for those that failed
+  reader_jobs::Jobs& threads_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::size_t left_ = 0;  // pieces not yet read
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -227,7 +260,13 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
     // Fresh buffers are first written by the reads: large pages make that a fault every 2 MB.
     for (platform::RawBytes& b : buffers) large_arrays::AdviseHugePages(b.data(), b.size());
     Blocks blocks(stream, buffers);
-    PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
+    reader_jobs::Jobs piece_threads(count + 1);
+    PieceReaders readers[2] = {PieceReaders(count, piece_threads), PieceReaders(count, piece_threads)};
+    // Before the readers go, their jobs are done.
+    const struct Drain {
+      reader_jobs::Jobs& jobs;
+      ~Drain() { jobs.Drain(); }
+    } drain{piece_threads};
     reader_jobs::Jobs reading(2);
     const auto take = [&](PieceReaders& done) {
       done.Finish();
