@@ -3,13 +3,11 @@
 #include "engine/objects/readers/obj_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -189,10 +187,7 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      left_ = count;
-    }
+    left_.store(count, std::memory_order_relaxed);
     for (std::size_t k = 0; k < count; ++k)
       threads_.Add([this, k] {
         try {
@@ -200,21 +195,15 @@ class PieceReaders {
         } catch (...) {
           errors_[k] = std::current_exception();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--left_ == 0) done_.notify_all();
+        left_.fetch_sub(1, std::memory_order_release);
       });
   }
 
-  // Waits for every piece; a failure is that of the first piece in order that failed. Pieces left
-  // waiting for a while (no thread may have been had for them) are read on this thread, with any
-  // others waiting.
+  // Waits for every piece; a failure is that of the first piece in order that failed. While pieces
+  // are left, this thread reads those no thread has begun (the next block's too), then waits for
+  // every job begun.
   void Finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return left_ == 0; })) {
-      lock.unlock();
-      threads_.Finish();
-      lock.lock();
-    }
+    if (left_.load(std::memory_order_acquire) != 0) threads_.Finish();
     for (std::exception_ptr& e : errors_)
       if (e) std::rethrow_exception(std::exchange(e, nullptr));
   }
@@ -225,9 +214,7 @@ class PieceReaders {
  private:
   std::vector<std::exception_ptr> errors_;  // by piece, for those that failed
   reader_jobs::Jobs& threads_;
-  std::mutex mutex_;
-  std::condition_variable done_;
-  std::size_t left_ = 0;  // pieces not yet read
+  std::atomic<std::size_t> left_ = 0;  // pieces not yet read
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
