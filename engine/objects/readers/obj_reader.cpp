@@ -3,9 +3,11 @@
 #include "engine/objects/readers/obj_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -13,6 +15,7 @@
 
 #include "engine/core/files/file.h"
 #include "engine/core/material/brush.h"
+#include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
@@ -53,12 +56,17 @@ class ObjLoad {
  private:
   void apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes);
   void line(std::string_view text);
-  void vertex(const TObjVertex& v);
+  // A run of vertex, normal and coordinate lines: where each kind's values begin in the records, and
+  // how many there are (by LineRecord's kinds).
+  struct TableRun {
+    std::size_t from[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+  };
+  void tables(const obj::ReadLines& read, const TableRun& run);
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
-  void face(std::span<TFaceData> corners);
-  void triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c);
-  void make_room(const TFaceData* const corners[3], int found[3]);
+  void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
+  void triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c);
+  Surface* next_surface();
   int add_vertex(Surface& s, const TFaceData& c);
   void finish_surfaces();
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
@@ -93,40 +101,67 @@ ObjLoad::~ObjLoad() {
 
 int vertex_count(const std::vector<TObjVertex>& v) { return int(v.size()) - 1; }
 
-// The stream's whole lines, in order, to block, a block at a time: the stream is read into the
-// buffers in turn, and a block's bytes stay as they are until the buffer comes round again. A
-// block's whole lines are read while it is fresh in the cache; the start of a line that the block
-// ends in waits at the next buffer's front for the rest. A line longer than the buffer grows it.
-// The stream is bounded as a whole read bounds it.
-template <class Block>
-void each_block(platform::Stream& stream, std::span<platform::RawBytes> buffers, const Block& block) {
-  if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  std::size_t held = 0;  // the waiting start of a line, which holds no line end
-  std::size_t turn = 0;  // the buffer being read into
-  std::int64_t total = 0;
-  for (;;) {
-    platform::RawBytes& buffer = buffers[turn];
-    if (held == buffer.size()) buffer.resize(buffer.size() * 2);
-    const std::int64_t n = stream.Read(buffer.data() + held, std::int64_t(buffer.size() - held));
-    if (n <= 0) break;
-    total += n;
-    if (total > platform::kMaxStreamBytes) throw platform::StreamReadException();
-    const std::size_t have = held + std::size_t(n);
-    std::size_t ended = have;  // just past the block's last line end
-    while (ended > held && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
-    if (ended == held) {
-      held = have;
-      continue;
-    }
-    block(std::span<const std::uint8_t>(buffer.data(), ended));
-    held = have - ended;
-    turn = (turn + 1) % buffers.size();
-    platform::RawBytes& next = buffers[turn];
-    if (next.size() < buffer.size()) next.resize(buffer.size());
-    std::memmove(next.data(), buffer.data() + ended, held);
+// The stream's whole lines, in order, a block at a time: the stream is read into the buffers in
+// turn, and a block's bytes stay as they are until the buffer comes round again (block k is in
+// buffer k modulo their count). The start of a line that a block ends in waits at the next buffer's
+// front for the rest, moved there as the next block is read, so that the buffer behind it is not
+// touched before then. A line longer than the buffer grows it. The stream is bounded as a whole
+// read bounds it.
+class Blocks {
+ public:
+  Blocks(platform::Stream& stream, std::span<platform::RawBytes> buffers) : stream_(stream), buffers_(buffers) {
+    if (stream.Size() - stream.Pos() > platform::kMaxStreamBytes) throw platform::StreamReadException();
   }
-  if (held > 0) block(std::span<const std::uint8_t>(buffers[turn].data(), held));
-}
+
+  // The next block's bytes; false at the end of the stream.
+  bool Next(std::span<const std::uint8_t>& block) {
+    if (ended_) return false;
+    if (moving_) {
+      // Past the block before: its unfinished line goes to the next buffer's front.
+      moving_ = false;
+      const platform::RawBytes& done = buffers_[turn_];
+      const std::size_t from = done_end_;
+      turn_ = (turn_ + 1) % buffers_.size();
+      platform::RawBytes& next = buffers_[turn_];
+      if (next.size() < done.size()) next.resize(done.size());
+      std::memmove(next.data(), done.data() + from, held_);
+    }
+    for (;;) {
+      platform::RawBytes& buffer = buffers_[turn_];
+      if (held_ == buffer.size()) buffer.resize(buffer.size() * 2);
+      const std::int64_t n = stream_.Read(buffer.data() + held_, std::int64_t(buffer.size() - held_));
+      if (n <= 0) break;
+      total_ += n;
+      if (total_ > platform::kMaxStreamBytes) throw platform::StreamReadException();
+      const std::size_t have = held_ + std::size_t(n);
+      std::size_t ended = have;  // just past the block's last line end
+      while (ended > held_ && buffer[ended - 1] != '\n' && buffer[ended - 1] != 0) --ended;
+      if (ended == held_) {
+        held_ = have;
+        continue;
+      }
+      block = std::span<const std::uint8_t>(buffer.data(), ended);
+      held_ = have - ended;
+      done_end_ = ended;
+      moving_ = true;
+      return true;
+    }
+    ended_ = true;
+    if (held_ == 0) return false;
+    block = std::span<const std::uint8_t>(buffers_[turn_].data(), held_);
+    return true;
+  }
+
+ private:
+  platform::Stream& stream_;
+  std::span<platform::RawBytes> buffers_;
+  std::size_t held_ = 0;      // the waiting start of a line, which holds no line end
+  std::size_t turn_ = 0;      // the buffer being read into
+  std::size_t done_end_ = 0;  // where the last block given ends in its buffer
+  std::int64_t total_ = 0;
+  bool moving_ = false;  // the waiting line is still behind the last block given
+  bool ended_ = false;
+};
 
 // How many threads read the lines of a file of the given size: one below the readers' threshold.
 int thread_count(std::int64_t size) {
@@ -134,12 +169,14 @@ int thread_count(std::int64_t size) {
   return int(reader_threads::Most());
 }
 
-// One block's lines read on threads, a piece each, cut at line ends, while the loading thread
-// takes the records of the block before. The threads stay for the whole load, a block after
-// another, and are joined before the readers go, whatever happens.
+// One block's lines read on the load's piece threads, a piece each, cut at line ends, while the
+// loading thread takes the records of the block before. The blocks share the threads, so that they
+// are started once for the whole load; the load waits for every job before its readers go, whatever
+// happens.
 class PieceReaders {
  public:
-  explicit PieceReaders(std::size_t count) : parts(count), pieces(count), threads_(count + 1) {}
+  PieceReaders(std::size_t count, reader_jobs::Jobs& threads)
+      : parts(count), pieces(count), errors_(count), threads_(threads) {}
 
   void Start(std::span<const std::uint8_t> bytes) {
     const std::size_t count = parts.size(), size = bytes.size();
@@ -150,18 +187,34 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    for (std::size_t k = 0; k < count; ++k) threads_.Add([this, k] { obj::read_lines(pieces[k], parts[k]); });
+    left_.store(count, std::memory_order_relaxed);
+    for (std::size_t k = 0; k < count; ++k)
+      threads_.Add([this, k] {
+        try {
+          obj::read_lines(pieces[k], parts[k]);
+        } catch (...) {
+          errors_[k] = std::current_exception();
+        }
+        left_.fetch_sub(1, std::memory_order_release);
+      });
   }
 
-  // Waits for every piece (reading on this thread those no thread has begun); a failure is that of
-  // the first piece in order that failed.
-  void Finish() { threads_.Finish(); }
+  // Waits for every piece; a failure is that of the first piece in order that failed. While pieces
+  // are left, this thread reads those no thread has begun (the next block's too), then waits for
+  // every job begun.
+  void Finish() {
+    if (left_.load(std::memory_order_acquire) != 0) threads_.Finish();
+    for (std::exception_ptr& e : errors_)
+      if (e) std::rethrow_exception(std::exchange(e, nullptr));
+  }
 
   std::vector<obj::ReadLines> parts;
   std::vector<std::span<const std::uint8_t>> pieces;
 
  private:
-  reader_jobs::Jobs threads_;
+  std::vector<std::exception_ptr> errors_;  // by piece, for those that failed
+  reader_jobs::Jobs& threads_;
+  std::atomic<std::size_t> left_ = 0;  // pieces not yet read
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -176,30 +229,45 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   if (threads == 1) {
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     platform::RawBytes buffer[1] = {platform::RawBytes(kBlock)};
+    Blocks blocks(stream, buffer);
     obj::ReadLines read;
-    each_block(stream, buffer, [&](std::span<const std::uint8_t> bytes) {
+    for (std::span<const std::uint8_t> bytes; blocks.Next(bytes);) {
       obj::read_lines(bytes, read);
       apply(read, bytes);
-    });
+    }
   } else {
     // A large file's blocks are read by the other threads a piece each while this one takes the
     // records of the block before, in the file's order, so the model is the same whatever the
-    // count.
+    // count. Meanwhile the next block comes in from the stream on a thread of its own, into the
+    // third buffer.
     const std::size_t count = std::size_t(threads - 1);
     constexpr std::size_t kPiece = std::size_t(1) << 20;
-    platform::RawBytes buffers[2] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count)};
-    PieceReaders readers[2] = {PieceReaders(count), PieceReaders(count)};
-    std::size_t blocks = 0;
+    platform::RawBytes buffers[3] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count),
+                                     platform::RawBytes(kPiece * count)};
+    // Fresh buffers are first written by the reads: large pages make that a fault every 2 MB.
+    for (platform::RawBytes& b : buffers) large_arrays::AdviseHugePages(b.data(), b.size());
+    Blocks blocks(stream, buffers);
+    reader_jobs::Jobs piece_threads(count + 1);
+    PieceReaders readers[2] = {PieceReaders(count, piece_threads), PieceReaders(count, piece_threads)};
+    // Before the readers go, their jobs are done.
+    const struct Drain {
+      reader_jobs::Jobs& jobs;
+      ~Drain() { jobs.Drain(); }
+    } drain{piece_threads};
+    reader_jobs::Jobs reading(2);
     const auto take = [&](PieceReaders& done) {
       done.Finish();
       for (std::size_t k = 0; k < count; ++k) apply(done.parts[k], done.pieces[k]);
     };
-    each_block(stream, buffers, [&](std::span<const std::uint8_t> bytes) {
-      readers[blocks % 2].Start(bytes);
-      if (blocks > 0) take(readers[(blocks - 1) % 2]);
-      ++blocks;
-    });
-    if (blocks > 0) take(readers[(blocks - 1) % 2]);
+    std::span<const std::uint8_t> bytes;
+    bool more = blocks.Next(bytes);
+    for (std::size_t k = 0; more; ++k) {
+      readers[k % 2].Start(bytes);
+      reading.Add([&] { more = blocks.Next(bytes); });
+      if (k > 0) take(readers[(k - 1) % 2]);
+      reading.Finish();
+      if (!more) take(readers[k % 2]);
+    }
   }
   finish_surfaces();
   log_statistics(start);
@@ -215,26 +283,40 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
 // The records of a piece's lines, in order; bytes is the piece they were read from.
 void ObjLoad::apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes) {
   using obj::LineRecord;
-  for (const LineRecord& r : read.lines) switch (r.kind) {
+  const std::size_t lines = read.lines.size();
+  for (std::size_t i = 0; i < lines; ++i) {
+    const LineRecord& r = read.lines[i];
+    switch (r.kind) {
       case LineRecord::kVertex:
-        vertex(read.verts[r.first]);
-        break;
       case LineRecord::kNormal:
-        normals_.push_back(read.normals[r.first]);
-        normals_read_ = true;
+      case LineRecord::kCoord: {
+        // The vertex, normal and coordinate lines up to the next line of another kind: each table
+        // takes its own in order, whatever the order between them.
+        TableRun run;
+        std::size_t end = i;
+        for (; end < lines && read.lines[end].kind <= LineRecord::kCoord; ++end) {
+          const LineRecord& t = read.lines[end];
+          if (run.count[t.kind]++ == 0) run.from[t.kind] = t.first;
+        }
+        tables(read, run);
+        i = end - 1;
         break;
-      case LineRecord::kCoord:
-        coords_.push_back(read.coords[r.first]);
+      }
+      case LineRecord::kFace: {
+        // The face lines up to the next line of another kind, together.
+        std::size_t end = i + 1;
+        while (end < lines && read.lines[end].kind == LineRecord::kFace) ++end;
+        faces(std::span<const LineRecord>(read.lines.data() + i, end - i), read.corners.data());
+        i = end - 1;
         break;
-      case LineRecord::kFace:
-        face(std::span<TFaceData>(read.corners.data() + r.first, r.count));
-        break;
+      }
       case LineRecord::kText: {
         std::size_t pos = 0;
         line(obj::next_line(bytes.subspan(r.first, r.count), pos, scratch_));
         break;
       }
     }
+  }
 }
 
 // The lines read_lines keeps as text.
@@ -261,17 +343,29 @@ void ObjLoad::line(std::string_view text) {
   }
 }
 
-void ObjLoad::vertex(const TObjVertex& v) {
-  if (!in_vertex_block_) {
-    log_obj("--vertexnew ");
-    mesh_ = TMesh::NewMesh();
-    mesh_->SetString(mesh_->class_name(), "Mesh");
-    mesh_->AddParent(root_);
-    mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
-    meshes_.push_back(mesh_);
+// Each table takes its own values of the run, in order, whatever the order between them. A vertex
+// line after a face begins a further mesh.
+void ObjLoad::tables(const obj::ReadLines& read, const TableRun& run) {
+  using obj::LineRecord;
+  if (run.count[LineRecord::kVertex] > 0) {
+    if (!in_vertex_block_) {
+      log_obj("--vertexnew ");
+      mesh_ = TMesh::NewMesh();
+      mesh_->SetString(mesh_->class_name(), "Mesh");
+      mesh_->AddParent(root_);
+      mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
+      meshes_.push_back(mesh_);
+    }
+    in_vertex_block_ = true;
   }
-  in_vertex_block_ = true;
-  verts_.push_back(v);
+  const auto take = [&](auto& table, const auto& values, LineRecord::Kind kind) {
+    const auto at = values.begin() + std::ptrdiff_t(run.from[kind]);
+    table.insert(table.end(), at, at + std::ptrdiff_t(run.count[kind]));
+  };
+  take(verts_, read.verts, LineRecord::kVertex);
+  take(normals_, read.normals, LineRecord::kNormal);
+  take(coords_, read.coords, LineRecord::kCoord);
+  if (run.count[LineRecord::kNormal] > 0) normals_read_ = true;
 }
 
 // A library is read once per load, however many lines name it.
@@ -321,8 +415,10 @@ void ObjLoad::usemtl(std::string_view text) {
   mtl_ = m;
 }
 
-void ObjLoad::face(std::span<TFaceData> corners) {
-  ++faces_;
+// Face lines one after the other: the mesh, the material and the tables' lengths stay as they are
+// through them, and so does the surface until one fills up. corners holds every face's corners.
+void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
+  faces_ += int(run.size());
   in_vertex_block_ = false;
   // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
   if (!mesh_) return;
@@ -342,48 +438,49 @@ void ObjLoad::face(std::span<TFaceData> corners) {
   // Indices past their table name nothing: a texture or normal index is dropped, and a triangle
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
-  for (TFaceData& c : corners) {
-    if (c.vi > nv) c.vi = 0;
-    if (c.ti > nt) c.ti = 0;
-    if (c.ni > nn) c.ni = 0;
+  Surface* s = core_of(surf_);
+  for (const obj::LineRecord& r : run) {
+    const std::span<TFaceData> face(corners + r.first, r.count);
+    for (TFaceData& c : face) {
+      if (c.vi > nv) c.vi = 0;
+      if (c.ti > nt) c.ti = 0;
+      if (c.ni > nn) c.ni = 0;
+    }
+    for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, face[0], face[k], face[k + 1]);
   }
-  for (std::size_t k = 1; k + 1 < corners.size(); ++k) triangle(corners[0], corners[k], corners[k + 1]);
 }
 
-// A surface holds at most the vertices a 16-bit index reaches: when the triangle's new vertices
+// A surface holds at most the vertices a 16-bit index reaches: when a triangle's new vertices
 // would not fit, the material goes on in a further surface of the same mesh and brush, where every
-// corner is new. found holds each corner's cache look-up.
-void ObjLoad::make_room(const TFaceData* const corners[3], int found[3]) {
-  int fresh = 0;
-  for (int i = 0; i < 3; ++i) {
-    found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
-    if (found[i] <= 0) ++fresh;
-  }
-  const Surface* core = core_of(surf_);
-  if ((core ? core->no_verts : 0) + fresh <= Surface::kMaxVertices) return;
+// corner is new.
+Surface* ObjLoad::next_surface() {
   surf_ = new_surface(surf_mesh_, mtl_->brush);
   mtl_->meshSurface = surf_;
   mtl_->cache = TVertCache(mtl_->cache.size);
-  found[0] = found[1] = found[2] = 0;
+  return core_of(surf_);
 }
 
-// The triangle is built in the handle's surface itself: the handle calls would only pass it on.
+// The triangle is built in the handle's surface itself, s: the handle calls would only pass it on.
 // Its rows are written as AddVertex, the setters and AddTriangle write them.
-void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& c) {
-  if (a.vi == 0 || b.vi == 0 || c.vi == 0) return;
-  const TFaceData* const corners[3] = {&a, &b, &c};
-  int found[3];
-  make_room(corners, found);
-  Surface* const s = core_of(surf_);
-  if (!s) return;
-  int v[3];
-  for (int i = 0; i < 3; ++i) {
-    // A vertex this triangle has just made for the same position changes what the cache says.
-    bool again = false;
-    for (int j = 0; j < i; ++j) again |= found[j] <= 0 && corners[j]->vi == corners[i]->vi;
-    if (again) found[i] = mtl_->cache.CheckVert(corners[i]->vi, corners[i]->ti, corners[i]->ni);
-    v[i] = found[i] > 0 ? found[i] - 1 : add_vertex(*s, *corners[i]);
+void ObjLoad::triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c) {
+  if (a.vi == 0 || b.vi == 0 || c.vi == 0 || !s) return;
+  TVertCache& cache = mtl_->cache;
+  // Each corner's cache look-up: a vertex made by a corner before it for the same position
+  // changes what the cache says.
+  int fa = cache.CheckVert(a.vi, a.ti, a.ni), fb = cache.CheckVert(b.vi, b.ti, b.ni),
+      fc = cache.CheckVert(c.vi, c.ti, c.ni);
+  if (s->no_verts + (fa <= 0) + (fb <= 0) + (fc <= 0) > Surface::kMaxVertices) {
+    s = next_surface();
+    if (!s) return;
+    fa = fb = fc = 0;
   }
+  const int va = fa > 0 ? fa - 1 : add_vertex(*s, a);
+  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni);
+  const int vb = fb > 0 ? fb - 1 : add_vertex(*s, b);
+  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni);
+  const int vc = fc > 0 ? fc - 1 : add_vertex(*s, c);
+  const TFaceData* const corners[3] = {&a, &b, &c};
+  const int v[3] = {va, vb, vc};
   // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
   // turned z is the file's. A vertex found again takes its corner's normal and coordinates too.
   if (normals_.size() > 1 && a.ni != 0) {
@@ -410,9 +507,9 @@ void ObjLoad::triangle(const TFaceData& a, const TFaceData& b, const TFaceData& 
   // AddTriangle(v0, v2, v1) stores its corners in reverse.
   ++s->no_tris;
   while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
-  s->tris.push_back(std::uint16_t(v[1]));
-  s->tris.push_back(std::uint16_t(v[2]));
-  s->tris.push_back(std::uint16_t(v[0]));
+  s->tris.push_back(std::uint16_t(vb));
+  s->tris.push_back(std::uint16_t(vc));
+  s->tris.push_back(std::uint16_t(va));
   s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
   ++tris_;
 }
@@ -436,7 +533,7 @@ void reserve_room(Surface& s, int positions) {
 // it, with no normal or coordinates yet; one made again for a position with other texture or
 // normal indices takes the position's colour as the first one did. Each array grows by the row
 // alone: the zeros past the last vertex up to the surface's capacity, which AddVertex writes before
-// the row, come once at the end (finish_surfaces). make_room has left room for it.
+// the row, come once at the end (finish_surfaces). triangle has left room for it.
 int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
   const TObjVertex& p = verts_[std::size_t(c.vi)];
   reserve_room(s, vertex_count(verts_));

@@ -35,7 +35,7 @@ void TObjTexCoord::GetValues(std::string_view text) {
 
 // The window grows by at least its own length, so positions met in any order cost amortised
 // constant time.
-void TVertCache::SetCache(int p, int real, int t, int n) {
+void TVertCache::set_outside(int p, int real, int t, int n) {
   if (p < 0) return;
   if (p >= size) size = p + 1;
   if (entries_.empty()) {

@@ -40,15 +40,27 @@ class TVertCache {
 
   // 0: no vertex yet for p; -1: one made with another texture or normal index; else 1 + its index.
   int CheckVert(int p, int t, int n) const {
-    if (p >= size || p < lo_ || std::size_t(p - lo_) >= entries_.size()) return 0;
-    const Entry& e = entries_[std::size_t(p - lo_)];
+    // Only positions below size are ever set, so those past it find an empty entry or none.
+    const std::size_t i = static_cast<unsigned>(p - lo_);
+    if (i >= entries_.size()) return 0;
+    const Entry& e = entries_[i];
     if (e.real == 0) return 0;
     if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm)) return -1;
     return e.real;
   }
-  void SetCache(int p, int real, int t, int n);
+  void SetCache(int p, int real, int t, int n) {
+    if (p >= lo_ && std::size_t(p - lo_) < entries_.size()) {
+      if (p >= size) size = p + 1;
+      entries_[std::size_t(p - lo_)] = Entry{real, t, n};
+    } else {
+      set_outside(p, real, t, n);
+    }
+  }
 
  private:
+  // SetCache for a position outside the window, which grows to hold it.
+  void set_outside(int p, int real, int t, int n);
+
   struct Entry {
     int real = 0, tex = 0, norm = 0;
   };

@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_reader.h"
+#include "platform/stream.h"
 #include "tests/objects/readers/obj_test_files.h"
 #include "tests/objects/readers/same_model.h"
 
@@ -56,6 +58,29 @@ std::vector<std::string> said(const std::string& text) {
     out.push_back(line);
   }
   return out;
+}
+
+// The model at path as every thread count loads it: the root's name and child count, then each
+// surface's bytes; those of every count are those of one thread. It has at least surfaces surfaces.
+void expect_same_at_every_count(const std::string& path, std::size_t surfaces) {
+  readertest::KeepThreads keep;
+  std::vector<std::string> first;
+  for (int threads : {1, 2, 3, 8}) {
+    reader_threads::SetMost(unsigned(threads));
+    std::shared_ptr<TMesh> root = LoadAnimMesh(path, nullptr, -1);
+    ASSERT_NE(root, nullptr) << threads;
+    std::vector<std::string> got;
+    got.push_back(root->EntityName() + " " + std::to_string(root->CountChildren()));
+    for (Surface* s : surfaces_of(root)) got.push_back(readertest::SurfaceBytes(*s));
+    root->FreeEntity();
+    if (first.empty()) {
+      first = got;
+      EXPECT_GE(first.size(), surfaces + 1);
+      continue;
+    }
+    ASSERT_EQ(got.size(), first.size()) << threads;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == first[i]) << threads << " threads, part " << i;
+  }
 }
 
 const char kLines[] =
@@ -125,25 +150,58 @@ TEST_F(ObjTest, ALargeFileIsTheSameModelWhateverTheThreadCount) {
               (i % 6 == 0 ? " " + std::to_string(a + 3) : "") + (i % 5 ? "\n" : "\r\n");
     }
   }
-  const std::string path = put("large.obj", text);
-  readertest::KeepThreads keep;
-  std::vector<std::string> first;
-  for (int threads : {1, 2, 3, 8}) {
-    reader_threads::SetMost(unsigned(threads));
-    std::shared_ptr<TMesh> root = LoadAnimMesh(path, nullptr, -1);
-    ASSERT_NE(root, nullptr) << threads;
-    std::vector<std::string> got;
-    got.push_back(root->EntityName() + " " + std::to_string(root->CountChildren()));
-    for (Surface* s : surfaces_of(root)) got.push_back(readertest::SurfaceBytes(*s));
-    root->FreeEntity();
-    if (first.empty()) {
-      first = got;
-      EXPECT_GE(first.size(), 4u);
-      continue;
-    }
-    ASSERT_EQ(got.size(), first.size()) << threads;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == first[i]) << threads << " threads, part " << i;
+  expect_same_at_every_count(put("large.obj", text), 3);
+}
+
+// Lines longer than the blocks the threads are given (a comment and a face line of megabytes) and
+// a last line with no line end.
+TEST_F(ObjTest, LinesLongerThanABlockAreTheSameModelWhateverTheThreadCount) {
+  std::string text = "o long\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "v " + std::to_string(i % 50) + " " + std::to_string(i / 50) + " 1\nvt 0." + std::to_string(i) + " 0.5\n";
+  text += "# " + std::string(std::size_t(3) << 20, 'c') + "\r\n";
+  text += "f 1/1";
+  for (int i = 0; text.size() < (std::size_t(6) << 20); ++i) text += " " + std::to_string(2 + i % 2000) + "/" + std::to_string(1 + i % 7);
+  text += "\n";
+  for (int i = 1; i + 2 <= 3000; ++i)
+    text += "f " + std::to_string(i) + " " + std::to_string(i + 1) + "/" + std::to_string(i) + " " + std::to_string(i + 2) + "\n";
+  text += "f 3 2 1";
+  expect_same_at_every_count(put("long.obj", text), 1);
+}
+
+// A stream that cannot be read past a point.
+class FailingStream : public platform::MemoryStream {
+ public:
+  FailingStream(std::vector<std::uint8_t> data, std::int64_t fails_at) : MemoryStream(std::move(data)), fails_at_(fails_at) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    if (Pos() + count > fails_at_) throw platform::StreamReadException();
+    return MemoryStream::Read(buffer, count);
   }
+
+ private:
+  std::int64_t fails_at_;
+};
+
+// A read that fails in the middle of a large file fails the load with the read's error, whatever the
+// thread count, and leaves no entity behind.
+TEST_F(ObjTest, AReadThatFailsPartWayFailsTheLoadAtEveryThreadCount) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t(6) << 20); ++i) {
+    text += "v " + std::to_string(i) + " 1 2\n";
+    if (i >= 2) text += "f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  }
+  const std::int64_t size = std::int64_t(text.size());
+  readertest::KeepThreads keep;
+  const int handles = objtest::EntityHandles();
+  for (int threads : {1, 2, 8})
+    for (std::int64_t fails_at : {std::int64_t(0), size / 3, size - 1}) {
+      const std::string what = std::to_string(threads) + " threads, failing at " + std::to_string(fails_at);
+      reader_threads::SetMost(unsigned(threads));
+      FailingStream stream(objfiles::bytes_of(text), fails_at);
+      EXPECT_THROW(TOBJ::LoadOBJFromStream(stream, dir_.File("fails.obj"), nullptr, -1), platform::StreamReadException)
+          << what;
+      EXPECT_EQ(objtest::EntityHandles(), handles) << what;
+    }
 }
 
 }  // namespace
