@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/readers/reader_jobs.h"
+
 namespace reader_threads {
 
 // Files or texts this long or longer are worked on several threads.
@@ -46,6 +48,15 @@ void OnThreads(std::size_t count, const Work& work) {
   for (std::thread& t : pool) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+// The same on the threads of a load's pool when one is given.
+template <class Work>
+void OnThreads(reader_jobs::Jobs* jobs, std::size_t count, const Work& work) {
+  if (jobs)
+    jobs->Each(count, work);
+  else
+    OnThreads(count, work);
 }
 
 }  // namespace reader_threads

@@ -222,7 +222,7 @@ std::size_t normalise_piece(char* text, std::size_t size, PieceStops* stops) {
 // there are. Piece k's bytes start at placed[k] after.
 template <class CanCut, class Prepare, class Compact>
 std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Prepare& prepare,
-                              const Compact& compact, std::vector<std::size_t>& placed) {
+                              const Compact& compact, std::vector<std::size_t>& placed, reader_jobs::Jobs* jobs) {
   const std::size_t pieces = reader_threads::For(size);
   if (pieces <= 1) {
     prepare(std::size_t(1));
@@ -239,7 +239,8 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   from.push_back(size);
   std::vector<std::size_t> length(from.size() - 1);
   prepare(length.size());
-  reader_threads::OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(k, text + from[k], from[k + 1] - from[k]); });
+  reader_threads::OnThreads(jobs, length.size(),
+                            [&](std::size_t k) { length[k] = compact(k, text + from[k], from[k + 1] - from[k]); });
   placed.assign(length.size(), 0);
   std::size_t out = length[0];
   for (std::size_t k = 1; k < length.size(); ++k) {
@@ -284,7 +285,7 @@ std::size_t remove_spaces(char* text, std::size_t size) {
 // it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
 namespace {
 
-std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
+std::size_t normalise(char* text, std::size_t size, TextStops* stops, reader_jobs::Jobs* jobs) {
   const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
   std::vector<PieceStops> pieces;
   std::vector<std::size_t> placed;
@@ -297,7 +298,7 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
       [&](std::size_t k, char* piece, std::size_t piece_size) {
         return normalise_piece(piece, piece_size, stops ? &pieces[k] : nullptr);
       },
-      placed);
+      placed, jobs);
   if (!stops) return length;
   stops->base = text;
   stops->at.clear();
@@ -313,15 +314,17 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
 
 }  // namespace
 
-std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
+std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr, nullptr); }
 
-std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops, reader_jobs::Jobs* jobs) {
+  return normalise(text, size, &stops, jobs);
+}
 
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size, reader_jobs::Jobs* jobs) {
   std::vector<std::size_t> placed;
   return compact_in_pieces(
       text, size, [](std::size_t) { return true; }, [](std::size_t) {},
-      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed);
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed, jobs);
 }
 
 namespace {

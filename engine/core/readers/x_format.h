@@ -10,6 +10,10 @@
 
 class File;
 
+namespace reader_jobs {
+class Jobs;
+}
+
 namespace xfile {
 
 // One template: its type (lower case), its name as written, its body text and the templates read
@@ -50,11 +54,11 @@ struct TextStops {
   std::vector<std::size_t> at;  // from base, in order
   bool kept = false;
 };
-// NormaliseInPlace, noting the stops of the result.
-std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops);
+// NormaliseInPlace, noting the stops of the result; the pieces go on the threads of jobs when given.
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops, reader_jobs::Jobs* jobs = nullptr);
 // The text's spaces taken out where it lies: returns the length left. A long text is worked in
 // pieces on several threads as NormaliseInPlace does.
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size);
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size, reader_jobs::Jobs* jobs = nullptr);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
 // are not counted.
 int MatchingBrace(std::string_view text);

@@ -24,6 +24,7 @@
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
+#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
@@ -228,7 +229,7 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   return std::string::npos;
 }
 
-CountedList counted_list(std::string_view data, std::size_t from = 0) {
+CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
@@ -255,7 +256,7 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
       };
       std::vector<Piece> parts(pieces);
       const std::size_t step = (data.size() - head) / pieces;
-      reader_threads::OnThreads(pieces, [&](std::size_t k) {
+      reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
         const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
         parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
       });
@@ -415,9 +416,9 @@ Pieces cut_list(const CountedList& l) {
 }
 
 // The first count items of a list of items as numbers, into out.
-void read_floats(const CountedList& l, std::size_t count, float* out) {
+void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t count, float* out) {
   const Pieces p = cut_list(l);
-  OnThreads(p.from.size(), [&](std::size_t k) {
+  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
     Items it(l.list, false, p.from[k]);
     for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
@@ -426,7 +427,7 @@ void read_floats(const CountedList& l, std::size_t count, float* out) {
 // The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
 // tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
 // others none; an index outside the vertices is BadData.
-void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
+void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
@@ -438,7 +439,7 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
-  OnThreads(p.from.size(), [&](std::size_t k) {
+  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
     std::vector<std::array<int, 3>>& out = k == 0 ? tris : parts[k].tris;
     std::vector<int>& ends = k == 0 ? face_tris : parts[k].ends;
     Items it(faces.list, true, p.from[k]);
@@ -472,7 +473,7 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
   }
   tris.resize(tri_at.back() + parts.back().tris.size());
   face_tris.resize(end_at.back() + parts.back().ends.size());
-  OnThreads(parts.size() - 1, [&](std::size_t j) {
+  OnThreads(jobs, parts.size() - 1, [&](std::size_t j) {
     const std::size_t k = j + 1;
     std::copy(parts[k].tris.begin(), parts[k].tris.end(), tris.begin() + long(tri_at[k]));
     const int base = int(tri_at[k]);
@@ -531,7 +532,8 @@ void append(Surface& s, const XVertices& src, const std::vector<int>& which, boo
 
 class XLoad {
  public:
-  XLoad(Entity* parent, char* text, std::size_t size) : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size) {}
+  XLoad(Entity* parent, char* text, std::size_t size, reader_jobs::Jobs& jobs)
+      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), jobs_(jobs) {}
   ~XLoad();
   Mesh* Run(XNode* root);
 
@@ -543,12 +545,17 @@ class XLoad {
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
   void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of);
+  // Fills s with which and corners as append does, and works out its normals when asked, as a job
+  // of the load: the vectors are the job's own, src must stay until the jobs are finished.
+  void fill_later(Surface* s, const XVertices& src, std::vector<int>& which, bool with_normals,
+                  std::vector<std::array<int, 3>>& corners, bool normals);
   void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
   Mesh* result_;
   char* text_;
   std::size_t text_size_;
+  reader_jobs::Jobs& jobs_;  // the load's threads; no job is left running once a mesh is built
   std::deque<std::string> owned_;  // data compacted out of place
   std::vector<Brush*> global_brushes_;
   std::vector<std::string> global_names_;
@@ -559,6 +566,7 @@ class XLoad {
 
 // The file's brushes go on every way out, as the B3D reader's do: the surfaces hold copies of them.
 XLoad::~XLoad() {
+  jobs_.Drain();
   for (auto it = made_brushes_.rbegin(); it != made_brushes_.rend(); ++it) (*it)->FreeBrush();
   if (succeeded_) return;
   result_->FreeEntity();
@@ -653,47 +661,52 @@ std::string_view XLoad::without_spaces(XNode* node) {
     return node->data = owned_.back();
   }
   char* const first = text_ + (at - base);
-  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size()));
+  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size(), &jobs_));
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
   const std::string_view data = without_spaces(mesh);
   XVertices src;
+  // The surfaces are filled by jobs that read src: none outlives it, whatever way the build ends.
+  struct Wait {
+    reader_jobs::Jobs& jobs;
+    ~Wait() { jobs.Drain(); }
+  } wait{jobs_};
 
-  const CountedList verts = counted_list(data);
+  const CountedList verts = counted_list(&jobs_, data);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  read_floats(verts, n * 3, src.xyz.data());
+  read_floats(&jobs_, verts, n * 3, src.xyz.data());
   for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
 
   // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
   // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    const CountedList faces = counted_list(data, verts.end + 2);
+    const CountedList faces = counted_list(&jobs_, data, verts.end + 2);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
-    read_faces(faces, verts.count, src.tris, face_tris);
+    read_faces(&jobs_, faces, verts.count, src.tris, face_tris);
   }
 
   src.nrm.assign(n * 3, 0.0f);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
-    const CountedList l = counted_list(without_spaces(normals[0]));
+    const CountedList l = counted_list(&jobs_, without_spaces(normals[0]));
     check_entries(l, 3);
     const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(l, given * 3, src.nrm.data());
+    read_floats(&jobs_, l, given * 3, src.nrm.data());
     for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
   }
 
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
-    const CountedList l = counted_list(without_spaces(coords[0]));
+    const CountedList l = counted_list(&jobs_, without_spaces(coords[0]));
     check_entries(l, 2);
-    read_floats(l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
+    read_floats(&jobs_, l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
@@ -731,11 +744,8 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   for (std::size_t i = 0; i < paints.size(); ++i) {
     Surface* p = result_->CreateSurface(paints[i]);
     painted.push_back(p);
-    const auto flush = [&] {
-      append(*p, src, which, true, corners);
-      which.clear();
-      corners.clear();
-    };
+    // Without normals in the file and no own surface, each surface works out its own.
+    const auto flush = [&] { fill_later(p, src, which, true, corners, own.empty() && !src.has_normals); };
     for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
       if (material_of[tri] != int(i)) continue;
       if (int(which.size()) + 3 > Surface::kMaxVertices) {
@@ -753,9 +763,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 
   if (own.empty()) {
     add_shared_surfaces(src, material_of);
-    // Without normals in the file each surface works out its own.
-    if (!src.has_normals)
-      for (Surface* p : painted) p->UpdateNormals();
+    jobs_.Finish();
     return;
   }
   if (!any_moved) return;
@@ -765,6 +773,17 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
     if (material_of[tri] < 0) s->AddTriangle(src.tris[tri][0], src.tris[tri][1], src.tris[tri][2]);
   if (s->no_tris == 0) remove_surface(s);
+  jobs_.Finish();
+}
+
+void XLoad::fill_later(Surface* s, const XVertices& src, std::vector<int>& which, bool with_normals,
+                       std::vector<std::array<int, 3>>& corners, bool normals) {
+  jobs_.Add([s, &src, which = std::move(which), with_normals, corners = std::move(corners), normals] {
+    append(*s, src, which, with_normals, corners);
+    if (normals) s->UpdateNormals();
+  });
+  which.clear();
+  corners.clear();
 }
 
 // The triangles that no material took, over as many surfaces as their vertices need.
@@ -774,12 +793,8 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
   std::vector<std::array<int, 3>> corners;
   const auto finish = [&] {
     if (corners.empty()) return;
-    Surface* s = result_->CreateSurface(nullptr);
-    append(*s, src, used, src.has_normals, corners);
-    if (!src.has_normals) s->UpdateNormals();
     for (int v : used) local[std::size_t(v)] = -1;
-    used.clear();
-    corners.clear();
+    fill_later(result_->CreateSurface(nullptr), src, used, src.has_normals, corners, !src.has_normals);
   };
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
     if (material_of[tri] >= 0) continue;
@@ -865,6 +880,8 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   std::size_t size = 0;
   const bool read = File::ReadAll(f, buffer, size);
   File::CloseFile(f);
+  // The load's threads, for every step that works a long text in pieces and for the surfaces.
+  reader_jobs::Jobs jobs(read ? reader_threads::For(size) : 1);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
   // The header's four words; missing bytes read as zeros.
   const auto word = [&](std::size_t at) {
@@ -891,12 +908,12 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops, &jobs);
       break;
     }
   }
 
-  XLoad load(parent_ent, text, text_size);
+  XLoad load(parent_ent, text, text_size, jobs);
   const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops);
   try {
     return load.Run(root.get());
