@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -415,6 +416,13 @@ Pieces cut_list(const CountedList& l) {
   return p;
 }
 
+// work(from, to) over the rows below count, in as many pieces as a text of bytes is worked in.
+template <class Work>
+void in_pieces(reader_jobs::Jobs* jobs, std::size_t bytes, std::size_t count, const Work& work) {
+  const std::size_t pieces = std::min(reader_threads::For(bytes), std::max<std::size_t>(count, 1));
+  OnThreads(jobs, pieces, [&](std::size_t k) { work(count * k / pieces, count * (k + 1) / pieces); });
+}
+
 // The first count items of a list of items as numbers, into out.
 void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t count, float* out) {
   const Pieces p = cut_list(l);
@@ -545,10 +553,6 @@ class XLoad {
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
   void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of);
-  // Fills s with which and corners as append does, and works out its normals when asked, as a job
-  // of the load: the vectors are the job's own, src must stay until the jobs are finished.
-  void fill_later(Surface* s, const XVertices& src, std::vector<int>& which, bool with_normals,
-                  std::vector<std::array<int, 3>>& corners, bool normals);
   void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
@@ -668,18 +672,15 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
   const std::string_view data = without_spaces(mesh);
   XVertices src;
-  // The surfaces are filled by jobs that read src: none outlives it, whatever way the build ends.
-  struct Wait {
-    reader_jobs::Jobs& jobs;
-    ~Wait() { jobs.Drain(); }
-  } wait{jobs_};
 
   const CountedList verts = counted_list(&jobs_, data);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
   read_floats(&jobs_, verts, n * 3, src.xyz.data());
-  for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
+  in_pieces(&jobs_, verts.list.size(), n, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from * 3; i < to * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
+  });
 
   // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
   // src.tris[face_tris[k + 1]].
@@ -698,7 +699,9 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     check_entries(l, 3);
     const std::size_t given = std::min(std::size_t(l.count), n);
     read_floats(&jobs_, l, given * 3, src.nrm.data());
-    for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+    in_pieces(&jobs_, l.list.size(), given, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+    });
   }
 
   src.uv.assign(n * 2, 0.0f);
@@ -712,8 +715,16 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
   std::vector<int> material_of(src.tris.size(), -1);
   std::vector<const Brush*> paints;
+  std::vector<std::vector<std::size_t>> of_material;  // the triangles of each material, in order
+  // The surfaces are filled by jobs that read src and material_of: none outlives them, whatever
+  // way the build ends.
+  struct Wait {
+    reader_jobs::Jobs& jobs;
+    ~Wait() { jobs.Drain(); }
+  } wait{jobs_};
   const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
+  of_material.resize(paints.size());
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.
@@ -736,29 +747,32 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   // Each material's triangles, three vertices of their own each, in further surfaces of the
-  // same brush when one is full.
-  std::vector<Surface*> painted;
+  // same brush when one is full: the surfaces are made here in order, each filled by a job.
+  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+    if (material_of[tri] >= 0) of_material[std::size_t(material_of[tri])].push_back(tri);
+  constexpr std::size_t kTrisEach = std::size_t(Surface::kMaxVertices) / 3;
   bool any_moved = false;
-  std::vector<int> which;
-  std::vector<std::array<int, 3>> corners;
   for (std::size_t i = 0; i < paints.size(); ++i) {
-    Surface* p = result_->CreateSurface(paints[i]);
-    painted.push_back(p);
-    // Without normals in the file and no own surface, each surface works out its own.
-    const auto flush = [&] { fill_later(p, src, which, true, corners, own.empty() && !src.has_normals); };
-    for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
-      if (material_of[tri] != int(i)) continue;
-      if (int(which.size()) + 3 > Surface::kMaxVertices) {
-        flush();
-        p = result_->CreateSurface(paints[i]);
-        painted.push_back(p);
-      }
-      const int v = int(which.size());
-      for (int c = 0; c < 3; ++c) which.push_back(src.tris[tri][std::size_t(c)]);
-      corners.push_back({v, v + 1, v + 2});
-      any_moved = true;
+    const std::vector<std::size_t>& mine = of_material[i];
+    any_moved |= !mine.empty();
+    for (std::size_t from = 0; from == 0 || from < mine.size(); from += kTrisEach) {
+      Surface* p = result_->CreateSurface(paints[i]);
+      // Without normals in the file and no own surface, each surface works out its own.
+      const bool normals = own.empty() && !src.has_normals;
+      jobs_.Add([p, &src, &mine, from, to = std::min(mine.size(), from + kTrisEach), normals] {
+        std::vector<int> which;
+        std::vector<std::array<int, 3>> corners;
+        which.reserve((to - from) * 3);
+        corners.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+          const int v = int(which.size());
+          for (const int c : src.tris[mine[k]]) which.push_back(c);
+          corners.push_back({v, v + 1, v + 2});
+        }
+        append(*p, src, which, true, corners);
+        if (normals) p->UpdateNormals();
+      });
     }
-    flush();
   }
 
   if (own.empty()) {
@@ -776,43 +790,66 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   jobs_.Finish();
 }
 
-void XLoad::fill_later(Surface* s, const XVertices& src, std::vector<int>& which, bool with_normals,
-                       std::vector<std::array<int, 3>>& corners, bool normals) {
-  jobs_.Add([s, &src, which = std::move(which), with_normals, corners = std::move(corners), normals] {
-    append(*s, src, which, with_normals, corners);
-    if (normals) s->UpdateNormals();
-  });
-  which.clear();
-  corners.clear();
-}
 
-// The triangles that no material took, over as many surfaces as their vertices need.
+// The triangles that no material took, over as many surfaces as their vertices need. Where each
+// surface's triangles begin is found here: a triangle starts the next surface when its corners new
+// to the surface (a corner named twice counted twice) would take it past its limit. Each surface is
+// then filled by a job of its own, its vertices numbered in the order its triangles first use them.
 void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
-  std::vector<int> local(src.xyz.size() / 3, -1);
-  std::vector<int> used;  // the file vertices of the surface being filled
-  std::vector<std::array<int, 3>> corners;
-  const auto finish = [&] {
-    if (corners.empty()) return;
-    for (int v : used) local[std::size_t(v)] = -1;
-    fill_later(result_->CreateSurface(nullptr), src, used, src.has_normals, corners, !src.has_normals);
-  };
+  std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
+  std::vector<std::size_t> starts;                   // each surface's first triangle
+  std::size_t taken = 0;
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
     if (material_of[tri] >= 0) continue;
-    int fresh = 0;
-    for (int c = 0; c < 3; ++c) fresh += local[std::size_t(src.tris[tri][std::size_t(c)])] < 0 ? 1 : 0;
-    if (!corners.empty() && int(used.size()) + fresh > Surface::kMaxVertices) finish();
-    std::array<int, 3>& v = corners.emplace_back();
-    for (int c = 0; c < 3; ++c) {
-      const int f = src.tris[tri][std::size_t(c)];
-      int& slot = local[std::size_t(f)];
-      if (slot < 0) {
-        slot = int(used.size());
-        used.push_back(f);
-      }
-      v[std::size_t(c)] = slot;
+    const std::array<int, 3>& t = src.tris[tri];
+    int surface = int(starts.size()) - 1;
+    if (surface >= 0) {
+      std::size_t fresh = 0;
+      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
+      if (taken + fresh > std::size_t(Surface::kMaxVertices)) surface = -1;
     }
+    if (surface < 0) {
+      starts.push_back(tri);
+      surface = int(starts.size()) - 1;
+      taken = 0;
+    }
+    for (const int v : t)
+      if (taken_by[std::size_t(v)] != surface) {
+        taken_by[std::size_t(v)] = surface;
+        ++taken;
+      }
   }
-  finish();
+  starts.push_back(src.tris.size());
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+    Surface* s = result_->CreateSurface(nullptr);
+    jobs_.Add([s, &src, &material_of, from = starts[k], to = starts[k + 1]] {
+      int lo = std::numeric_limits<int>::max(), hi = 0;
+      for (std::size_t tri = from; tri < to; ++tri)
+        if (material_of[tri] < 0)
+          for (const int v : src.tris[tri]) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+          }
+      std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, by file vertex from lo
+      std::vector<int> used;                                // the file vertices of s
+      std::vector<std::array<int, 3>> corners;
+      for (std::size_t tri = from; tri < to; ++tri) {
+        if (material_of[tri] >= 0) continue;
+        std::array<int, 3>& v = corners.emplace_back();
+        for (int c = 0; c < 3; ++c) {
+          const int f = src.tris[tri][std::size_t(c)];
+          int& slot = local[std::size_t(f - lo)];
+          if (slot < 0) {
+            slot = int(used.size());
+            used.push_back(f);
+          }
+          v[std::size_t(c)] = slot;
+        }
+      }
+      append(*s, src, used, src.has_normals, corners);
+      if (!src.has_normals) s->UpdateNormals();
+    });
+  }
 }
 
 void XLoad::remove_surface(Surface* s) {
