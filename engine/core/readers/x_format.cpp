@@ -251,31 +251,18 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   return out;
 }
 
-// Moves the bytes from i on that are not spaces down to out, up to the next space; returns that
-// space's index. Eight bytes at a time while no blank comes. The runs are short, so each word is
-// stored as it is read: out never passes i, so a store lands only on bytes already read.
-std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out) {
-  if (out == i) {  // nothing taken out yet: the bytes stay where they are
-    while (i + 8 <= size && !HasBelow(Eight(text + i), 33)) i += 8;
-    while (i < size && text[i] != ' ') ++i;
-    out = i;
-    return i;
-  }
-  for (; i + 8 <= size; i += 8, out += 8) {
-    const std::uint64_t w = Eight(text + i);
-    if (HasBelow(w, 33)) break;
-    std::memcpy(text + out, &w, 8);
-  }
-  while (i < size && text[i] != ' ') text[out++] = text[i++];
-  return i;
-}
-
+// Every space taken out in one pass, a word at a time: a word's kept bytes are stored at once
+// (joined around the spaces in one store when they are one run, as an indent is). The output never
+// runs ahead of the input, so each store lands on bytes already read.
 std::size_t remove_spaces(char* text, std::size_t size) {
+  constexpr std::uint64_t kSpaces = byte_words::kOnes * std::uint64_t(' ');
   std::size_t i = 0, out = 0;
-  while (i < size) {
-    i = keep_run(text, size, i, out);
-    if (i < size) ++i;  // the space
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = Eight(text + i);
+    out += store_without(text + out, w, zero_bytes(w ^ kSpaces));
   }
+  for (; i < size; ++i)
+    if (text[i] != ' ') text[out++] = text[i];
   return out;
 }
 
