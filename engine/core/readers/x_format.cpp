@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
@@ -215,15 +216,17 @@ std::size_t normalise_piece(char* text, std::size_t size, PieceStops* stops) {
   return out;
 }
 
-// Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
-// size) takes them out of one piece and gives the length it keeps; a piece may start only at an
-// index j where can_cut(j) holds. The pieces are moved together after.
-// compact(k, piece, size) works piece k; before it runs, prepare(count) hears how many pieces
-// there are. Piece k's bytes start at placed[k] after.
+// Takes bytes out of a long text where it lies, in pieces on several threads: compact(k, piece,
+// size) takes them out of piece k and gives the length it keeps; a piece may start only at an
+// index j where can_cut(j) holds; before any runs, prepare(count) hears how many pieces there are.
+// Each piece is moved down to the end of the one before as soon as it and every piece before it
+// are compacted, by whichever thread finished the last of those, while later pieces are still
+// being worked: a piece's new place lies below the next piece's start, and the pieces before it
+// have left theirs. Piece k's bytes start at placed[k] after.
 template <class CanCut, class Prepare, class Compact>
 std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Prepare& prepare,
                               const Compact& compact, std::vector<std::size_t>& placed, reader_jobs::Jobs* jobs) {
-  const std::size_t pieces = reader_threads::For(size);
+  const std::size_t pieces = reader_threads::Pieces(size);
   if (pieces <= 1) {
     prepare(std::size_t(1));
     placed.assign(1, 0);
@@ -237,17 +240,29 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
     from.push_back(j);
   }
   from.push_back(size);
-  std::vector<std::size_t> length(from.size() - 1);
-  prepare(length.size());
-  reader_threads::OnThreads(jobs, length.size(),
-                            [&](std::size_t k) { length[k] = compact(k, text + from[k], from[k + 1] - from[k]); });
-  placed.assign(length.size(), 0);
-  std::size_t out = length[0];
-  for (std::size_t k = 1; k < length.size(); ++k) {
-    std::memmove(text + out, text + from[k], length[k]);
-    placed[k] = out;
-    out += length[k];
-  }
+  const std::size_t count = from.size() - 1;
+  std::vector<std::size_t> length(count);
+  std::vector<char> compacted(count, 0);
+  placed.assign(count, 0);
+  std::mutex mutex;
+  std::size_t next = 0, out = 0;  // the next piece to move and where it goes, under the mutex
+  prepare(count);
+  reader_threads::OnThreads(jobs, count, [&](std::size_t k) {
+    const std::size_t kept = compact(k, text + from[k], from[k + 1] - from[k]);
+    std::unique_lock<std::mutex> lock(mutex);
+    length[k] = kept;
+    compacted[k] = 1;
+    if (k != next) return;  // the thread that moves the piece before moves this one too
+    while (next < count && compacted[next]) {
+      const std::size_t j = next, to = out;
+      lock.unlock();
+      if (to != from[j]) std::memmove(text + to, text + from[j], length[j]);
+      lock.lock();
+      placed[j] = to;
+      out = to + length[j];
+      ++next;
+    }
+  });
   return out;
 }
 

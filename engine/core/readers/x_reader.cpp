@@ -182,8 +182,8 @@ struct CountedList {
   std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
-  // For a long list, item starts about a megabyte apart found on the way, where it may be cut
-  // for reading on several threads: where each starts in the list, and its index.
+  // For a long list, item starts about a quarter megabyte apart found on the way, where it may be
+  // cut for reading on several threads: where each starts in the list, and its index.
   std::vector<std::size_t> cut_at, cut_item;
 };
 
@@ -242,13 +242,13 @@ CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::si
   // through in pieces on several threads after its first megabyte (where short lists end), each
   // piece counting its own; the first piece holding a ";;" ends the list.
   const std::size_t list_at = semi + 1;
-  constexpr std::size_t kCutEvery = std::size_t(1) << 20;
-  const std::size_t pieces = reader_threads::For(data.size() - list_at);
+  constexpr std::size_t kHead = std::size_t(1) << 20, kCutEvery = std::size_t(1) << 18;
+  const std::size_t pieces = reader_threads::Pieces(data.size() - list_at);
   Cuts cuts;
   if (pieces <= 1) {
     out.end = find_list_end(data, list_at, data.size(), list_at, 0, out.items, cuts);
   } else {
-    const std::size_t head = list_at + kCutEvery;
+    const std::size_t head = list_at + kHead;
     out.end = find_list_end(data, list_at, head, list_at, 0, out.items, cuts);
     if (out.end == std::string::npos) {
       struct Piece {
@@ -403,7 +403,7 @@ struct Pieces {
 // As many pieces as the list's length takes, of about equal length, at the cuts found for it.
 Pieces cut_list(const CountedList& l) {
   Pieces p{{0}, {0}};
-  const std::size_t pieces = reader_threads::For(l.list.size());
+  const std::size_t pieces = reader_threads::Pieces(l.list.size());
   std::size_t c = 0;
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t target = l.list.size() / pieces * k;
@@ -419,7 +419,7 @@ Pieces cut_list(const CountedList& l) {
 // work(from, to) over the rows below count, in as many pieces as a text of bytes is worked in.
 template <class Work>
 void in_pieces(reader_jobs::Jobs* jobs, std::size_t bytes, std::size_t count, const Work& work) {
-  const std::size_t pieces = std::min(reader_threads::For(bytes), std::max<std::size_t>(count, 1));
+  const std::size_t pieces = std::min(reader_threads::Pieces(bytes), std::max<std::size_t>(count, 1));
   OnThreads(jobs, pieces, [&](std::size_t k) { work(count * k / pieces, count * (k + 1) / pieces); });
 }
 
