@@ -790,39 +790,16 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   jobs_.Finish();
 }
 
-
 // The triangles that no material took, over as many surfaces as their vertices need. Where each
 // surface's triangles begin is found here: a triangle starts the next surface when its corners new
 // to the surface (a corner named twice counted twice) would take it past its limit. Each surface is
-// then filled by a job of its own, its vertices numbered in the order its triangles first use them.
+// filled by a job of its own once its last triangle is known, its vertices numbered in the order
+// its triangles first use them.
 void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
-  std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
-  std::vector<std::size_t> starts;                   // each surface's first triangle
-  std::size_t taken = 0;
-  for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
-    if (material_of[tri] >= 0) continue;
-    const std::array<int, 3>& t = src.tris[tri];
-    int surface = int(starts.size()) - 1;
-    if (surface >= 0) {
-      std::size_t fresh = 0;
-      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
-      if (taken + fresh > std::size_t(Surface::kMaxVertices)) surface = -1;
-    }
-    if (surface < 0) {
-      starts.push_back(tri);
-      surface = int(starts.size()) - 1;
-      taken = 0;
-    }
-    for (const int v : t)
-      if (taken_by[std::size_t(v)] != surface) {
-        taken_by[std::size_t(v)] = surface;
-        ++taken;
-      }
-  }
-  starts.push_back(src.tris.size());
-  for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+  // The surface of the triangles from from up to to, handed on as soon as they are known.
+  const auto fill = [&](std::size_t from, std::size_t to) {
     Surface* s = result_->CreateSurface(nullptr);
-    jobs_.Add([s, &src, &material_of, from = starts[k], to = starts[k + 1]] {
+    jobs_.Add([s, &src, &material_of, from, to] {
       int lo = std::numeric_limits<int>::max(), hi = 0;
       for (std::size_t tri = from; tri < to; ++tri)
         if (material_of[tri] < 0)
@@ -830,7 +807,7 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
             lo = std::min(lo, v);
             hi = std::max(hi, v);
           }
-      std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, by file vertex from lo
+      std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, from file vertex lo
       std::vector<int> used;                                // the file vertices of s
       std::vector<std::array<int, 3>> corners;
       for (std::size_t tri = from; tri < to; ++tri) {
@@ -849,7 +826,32 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
       append(*s, src, used, src.has_normals, corners);
       if (!src.has_normals) s->UpdateNormals();
     });
+  };
+  std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
+  int surface = -1;
+  std::size_t first = 0, taken = 0;  // the surface's first triangle and its vertices
+  for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
+    if (material_of[tri] >= 0) continue;
+    const std::array<int, 3>& t = src.tris[tri];
+    bool next = surface < 0;
+    if (!next) {
+      std::size_t fresh = 0;
+      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
+      next = taken + fresh > std::size_t(Surface::kMaxVertices);
+    }
+    if (next) {
+      if (surface >= 0) fill(first, tri);
+      ++surface;
+      first = tri;
+      taken = 0;
+    }
+    for (const int v : t)
+      if (taken_by[std::size_t(v)] != surface) {
+        taken_by[std::size_t(v)] = surface;
+        ++taken;
+      }
   }
+  if (surface >= 0) fill(first, src.tris.size());
 }
 
 void XLoad::remove_surface(Surface* s) {
