@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -912,15 +913,45 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& f
 
 }  // namespace
 
+namespace {
+
+// The whole of the open file f (opened from path) into buffer: a long one in pieces on the load's
+// threads, each read through a stream of its own (f's for the first). False when any piece cannot
+// be read whole.
+bool read_all(File* f, std::string path, reader_jobs::Jobs& jobs, std::unique_ptr<std::uint8_t[]>& buffer,
+              std::size_t& size) {
+  const int bytes = File::FileSize(f);
+  const std::size_t total = std::size_t(std::max(bytes, 0));
+  const std::size_t pieces = bytes < 0 ? 1 : reader_threads::Pieces(total);
+  if (pieces <= 1) return File::ReadAll(f, buffer, size);
+  size = 0;
+  buffer.reset(new std::uint8_t[total + 1]);
+  std::replace(path.begin(), path.end(), '\\', '/');  // as the file was opened
+  std::vector<char> whole(pieces, 0);
+  reader_threads::OnThreads(&jobs, pieces, [&](std::size_t k) {
+    const std::size_t from = total * k / pieces, to = total * (k + 1) / pieces;
+    std::FILE* const s = k == 0 ? f->stream : std::fopen(path.c_str(), "rb");
+    if (!s) return;
+    if (std::fseek(s, long(from), SEEK_SET) == 0 && std::fread(buffer.get() + from, 1, to - from, s) == to - from)
+      whole[k] = 1;
+    if (k != 0) std::fclose(s);
+  });
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return false;
+  size = total;
+  return true;
+}
+
+}  // namespace
+
 Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t size = 0;
-  const bool read = File::ReadAll(f, buffer, size);
+  // The load's threads, for the read, every step that works a long text in pieces and the surfaces.
+  reader_jobs::Jobs jobs(reader_threads::For(std::size_t(std::max(File::FileSize(f), 0))));
+  const bool read = read_all(f, file, jobs, buffer, size);
   File::CloseFile(f);
-  // The load's threads, for every step that works a long text in pieces and for the surfaces.
-  reader_jobs::Jobs jobs(read ? reader_threads::For(size) : 1);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
   // The header's four words; missing bytes read as zeros.
   const auto word = [&](std::size_t at) {
