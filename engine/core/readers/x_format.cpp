@@ -378,14 +378,17 @@ int matching_brace(std::string_view text, const TextStops* stops) {
 
 int MatchingBrace(std::string_view text) { return matching_brace(text, nullptr); }
 
-int FirstLetter(std::string_view text) {
+namespace {
+
+// FirstLetter of the text's bytes from from up to to (the bytes around them still looked at).
+int first_letter(std::string_view text, std::size_t from, std::size_t to) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   // Every letter has bit 6 set and the digits and marks of the number lists do not, so eight
   // bytes without it go by at once.
   constexpr std::uint64_t kLetterBits = 0xC0C0C0C0C0C0C0C0u;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    while (i + 8 <= text.size() && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
-    if (i >= text.size()) break;
+  for (std::size_t i = from; i < to; ++i) {
+    while (i + 8 <= to && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
+    if (i >= to) break;
     const char c = text[i];
     if (!kBytes.letter[static_cast<unsigned char>(c)]) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
@@ -394,6 +397,24 @@ int FirstLetter(std::string_view text) {
   }
   return -1;
 }
+
+// The same, a long text looked through in pieces on the threads of jobs when given: the first
+// piece that holds one gives it.
+int first_letter(std::string_view text, reader_jobs::Jobs* jobs) {
+  const std::size_t pieces = jobs ? reader_threads::Pieces(text.size()) : 1;
+  if (pieces <= 1) return first_letter(text, 0, text.size());
+  std::vector<int> found(pieces, -1);
+  reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+    found[k] = first_letter(text, text.size() * k / pieces, text.size() * (k + 1) / pieces);
+  });
+  for (const int at : found)
+    if (at >= 0) return at;
+  return -1;
+}
+
+}  // namespace
+
+int FirstLetter(std::string_view text) { return first_letter(text, 0, text.size()); }
 
 namespace {
 
@@ -428,7 +449,7 @@ struct Pending {
   int depth;
 };
 
-void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops) {
+void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops, reader_jobs::Jobs* jobs) {
   std::string_view text = level.text;
   while (!text.empty()) {
     const std::size_t brace = next_brace(text, stops);
@@ -452,29 +473,31 @@ void read_level(const Pending& level, std::vector<Pending>& work, const TextStop
     }
     const bool nests = node->type == "frame" || node->type == "mesh";
     const bool list = node->type == "meshmateriallist";
-    const int k = (nests || list) && level.depth < kMaxDepth ? FirstLetter(body) : -1;
+    const int k = (nests || list) && level.depth < kMaxDepth ? first_letter(body, jobs) : -1;
     node->data = nests && k >= 0 ? body.substr(0, std::size_t(k)) : body;
     if (k >= 0) work.push_back({node.get(), body.substr(std::size_t(k)), level.depth + 1});
     level.parent->children.push_back(std::move(node));
   }
 }
 
-std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops) {
+std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops, reader_jobs::Jobs* jobs) {
   auto root = std::make_unique<XNode>();
   std::vector<Pending> work{{root.get(), trim(text), 0}};
   while (!work.empty()) {
     const Pending level = work.back();
     work.pop_back();
-    read_level(level, work, stops);
+    read_level(level, work, stops, jobs);
   }
   return root;
 }
 
 }  // namespace
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr); }
+std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr, nullptr); }
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops) { return parse(text, &stops); }
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, reader_jobs::Jobs* jobs) {
+  return parse(text, &stops, jobs);
+}
 
 namespace {
 

@@ -69,8 +69,9 @@ int FirstLetter(std::string_view text);
 // The root of the tree of every template in text: a node of empty type whose children are the
 // top-level templates in file order. The nodes' data are views into text.
 std::unique_ptr<XNode> ParseXNodes(std::string_view text);
-// The same, taking the braces and quotes from stops where they were kept for text.
-std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops);
+// The same, taking the braces and quotes from stops where they were kept for text; long bodies are
+// looked through on the threads of jobs when given.
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, reader_jobs::Jobs* jobs = nullptr);
 
 // The nodes of type (lower case) from start down, in file order: start itself when it matches, then
 // its descendants; below start, the inside of a mesh is searched only for meshes.

@@ -984,7 +984,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   }
 
   XLoad load(parent_ent, text, text_size, jobs);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops);
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops, &jobs);
   try {
     return load.Run(root.get());
   } catch (const BadData&) {
