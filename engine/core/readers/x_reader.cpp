@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -240,10 +241,11 @@ CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::si
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
   // The first ";;" after the count's ";", counting the list's ";" on the way. A long text is looked
-  // through in pieces on several threads after its first megabyte (where short lists end), each
-  // piece counting its own; the first piece holding a ";;" ends the list.
+  // through in pieces on several threads after its first quarter megabyte (where short lists end),
+  // each piece counting its own; the first piece holding a ";;" ends the list, and the pieces after
+  // it that have not begun by the time it is found are not looked through.
   const std::size_t list_at = semi + 1;
-  constexpr std::size_t kHead = std::size_t(1) << 20, kCutEvery = std::size_t(1) << 18;
+  constexpr std::size_t kHead = std::size_t(1) << 18, kCutEvery = std::size_t(1) << 18;
   const std::size_t pieces = reader_threads::Pieces(data.size() - list_at);
   Cuts cuts;
   if (pieces <= 1) {
@@ -258,9 +260,15 @@ CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::si
       };
       std::vector<Piece> parts(pieces);
       const std::size_t step = (data.size() - head) / pieces;
+      std::atomic<std::size_t> first_end{pieces};  // the lowest piece found to hold the end
       reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+        if (first_end.load(std::memory_order_relaxed) < k) return;
         const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
         parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
+        if (parts[k].end == std::string::npos) return;
+        std::size_t lowest = first_end.load(std::memory_order_relaxed);
+        while (k < lowest && !first_end.compare_exchange_weak(lowest, k, std::memory_order_relaxed)) {
+        }
       });
       for (const Piece& part : parts) {
         for (std::size_t c = 0; c < part.cuts.at.size(); ++c) {
