@@ -805,17 +805,11 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 // filled by a job of its own once its last triangle is known, its vertices numbered in the order
 // its triangles first use them.
 void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
-  // The surface of the triangles from from up to to, handed on as soon as they are known.
-  const auto fill = [&](std::size_t from, std::size_t to) {
+  // The surface of the triangles from from up to to, whose vertices lie from lo to hi, handed on as
+  // soon as they are known.
+  const auto fill = [&](std::size_t from, std::size_t to, int lo, int hi) {
     Surface* s = result_->CreateSurface(nullptr);
-    jobs_.Add([s, &src, &material_of, from, to] {
-      int lo = std::numeric_limits<int>::max(), hi = 0;
-      for (std::size_t tri = from; tri < to; ++tri)
-        if (material_of[tri] < 0)
-          for (const int v : src.tris[tri]) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-          }
+    jobs_.Add([s, &src, &material_of, from, to, lo, hi] {
       std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, from file vertex lo
       std::vector<int> used;                                // the file vertices of s
       std::vector<std::array<int, 3>> corners;
@@ -837,7 +831,7 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
     });
   };
   std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
-  int surface = -1;
+  int surface = -1, lo = 0, hi = 0;   // the surface and the lowest and highest vertex it takes
   std::size_t first = 0, taken = 0;  // the surface's first triangle and its vertices
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
     if (material_of[tri] >= 0) continue;
@@ -849,18 +843,22 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
       next = taken + fresh > std::size_t(Surface::kMaxVertices);
     }
     if (next) {
-      if (surface >= 0) fill(first, tri);
+      if (surface >= 0) fill(first, tri, lo, hi);
       ++surface;
       first = tri;
       taken = 0;
+      lo = std::numeric_limits<int>::max();
+      hi = 0;
     }
     for (const int v : t)
       if (taken_by[std::size_t(v)] != surface) {
         taken_by[std::size_t(v)] = surface;
         ++taken;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
       }
   }
-  if (surface >= 0) fill(first, src.tris.size());
+  if (surface >= 0) fill(first, src.tris.size(), lo, hi);
 }
 
 void XLoad::remove_surface(Surface* s) {
