@@ -789,7 +789,10 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     jobs_.Finish();
     return;
   }
-  if (!any_moved) return;
+  if (!any_moved) {
+    jobs_.Finish();
+    return;
+  }
   // The moved triangles leave the own surface in one rebuild; it goes when none is left.
   Surface* s = own[0];
   s->ClearSurface(0, 1);
