@@ -26,6 +26,12 @@ class Jobs {
   Jobs& operator=(const Jobs&) = delete;
 
   void Add(std::function<void()> job);
+  // Runs work(k) for every k below count, k = 0 on this thread and the others as jobs, and waits
+  // for all: the error of the lowest k that failed is thrown here once none runs (without further
+  // threads the pieces run in order here and stop at the first error). Called only from the thread
+  // that owns the pool, never from within one of its jobs, which would wait for itself.
+  template <class Work>
+  void Each(std::size_t count, const Work& work);
   // Runs on this thread the jobs no thread has taken and waits for the others; then throws the
   // error of the first job added that failed, if any. Jobs may be added again afterwards.
   void Finish();
@@ -47,5 +53,22 @@ class Jobs {
   std::vector<std::exception_ptr> errors_;  // by job number, for those that failed
   std::vector<std::thread> threads_;
 };
+
+template <class Work>
+void Jobs::Each(std::size_t count, const Work& work) {
+  if (most_ == 0) {
+    // No thread to hand on to: in order here, so the first error is the lowest k's as well.
+    for (std::size_t k = 0; k < count; ++k) work(k);
+    return;
+  }
+  for (std::size_t k = 1; k < count; ++k) Add([&work, k] { work(k); });
+  try {
+    if (count > 0) work(0);
+  } catch (...) {
+    Drain();
+    throw;
+  }
+  Finish();
+}
 
 }  // namespace reader_jobs

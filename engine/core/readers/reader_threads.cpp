@@ -21,4 +21,10 @@ std::size_t For(std::size_t bytes) {
   return std::min<std::size_t>(Most(), bytes >> 20);
 }
 
+std::size_t Pieces(std::size_t bytes) {
+  const std::size_t threads = For(bytes);
+  if (threads <= 1) return 1;
+  return std::max(threads, std::min(threads * 4, bytes >> 18));
+}
+
 }  // namespace reader_threads

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/readers/reader_jobs.h"
+
 namespace reader_threads {
 
 // Files or texts this long or longer are worked on several threads.
@@ -19,6 +21,10 @@ unsigned Most();
 // How many threads work on a text of so many bytes: one below kFromBytes, else at most one a
 // megabyte.
 std::size_t For(std::size_t bytes);
+// How many pieces a text of so many bytes is worked in on the threads For gives: one on one
+// thread, else up to four a thread (none under a quarter megabyte), so that a thread held up
+// leaves its share to the others.
+std::size_t Pieces(std::size_t bytes);
 
 // Runs work(k) for every k below count, k = 0 on this thread and the others each on a thread of
 // its own (or on this one when no thread can be had). The error of the lowest k is thrown here
@@ -46,6 +52,15 @@ void OnThreads(std::size_t count, const Work& work) {
   for (std::thread& t : pool) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+// The same on the threads of a load's pool when one is given.
+template <class Work>
+void OnThreads(reader_jobs::Jobs* jobs, std::size_t count, const Work& work) {
+  if (jobs)
+    jobs->Each(count, work);
+  else
+    OnThreads(count, work);
 }
 
 }  // namespace reader_threads

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
@@ -215,15 +216,17 @@ std::size_t normalise_piece(char* text, std::size_t size, PieceStops* stops) {
   return out;
 }
 
-// Takes bytes out of a long text where it lies, in pieces on several threads: compact(piece,
-// size) takes them out of one piece and gives the length it keeps; a piece may start only at an
-// index j where can_cut(j) holds. The pieces are moved together after.
-// compact(k, piece, size) works piece k; before it runs, prepare(count) hears how many pieces
-// there are. Piece k's bytes start at placed[k] after.
+// Takes bytes out of a long text where it lies, in pieces on several threads: compact(k, piece,
+// size) takes them out of piece k and gives the length it keeps; a piece may start only at an
+// index j where can_cut(j) holds; before any runs, prepare(count) hears how many pieces there are.
+// Each piece is moved down to the end of the one before as soon as it and every piece before it
+// are compacted, by whichever thread finished the last of those, while later pieces are still
+// being worked: a piece's new place lies below the next piece's start, and the pieces before it
+// have left theirs. Piece k's bytes start at placed[k] after.
 template <class CanCut, class Prepare, class Compact>
 std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Prepare& prepare,
-                              const Compact& compact, std::vector<std::size_t>& placed) {
-  const std::size_t pieces = reader_threads::For(size);
+                              const Compact& compact, std::vector<std::size_t>& placed, reader_jobs::Jobs* jobs) {
+  const std::size_t pieces = reader_threads::Pieces(size);
   if (pieces <= 1) {
     prepare(std::size_t(1));
     placed.assign(1, 0);
@@ -237,44 +240,44 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
     from.push_back(j);
   }
   from.push_back(size);
-  std::vector<std::size_t> length(from.size() - 1);
-  prepare(length.size());
-  reader_threads::OnThreads(length.size(), [&](std::size_t k) { length[k] = compact(k, text + from[k], from[k + 1] - from[k]); });
-  placed.assign(length.size(), 0);
-  std::size_t out = length[0];
-  for (std::size_t k = 1; k < length.size(); ++k) {
-    std::memmove(text + out, text + from[k], length[k]);
-    placed[k] = out;
-    out += length[k];
-  }
+  const std::size_t count = from.size() - 1;
+  std::vector<std::size_t> length(count);
+  std::vector<char> compacted(count, 0);
+  placed.assign(count, 0);
+  std::mutex mutex;
+  std::size_t next = 0, out = 0;  // the next piece to move and where it goes, under the mutex
+  prepare(count);
+  reader_threads::OnThreads(jobs, count, [&](std::size_t k) {
+    const std::size_t kept = compact(k, text + from[k], from[k + 1] - from[k]);
+    std::unique_lock<std::mutex> lock(mutex);
+    length[k] = kept;
+    compacted[k] = 1;
+    if (k != next) return;  // the thread that moves the piece before moves this one too
+    while (next < count && compacted[next]) {
+      const std::size_t j = next, to = out;
+      lock.unlock();
+      if (to != from[j]) std::memmove(text + to, text + from[j], length[j]);
+      lock.lock();
+      placed[j] = to;
+      out = to + length[j];
+      ++next;
+    }
+  });
   return out;
 }
 
-// Moves the bytes from i on that are not spaces down to out, up to the next space; returns that
-// space's index. Eight bytes at a time while no blank comes. The runs are short, so each word is
-// stored as it is read: out never passes i, so a store lands only on bytes already read.
-std::size_t keep_run(char* text, std::size_t size, std::size_t i, std::size_t& out) {
-  if (out == i) {  // nothing taken out yet: the bytes stay where they are
-    while (i + 8 <= size && !HasBelow(Eight(text + i), 33)) i += 8;
-    while (i < size && text[i] != ' ') ++i;
-    out = i;
-    return i;
-  }
-  for (; i + 8 <= size; i += 8, out += 8) {
-    const std::uint64_t w = Eight(text + i);
-    if (HasBelow(w, 33)) break;
-    std::memcpy(text + out, &w, 8);
-  }
-  while (i < size && text[i] != ' ') text[out++] = text[i++];
-  return i;
-}
-
+// Every space taken out in one pass, a word at a time: a word's kept bytes are stored at once
+// (joined around the spaces in one store when they are one run, as an indent is). The output never
+// runs ahead of the input, so each store lands on bytes already read.
 std::size_t remove_spaces(char* text, std::size_t size) {
+  constexpr std::uint64_t kSpaces = byte_words::kOnes * std::uint64_t(' ');
   std::size_t i = 0, out = 0;
-  while (i < size) {
-    i = keep_run(text, size, i, out);
-    if (i < size) ++i;  // the space
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = Eight(text + i);
+    out += store_without(text + out, w, zero_bytes(w ^ kSpaces));
   }
+  for (; i < size; ++i)
+    if (text[i] != ' ') text[out++] = text[i];
   return out;
 }
 
@@ -284,7 +287,7 @@ std::size_t remove_spaces(char* text, std::size_t size) {
 // it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
 namespace {
 
-std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
+std::size_t normalise(char* text, std::size_t size, TextStops* stops, reader_jobs::Jobs* jobs) {
   const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
   std::vector<PieceStops> pieces;
   std::vector<std::size_t> placed;
@@ -297,7 +300,7 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
       [&](std::size_t k, char* piece, std::size_t piece_size) {
         return normalise_piece(piece, piece_size, stops ? &pieces[k] : nullptr);
       },
-      placed);
+      placed, jobs);
   if (!stops) return length;
   stops->base = text;
   stops->at.clear();
@@ -313,15 +316,17 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
 
 }  // namespace
 
-std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
+std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr, nullptr); }
 
-std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops, reader_jobs::Jobs* jobs) {
+  return normalise(text, size, &stops, jobs);
+}
 
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size, reader_jobs::Jobs* jobs) {
   std::vector<std::size_t> placed;
   return compact_in_pieces(
       text, size, [](std::size_t) { return true; }, [](std::size_t) {},
-      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed);
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed, jobs);
 }
 
 namespace {
@@ -373,14 +378,17 @@ int matching_brace(std::string_view text, const TextStops* stops) {
 
 int MatchingBrace(std::string_view text) { return matching_brace(text, nullptr); }
 
-int FirstLetter(std::string_view text) {
+namespace {
+
+// FirstLetter of the text's bytes from from up to to (the bytes around them still looked at).
+int first_letter(std::string_view text, std::size_t from, std::size_t to) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   // Every letter has bit 6 set and the digits and marks of the number lists do not, so eight
   // bytes without it go by at once.
   constexpr std::uint64_t kLetterBits = 0xC0C0C0C0C0C0C0C0u;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    while (i + 8 <= text.size() && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
-    if (i >= text.size()) break;
+  for (std::size_t i = from; i < to; ++i) {
+    while (i + 8 <= to && (Eight(text.data() + i) & kLetterBits) == 0) i += 8;
+    if (i >= to) break;
     const char c = text[i];
     if (!kBytes.letter[static_cast<unsigned char>(c)]) continue;
     const bool exponent = (c == 'e' || c == 'E') && i > 0 && (digit(text[i - 1]) || text[i - 1] == '.') &&
@@ -389,6 +397,24 @@ int FirstLetter(std::string_view text) {
   }
   return -1;
 }
+
+// The same, a long text looked through in pieces on the threads of jobs when given: the first
+// piece that holds one gives it.
+int first_letter(std::string_view text, reader_jobs::Jobs* jobs) {
+  const std::size_t pieces = jobs ? reader_threads::Pieces(text.size()) : 1;
+  if (pieces <= 1) return first_letter(text, 0, text.size());
+  std::vector<int> found(pieces, -1);
+  reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+    found[k] = first_letter(text, text.size() * k / pieces, text.size() * (k + 1) / pieces);
+  });
+  for (const int at : found)
+    if (at >= 0) return at;
+  return -1;
+}
+
+}  // namespace
+
+int FirstLetter(std::string_view text) { return first_letter(text, 0, text.size()); }
 
 namespace {
 
@@ -423,7 +449,7 @@ struct Pending {
   int depth;
 };
 
-void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops) {
+void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops, reader_jobs::Jobs* jobs) {
   std::string_view text = level.text;
   while (!text.empty()) {
     const std::size_t brace = next_brace(text, stops);
@@ -447,29 +473,31 @@ void read_level(const Pending& level, std::vector<Pending>& work, const TextStop
     }
     const bool nests = node->type == "frame" || node->type == "mesh";
     const bool list = node->type == "meshmateriallist";
-    const int k = (nests || list) && level.depth < kMaxDepth ? FirstLetter(body) : -1;
+    const int k = (nests || list) && level.depth < kMaxDepth ? first_letter(body, jobs) : -1;
     node->data = nests && k >= 0 ? body.substr(0, std::size_t(k)) : body;
     if (k >= 0) work.push_back({node.get(), body.substr(std::size_t(k)), level.depth + 1});
     level.parent->children.push_back(std::move(node));
   }
 }
 
-std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops) {
+std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops, reader_jobs::Jobs* jobs) {
   auto root = std::make_unique<XNode>();
   std::vector<Pending> work{{root.get(), trim(text), 0}};
   while (!work.empty()) {
     const Pending level = work.back();
     work.pop_back();
-    read_level(level, work, stops);
+    read_level(level, work, stops, jobs);
   }
   return root;
 }
 
 }  // namespace
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr); }
+std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr, nullptr); }
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops) { return parse(text, &stops); }
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, reader_jobs::Jobs* jobs) {
+  return parse(text, &stops, jobs);
+}
 
 namespace {
 

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +27,7 @@
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
+#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
@@ -180,8 +184,8 @@ struct CountedList {
   std::string_view list;
   std::size_t end = std::string::npos;  // where the closing ";;" starts
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
-  // For a long list, item starts about a megabyte apart found on the way, where it may be cut
-  // for reading on several threads: where each starts in the list, and its index.
+  // For a long list, item starts about a quarter megabyte apart found on the way, where it may be
+  // cut for reading on several threads: where each starts in the list, and its index.
   std::vector<std::size_t> cut_at, cut_item;
 };
 
@@ -228,7 +232,7 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   return std::string::npos;
 }
 
-CountedList counted_list(std::string_view data, std::size_t from = 0) {
+CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
@@ -237,16 +241,17 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
   if (out.count < 0) throw BadData();
   if (semi == std::string::npos) return out;
   // The first ";;" after the count's ";", counting the list's ";" on the way. A long text is looked
-  // through in pieces on several threads after its first megabyte (where short lists end), each
-  // piece counting its own; the first piece holding a ";;" ends the list.
+  // through in pieces on several threads after its first quarter megabyte (where short lists end),
+  // each piece counting its own; the first piece holding a ";;" ends the list, and the pieces after
+  // it that have not begun by the time it is found are not looked through.
   const std::size_t list_at = semi + 1;
-  constexpr std::size_t kCutEvery = std::size_t(1) << 20;
-  const std::size_t pieces = reader_threads::For(data.size() - list_at);
+  constexpr std::size_t kHead = std::size_t(1) << 18, kCutEvery = std::size_t(1) << 18;
+  const std::size_t pieces = reader_threads::Pieces(data.size() - list_at);
   Cuts cuts;
   if (pieces <= 1) {
     out.end = find_list_end(data, list_at, data.size(), list_at, 0, out.items, cuts);
   } else {
-    const std::size_t head = list_at + kCutEvery;
+    const std::size_t head = list_at + kHead;
     out.end = find_list_end(data, list_at, head, list_at, 0, out.items, cuts);
     if (out.end == std::string::npos) {
       struct Piece {
@@ -255,9 +260,15 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
       };
       std::vector<Piece> parts(pieces);
       const std::size_t step = (data.size() - head) / pieces;
-      reader_threads::OnThreads(pieces, [&](std::size_t k) {
+      std::atomic<std::size_t> first_end{pieces};  // the lowest piece found to hold the end
+      reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+        if (first_end.load(std::memory_order_relaxed) < k) return;
         const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
         parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
+        if (parts[k].end == std::string::npos) return;
+        std::size_t lowest = first_end.load(std::memory_order_relaxed);
+        while (k < lowest && !first_end.compare_exchange_weak(lowest, k, std::memory_order_relaxed)) {
+        }
       });
       for (const Piece& part : parts) {
         for (std::size_t c = 0; c < part.cuts.at.size(); ++c) {
@@ -401,7 +412,7 @@ struct Pieces {
 // As many pieces as the list's length takes, of about equal length, at the cuts found for it.
 Pieces cut_list(const CountedList& l) {
   Pieces p{{0}, {0}};
-  const std::size_t pieces = reader_threads::For(l.list.size());
+  const std::size_t pieces = reader_threads::Pieces(l.list.size());
   std::size_t c = 0;
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t target = l.list.size() / pieces * k;
@@ -414,10 +425,17 @@ Pieces cut_list(const CountedList& l) {
   return p;
 }
 
+// work(from, to) over the rows below count, in as many pieces as a text of bytes is worked in.
+template <class Work>
+void in_pieces(reader_jobs::Jobs* jobs, std::size_t bytes, std::size_t count, const Work& work) {
+  const std::size_t pieces = std::min(reader_threads::Pieces(bytes), std::max<std::size_t>(count, 1));
+  OnThreads(jobs, pieces, [&](std::size_t k) { work(count * k / pieces, count * (k + 1) / pieces); });
+}
+
 // The first count items of a list of items as numbers, into out.
-void read_floats(const CountedList& l, std::size_t count, float* out) {
+void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t count, float* out) {
   const Pieces p = cut_list(l);
-  OnThreads(p.from.size(), [&](std::size_t k) {
+  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
     Items it(l.list, false, p.from[k]);
     for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
@@ -426,7 +444,7 @@ void read_floats(const CountedList& l, std::size_t count, float* out) {
 // The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
 // tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
 // others none; an index outside the vertices is BadData.
-void read_faces(const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
+void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
@@ -438,7 +456,7 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
-  OnThreads(p.from.size(), [&](std::size_t k) {
+  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
     std::vector<std::array<int, 3>>& out = k == 0 ? tris : parts[k].tris;
     std::vector<int>& ends = k == 0 ? face_tris : parts[k].ends;
     Items it(faces.list, true, p.from[k]);
@@ -472,7 +490,7 @@ void read_faces(const CountedList& faces, long verts, std::vector<std::array<int
   }
   tris.resize(tri_at.back() + parts.back().tris.size());
   face_tris.resize(end_at.back() + parts.back().ends.size());
-  OnThreads(parts.size() - 1, [&](std::size_t j) {
+  OnThreads(jobs, parts.size() - 1, [&](std::size_t j) {
     const std::size_t k = j + 1;
     std::copy(parts[k].tris.begin(), parts[k].tris.end(), tris.begin() + long(tri_at[k]));
     const int base = int(tri_at[k]);
@@ -531,7 +549,8 @@ void append(Surface& s, const XVertices& src, const std::vector<int>& which, boo
 
 class XLoad {
  public:
-  XLoad(Entity* parent, char* text, std::size_t size) : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size) {}
+  XLoad(Entity* parent, char* text, std::size_t size, reader_jobs::Jobs& jobs)
+      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), jobs_(jobs) {}
   ~XLoad();
   Mesh* Run(XNode* root);
 
@@ -549,6 +568,7 @@ class XLoad {
   Mesh* result_;
   char* text_;
   std::size_t text_size_;
+  reader_jobs::Jobs& jobs_;  // the load's threads; no job is left running once a mesh is built
   std::deque<std::string> owned_;  // data compacted out of place
   std::vector<Brush*> global_brushes_;
   std::vector<std::string> global_names_;
@@ -559,6 +579,7 @@ class XLoad {
 
 // The file's brushes go on every way out, as the B3D reader's do: the surfaces hold copies of them.
 XLoad::~XLoad() {
+  jobs_.Drain();
   for (auto it = made_brushes_.rbegin(); it != made_brushes_.rend(); ++it) (*it)->FreeBrush();
   if (succeeded_) return;
   result_->FreeEntity();
@@ -653,7 +674,7 @@ std::string_view XLoad::without_spaces(XNode* node) {
     return node->data = owned_.back();
   }
   char* const first = text_ + (at - base);
-  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size()));
+  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size(), &jobs_));
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
@@ -661,46 +682,58 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::string_view data = without_spaces(mesh);
   XVertices src;
 
-  const CountedList verts = counted_list(data);
+  const CountedList verts = counted_list(&jobs_, data);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   src.xyz.resize(n * 3);
-  read_floats(verts, n * 3, src.xyz.data());
-  for (std::size_t i = 0; i < n * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
+  read_floats(&jobs_, verts, n * 3, src.xyz.data());
+  in_pieces(&jobs_, verts.list.size(), n, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from * 3; i < to * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
+  });
 
   // Faces: "n;i0,i1,...;" entries. Face k's triangles are src.tris[face_tris[k]] up to
   // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    const CountedList faces = counted_list(data, verts.end + 2);
+    const CountedList faces = counted_list(&jobs_, data, verts.end + 2);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
-    read_faces(faces, verts.count, src.tris, face_tris);
+    read_faces(&jobs_, faces, verts.count, src.tris, face_tris);
   }
 
   src.nrm.assign(n * 3, 0.0f);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
-    const CountedList l = counted_list(without_spaces(normals[0]));
+    const CountedList l = counted_list(&jobs_, without_spaces(normals[0]));
     check_entries(l, 3);
     const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(l, given * 3, src.nrm.data());
-    for (std::size_t i = 0; i < given * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+    read_floats(&jobs_, l, given * 3, src.nrm.data());
+    in_pieces(&jobs_, l.list.size(), given, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+    });
   }
 
   src.uv.assign(n * 2, 0.0f);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
-    const CountedList l = counted_list(without_spaces(coords[0]));
+    const CountedList l = counted_list(&jobs_, without_spaces(coords[0]));
     check_entries(l, 2);
-    read_floats(l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
+    read_floats(&jobs_, l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
   std::vector<int> material_of(src.tris.size(), -1);
   std::vector<const Brush*> paints;
+  std::vector<std::vector<std::size_t>> of_material;  // the triangles of each material, in order
+  // The surfaces are filled by jobs that read src and material_of: none outlives them, whatever
+  // way the build ends.
+  struct Wait {
+    reader_jobs::Jobs& jobs;
+    ~Wait() { jobs.Drain(); }
+  } wait{jobs_};
   const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
+  of_material.resize(paints.size());
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.
@@ -723,81 +756,112 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   // Each material's triangles, three vertices of their own each, in further surfaces of the
-  // same brush when one is full.
-  std::vector<Surface*> painted;
+  // same brush when one is full: the surfaces are made here in order, each filled by a job.
+  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+    if (material_of[tri] >= 0) of_material[std::size_t(material_of[tri])].push_back(tri);
+  constexpr std::size_t kTrisEach = std::size_t(Surface::kMaxVertices) / 3;
   bool any_moved = false;
-  std::vector<int> which;
-  std::vector<std::array<int, 3>> corners;
   for (std::size_t i = 0; i < paints.size(); ++i) {
-    Surface* p = result_->CreateSurface(paints[i]);
-    painted.push_back(p);
-    const auto flush = [&] {
-      append(*p, src, which, true, corners);
-      which.clear();
-      corners.clear();
-    };
-    for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
-      if (material_of[tri] != int(i)) continue;
-      if (int(which.size()) + 3 > Surface::kMaxVertices) {
-        flush();
-        p = result_->CreateSurface(paints[i]);
-        painted.push_back(p);
-      }
-      const int v = int(which.size());
-      for (int c = 0; c < 3; ++c) which.push_back(src.tris[tri][std::size_t(c)]);
-      corners.push_back({v, v + 1, v + 2});
-      any_moved = true;
+    const std::vector<std::size_t>& mine = of_material[i];
+    any_moved |= !mine.empty();
+    for (std::size_t from = 0; from == 0 || from < mine.size(); from += kTrisEach) {
+      Surface* p = result_->CreateSurface(paints[i]);
+      // Without normals in the file and no own surface, each surface works out its own.
+      const bool normals = own.empty() && !src.has_normals;
+      jobs_.Add([p, &src, &mine, from, to = std::min(mine.size(), from + kTrisEach), normals] {
+        std::vector<int> which;
+        std::vector<std::array<int, 3>> corners;
+        which.reserve((to - from) * 3);
+        corners.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+          const int v = int(which.size());
+          for (const int c : src.tris[mine[k]]) which.push_back(c);
+          corners.push_back({v, v + 1, v + 2});
+        }
+        append(*p, src, which, true, corners);
+        if (normals) p->UpdateNormals();
+      });
     }
-    flush();
   }
 
   if (own.empty()) {
     add_shared_surfaces(src, material_of);
-    // Without normals in the file each surface works out its own.
-    if (!src.has_normals)
-      for (Surface* p : painted) p->UpdateNormals();
+    jobs_.Finish();
     return;
   }
-  if (!any_moved) return;
+  if (!any_moved) {
+    jobs_.Finish();
+    return;
+  }
   // The moved triangles leave the own surface in one rebuild; it goes when none is left.
   Surface* s = own[0];
   s->ClearSurface(0, 1);
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
     if (material_of[tri] < 0) s->AddTriangle(src.tris[tri][0], src.tris[tri][1], src.tris[tri][2]);
   if (s->no_tris == 0) remove_surface(s);
+  jobs_.Finish();
 }
 
-// The triangles that no material took, over as many surfaces as their vertices need.
+// The triangles that no material took, over as many surfaces as their vertices need. Where each
+// surface's triangles begin is found here: a triangle starts the next surface when its corners new
+// to the surface (a corner named twice counted twice) would take it past its limit. Each surface is
+// filled by a job of its own once its last triangle is known, its vertices numbered in the order
+// its triangles first use them.
 void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
-  std::vector<int> local(src.xyz.size() / 3, -1);
-  std::vector<int> used;  // the file vertices of the surface being filled
-  std::vector<std::array<int, 3>> corners;
-  const auto finish = [&] {
-    if (corners.empty()) return;
+  // The surface of the triangles from from up to to, whose vertices lie from lo to hi, handed on as
+  // soon as they are known.
+  const auto fill = [&](std::size_t from, std::size_t to, int lo, int hi) {
     Surface* s = result_->CreateSurface(nullptr);
-    append(*s, src, used, src.has_normals, corners);
-    if (!src.has_normals) s->UpdateNormals();
-    for (int v : used) local[std::size_t(v)] = -1;
-    used.clear();
-    corners.clear();
+    jobs_.Add([s, &src, &material_of, from, to, lo, hi] {
+      std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, from file vertex lo
+      std::vector<int> used;                                // the file vertices of s
+      std::vector<std::array<int, 3>> corners;
+      for (std::size_t tri = from; tri < to; ++tri) {
+        if (material_of[tri] >= 0) continue;
+        std::array<int, 3>& v = corners.emplace_back();
+        for (int c = 0; c < 3; ++c) {
+          const int f = src.tris[tri][std::size_t(c)];
+          int& slot = local[std::size_t(f - lo)];
+          if (slot < 0) {
+            slot = int(used.size());
+            used.push_back(f);
+          }
+          v[std::size_t(c)] = slot;
+        }
+      }
+      append(*s, src, used, src.has_normals, corners);
+      if (!src.has_normals) s->UpdateNormals();
+    });
   };
+  std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
+  int surface = -1, lo = 0, hi = 0;   // the surface and the lowest and highest vertex it takes
+  std::size_t first = 0, taken = 0;  // the surface's first triangle and its vertices
   for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
     if (material_of[tri] >= 0) continue;
-    int fresh = 0;
-    for (int c = 0; c < 3; ++c) fresh += local[std::size_t(src.tris[tri][std::size_t(c)])] < 0 ? 1 : 0;
-    if (!corners.empty() && int(used.size()) + fresh > Surface::kMaxVertices) finish();
-    std::array<int, 3>& v = corners.emplace_back();
-    for (int c = 0; c < 3; ++c) {
-      const int f = src.tris[tri][std::size_t(c)];
-      int& slot = local[std::size_t(f)];
-      if (slot < 0) {
-        slot = int(used.size());
-        used.push_back(f);
-      }
-      v[std::size_t(c)] = slot;
+    const std::array<int, 3>& t = src.tris[tri];
+    bool next = surface < 0;
+    if (!next) {
+      std::size_t fresh = 0;
+      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
+      next = taken + fresh > std::size_t(Surface::kMaxVertices);
     }
+    if (next) {
+      if (surface >= 0) fill(first, tri, lo, hi);
+      ++surface;
+      first = tri;
+      taken = 0;
+      lo = std::numeric_limits<int>::max();
+      hi = 0;
+    }
+    for (const int v : t)
+      if (taken_by[std::size_t(v)] != surface) {
+        taken_by[std::size_t(v)] = surface;
+        ++taken;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
   }
-  finish();
+  if (surface >= 0) fill(first, src.tris.size(), lo, hi);
 }
 
 void XLoad::remove_surface(Surface* s) {
@@ -858,12 +922,44 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& f
 
 }  // namespace
 
+namespace {
+
+// The whole of the open file f (opened from path) into buffer: a long one in pieces on the load's
+// threads, each read through a stream of its own (f's for the first). False when any piece cannot
+// be read whole.
+bool read_all(File* f, std::string path, reader_jobs::Jobs& jobs, std::unique_ptr<std::uint8_t[]>& buffer,
+              std::size_t& size) {
+  const int bytes = File::FileSize(f);
+  const std::size_t total = std::size_t(std::max(bytes, 0));
+  const std::size_t pieces = bytes < 0 ? 1 : reader_threads::Pieces(total);
+  if (pieces <= 1) return File::ReadAll(f, buffer, size);
+  size = 0;
+  buffer.reset(new std::uint8_t[total + 1]);
+  std::replace(path.begin(), path.end(), '\\', '/');  // as the file was opened
+  std::vector<char> whole(pieces, 0);
+  reader_threads::OnThreads(&jobs, pieces, [&](std::size_t k) {
+    const std::size_t from = total * k / pieces, to = total * (k + 1) / pieces;
+    std::FILE* const s = k == 0 ? f->stream : std::fopen(path.c_str(), "rb");
+    if (!s) return;
+    if (std::fseek(s, long(from), SEEK_SET) == 0 && std::fread(buffer.get() + from, 1, to - from, s) == to - from)
+      whole[k] = 1;
+    if (k != 0) std::fclose(s);
+  });
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return false;
+  size = total;
+  return true;
+}
+
+}  // namespace
+
 Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t size = 0;
-  const bool read = File::ReadAll(f, buffer, size);
+  // The load's threads, for the read, every step that works a long text in pieces and the surfaces.
+  reader_jobs::Jobs jobs(reader_threads::For(std::size_t(std::max(File::FileSize(f), 0))));
+  const bool read = read_all(f, file, jobs, buffer, size);
   File::CloseFile(f);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
   // The header's four words; missing bytes read as zeros.
@@ -891,13 +987,13 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops, &jobs);
       break;
     }
   }
 
-  XLoad load(parent_ent, text, text_size);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops);
+  XLoad load(parent_ent, text, text_size, jobs);
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops, &jobs);
   try {
     return load.Run(root.get());
   } catch (const BadData&) {

@@ -78,4 +78,38 @@ TEST(ReaderJobs, FinishThrowsTheFirstAddedJobsErrorAndDrainDropsIt) {
   }
 }
 
+// A step worked in pieces: every piece once, piece 0 on the calling thread, the lowest failing
+// piece's error whatever the thread count, and the pool fit for the next step after.
+TEST(ReaderJobs, EachRunsEveryPieceAndThrowsTheLowestFailingOnes) {
+  for (std::size_t threads : {1u, 2u, 8u}) {
+    reader_jobs::Jobs jobs(threads);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<int> runs(37, 0);
+      std::thread::id first;
+      jobs.Each(runs.size(), [&](std::size_t k) {
+        ++runs[k];
+        if (k == 0) first = std::this_thread::get_id();
+      });
+      for (std::size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k], 1) << threads << " threads, piece " << k;
+      EXPECT_EQ(first, std::this_thread::get_id()) << threads;
+    }
+    for (const std::size_t failing : {std::size_t(0), std::size_t(5)}) {
+      std::atomic<int> done{0};
+      try {
+        jobs.Each(20, [&](std::size_t k) {
+          if (k == failing || k == 11 || k == 19) throw std::runtime_error("piece " + std::to_string(k));
+          ++done;
+        });
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "piece " + std::to_string(failing)) << threads;
+      }
+      // With threads every piece has run (or thrown) by the time the error is heard; without, the
+      // pieces stop at the first error.
+      EXPECT_EQ(done, threads > 1 ? 17 : int(failing)) << threads << " threads, failing " << failing;
+    }
+    EXPECT_NO_THROW(jobs.Each(4, [](std::size_t) {}));
+  }
+}
+
 }  // namespace

@@ -455,4 +455,54 @@ TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFail
   reader_threads::SetMost(0);
 }
 
+// long_mesh with a list of three materials (two inline, one named file material), faces taking
+// them in turns with every fifth face left to the mesh's own surfaces.
+std::string long_painted_mesh(int count) {
+  std::string text = long_mesh(count, -1);
+  text.resize(text.size() - 2);  // the mesh's closing brace
+  const int faces = count - 3;
+  text += "MeshMaterialList{3;" + std::to_string(faces) + ";\n";
+  for (int f = 0; f < faces; ++f) text += std::to_string(f % 5 == 4 ? 9 : f % 3) + (f + 1 < faces ? "," : ";;\n");
+  text += "Material{0.5;0.25;1.0;1.0;;5.0;0;0;0;;0;0;0;;}Material{1.0;0.0;0.0;0.5;;5.0;0;0;0;;0;0;0;;}}\n";
+  return text + "}\n";
+}
+
+// A file whose first mesh is built on the load's threads (its surfaces filled as jobs) and whose
+// second mesh fails: nothing is left of the load, on any thread count; without the bad mesh the
+// painted surfaces come out the same whatever the count.
+TEST(XReaderCore, ALoadFailingAfterItsThreadedSurfacesFreesEverything) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 120000;  // more vertices than one surface holds
+  const std::string painted = long_painted_mesh(kCount);
+  const std::string good = dir.Put("good.x", bytes_of(kHeader + "Frame F{" + painted + "}\n"));
+  const std::string bad = dir.Put("bad.x", bytes_of(kHeader + "Frame F{" + painted + long_mesh(3000, 2990) + "}\n"));
+  ASSERT_GT(std::filesystem::file_size(good), std::uintmax_t(8) << 20);
+  std::vector<std::vector<std::uint8_t>> first;
+  std::vector<float> first_colours;
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    reader_threads::SetMost(threads);
+    Mesh* m = LoadXMesh(good, nullptr);
+    ASSERT_NE(m, nullptr) << threads;
+    std::vector<float> colours;
+    for (const Surface* s : m->surf_list)
+      if (s->brush) colours.insert(colours.end(), {s->brush->red, s->brush->green, s->brush->blue, s->brush->alpha});
+    // The painted surfaces take a brush of each material (the own surfaces one of the mesh).
+    EXPECT_GT(m->CountSurfaces(), 4) << threads;
+    const auto arrays = arrays_of(*m);
+    if (first.empty()) {
+      first = arrays;
+      first_colours = colours;
+    } else {
+      EXPECT_TRUE(arrays == first) << threads << " threads";
+      EXPECT_EQ(colours, first_colours) << threads << " threads";
+    }
+    m->FreeEntity();
+    const SceneCounts before = SceneCounts::Now();
+    EXPECT_EQ(LoadXMesh(bad, nullptr), nullptr) << threads;
+    b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+  }
+  reader_threads::SetMost(0);
+}
+
 }  // namespace
