@@ -1,8 +1,65 @@
 #include "engine/core/readers/reader_jobs.h"
 
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace reader_jobs {
+
+namespace {
+
+// The threads the pools borrow: each waits for a loop to run (a pool's work, until that pool
+// closes), runs it and waits again. None is ever stopped; the record is never freed, so a thread
+// still waiting when the process ends touches nothing freed.
+class Workers {
+ public:
+  static Workers& Get() {
+    static Workers* const workers = new Workers();
+    return *workers;
+  }
+
+  // Runs loop on a waiting thread, or on a new one when every thread is busy; false when no thread
+  // can be had.
+  bool Lend(std::function<void()> loop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    loops_.push_back(std::move(loop));
+    if (waiting_ >= loops_.size()) {
+      lock.unlock();
+      wake_.notify_one();
+      return true;
+    }
+    try {
+      std::thread([this] { wait_for_loops(); }).detach();
+    } catch (const std::exception&) {
+      loops_.pop_back();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void wait_for_loops() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++waiting_;
+      wake_.wait(lock, [this] { return !loops_.empty(); });
+      --waiting_;
+      std::function<void()> loop = std::move(loops_.front());
+      loops_.pop_front();
+      lock.unlock();
+      loop();
+      loop = nullptr;
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> loops_;
+  std::size_t waiting_ = 0;  // threads waiting for a loop
+};
+
+}  // namespace
 
 Jobs::Jobs(std::size_t threads) : most_(threads > 1 ? threads - 1 : 0) {}
 
@@ -13,7 +70,7 @@ Jobs::~Jobs() {
     closing_ = true;
   }
   wake_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  for (std::future<void>& left : lent_) left.wait();
 }
 
 void Jobs::Add(std::function<void()> job) {
@@ -26,11 +83,17 @@ void Jobs::Add(std::function<void()> job) {
   ++added_;
   // One more thread while jobs wait beyond those the threads are free for.
   const std::size_t busy = taken_ - finished_;
-  if (threads_.size() < most_ && waiting_.size() + busy > threads_.size()) {
-    try {
-      threads_.emplace_back([this] { work(); });
-    } catch (const std::exception&) {
-      most_ = threads_.size();  // no more threads to be had: the others and Finish take the work
+  if (lent_.size() < most_ && waiting_.size() + busy > lent_.size()) {
+    // The thread tells it has left through a promise of its own, whose shared state outlives the
+    // pool if need be: the pool waits for it before its members go.
+    auto left = std::make_shared<std::promise<void>>();
+    lent_.push_back(left->get_future());
+    if (!Workers::Get().Lend([this, left] {
+          work();
+          left->set_value();
+        })) {
+      lent_.pop_back();
+      most_ = lent_.size();  // no more threads to be had: the others and Finish take the work
     }
   }
   lock.unlock();

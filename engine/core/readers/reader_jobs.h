@@ -1,5 +1,7 @@
-// Work a reader hands on while it goes on reading: each job runs once, on one of a few threads of
-// the load's own or, when the load asks for its results first, on the loading thread. A job must
+// Work a reader hands on while it goes on reading: each job runs once, on one of a few threads lent
+// to the load or, when the load asks for its results first, on the loading thread. The threads are
+// kept for the process once started and lent to one pool at a time, so a load starts none of its
+// own after the first. A job must
 // touch nothing the loading thread or another job touches meanwhile (a finished surface's own
 // arrays, say), so that its result is the same whichever thread runs it.
 #pragma once
@@ -9,18 +11,18 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace reader_jobs {
 
 class Jobs {
  public:
-  // Up to threads - 1 threads besides the loading one, started as jobs come; with threads below 2
+  // Up to threads - 1 threads besides the loading one, lent as jobs come; with threads below 2
   // every job runs at once within Add.
   explicit Jobs(std::size_t threads);
-  // Waits for every job, as Drain.
+  // Waits for every job, as Drain, and for the lent threads to have left the pool.
   ~Jobs();
   Jobs(const Jobs&) = delete;
   Jobs& operator=(const Jobs&) = delete;
@@ -51,7 +53,7 @@ class Jobs {
   std::size_t added_ = 0, taken_ = 0, finished_ = 0;
   bool closing_ = false;
   std::vector<std::exception_ptr> errors_;  // by job number, for those that failed
-  std::vector<std::thread> threads_;
+  std::vector<std::future<void>> lent_;  // one a lent thread, ready once it has left the pool
 };
 
 template <class Work>

@@ -113,3 +113,26 @@ TEST(ReaderJobs, EachRunsEveryPieceAndThrowsTheLowestFailingOnes) {
 }
 
 }  // namespace
+
+// Pools made and dropped one after another on several loading threads at once borrow the same
+// kept threads: every job runs once, a pool dropped before its lent thread came to it still ends,
+// and a thread that left one pool works for the next.
+TEST(ReaderJobs, PoolsMadeAndDroppedOnSeveralThreadsAtOnceRunEveryJobOnce) {
+  std::vector<std::thread> loads;
+  std::atomic<int> wrong{0};
+  for (int load = 0; load < 4; ++load)
+    loads.emplace_back([&wrong, load] {
+      for (int round = 0; round < 150; ++round) {
+        std::vector<int> runs(static_cast<std::size_t>(round % 7), 0);
+        {
+          reader_jobs::Jobs jobs(2 + static_cast<std::size_t>((round + load) % 4));
+          for (int& r : runs) jobs.Add([&r] { ++r; });
+          if (round % 3 == 0) jobs.Finish();
+        }  // the others are drained by the pool going
+        for (int r : runs)
+          if (r != 1) ++wrong;
+      }
+    });
+  for (std::thread& t : loads) t.join();
+  EXPECT_EQ(wrong, 0);
+}
