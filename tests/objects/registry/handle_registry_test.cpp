@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -215,35 +217,47 @@ TEST_F(HandleModel, TheHandleSideOfAFreeCanRunAgainWithoutHarm) {
   FreeEntity(keep);
 }
 
-// A new core object that lands where a freed one was must never meet the old handle.
-void expect_reuse_gives_no_old_handle(const std::shared_ptr<TEntity>& old, Entity* address) {
+// A new core object that lands where a freed one was must never meet the old handle. Many are
+// freed and made again, so that the allocator hands some of the addresses out again (one freed
+// entity's place is seldom the next one's: an entity's allocation is line-aligned).
+using FreedHandles = std::vector<std::pair<std::shared_ptr<TEntity>, Entity*>>;
+
+void expect_reuse_gives_no_old_handle(const FreedHandles& freed) {
   std::vector<Pivot*> made;
-  bool reused = false;
-  for (int i = 0; i < 64 && !reused; ++i) {
+  int reused = 0;
+  for (std::size_t i = 0; i < freed.size() * 4; ++i) {
     Pivot* p = CreatePivot_(nullptr);
     made.push_back(p);
-    if (p == address) {
-      reused = true;
-      EXPECT_EQ(TEntity::GetObject(p), nullptr);
-      auto fresh = TPivot::CreateObject(p);
-      ASSERT_TRUE(fresh);
-      EXPECT_NE(fresh, old);
-      EXPECT_EQ(fresh->px, EntityFieldFloatPtr(p, 6));
-      EXPECT_EQ(old->exists, 0);
-      FreeEntity(fresh);
-      made.pop_back();
-    }
+    const auto at = std::find_if(freed.begin(), freed.end(), [p](const auto& f) { return f.second == p; });
+    if (at == freed.end()) continue;
+    ++reused;
+    EXPECT_EQ(TEntity::GetObject(p), nullptr);
+    auto fresh = TPivot::CreateObject(p);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, at->first);
+    EXPECT_EQ(fresh->px, EntityFieldFloatPtr(p, 6));
+    EXPECT_EQ(at->first->exists, 0);
+    FreeEntity(fresh);
+    made.pop_back();
   }
   for (Pivot* p : made) FreeEntity_(p);
   resync_registry_cursors();
-  if (!reused) GTEST_SKIP() << "the allocator did not hand the address out again";
+  if (reused == 0) GTEST_SKIP() << "the allocator did not hand an address out again";
+}
+
+FreedHandles pivots_to_free(int count) {
+  FreedHandles pivots;
+  for (int i = 0; i < count; ++i) {
+    auto p = CreatePivot();
+    pivots.emplace_back(p, p->instance);
+  }
+  return pivots;
 }
 
 TEST_F(HandleModel, AFreedAddressReusedByTheCoreGivesNoOldHandle) {
-  auto p = CreatePivot();
-  Entity* address = p->instance;
-  FreeEntity(p);
-  expect_reuse_gives_no_old_handle(p, address);
+  const FreedHandles freed = pivots_to_free(64);
+  for (const auto& f : freed) FreeEntity(f.first);
+  expect_reuse_gives_no_old_handle(freed);
 }
 
 // These free by the core's own roads and rely on the core's freed-object notice reaching the
@@ -256,7 +270,12 @@ TEST_F(HandleModel, AnEntityFreedByTheCoreAloneLeavesTheHandleSide) {
   EXPECT_EQ(p->exists, 0);
   EXPECT_EQ(child->exists, 0);
   EXPECT_TRUE(MirrorsMatch());
-  expect_reuse_gives_no_old_handle(p, address);
+  FreedHandles freed = pivots_to_free(64);
+  for (const auto& f : freed) FreeEntity_(f.second);
+  for (const auto& f : freed) EXPECT_EQ(f.first->exists, 0);
+  EXPECT_TRUE(MirrorsMatch());
+  freed.emplace_back(p, address);
+  expect_reuse_gives_no_old_handle(freed);
 }
 
 TEST_F(HandleModel, ClearWorldByTheCoreLeavesNoLiveHandle) {
