@@ -151,6 +151,9 @@ const std::vector<Step>& steps() {
              about(s, address);
              expect_handle(s, again);
              s.kept.push_back(again);
+             // The pivots made before it stand in the maps too, each with its two matrices.
+             s.entities_before += std::size_t(tries);
+             s.matrices_before += 2 * std::size_t(tries);
              return set_up_if(again != p);
            }
            s.kept.push_back(again);
