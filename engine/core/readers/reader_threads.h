@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <thread>
-#include <vector>
 
 #include "engine/core/readers/reader_jobs.h"
 
@@ -26,41 +23,17 @@ std::size_t For(std::size_t bytes);
 // leaves its share to the others.
 std::size_t Pieces(std::size_t bytes);
 
-// Runs work(k) for every k below count, k = 0 on this thread and the others each on a thread of
-// its own (or on this one when no thread can be had). The error of the lowest k is thrown here
-// once all are done.
-template <class Work>
-void OnThreads(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> errors(count);
-  const auto run = [&](std::size_t k) {
-    try {
-      work(k);
-    } catch (...) {
-      errors[k] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  std::size_t k = 1;
-  try {
-    pool.reserve(count);
-    for (; k < count; ++k) pool.emplace_back(run, k);
-  } catch (const std::exception&) {
-    // The work without a thread is done below.
-  }
-  run(0);
-  for (std::size_t rest = k; rest < count; ++rest) run(rest);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
-
-// The same on the threads of a load's pool when one is given.
+// Runs work(k) for every k below count, k = 0 on this thread and the others on the threads of a
+// load's pool when one is given, else of a pool of this call's own (up to count threads; this one
+// alone when no thread can be had). The error of the lowest k is thrown here once all are done.
 template <class Work>
 void OnThreads(reader_jobs::Jobs* jobs, std::size_t count, const Work& work) {
-  if (jobs)
+  if (jobs) {
     jobs->Each(count, work);
-  else
-    OnThreads(count, work);
+    return;
+  }
+  reader_jobs::Jobs own(count);
+  own.Each(count, work);
 }
 
 }  // namespace reader_threads
