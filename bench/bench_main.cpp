@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   // next. Freed memory is kept in the process instead, the same for every renderer.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  if (argc == 3 && std::string(argv[1]) == "--count_rounds") return bench::CountRounds(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::OpenEveryRenderer();

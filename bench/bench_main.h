@@ -21,5 +21,9 @@ void OpenEveryRenderer();
 // the layer starts) is measured before any benchmark runs; the table follows the run's others.
 void MeasureBeforeTheObjectLayer();
 void PrintHandleTable(const std::map<std::string, double>& times);
+// Runs the make-and-free rounds of spec ("flat/cubes/100000": alone, flat or handles; pivots, cubes
+// or brushes; the count) for an instruction counter, which counts bench::counted_rounds; prints how
+// many objects were counted. Gives the program's exit status.
+int CountRounds(const std::string& spec);
 
 }  // namespace bench

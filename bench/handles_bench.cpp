@@ -3,9 +3,11 @@
 // 100000 objects, against the same flat functions before the object layer has started (measured
 // once at the start of the run, since the layer cannot be stopped again). Pivots and cubes are
 // freed oldest first, as a program walking its list frees them; brushes newest first. Also a chain
-// of actions built, run and freed, at 1000 and at 100000 actions.
+// of actions built, run and freed, at 1000 and at 100000 actions. The same rounds can be run alone
+// for an instruction counter (CountRounds).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -140,7 +142,32 @@ const bool registered = [] {
   return true;
 }();
 
+// The rounds an instruction counter measures: nothing else runs inside this function.
+[[gnu::noinline]] void counted_rounds(bool handles, const std::string& kind, int n, int rounds) {
+  for (int r = 0; r < rounds; ++r) handles ? handle_round(kind, n) : flat_round(kind, n);
+}
+
 }  // namespace
+
+int CountRounds(const std::string& spec) {
+  const std::regex form("(alone|flat|handles)/(pivots|cubes|brushes)/([1-9][0-9]{0,6})");
+  std::smatch part;
+  if (!std::regex_match(spec, part, form)) {
+    std::fprintf(stderr, "--count_rounds takes WHO/KIND/N: alone, flat or handles; pivots, cubes or brushes\n");
+    return 1;
+  }
+  const std::string who = part[1], kind = part[2];
+  const int n = std::stoi(part[3]);
+  if (who != "alone") start_object_layer();
+  const bool handles = who == "handles";
+  // One round first, so that the pools, maps and heap have grown as they do in a running program;
+  // then enough rounds for 100000 objects at least.
+  handles ? handle_round(kind, n) : flat_round(kind, n);
+  const int rounds = std::max(1, 100000 / n);
+  counted_rounds(handles, kind, n, rounds);
+  std::printf("objects counted: %lld\n", static_cast<long long>(n) * rounds);
+  return 0;
+}
 
 // Whether the run's filter selects any of the make-and-free benchmarks, read as the benchmark
 // library reads it: a regular expression, or one whose match is excluded after a leading '-'.

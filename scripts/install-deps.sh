@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2
   libgtest-dev libgmock-dev googletest libbenchmark-dev libirrlicht-dev
   libx11-dev xvfb xauth xdotool x11-utils
-  imagemagick
+  imagemagick valgrind
   clang
   libassimp-dev
   libcgal-dev
