@@ -212,12 +212,14 @@ class PieceReaders {
   }
 
   // Piece k's records once read, by this thread if no thread has begun it; its failure, if it failed.
-  obj::ReadLines& Wait(std::size_t k) {
+  // While another thread reads it, this one reads the pieces of the block ahead that no thread has
+  // begun, if any, rather than wait: so do the piece threads, when they are fewer than the pieces.
+  obj::ReadLines& Wait(std::size_t k, PieceReaders* ahead) {
     const std::uint64_t round = round_;
     if (!take(k, round)) {
       std::uint64_t state = states_[k].load(std::memory_order_acquire);
       while (state != round * 4 + kRead) {
-        states_[k].wait(state, std::memory_order_acquire);
+        if (!ahead || !ahead->take_any()) states_[k].wait(state, std::memory_order_acquire);
         state = states_[k].load(std::memory_order_acquire);
       }
     }
@@ -230,6 +232,13 @@ class PieceReaders {
 
  private:
   enum : std::uint64_t { kWaiting, kBegun, kRead };
+
+  // Reads the first piece of this block that no thread has begun; false when there is none.
+  bool take_any() {
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (states_[k].load(std::memory_order_relaxed) == round_ * 4 + kWaiting && take(k, round_)) return true;
+    return false;
+  }
 
   // Reads piece k of the given round unless a thread has begun it; whether this call read it.
   bool take(std::size_t k, std::uint64_t round) {
@@ -290,17 +299,17 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
       ~Drain() { jobs.Drain(); }
     } drain{piece_threads};
     reader_jobs::Jobs reading(2);
-    const auto take = [&](PieceReaders& done) {
-      for (std::size_t k = 0; k < count; ++k) apply(done.Wait(k), done.pieces[k]);
+    const auto take = [&](PieceReaders& done, PieceReaders* ahead) {
+      for (std::size_t k = 0; k < count; ++k) apply(done.Wait(k, ahead), done.pieces[k]);
     };
     std::span<const std::uint8_t> bytes;
     bool more = blocks.Next(bytes);
     for (std::size_t k = 0; more; ++k) {
       readers[k % 2].Start(bytes);
       reading.Add([&] { more = blocks.Next(bytes); });
-      if (k > 0) take(readers[(k - 1) % 2]);
+      if (k > 0) take(readers[(k - 1) % 2], &readers[k % 2]);
       reading.Finish();
-      if (!more) take(readers[k % 2]);
+      if (!more) take(readers[k % 2], nullptr);
     }
     finish_surfaces(&piece_threads);
   }
