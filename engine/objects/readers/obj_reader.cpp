@@ -21,6 +21,7 @@
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
@@ -583,47 +584,56 @@ int ObjLoad::add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, 
   return v;
 }
 
-// A surface's vertex arrays from its rows, as long as its capacity, zero past its last vertex, as
+// A surface's vertex arrays from its rows, each written once (the rows in a block at a time) into
+// the room finish_surfaces reserved, then as long as its capacity, zero past its last vertex, as
 // the surface's own growth leaves them.
 void ObjLoad::fill(Surface& s, const std::vector<Row>& rows) const {
+  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, 0, rows.size());
+  constexpr float k = Brush::kColourScale;
+  arrays.Fill([&](std::size_t from, std::size_t count, float* const out[5]) {
+    float *xyz = out[0], *norm = out[1], *col = out[2], *tex = out[3], *tex1 = out[4];
+    for (std::size_t v = from; v < from + count; ++v, xyz += 3, norm += 3, col += 4, tex += 2, tex1 += 2) {
+      const Row& r = rows[v];
+      const TObjVertex& p = verts_[std::size_t(r.vi)];
+      xyz[0] = p.x;
+      xyz[1] = p.y;
+      xyz[2] = p.z;
+      col[0] = p.r * k;
+      col[1] = p.g * k;
+      col[2] = p.b * k;
+      col[3] = 1.0f;
+      const TObjNormal* const nr = r.marks & kNormalMark ? &normals_[std::size_t(r.ni)] : nullptr;
+      norm[0] = nr ? nr->nx : 0.0f;
+      norm[1] = nr ? nr->ny : 0.0f;
+      norm[2] = nr ? nr->nz : 0.0f;
+      const TObjTexCoord* const tc = r.marks & kCoordMark ? &coords_[std::size_t(r.ti)] : nullptr;
+      tex[0] = tc ? tc->u : 0.0f;
+      tex[1] = tc ? 1 - tc->v : 0.0f;
+      tex1[0] = 0.0f;
+      tex1[1] = 0.0f;
+    }
+  });
   const std::size_t cap = std::size_t(s.vert_array_size);
   s.vert_coords.resize(cap * 3);
   s.vert_norm.resize(cap * 3);
   s.vert_tex_coords0.resize(cap * 2);
   s.vert_tex_coords1.resize(cap * 2);
   s.vert_col.resize(cap * 4);
-  float* const xyz = s.vert_coords.data();
-  float* const norm = s.vert_norm.data();
-  float* const tex = s.vert_tex_coords0.data();
-  float* const col = s.vert_col.data();
-  constexpr float k = Brush::kColourScale;
-  for (std::size_t v = 0; v < rows.size(); ++v) {
-    const Row& r = rows[v];
-    const TObjVertex& p = verts_[std::size_t(r.vi)];
-    xyz[v * 3] = p.x;
-    xyz[v * 3 + 1] = p.y;
-    xyz[v * 3 + 2] = p.z;
-    col[v * 4] = p.r * k;
-    col[v * 4 + 1] = p.g * k;
-    col[v * 4 + 2] = p.b * k;
-    col[v * 4 + 3] = 1.0f;
-    if (r.marks & kNormalMark) {
-      const TObjNormal& nr = normals_[std::size_t(r.ni)];
-      norm[v * 3] = nr.nx;
-      norm[v * 3 + 1] = nr.ny;
-      norm[v * 3 + 2] = nr.nz;
-    }
-    if (r.marks & kCoordMark) {
-      const TObjTexCoord& tc = coords_[std::size_t(r.ti)];
-      tex[v * 2] = tc.u;
-      tex[v * 2 + 1] = 1 - tc.v;
-    }
-  }
 }
 
 // Each surface's vertex arrays written from its rows, on the load's threads where it has them, and
-// its triangle array as long as its capacity, zero past its last triangle.
+// its triangle array as long as its capacity, zero past its last triangle. The room is taken here,
+// by the loading thread, so that a load takes the storage the loads before it gave back.
 void ObjLoad::finish_surfaces(reader_jobs::Jobs* threads) {
+  for (Surface* s : built_) {
+    if (s->no_verts <= 0) continue;
+    const std::size_t cap = std::size_t(s->vert_array_size);
+    s->vert_coords.reserve(cap * 3);
+    s->vert_norm.reserve(cap * 3);
+    s->vert_tex_coords0.reserve(cap * 2);
+    s->vert_tex_coords1.reserve(cap * 2);
+    s->vert_col.reserve(cap * 4);
+  }
   const auto finish = [&](std::size_t i) {
     Surface* const s = built_[i];
     if (s->no_verts > 0) fill(*s, rows_[i]);
