@@ -214,7 +214,7 @@ class PieceReaders {
 
   // Piece k's records once read, by this thread if no thread has begun it; its failure, if it failed.
   // While another thread reads it, this one reads the pieces of the block ahead that no thread has
-  // begun, if any, rather than wait: so do the piece threads, when they are fewer than the pieces.
+  // begun, if any, rather than wait (with few threads, the piece threads alone fall behind).
   obj::ReadLines& Wait(std::size_t k, PieceReaders* ahead) {
     const std::uint64_t round = round_;
     if (!take(k, round)) {
