@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
@@ -54,6 +57,13 @@ class ObjLoad {
   std::shared_ptr<TMesh> Run(platform::Stream& stream);
 
  private:
+  // A surface's vertex arrays are written once the load is done (finish_surfaces), from a row a
+  // vertex: the corner that made it, and what the triangles that use it would have written.
+  struct Row {
+    int vi, ti, ni;
+    std::uint8_t marks;  // kNormalMark, kCoordMark: the vertex takes its normal, its coordinates
+  };
+  static constexpr std::uint8_t kNormalMark = 1, kCoordMark = 2;
   void apply(obj::ReadLines& read, std::span<const std::uint8_t> bytes);
   void line(std::string_view text);
   // A run of vertex, normal and coordinate lines: where each kind's values begin in the records, and
@@ -65,10 +75,12 @@ class ObjLoad {
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
   void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
-  void triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c);
+  void triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a, const TFaceData& b, const TFaceData& c);
   Surface* next_surface();
-  int add_vertex(Surface& s, const TFaceData& c);
-  void finish_surfaces();
+  std::vector<Row>& rows_of(Surface* s);
+  int add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, std::uint8_t marks);
+  void finish_surfaces(reader_jobs::Jobs* threads);
+  void fill(Surface& s, const std::vector<Row>& rows) const;
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
   void log_statistics(int start) const;
 
@@ -87,6 +99,8 @@ class ObjLoad {
   std::shared_ptr<TObjMtl> mtl_;
   std::string scratch_;             // the last text line that held carriage returns
   std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
+  std::vector<std::vector<Row>> rows_;                // by surface in built_
+  std::unordered_map<Surface*, std::size_t> row_at_;  // each surface's place in built_
   bool in_vertex_block_ = false, normals_read_ = false;
   bool succeeded_ = false;
 };
@@ -172,11 +186,15 @@ int thread_count(std::int64_t size) {
 // One block's lines read on the load's piece threads, a piece each, cut at line ends, while the
 // loading thread takes the records of the block before. The blocks share the threads, so that they
 // are started once for the whole load; the load waits for every job before its readers go, whatever
-// happens.
+// happens. The loading thread takes each piece as soon as it is read, in order, and reads itself a
+// piece no thread has begun, so it waits for one piece at most, never for the whole block or the
+// next one.
 class PieceReaders {
  public:
   PieceReaders(std::size_t count, reader_jobs::Jobs& threads)
-      : parts(count), pieces(count), errors_(count), threads_(threads) {}
+      : parts(count), pieces(count), errors_(count), states_(new std::atomic<std::uint64_t>[count]), threads_(threads) {
+    for (std::size_t k = 0; k < count; ++k) states_[k].store(0, std::memory_order_relaxed);
+  }
 
   void Start(std::span<const std::uint8_t> bytes) {
     const std::size_t count = parts.size(), size = bytes.size();
@@ -187,34 +205,60 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    left_.store(count, std::memory_order_relaxed);
-    for (std::size_t k = 0; k < count; ++k)
-      threads_.Add([this, k] {
-        try {
-          obj::read_lines(pieces[k], parts[k]);
-        } catch (...) {
-          errors_[k] = std::current_exception();
-        }
-        left_.fetch_sub(1, std::memory_order_release);
-      });
+    // A job of an earlier block that no thread began before its piece was read here finds another
+    // round in the state and leaves the piece alone.
+    const std::uint64_t round = ++round_;
+    for (std::size_t k = 0; k < count; ++k) states_[k].store(round * 4 + kWaiting, std::memory_order_release);
+    for (std::size_t k = 0; k < count; ++k) threads_.Add([this, k, round] { take(k, round); });
   }
 
-  // Waits for every piece; a failure is that of the first piece in order that failed. While pieces
-  // are left, this thread reads those no thread has begun (the next block's too), then waits for
-  // every job begun.
-  void Finish() {
-    if (left_.load(std::memory_order_acquire) != 0) threads_.Finish();
-    for (std::exception_ptr& e : errors_)
-      if (e) std::rethrow_exception(std::exchange(e, nullptr));
+  // Piece k's records once read, by this thread if no thread has begun it; its failure, if it failed.
+  // While another thread reads it, this one reads the pieces of the block ahead that no thread has
+  // begun, if any, rather than wait (with few threads, the piece threads alone fall behind).
+  obj::ReadLines& Wait(std::size_t k, PieceReaders* ahead) {
+    const std::uint64_t round = round_;
+    if (!take(k, round)) {
+      std::uint64_t state = states_[k].load(std::memory_order_acquire);
+      while (state != round * 4 + kRead) {
+        if (!ahead || !ahead->take_any()) states_[k].wait(state, std::memory_order_acquire);
+        state = states_[k].load(std::memory_order_acquire);
+      }
+    }
+    if (errors_[k]) std::rethrow_exception(std::exchange(errors_[k], nullptr));
+    return parts[k];
   }
 
   std::vector<obj::ReadLines> parts;
   std::vector<std::span<const std::uint8_t>> pieces;
 
  private:
+  enum : std::uint64_t { kWaiting, kBegun, kRead };
+
+  // Reads the first piece of this block that no thread has begun; false when there is none.
+  bool take_any() {
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (states_[k].load(std::memory_order_relaxed) == round_ * 4 + kWaiting && take(k, round_)) return true;
+    return false;
+  }
+
+  // Reads piece k of the given round unless a thread has begun it; whether this call read it.
+  bool take(std::size_t k, std::uint64_t round) {
+    std::uint64_t waiting = round * 4 + kWaiting;
+    if (!states_[k].compare_exchange_strong(waiting, round * 4 + kBegun, std::memory_order_acq_rel)) return false;
+    try {
+      obj::read_lines(pieces[k], parts[k]);
+    } catch (...) {
+      errors_[k] = std::current_exception();
+    }
+    states_[k].store(round * 4 + kRead, std::memory_order_release);
+    states_[k].notify_all();
+    return true;
+  }
+
   std::vector<std::exception_ptr> errors_;  // by piece, for those that failed
+  std::unique_ptr<std::atomic<std::uint64_t>[]> states_;  // by piece: the round and how far it is
   reader_jobs::Jobs& threads_;
-  std::atomic<std::size_t> left_ = 0;  // pieces not yet read
+  std::uint64_t round_ = 0;  // the blocks started, as the loading thread counts them
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -235,6 +279,7 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
       obj::read_lines(bytes, read);
       apply(read, bytes);
     }
+    finish_surfaces(nullptr);
   } else {
     // A large file's blocks are read by the other threads a piece each while this one takes the
     // records of the block before, in the file's order, so the model is the same whatever the
@@ -255,21 +300,20 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
       ~Drain() { jobs.Drain(); }
     } drain{piece_threads};
     reader_jobs::Jobs reading(2);
-    const auto take = [&](PieceReaders& done) {
-      done.Finish();
-      for (std::size_t k = 0; k < count; ++k) apply(done.parts[k], done.pieces[k]);
+    const auto take = [&](PieceReaders& done, PieceReaders* ahead) {
+      for (std::size_t k = 0; k < count; ++k) apply(done.Wait(k, ahead), done.pieces[k]);
     };
     std::span<const std::uint8_t> bytes;
     bool more = blocks.Next(bytes);
     for (std::size_t k = 0; more; ++k) {
       readers[k % 2].Start(bytes);
       reading.Add([&] { more = blocks.Next(bytes); });
-      if (k > 0) take(readers[(k - 1) % 2]);
+      if (k > 0) take(readers[(k - 1) % 2], &readers[k % 2]);
       reading.Finish();
-      if (!more) take(readers[k % 2]);
+      if (!more) take(readers[k % 2], nullptr);
     }
+    finish_surfaces(&piece_threads);
   }
-  finish_surfaces();
   log_statistics(start);
 
   if (!normals_read_) {
@@ -380,7 +424,11 @@ std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mes
                                                const std::shared_ptr<TBrush>& brush) {
   std::shared_ptr<TSurface> s = mesh->CreateSurface(nullptr);
   if (brush) s->PaintSurface(brush);
-  if (Surface* core = core_of(s)) built_.push_back(core);
+  if (Surface* core = core_of(s)) {
+    row_at_.emplace(core, built_.size());
+    built_.push_back(core);
+    rows_.emplace_back();
+  }
   ++surfs_;
   return s;
 }
@@ -439,6 +487,7 @@ void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
   Surface* s = core_of(surf_);
+  std::vector<Row>* rows = s ? &rows_of(s) : nullptr;
   for (const obj::LineRecord& r : run) {
     const std::span<TFaceData> face(corners + r.first, r.count);
     for (TFaceData& c : face) {
@@ -446,7 +495,7 @@ void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
       if (c.ti > nt) c.ti = 0;
       if (c.ni > nn) c.ni = 0;
     }
-    for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, face[0], face[k], face[k + 1]);
+    for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, rows, face[0], face[k], face[k + 1]);
   }
 }
 
@@ -460,9 +509,12 @@ Surface* ObjLoad::next_surface() {
   return core_of(surf_);
 }
 
+std::vector<ObjLoad::Row>& ObjLoad::rows_of(Surface* s) { return rows_[row_at_.at(s)]; }
+
 // The triangle is built in the handle's surface itself, s: the handle calls would only pass it on.
-// Its rows are written as AddVertex, the setters and AddTriangle write them.
-void ObjLoad::triangle(Surface*& s, const TFaceData& a, const TFaceData& b, const TFaceData& c) {
+// Its triangle row is written as AddTriangle writes it; its vertices' rows wait in rows.
+void ObjLoad::triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a, const TFaceData& b,
+                       const TFaceData& c) {
   if (a.vi == 0 || b.vi == 0 || c.vi == 0 || !s) return;
   TVertCache& cache = mtl_->cache;
   // Each corner's cache look-up: a vertex made by a corner before it for the same position
@@ -472,38 +524,33 @@ void ObjLoad::triangle(Surface*& s, const TFaceData& a, const TFaceData& b, cons
   if (s->no_verts + (fa <= 0) + (fb <= 0) + (fc <= 0) > Surface::kMaxVertices) {
     s = next_surface();
     if (!s) return;
+    rows = &rows_of(s);
     fa = fb = fc = 0;
   }
-  const int va = fa > 0 ? fa - 1 : add_vertex(*s, a);
-  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni);
-  const int vb = fb > 0 ? fb - 1 : add_vertex(*s, b);
-  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni);
-  const int vc = fc > 0 ? fc - 1 : add_vertex(*s, c);
-  const TFaceData* const corners[3] = {&a, &b, &c};
-  const int v[3] = {va, vb, vc};
   // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
-  // turned z is the file's. A vertex found again takes its corner's normal and coordinates too.
-  if (normals_.size() > 1 && a.ni != 0) {
-    for (int i = 0; i < 3; ++i)
-      if (const int n = corners[i]->ni) {
-        const TObjNormal& nr = normals_[std::size_t(n)];
-        float* const p = &s->vert_norm[std::size_t(v[i]) * 3];
-        p[0] = nr.nx;
-        p[1] = nr.ny;
-        p[2] = nr.nz;
-      }
-    s->reset_vbo |= Surface::kNormals;
-  }
-  if (coords_.size() > 1 && a.ti != 0) {
-    for (int i = 0; i < 3; ++i)
-      if (const int t = corners[i]->ti) {
-        const TObjTexCoord& tc = coords_[std::size_t(t)];
-        float* const p = &s->vert_tex_coords0[std::size_t(v[i]) * 2];
-        p[0] = tc.u;
-        p[1] = 1 - tc.v;
-      }
-    s->reset_vbo |= Surface::kTexCoords;
-  }
+  // turned z is the file's. A vertex found again takes its corner's normal and coordinates too:
+  // those a vertex is given are always those of the corner that made it, so a mark says it all.
+  const bool normals = normals_.size() > 1 && a.ni != 0, coords = coords_.size() > 1 && a.ti != 0;
+  const auto marks_of = [&](const TFaceData& k) {
+    return std::uint8_t((normals && k.ni != 0 ? kNormalMark : 0) | (coords && k.ti != 0 ? kCoordMark : 0));
+  };
+  // A vertex found takes the corner's marks, with its row, the first time they are new to it.
+  const auto found = [&](const TFaceData& k, int f) {
+    const std::uint8_t m = marks_of(k);
+    std::uint8_t& kept = cache.Marks(k.vi);
+    if ((m & ~kept) != 0) {
+      kept |= m;
+      if (std::size_t(f - 1) < rows->size()) (*rows)[std::size_t(f - 1)].marks |= m;
+    }
+    return f - 1;
+  };
+  const int va = fa > 0 ? found(a, fa) : add_vertex(*s, *rows, a, marks_of(a));
+  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni);
+  const int vb = fb > 0 ? found(b, fb) : add_vertex(*s, *rows, b, marks_of(b));
+  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni);
+  const int vc = fc > 0 ? found(c, fc) : add_vertex(*s, *rows, c, marks_of(c));
+  if (normals) s->reset_vbo |= Surface::kNormals;
+  if (coords) s->reset_vbo |= Surface::kTexCoords;
   // AddTriangle(v0, v2, v1) stores its corners in reverse.
   ++s->no_tris;
   while (s->tri_array_size <= s->no_tris) s->tri_array_size *= 2;
@@ -514,58 +561,89 @@ void ObjLoad::triangle(Surface*& s, const TFaceData& a, const TFaceData& b, cons
   ++tris_;
 }
 
-// A surface that reaches a few thousand vertices gets room at once for as many as the positions
-// read so far (at most a full surface) and twice as many triangles, so that its arrays do not
-// move as they grow. Only the room is reserved: the arrays' contents are what adding gives.
-void reserve_room(Surface& s, int positions) {
-  constexpr int kRoomAt = 4096;
-  if (s.no_verts != kRoomAt) return;
-  const std::size_t n = std::bit_ceil(std::size_t(std::clamp(positions, kRoomAt, Surface::kMaxVertices)) + 1);
-  s.vert_coords.reserve(n * 3);
-  s.vert_norm.reserve(n * 3);
-  s.vert_tex_coords0.reserve(n * 2);
-  s.vert_tex_coords1.reserve(n * 2);
-  s.vert_col.reserve(n * 4);
-  s.tris.reserve(n * 2 * 3);
-}
-
 // A new vertex for the corner's position, as AddVertex(x, y, -z) and VertexColor(r, g, b, 1) make
-// it, with no normal or coordinates yet; one made again for a position with other texture or
-// normal indices takes the position's colour as the first one did. Each array grows by the row
-// alone: the zeros past the last vertex up to the surface's capacity, which AddVertex writes before
-// the row, come once at the end (finish_surfaces). triangle has left room for it.
-int ObjLoad::add_vertex(Surface& s, const TFaceData& c) {
-  const TObjVertex& p = verts_[std::size_t(c.vi)];
-  reserve_room(s, vertex_count(verts_));
+// it, with no normal or coordinates yet but those its marks give; one made again for a position
+// with other texture or normal indices takes the position's colour as the first one did. Its row
+// waits for finish_surfaces.
+int ObjLoad::add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, std::uint8_t marks) {
+  // A surface that reaches a few thousand vertices gets room at once for as many rows as the
+  // positions read so far (at most a full surface) and twice as many triangles, so that neither
+  // array moves as it grows.
+  constexpr int kRoomAt = 4096;
+  if (s.no_verts == kRoomAt) {
+    const std::size_t n =
+        std::bit_ceil(std::size_t(std::clamp(vertex_count(verts_), kRoomAt, Surface::kMaxVertices)) + 1);
+    rows.reserve(n);
+    s.tris.reserve(n * 2 * 3);
+  }
   const int v = s.no_verts++;
   while (s.vert_array_size <= s.no_verts) s.vert_array_size *= 2;
-  // One value at a time: each is stored where it goes, with no row gathered first.
-  const auto put = [](std::vector<float>& array, auto... values) { (array.push_back(values), ...); };
-  put(s.vert_coords, p.x, p.y, p.z);
-  put(s.vert_norm, 0.0f, 0.0f, 0.0f);
-  put(s.vert_tex_coords0, 0.0f, 0.0f);
-  put(s.vert_tex_coords1, 0.0f, 0.0f);
-  constexpr float k = Brush::kColourScale;
-  put(s.vert_col, p.r * k, p.g * k, p.b * k, 1.0f);
+  rows.push_back(Row{c.vi, c.ti, c.ni, marks});
   s.reset_vbo |= Surface::kColors;
-  mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni);
+  mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni, marks);
   return v;
 }
 
-// Each surface's arrays as long as its capacity, zero past its last vertex and triangle, as the
-// surface's own growth leaves them.
-void ObjLoad::finish_surfaces() {
-  for (Surface* s : built_) {
-    if (s->no_verts > 0) {
-      const std::size_t cap = std::size_t(s->vert_array_size);
-      s->vert_coords.resize(cap * 3);
-      s->vert_norm.resize(cap * 3);
-      s->vert_tex_coords0.resize(cap * 2);
-      s->vert_tex_coords1.resize(cap * 2);
-      s->vert_col.resize(cap * 4);
+// A surface's vertex arrays from its rows, each written once (the rows in a block at a time) into
+// the room finish_surfaces reserved, then as long as its capacity, zero past its last vertex, as
+// the surface's own growth leaves them.
+void ObjLoad::fill(Surface& s, const std::vector<Row>& rows) const {
+  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, 0, rows.size());
+  constexpr float k = Brush::kColourScale;
+  arrays.Fill([&](std::size_t from, std::size_t count, float* const out[5]) {
+    float *xyz = out[0], *norm = out[1], *col = out[2], *tex = out[3], *tex1 = out[4];
+    for (std::size_t v = from; v < from + count; ++v, xyz += 3, norm += 3, col += 4, tex += 2, tex1 += 2) {
+      const Row& r = rows[v];
+      const TObjVertex& p = verts_[std::size_t(r.vi)];
+      xyz[0] = p.x;
+      xyz[1] = p.y;
+      xyz[2] = p.z;
+      col[0] = p.r * k;
+      col[1] = p.g * k;
+      col[2] = p.b * k;
+      col[3] = 1.0f;
+      const TObjNormal* const nr = r.marks & kNormalMark ? &normals_[std::size_t(r.ni)] : nullptr;
+      norm[0] = nr ? nr->nx : 0.0f;
+      norm[1] = nr ? nr->ny : 0.0f;
+      norm[2] = nr ? nr->nz : 0.0f;
+      const TObjTexCoord* const tc = r.marks & kCoordMark ? &coords_[std::size_t(r.ti)] : nullptr;
+      tex[0] = tc ? tc->u : 0.0f;
+      tex[1] = tc ? 1 - tc->v : 0.0f;
+      tex1[0] = 0.0f;
+      tex1[1] = 0.0f;
     }
-    if (s->no_tris > 0) s->tris.resize(std::size_t(s->tri_array_size) * 3);
+  });
+  const std::size_t cap = std::size_t(s.vert_array_size);
+  s.vert_coords.resize(cap * 3);
+  s.vert_norm.resize(cap * 3);
+  s.vert_tex_coords0.resize(cap * 2);
+  s.vert_tex_coords1.resize(cap * 2);
+  s.vert_col.resize(cap * 4);
+}
+
+// Each surface's vertex arrays written from its rows, on the load's threads where it has them, and
+// its triangle array as long as its capacity, zero past its last triangle. The room is taken here,
+// by the loading thread, so that a load takes the storage the loads before it gave back.
+void ObjLoad::finish_surfaces(reader_jobs::Jobs* threads) {
+  for (Surface* s : built_) {
+    if (s->no_verts <= 0) continue;
+    const std::size_t cap = std::size_t(s->vert_array_size);
+    s->vert_coords.reserve(cap * 3);
+    s->vert_norm.reserve(cap * 3);
+    s->vert_tex_coords0.reserve(cap * 2);
+    s->vert_tex_coords1.reserve(cap * 2);
+    s->vert_col.reserve(cap * 4);
   }
+  const auto finish = [&](std::size_t i) {
+    Surface* const s = built_[i];
+    if (s->no_verts > 0) fill(*s, rows_[i]);
+    std::vector<Row>().swap(rows_[i]);
+    if (s->no_tris > 0) s->tris.resize(std::size_t(s->tri_array_size) * 3);
+  };
+  if (threads && built_.size() > 1)
+    threads->Each(built_.size(), finish);
+  else
+    for (std::size_t i = 0; i < built_.size(); ++i) finish(i);
 }
 
 void ObjLoad::log_statistics(int start) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,21 +49,25 @@ class TVertCache {
     if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm)) return -1;
     return e.real;
   }
-  void SetCache(int p, int real, int t, int n) {
+  // marks: what the caller keeps with the vertex (Marks).
+  void SetCache(int p, int real, int t, int n, std::uint8_t marks = 0) {
     if (p >= lo_ && std::size_t(p - lo_) < entries_.size()) {
       if (p >= size) size = p + 1;
-      entries_[std::size_t(p - lo_)] = Entry{real, t, n};
+      entries_[std::size_t(p - lo_)] = Entry{real, t, n, marks};
     } else {
-      set_outside(p, real, t, n);
+      set_outside(p, real, t, n, marks);
     }
   }
+  // The marks of p's vertex, for a p whose CheckVert found one (above 0).
+  std::uint8_t& Marks(int p) { return entries_[static_cast<unsigned>(p - lo_)].marks; }
 
  private:
   // SetCache for a position outside the window, which grows to hold it.
-  void set_outside(int p, int real, int t, int n);
+  void set_outside(int p, int real, int t, int n, std::uint8_t marks);
 
   struct Entry {
     int real = 0, tex = 0, norm = 0;
+    std::uint8_t marks = 0;
   };
   int lo_ = 0;
   std::vector<Entry> entries_;  // positions lo_ and up

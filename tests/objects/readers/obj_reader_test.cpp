@@ -100,6 +100,45 @@ TEST_F(ObjTest, FaceCornersShareVerticesByPositionAndIndices) {
   }
 }
 
+// A triangle gives its corners' normals only when its first corner has one, and coordinates only
+// when its first corner has some; a vertex it finds again that has none yet takes them then, and a
+// vertex no such triangle uses keeps none, whatever its corner's indices.
+TEST_F(ObjTest, AVertexTakesItsNormalAndCoordinatesFromTheFirstTriangleThatGivesThem) {
+  std::shared_ptr<TMesh> root = load(
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 2 0\n"
+      "vt 0.25 0.5\nvt 0.75 0.125\nvn 0 0 1\nvn 0 1 0\n"
+      "f 1 2/1/1 3/2/2\n"     // first corner without indices: vertices 1 and 2 wait
+      "f 1 5/1/2 2/1/1\n"     // 5's vertex is used by no triangle that gives
+      "f 2/1/1 4/2/1 3/2/2\n"  // finds 1 and 2 again, makes 3
+      "f 4//2 3 1\n");       // first corner with a normal alone: 4/2/1 is not found, a new vertex
+  ASSERT_NE(root, nullptr);
+  Surface* s = surfaces_of(root).at(0);
+  ASSERT_EQ(s->no_verts, 6);
+  ASSERT_EQ(s->no_tris, 4);
+  const auto normal = [&](int v) {
+    return std::vector<float>{s->vert_norm[v * 3], s->vert_norm[v * 3 + 1], s->vert_norm[v * 3 + 2]};
+  };
+  const auto coords = [&](int v) { return std::vector<float>{s->vert_tex_coords0[v * 2], s->vert_tex_coords0[v * 2 + 1]}; };
+  const std::vector<float> none3 = {0, 0, 0}, none2 = {0, 0};
+  // Vertices in the order made: positions 1, 2, 3, 5, 4, then 4 again with other indices.
+  EXPECT_EQ(normal(0), none3);
+  EXPECT_EQ(coords(0), none2);
+  EXPECT_EQ(normal(1), (std::vector<float>{0, 0, 1}));
+  EXPECT_EQ(coords(1), (std::vector<float>{0.25f, 0.5f}));
+  EXPECT_EQ(normal(2), (std::vector<float>{0, 1, 0}));
+  EXPECT_EQ(coords(2), (std::vector<float>{0.75f, 0.875f}));
+  EXPECT_EQ(normal(3), none3);
+  EXPECT_EQ(coords(3), none2);
+  EXPECT_EQ(normal(4), (std::vector<float>{0, 0, 1}));
+  EXPECT_EQ(coords(4), (std::vector<float>{0.75f, 0.875f}));
+  EXPECT_EQ(normal(5), (std::vector<float>{0, 1, 0}));
+  EXPECT_EQ(coords(5), none2);
+  // The arrays reach the capacity, zero past the last vertex.
+  ASSERT_EQ(s->vert_norm.size(), std::size_t(s->vert_array_size) * 3);
+  for (std::size_t i = 6 * 3; i < s->vert_norm.size(); ++i) EXPECT_EQ(s->vert_norm[i], 0) << i;
+  root->FreeEntity();
+}
+
 // A normal given in the file is the face's own: the same triangle without normals, whose normals
 // are computed, ends with the same stored normals.
 TEST_F(ObjTest, GivenNormalsAgreeWithComputedOnes) {

@@ -169,6 +169,23 @@ TEST_F(ObjTest, LinesLongerThanABlockAreTheSameModelWhateverTheThreadCount) {
   expect_same_at_every_count(put("long.obj", text), 1);
 }
 
+// Vertices made by triangles whose first corner gives no normal or coordinates, found again blocks
+// later by triangles that give them, in surfaces that fill up: the same model whatever the thread
+// count.
+TEST_F(ObjTest, VerticesFoundAgainInLaterBlocksAreTheSameModelWhateverTheThreadCount) {
+  std::string text = "vn 0 0 1\nvn 0 1 0\n";
+  constexpr int kVerts = 100000;
+  for (int i = 0; i < kVerts; ++i)
+    text += "v " + std::to_string(i % 317) + " " + std::to_string(i / 317) + " 0\nvt 0." + std::to_string(i) + " 0.5\n";
+  const auto corner = [](int v, int n) { return std::to_string(v) + "/" + std::to_string(v) + "/" + std::to_string(n); };
+  for (int i = 1; i + 2 <= kVerts; i += 2)
+    text += "f " + std::to_string(i) + " " + corner(i + 1, 1) + " " + corner(i + 2, 2) + "\n";
+  for (int i = 1; i + 2 <= kVerts; i += 2)
+    text += "f " + corner(i + 1, 1) + " " + corner(i + 2, 2) + " " + std::to_string(i) + "\n";
+  ASSERT_GT(text.size(), std::size_t(5) << 20);
+  expect_same_at_every_count(put("again.obj", text), 2);
+}
+
 // A stream that cannot be read past a point.
 class FailingStream : public platform::MemoryStream {
  public:
