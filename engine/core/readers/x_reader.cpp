@@ -406,7 +406,8 @@ void check_entries(const CountedList& l, int per) {
   if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
 }
 
-// A mesh's triangles: grown without zeroing first, as every one is written once it is read.
+// A mesh's triangles and vertex lists: grown without zeroing first, as every entry is written once
+// it is read (or zeroed where the file gives none).
 template <class T>
 struct Unzeroed : std::allocator<T> {
   template <class U>
@@ -426,6 +427,7 @@ struct Unzeroed : std::allocator<T> {
   }
 };
 using Triangles = std::vector<std::array<int, 3>, Unzeroed<std::array<int, 3>>>;
+using Floats = std::vector<float, Unzeroed<float>>;
 
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
@@ -548,7 +550,7 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, T
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
 struct XVertices {
-  std::vector<float> xyz, nrm, uv;
+  Floats xyz, nrm, uv;
   Triangles tris;
   bool has_normals = false;
 };
@@ -820,7 +822,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   reader_jobs::Jobs reading(shared ? threads_ - 1 : 1);
   reader_jobs::Jobs* const read_on = shared ? &reading : &jobs_;
 
-  src.nrm.assign(n * 3, 0.0f);
+  src.nrm.resize(n * 3);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
@@ -828,17 +830,24 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     check_entries(l, 3);
     const std::size_t given = std::min(std::size_t(l.count), n);
     read_floats(read_on, l, given * 3, src.nrm.data());
+    std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
     in_pieces(read_on, l.list.size(), given, [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
     });
+  } else {
+    std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
   }
 
-  src.uv.assign(n * 2, 0.0f);
+  src.uv.resize(n * 2);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
     const CountedList l = counted_list(read_on, without_spaces(coords[0], read_on));
     check_entries(l, 2);
-    read_floats(read_on, l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
+    const std::size_t given = std::min(std::size_t(l.count), n);
+    read_floats(read_on, l, given * 2, src.uv.data());
+    std::fill(src.uv.begin() + long(given * 2), src.uv.end(), 0.0f);
+  } else {
+    std::fill(src.uv.begin(), src.uv.end(), 0.0f);
   }
   jobs_.Finish();  // the split
 
