@@ -609,12 +609,13 @@ struct SharedCut {
 // surface when its corners new to the surface (a corner named twice counted twice) would take it
 // past its limit.
 std::vector<SharedCut> split_shared(const Triangles& tris, std::size_t verts, const std::vector<int>& material_of) {
+  const bool painted = !material_of.empty();
   std::vector<SharedCut> cuts;
   std::vector<int> taken_by(verts, -1);  // the surface that last took each vertex
   int surface = -1, lo = 0, hi = 0;      // the surface and the lowest and highest vertex it takes
   std::size_t first = 0, taken = 0;      // the surface's first triangle and its vertices
   for (std::size_t tri = 0; tri < tris.size(); ++tri) {
-    if (material_of[tri] >= 0) continue;
+    if (painted && material_of[tri] >= 0) continue;
     const std::array<int, 3>& t = tris[tri];
     // Three corners more than the surface takes still fit: only near its limit are they counted.
     bool next = surface < 0;
@@ -798,8 +799,10 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     read_faces(&jobs_, faces, verts.count, src.tris, face_tris);
   }
 
-  // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
-  std::vector<int> material_of(src.tris.size(), -1);
+  // Each triangle's material (-1: it stays in the mesh's own surfaces; none at all without a
+  // material list) and the materials' brushes.
+  const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
+  std::vector<int> material_of(lists.empty() ? 0 : src.tris.size(), -1);
   std::vector<const Brush*> paints;
   std::vector<std::vector<std::size_t>> of_material;  // the triangles of each material, in order
   std::vector<SharedCut> cuts;
@@ -809,7 +812,6 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     reader_jobs::Jobs& jobs;
     ~Wait() { jobs.Drain(); }
   } wait{jobs_};
-  const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
   of_material.resize(paints.size());
 
@@ -873,7 +875,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 
   // Each material's triangles, three vertices of their own each, in further surfaces of the
   // same brush when one is full: the surfaces are made here in order, each filled by a job.
-  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+  for (std::size_t tri = 0; tri < material_of.size(); ++tri)
     if (material_of[tri] >= 0) of_material[std::size_t(material_of[tri])].push_back(tri);
   constexpr std::size_t kTrisEach = std::size_t(Surface::kMaxVertices) / 3;
   bool any_moved = false;
@@ -929,7 +931,7 @@ void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& ma
       std::vector<int> used;                                        // the file vertices of s
       std::vector<std::array<int, 3>> corners;
       for (std::size_t tri = cut.from; tri < cut.to; ++tri) {
-        if (material_of[tri] >= 0) continue;
+        if (!material_of.empty() && material_of[tri] >= 0) continue;
         std::array<int, 3>& v = corners.emplace_back();
         for (int c = 0; c < 3; ++c) {
           const int f = src.tris[tri][std::size_t(c)];
