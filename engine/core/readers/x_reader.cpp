@@ -607,10 +607,10 @@ struct SharedCut {
 
 // Where each surface of the triangles that no material took begins: a triangle starts the next
 // surface when its corners new to the surface (a corner named twice counted twice) would take it
-// past its limit.
-std::vector<SharedCut> split_shared(const Triangles& tris, std::size_t verts, const std::vector<int>& material_of) {
+// past its limit. Each surface goes to cut as soon as its last triangle is known.
+template <class Cut>
+void split_shared(const Triangles& tris, std::size_t verts, const std::vector<int>& material_of, const Cut& cut) {
   const bool painted = !material_of.empty();
-  std::vector<SharedCut> cuts;
   std::vector<int> taken_by(verts, -1);  // the surface that last took each vertex
   int surface = -1, lo = 0, hi = 0;      // the surface and the lowest and highest vertex it takes
   std::size_t first = 0, taken = 0;      // the surface's first triangle and its vertices
@@ -625,7 +625,7 @@ std::vector<SharedCut> split_shared(const Triangles& tris, std::size_t verts, co
       next = taken + fresh > std::size_t(Surface::kMaxVertices);
     }
     if (next) {
-      if (surface >= 0) cuts.push_back({first, tri, lo, hi});
+      if (surface >= 0) cut(SharedCut{first, tri, lo, hi});
       ++surface;
       first = tri;
       taken = 0;
@@ -640,8 +640,7 @@ std::vector<SharedCut> split_shared(const Triangles& tris, std::size_t verts, co
         hi = std::max(hi, v);
       }
   }
-  if (surface >= 0) cuts.push_back({first, tris.size(), lo, hi});
-  return cuts;
+  if (surface >= 0) cut(SharedCut{first, tris.size(), lo, hi});
 }
 
 class XLoad {
@@ -658,8 +657,7 @@ class XLoad {
   void build_mesh(XNode* mesh, const Transform& t);
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
-  void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of,
-                           const std::vector<SharedCut>& cuts);
+  void add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut);
   void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
@@ -816,13 +814,15 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   of_material.resize(paints.size());
 
   // With more vertices than one surface holds, the split of the triangles no material takes needs
-  // only the triangles and their materials: it is worked out on one of the load's threads while the
-  // normals and coordinates are read on the others (a pool of one thread fewer), and waited for
-  // after.
-  const bool shared = n > std::size_t(Surface::kMaxVertices);
-  if (shared) jobs_.Add([&] { cuts = split_shared(src.tris, n, material_of); });
-  reader_jobs::Jobs reading(shared ? threads_ - 1 : 1);
-  reader_jobs::Jobs* const read_on = shared ? &reading : &jobs_;
+  // only the triangles and their materials: on four threads or more it is worked out on one of
+  // them while the normals and coordinates are read on the others (a pool of one thread fewer),
+  // and waited for after. On fewer, the normals are read on all of them and the split comes after,
+  // each surface filled as soon as it is known.
+  const bool shared = n > std::size_t(Surface::kMaxVertices), beside = shared && threads_ >= 4;
+  if (beside)
+    jobs_.Add([&] { split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); }); });
+  reader_jobs::Jobs reading(beside ? threads_ - 1 : 1);
+  reader_jobs::Jobs* const read_on = beside ? &reading : &jobs_;
 
   src.nrm.resize(n * 3);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
@@ -903,7 +903,11 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   if (own.empty()) {
-    add_shared_surfaces(src, material_of, cuts);
+    if (beside) {
+      for (const SharedCut& cut : cuts) add_shared_surface(src, material_of, cut);
+    } else {
+      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { add_shared_surface(src, material_of, cut); });
+    }
     jobs_.Finish();
     return;
   }
@@ -920,33 +924,30 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   jobs_.Finish();
 }
 
-// The triangles that no material took, over the surfaces cuts gives, each filled by a job of its
-// own, its vertices numbered in the order its triangles first use them.
-void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of,
-                                const std::vector<SharedCut>& cuts) {
-  for (const SharedCut& cut : cuts) {
-    Surface* s = result_->CreateSurface(nullptr);
-    jobs_.Add([s, &src, &material_of, cut] {
-      std::vector<int> local(std::size_t(cut.hi - cut.lo) + 1, -1);  // each vertex's number in s, from file vertex lo
-      std::vector<int> used;                                        // the file vertices of s
-      std::vector<std::array<int, 3>> corners;
-      for (std::size_t tri = cut.from; tri < cut.to; ++tri) {
-        if (!material_of.empty() && material_of[tri] >= 0) continue;
-        std::array<int, 3>& v = corners.emplace_back();
-        for (int c = 0; c < 3; ++c) {
-          const int f = src.tris[tri][std::size_t(c)];
-          int& slot = local[std::size_t(f - cut.lo)];
-          if (slot < 0) {
-            slot = int(used.size());
-            used.push_back(f);
-          }
-          v[std::size_t(c)] = slot;
+// A surface of the triangles that no material took, filled by a job of its own, its vertices
+// numbered in the order its triangles first use them.
+void XLoad::add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut) {
+  Surface* s = result_->CreateSurface(nullptr);
+  jobs_.Add([s, &src, &material_of, cut] {
+    std::vector<int> local(std::size_t(cut.hi - cut.lo) + 1, -1);  // each vertex's number in s, from file vertex lo
+    std::vector<int> used;                                        // the file vertices of s
+    std::vector<std::array<int, 3>> corners;
+    for (std::size_t tri = cut.from; tri < cut.to; ++tri) {
+      if (!material_of.empty() && material_of[tri] >= 0) continue;
+      std::array<int, 3>& v = corners.emplace_back();
+      for (int c = 0; c < 3; ++c) {
+        const int f = src.tris[tri][std::size_t(c)];
+        int& slot = local[std::size_t(f - cut.lo)];
+        if (slot < 0) {
+          slot = int(used.size());
+          used.push_back(f);
         }
+        v[std::size_t(c)] = slot;
       }
-      append(*s, src, used, src.has_normals, corners);
-      if (!src.has_normals) s->UpdateNormals();
-    });
-  }
+    }
+    append(*s, src, used, src.has_normals, corners);
+    if (!src.has_normals) s->UpdateNormals();
+  });
 }
 
 void XLoad::remove_surface(Surface* s) {
