@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -208,8 +209,15 @@ struct Cuts {
   std::vector<std::size_t> at, item;
 };
 std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, std::size_t list_at,
-                          std::size_t cut_every, std::size_t& items, Cuts& cuts) {
+                          std::size_t cut_every, std::size_t& counted, Cuts& cuts) {
+  // Counted here and stored once: a count in the caller's record beside those of other threads
+  // would be written back on every word (the text's bytes may alias it).
+  std::size_t items = counted;
   const std::size_t first = items;
+  const auto done = [&](std::size_t at) {
+    counted = items;
+    return at;
+  };
   std::size_t next_cut = cut_every != 0 ? i : std::string::npos;
   for (; i + 9 <= data.size() && i + 8 <= to; i += 8) {
     const std::uint64_t m = semicolons(byte_words::Eight(data.data() + i));
@@ -226,10 +234,10 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   }
   for (; i < to; ++i) {
     if (data[i] != ';') continue;
-    if (i + 1 < data.size() && data[i + 1] == ';') return i;
+    if (i + 1 < data.size() && data[i + 1] == ';') return done(i);
     ++items;  // the last ";" of the text too, which closes nothing
   }
-  return std::string::npos;
+  return done(std::string::npos);
 }
 
 CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::size_t from = 0) {
@@ -398,6 +406,29 @@ void check_entries(const CountedList& l, int per) {
   if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
 }
 
+// A mesh's triangles and vertex lists: grown without zeroing first, as every entry is written once
+// it is read (or zeroed where the file gives none).
+template <class T>
+struct Unzeroed : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unzeroed<U>;
+  };
+  Unzeroed() = default;
+  template <class U>
+  Unzeroed(const Unzeroed<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Triangles = std::vector<std::array<int, 3>, Unzeroed<std::array<int, 3>>>;
+using Floats = std::vector<float, Unzeroed<float>>;
+
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
 // first in file order, are the same whatever the number of threads.
@@ -444,7 +475,7 @@ void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t coun
 // The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
 // tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
 // others none; an index outside the vertices is BadData.
-void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, std::vector<std::array<int, 3>>& tris,
+void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, Triangles& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
@@ -452,13 +483,32 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, s
   // first item lies in it into triangles of its own, and the count of them after each face, which
   // are copied into place after, each piece on its own thread again.
   struct Part {
-    std::vector<std::array<int, 3>> tris;
+    Triangles tris;
     std::vector<int> ends;
   };
   std::vector<Part> parts(p.from.size());
+  // Room for a triangle a face, as the pieces together take when every face is a triangle, so
+  // that putting them together moves none of the first piece's.
+  if (parts.size() > 1) tris.reserve(count);
   OnThreads(jobs, p.from.size(), [&](std::size_t k) {
-    std::vector<std::array<int, 3>>& out = k == 0 ? tris : parts[k].tris;
-    std::vector<int>& ends = k == 0 ? face_tris : parts[k].ends;
+    // Filled as locals and moved into place once: the vectors' ends, written at every face, would
+    // otherwise share cache lines with those of the pieces beside them.
+    Triangles out;
+    std::vector<int> ends;
+    if (k == 0) {
+      out.swap(tris);
+      ends.swap(face_tris);
+    }
+    struct Keep {
+      Triangles& out;
+      std::vector<int>& ends;
+      Triangles& to_out;
+      std::vector<int>& to_ends;
+      ~Keep() {
+        to_out.swap(out);
+        to_ends.swap(ends);
+      }
+    } keep{out, ends, k == 0 ? tris : parts[k].tris, k == 0 ? face_tris : parts[k].ends};
     Items it(faces.list, true, p.from[k]);
     std::size_t item = p.first[k];
     if (item % 2 != 0) {  // the corners of a face of the piece before
@@ -500,8 +550,8 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, s
 
 // A mesh's vertices in file order (positions and normals turned by its frames) and its triangles.
 struct XVertices {
-  std::vector<float> xyz, nrm, uv;
-  std::vector<std::array<int, 3>> tris;
+  Floats xyz, nrm, uv;
+  Triangles tris;
   bool has_normals = false;
 };
 
@@ -510,8 +560,9 @@ struct XVertices {
 // coordinates, white) and triangles of corners into which, written straight into the surface's
 // arrays and leaving them as AddVertex, VertexNormal, VertexTexCoords and AddTriangle would. The
 // caller keeps s within its vertex limit.
+template <class Corners>
 void append(Surface& s, const XVertices& src, const std::vector<int>& which, bool with_normals,
-            const std::vector<std::array<int, 3>>& corners) {
+            const Corners& corners) {
   if (which.empty() && corners.empty()) return;
   const std::size_t first = std::size_t(std::max(s.no_verts, 0)), n = first + which.size();
   s.no_verts = int(n);
@@ -547,21 +598,66 @@ void append(Surface& s, const XVertices& src, const std::vector<int>& which, boo
   s.reset_vbo |= Surface::kAll;
 }
 
+// The triangles of one surface of those no material took: from from up to to, their vertices
+// lying from lo to hi.
+struct SharedCut {
+  std::size_t from, to;
+  int lo, hi;
+};
+
+// Where each surface of the triangles that no material took begins: a triangle starts the next
+// surface when its corners new to the surface (a corner named twice counted twice) would take it
+// past its limit. Each surface goes to cut as soon as its last triangle is known.
+template <class Cut>
+void split_shared(const Triangles& tris, std::size_t verts, const std::vector<int>& material_of, const Cut& cut) {
+  const bool painted = !material_of.empty();
+  std::vector<int> taken_by(verts, -1);  // the surface that last took each vertex
+  int surface = -1, lo = 0, hi = 0;      // the surface and the lowest and highest vertex it takes
+  std::size_t first = 0, taken = 0;      // the surface's first triangle and its vertices
+  for (std::size_t tri = 0; tri < tris.size(); ++tri) {
+    if (painted && material_of[tri] >= 0) continue;
+    const std::array<int, 3>& t = tris[tri];
+    // Three corners more than the surface takes still fit: only near its limit are they counted.
+    bool next = surface < 0;
+    if (!next && taken + 3 > std::size_t(Surface::kMaxVertices)) {
+      std::size_t fresh = 0;
+      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
+      next = taken + fresh > std::size_t(Surface::kMaxVertices);
+    }
+    if (next) {
+      if (surface >= 0) cut(SharedCut{first, tri, lo, hi});
+      ++surface;
+      first = tri;
+      taken = 0;
+      lo = std::numeric_limits<int>::max();
+      hi = 0;
+    }
+    for (const int v : t)
+      if (taken_by[std::size_t(v)] != surface) {
+        taken_by[std::size_t(v)] = surface;
+        ++taken;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+  }
+  if (surface >= 0) cut(SharedCut{first, tris.size(), lo, hi});
+}
+
 class XLoad {
  public:
-  XLoad(Entity* parent, char* text, std::size_t size, reader_jobs::Jobs& jobs)
-      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), jobs_(jobs) {}
+  XLoad(Entity* parent, char* text, std::size_t size, reader_jobs::Jobs& jobs, std::size_t threads)
+      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), jobs_(jobs), threads_(threads) {}
   ~XLoad();
   Mesh* Run(XNode* root);
 
  private:
   void read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>& brushes, std::vector<std::string>& names);
   void walk_frame(XNode* frame, const Transform& outer);
-  std::string_view without_spaces(XNode* node);
+  std::string_view without_spaces(XNode* node, reader_jobs::Jobs* jobs);
   void build_mesh(XNode* mesh, const Transform& t);
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
-  void add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of);
+  void add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut);
   void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
@@ -569,6 +665,7 @@ class XLoad {
   char* text_;
   std::size_t text_size_;
   reader_jobs::Jobs& jobs_;  // the load's threads; no job is left running once a mesh is built
+  std::size_t threads_;      // how many threads jobs_ was made for
   std::deque<std::string> owned_;  // data compacted out of place
   std::vector<Brush*> global_brushes_;
   std::vector<std::string> global_names_;
@@ -666,7 +763,7 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
 
 // A node's data without its spaces, moved together where it lies in the load's text (or copied,
 // for data from elsewhere). The node keeps the shorter view, so doing it twice changes nothing.
-std::string_view XLoad::without_spaces(XNode* node) {
+std::string_view XLoad::without_spaces(XNode* node, reader_jobs::Jobs* jobs) {
   const std::string_view d = node->data;
   const auto at = reinterpret_cast<std::uintptr_t>(d.data()), base = reinterpret_cast<std::uintptr_t>(text_);
   if (d.empty() || at < base || at + d.size() > base + text_size_) {
@@ -674,12 +771,12 @@ std::string_view XLoad::without_spaces(XNode* node) {
     return node->data = owned_.back();
   }
   char* const first = text_ + (at - base);
-  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size(), &jobs_));
+  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size(), jobs));
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
-  const std::string_view data = without_spaces(mesh);
+  const std::string_view data = without_spaces(mesh, &jobs_);
   XVertices src;
 
   const CountedList verts = counted_list(&jobs_, data);
@@ -700,40 +797,61 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     read_faces(&jobs_, faces, verts.count, src.tris, face_tris);
   }
 
-  src.nrm.assign(n * 3, 0.0f);
-  const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
-  src.has_normals = !normals.empty();
-  if (src.has_normals) {
-    const CountedList l = counted_list(&jobs_, without_spaces(normals[0]));
-    check_entries(l, 3);
-    const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(&jobs_, l, given * 3, src.nrm.data());
-    in_pieces(&jobs_, l.list.size(), given, [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
-    });
-  }
-
-  src.uv.assign(n * 2, 0.0f);
-  const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
-  if (!coords.empty()) {
-    const CountedList l = counted_list(&jobs_, without_spaces(coords[0]));
-    check_entries(l, 2);
-    read_floats(&jobs_, l, std::min(std::size_t(l.count), n) * 2, src.uv.data());
-  }
-
-  // Each triangle's material (-1: it stays in the mesh's own surfaces) and the materials' brushes.
-  std::vector<int> material_of(src.tris.size(), -1);
+  // Each triangle's material (-1: it stays in the mesh's own surfaces; none at all without a
+  // material list) and the materials' brushes.
+  const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
+  std::vector<int> material_of(lists.empty() ? 0 : src.tris.size(), -1);
   std::vector<const Brush*> paints;
   std::vector<std::vector<std::size_t>> of_material;  // the triangles of each material, in order
-  // The surfaces are filled by jobs that read src and material_of: none outlives them, whatever
-  // way the build ends.
+  std::vector<SharedCut> cuts;
+  // The surfaces are filled by jobs that read src and material_of, and the split below writes
+  // cuts: none outlives them, whatever way the build ends.
   struct Wait {
     reader_jobs::Jobs& jobs;
     ~Wait() { jobs.Drain(); }
   } wait{jobs_};
-  const std::vector<XNode*> lists = xfile::FindXNodes(mesh, "meshmateriallist");
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
   of_material.resize(paints.size());
+
+  // With more vertices than one surface holds, the split of the triangles no material takes needs
+  // only the triangles and their materials: on four threads or more it is worked out on one of
+  // them while the normals and coordinates are read on the others (a pool of one thread fewer),
+  // and waited for after. On fewer, the normals are read on all of them and the split comes after,
+  // each surface filled as soon as it is known.
+  const bool shared = n > std::size_t(Surface::kMaxVertices), beside = shared && threads_ >= 4;
+  if (beside)
+    jobs_.Add([&] { split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); }); });
+  reader_jobs::Jobs reading(beside ? threads_ - 1 : 1);
+  reader_jobs::Jobs* const read_on = beside ? &reading : &jobs_;
+
+  src.nrm.resize(n * 3);
+  const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
+  src.has_normals = !normals.empty();
+  if (src.has_normals) {
+    const CountedList l = counted_list(read_on, without_spaces(normals[0], read_on));
+    check_entries(l, 3);
+    const std::size_t given = std::min(std::size_t(l.count), n);
+    read_floats(read_on, l, given * 3, src.nrm.data());
+    std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
+    in_pieces(read_on, l.list.size(), given, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+    });
+  } else {
+    std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
+  }
+
+  src.uv.resize(n * 2);
+  const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
+  if (!coords.empty()) {
+    const CountedList l = counted_list(read_on, without_spaces(coords[0], read_on));
+    check_entries(l, 2);
+    const std::size_t given = std::min(std::size_t(l.count), n);
+    read_floats(read_on, l, given * 2, src.uv.data());
+    std::fill(src.uv.begin() + long(given * 2), src.uv.end(), 0.0f);
+  } else {
+    std::fill(src.uv.begin(), src.uv.end(), 0.0f);
+  }
+  jobs_.Finish();  // the split
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.
@@ -757,7 +875,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 
   // Each material's triangles, three vertices of their own each, in further surfaces of the
   // same brush when one is full: the surfaces are made here in order, each filled by a job.
-  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+  for (std::size_t tri = 0; tri < material_of.size(); ++tri)
     if (material_of[tri] >= 0) of_material[std::size_t(material_of[tri])].push_back(tri);
   constexpr std::size_t kTrisEach = std::size_t(Surface::kMaxVertices) / 3;
   bool any_moved = false;
@@ -785,7 +903,11 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   if (own.empty()) {
-    add_shared_surfaces(src, material_of);
+    if (beside) {
+      for (const SharedCut& cut : cuts) add_shared_surface(src, material_of, cut);
+    } else {
+      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { add_shared_surface(src, material_of, cut); });
+    }
     jobs_.Finish();
     return;
   }
@@ -802,66 +924,30 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   jobs_.Finish();
 }
 
-// The triangles that no material took, over as many surfaces as their vertices need. Where each
-// surface's triangles begin is found here: a triangle starts the next surface when its corners new
-// to the surface (a corner named twice counted twice) would take it past its limit. Each surface is
-// filled by a job of its own once its last triangle is known, its vertices numbered in the order
-// its triangles first use them.
-void XLoad::add_shared_surfaces(const XVertices& src, const std::vector<int>& material_of) {
-  // The surface of the triangles from from up to to, whose vertices lie from lo to hi, handed on as
-  // soon as they are known.
-  const auto fill = [&](std::size_t from, std::size_t to, int lo, int hi) {
-    Surface* s = result_->CreateSurface(nullptr);
-    jobs_.Add([s, &src, &material_of, from, to, lo, hi] {
-      std::vector<int> local(std::size_t(hi - lo) + 1, -1);  // each vertex's number in s, from file vertex lo
-      std::vector<int> used;                                // the file vertices of s
-      std::vector<std::array<int, 3>> corners;
-      for (std::size_t tri = from; tri < to; ++tri) {
-        if (material_of[tri] >= 0) continue;
-        std::array<int, 3>& v = corners.emplace_back();
-        for (int c = 0; c < 3; ++c) {
-          const int f = src.tris[tri][std::size_t(c)];
-          int& slot = local[std::size_t(f - lo)];
-          if (slot < 0) {
-            slot = int(used.size());
-            used.push_back(f);
-          }
-          v[std::size_t(c)] = slot;
+// A surface of the triangles that no material took, filled by a job of its own, its vertices
+// numbered in the order its triangles first use them.
+void XLoad::add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut) {
+  Surface* s = result_->CreateSurface(nullptr);
+  jobs_.Add([s, &src, &material_of, cut] {
+    std::vector<int> local(std::size_t(cut.hi - cut.lo) + 1, -1);  // each vertex's number in s, from file vertex lo
+    std::vector<int> used;                                        // the file vertices of s
+    std::vector<std::array<int, 3>> corners;
+    for (std::size_t tri = cut.from; tri < cut.to; ++tri) {
+      if (!material_of.empty() && material_of[tri] >= 0) continue;
+      std::array<int, 3>& v = corners.emplace_back();
+      for (int c = 0; c < 3; ++c) {
+        const int f = src.tris[tri][std::size_t(c)];
+        int& slot = local[std::size_t(f - cut.lo)];
+        if (slot < 0) {
+          slot = int(used.size());
+          used.push_back(f);
         }
+        v[std::size_t(c)] = slot;
       }
-      append(*s, src, used, src.has_normals, corners);
-      if (!src.has_normals) s->UpdateNormals();
-    });
-  };
-  std::vector<int> taken_by(src.xyz.size() / 3, -1);  // the surface that last took each vertex
-  int surface = -1, lo = 0, hi = 0;   // the surface and the lowest and highest vertex it takes
-  std::size_t first = 0, taken = 0;  // the surface's first triangle and its vertices
-  for (std::size_t tri = 0; tri < src.tris.size(); ++tri) {
-    if (material_of[tri] >= 0) continue;
-    const std::array<int, 3>& t = src.tris[tri];
-    bool next = surface < 0;
-    if (!next) {
-      std::size_t fresh = 0;
-      for (const int v : t) fresh += taken_by[std::size_t(v)] != surface ? 1 : 0;
-      next = taken + fresh > std::size_t(Surface::kMaxVertices);
     }
-    if (next) {
-      if (surface >= 0) fill(first, tri, lo, hi);
-      ++surface;
-      first = tri;
-      taken = 0;
-      lo = std::numeric_limits<int>::max();
-      hi = 0;
-    }
-    for (const int v : t)
-      if (taken_by[std::size_t(v)] != surface) {
-        taken_by[std::size_t(v)] = surface;
-        ++taken;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-  }
-  if (surface >= 0) fill(first, src.tris.size(), lo, hi);
+    append(*s, src, used, src.has_normals, corners);
+    if (!src.has_normals) s->UpdateNormals();
+  });
 }
 
 void XLoad::remove_surface(Surface* s) {
@@ -958,7 +1044,8 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t size = 0;
   // The load's threads, for the read, every step that works a long text in pieces and the surfaces.
-  reader_jobs::Jobs jobs(reader_threads::For(std::size_t(std::max(File::FileSize(f), 0))));
+  const std::size_t threads = reader_threads::For(std::size_t(std::max(File::FileSize(f), 0)));
+  reader_jobs::Jobs jobs(threads);
   const bool read = read_all(f, file, jobs, buffer, size);
   File::CloseFile(f);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
@@ -992,7 +1079,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     }
   }
 
-  XLoad load(parent_ent, text, text_size, jobs);
+  XLoad load(parent_ent, text, text_size, jobs, threads);
   const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops, &jobs);
   try {
     return load.Run(root.get());

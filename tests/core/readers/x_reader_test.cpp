@@ -505,4 +505,54 @@ TEST(XReaderCore, ALoadFailingAfterItsThreadedSurfacesFreesEverything) {
   reader_threads::SetMost(0);
 }
 
+// The split of a mesh past one surface's vertices is worked out while its normals and texture
+// coordinates are read: a mesh without normals (each surface working out its own) comes out the
+// same on every thread count, and a normal or coordinate list that holds fewer entries than its
+// count fails on every count with nothing left, the split waited for.
+TEST(XReaderCore, ASplitMeshReadBesideItsNormalsAndCoordinatesGivesTheSameMeshAndTheSameFailures) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 150000;  // more vertices than two surfaces hold
+  const std::string mesh = long_mesh(kCount, -1);
+  const std::size_t normals_at = mesh.find("MeshNormals{"), coords_at = mesh.find("}\nMeshTextureCoords{");
+  ASSERT_NE(normals_at, std::string::npos);
+  ASSERT_NE(coords_at, std::string::npos);
+  // Without its normals; with one normal fewer than it counts; with one coordinate fewer.
+  const std::string plain = dir.Put("plain.x", bytes_of(kHeader + mesh.substr(0, normals_at) + mesh.substr(coords_at + 2)));
+  std::string few_normals = mesh;
+  few_normals.replace(normals_at, 12 + std::to_string(kCount).size(), "MeshNormals{" + std::to_string(kCount + 1));
+  std::string few_coords = mesh;
+  const std::string coords_head = "MeshTextureCoords{" + std::to_string(kCount);
+  few_coords.replace(few_coords.find(coords_head), coords_head.size(), "MeshTextureCoords{" + std::to_string(kCount + 1));
+  const std::string bad_normals = dir.Put("normals.x", bytes_of(kHeader + few_normals));
+  const std::string bad_coords = dir.Put("coords.x", bytes_of(kHeader + few_coords));
+  ASSERT_GT(std::filesystem::file_size(plain), std::uintmax_t(8) << 20);
+  std::vector<std::vector<std::uint8_t>> first;
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    reader_threads::SetMost(threads);
+    Mesh* m = LoadXMesh(plain, nullptr);
+    ASSERT_NE(m, nullptr) << threads;
+    EXPECT_GE(m->CountSurfaces(), 3) << threads;
+    int unit = 0;
+    for (const Surface* s : m->surf_list)
+      for (int v = 0; v < s->CountVertices(); ++v) {
+        const float nx = s->VertexNX(v), ny = s->VertexNY(v), nz = s->VertexNZ(v);
+        unit += std::fabs(nx * nx + ny * ny + nz * nz - 1) < 1e-3f ? 1 : 0;
+      }
+    EXPECT_GT(unit, 0) << threads;  // worked out, not left at zero
+    const auto arrays = arrays_of(*m);
+    if (first.empty()) {
+      first = arrays;
+    } else {
+      EXPECT_TRUE(arrays == first) << threads << " threads";
+    }
+    m->FreeEntity();
+    const SceneCounts before = SceneCounts::Now();
+    EXPECT_EQ(LoadXMesh(bad_normals, nullptr), nullptr) << threads;
+    EXPECT_EQ(LoadXMesh(bad_coords, nullptr), nullptr) << threads;
+    b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+  }
+  reader_threads::SetMost(0);
+}
+
 }  // namespace
