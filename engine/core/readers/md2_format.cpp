@@ -1,14 +1,27 @@
 // The MD2 file's layout, read once for both readers, and the format's normal table.
 #include "engine/core/readers/md2_format.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <unordered_map>
 
-#include "engine/core/readers/grow_arrays.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/core/readers/reader_jobs.h"
+#include "engine/core/readers/reader_threads.h"
 
 namespace md2 {
 
-const float kNormals[kNormalCount * 3] = {
+constexpr float kNormals[kNormalCount * 3] = {
     -0.525731f, 0.000000f, 0.850651f, -0.442863f, 0.238856f, 0.864188f,
     -0.295242f, 0.000000f, 0.955423f, -0.309017f, 0.500000f, 0.809017f,
     -0.162460f, 0.262866f, 0.951056f, 0.000000f, 0.000000f, 1.000000f,
@@ -124,20 +137,20 @@ bool SplitSeams(Model& m) {
   m.vertex_st.assign(nv, -1);
   m.corners.resize(m.tris.size());
   // A coordinate is its (s, t) values, so that equal entries of the table make no seam.
-  const auto coordinate = [&](int st) {
-    return std::uint32_t(std::uint16_t(m.st[std::size_t(st)].s)) << 16 | std::uint16_t(m.st[std::size_t(st)].t);
-  };
+  std::vector<std::uint32_t> coordinate(m.st.size());
+  for (std::size_t i = 0; i < m.st.size(); ++i)
+    coordinate[i] = std::uint32_t(std::uint16_t(m.st[i].s)) << 16 | std::uint16_t(m.st[i].t);
   std::unordered_map<std::uint64_t, int> extra;
   for (std::size_t i = 0; i < m.tris.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
       const int p = m.tris[i].vertex[k], st = m.tris[i].st[k];
-      int& own = m.vertex_st[std::size_t(p)];
-      if (own < 0) own = st;
-      if (coordinate(own) == coordinate(st)) {
+      int own = m.vertex_st[std::size_t(p)];
+      if (own < 0) m.vertex_st[std::size_t(p)] = own = st;
+      if (own == st || coordinate[std::size_t(own)] == coordinate[std::size_t(st)]) {
         m.corners[i][std::size_t(k)] = p;
         continue;
       }
-      const std::uint64_t key = std::uint64_t(p) << 32 | coordinate(st);
+      const std::uint64_t key = std::uint64_t(p) << 32 | coordinate[std::size_t(st)];
       const auto [it, fresh] = extra.try_emplace(key, int(m.vertex_position.size()));
       if (fresh) {
         if (m.vertex_position.size() >= std::size_t(kMaxVertices)) return false;
@@ -152,40 +165,401 @@ bool SplitSeams(Model& m) {
 
 }  // namespace
 
-void WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm) {
-  const std::size_t nv = m.vertex_position.size(), rows = m.frames.size() * nv;
-  if (rows == 0) {
-    pos.assign(nv * 3, 0.0f);
-    nrm.assign(nv * 3, 0.0f);
+namespace {
+
+// The normal table in the order the stores take it, (nz, ny, -nx, 0) an entry, and an entry for
+// every byte past the table too, whose last value marks it: an index read from the file is looked
+// up before it is checked, and the check is the look-up's mark.
+struct StoreNormals {
+  alignas(16) float v[256 * 4];
+};
+constexpr StoreNormals store_normals() {
+  StoreNormals t{};
+  for (int i = 0; i < 256; ++i) {
+    float* e = &t.v[4 * i];
+    if (i < kNormalCount) {
+      e[0] = kNormals[3 * i + 2];
+      e[1] = kNormals[3 * i + 1];
+      e[2] = -kNormals[3 * i];
+      e[3] = 0.0f;
+    } else {
+      e[0] = e[1] = e[2] = 0.0f;
+      e[3] = -1.0f;  // past the table: the sign bit marks it
+    }
+  }
+  return t;
+}
+constexpr StoreNormals kStoreNormals = store_normals();
+
+// The frame stores' rows: row r is surface vertex r % nv of frame r / nv, written from that frame's
+// bytes alone, so that any run of rows can be written apart from the others. A run writes the
+// floats of its rows and nothing else.
+class Rows {
+ public:
+  Rows(const Model& m, const Matrix* turn)
+      : m_(m), turn_(turn), f_(turn ? 1.0f / turn->ColumnSum() : 1.0f), nv_(m.vertex_position.size()),
+        nfile_(std::size_t(m.header.num_vertices)) {
+    // The surface vertices past the file's positions (the seams' copies), each as the byte offset
+    // of its position in a frame; the others are their positions in order.
+    extra_at_.reserve(nv_ - nfile_);
+    for (std::size_t v = nfile_; v < nv_; ++v) extra_at_.push_back(std::uint32_t(4 * m.vertex_position[v]));
+  }
+
+  // Writes rows from to to - 1 of both stores, pos and nrm being the stores' starts; false when a
+  // normal index read is past the table.
+  bool Write(std::size_t from, std::size_t to, float* pos, float* nrm) const {
+    bool ok = true;
+    for (std::size_t r = from; r < to;) {
+      const std::size_t k = r / nv_, v0 = r % nv_, v1 = std::min(nv_, v0 + (to - r));
+      const Frame& fr = m_.frames[k];
+      if (turn_)
+        positions<true>(fr, v0, v1, pos + 3 * r);
+      else
+        positions<false>(fr, v0, v1, pos + 3 * r);
+      ok &= normals(fr, v0, v1, nrm + 3 * r);
+      r += v1 - v0;
+    }
+    return ok;
+  }
+
+ private:
+  // Surface vertex v's bytes in a frame.
+  const std::uint8_t* bytes(const Frame& fr, std::size_t v) const {
+    return fr.verts + (v < nfile_ ? 4 * v : extra_at_[v - nfile_]);
+  }
+
+  // One row's position as scalars.
+  template <bool Turn>
+  void position(const Frame& fr, const std::uint8_t* q, float* out) const {
+    float x = q[0] * fr.scale[0] + fr.translate[0];
+    float y = q[1] * fr.scale[1] + fr.translate[1];
+    float z = q[2] * fr.scale[2] + fr.translate[2];
+    if (Turn) turn_->TransformVecBy(f_, 1.0f, x, y, z);
+    out[0] = x;
+    out[1] = y;
+    out[2] = -z;
+  }
+
+  // Rows v0 to v1 - 1 of a frame, the first at out.
+  template <bool Turn>
+  void positions(const Frame& fr, std::size_t v0, std::size_t v1, float* out) const {
+    std::size_t v = v0;
+#if defined(__SSE2__)
+    // Four file positions in a row at a time, each coordinate of the four in a register of its
+    // own; every value is worked out with the operations the scalar row uses, in its order.
+    const __m128 sx = _mm_set1_ps(fr.scale[0]), sy = _mm_set1_ps(fr.scale[1]), sz = _mm_set1_ps(fr.scale[2]);
+    const __m128 tx = _mm_set1_ps(fr.translate[0]), ty = _mm_set1_ps(fr.translate[1]),
+                 tz = _mm_set1_ps(fr.translate[2]);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    __m128 m[4][3], f = sign;
+    if (Turn) {
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = _mm_set1_ps(turn_->grid[i][j]);
+      f = _mm_set1_ps(f_);
+    }
+    for (const std::size_t end = std::min(v1, nfile_); v + 4 <= end; v += 4, out += 12) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fr.verts + 4 * v));
+      const __m128 bx = _mm_cvtepi32_ps(_mm_and_si128(w, low));
+      const __m128 by = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(w, 8), low));
+      const __m128 bz = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(w, 16), low));
+      __m128 x = _mm_add_ps(_mm_mul_ps(bx, sx), tx);
+      __m128 y = _mm_add_ps(_mm_mul_ps(by, sy), ty);
+      __m128 z = _mm_add_ps(_mm_mul_ps(bz, sz), tz);
+      if (Turn) {
+        // TransformVecBy of (x, y, z): z mirrored in, each sum in its order, times f; the stored
+        // z is the third sum itself, its two negations cancelling.
+        const __m128 zi = _mm_xor_ps(z, sign);
+        __m128 o[3];
+        for (int j = 0; j < 3; ++j) {
+          __m128 sum = _mm_add_ps(_mm_mul_ps(m[0][j], x), _mm_mul_ps(m[1][j], y));
+          sum = _mm_add_ps(sum, _mm_mul_ps(m[2][j], zi));
+          o[j] = _mm_mul_ps(_mm_add_ps(sum, m[3][j]), f);
+        }
+        x = o[0];
+        y = o[1];
+        z = o[2];
+      } else {
+        z = _mm_xor_ps(z, sign);
+      }
+      // (x0 y0 z0 x1) (y1 z1 x2 y2) (z2 x3 y3 z3).
+      const __m128 xy_lo = _mm_unpacklo_ps(x, y), xy_hi = _mm_unpackhi_ps(x, y);
+      const __m128 zx = _mm_shuffle_ps(z, xy_lo, _MM_SHUFFLE(2, 2, 0, 0));
+      const __m128 yz = _mm_shuffle_ps(xy_lo, z, _MM_SHUFFLE(1, 1, 3, 3));
+      const __m128 xz = _mm_shuffle_ps(xy_hi, z, _MM_SHUFFLE(3, 2, 3, 2));
+      _mm_storeu_ps(out, _mm_shuffle_ps(xy_lo, zx, _MM_SHUFFLE(2, 0, 1, 0)));
+      _mm_storeu_ps(out + 4, _mm_shuffle_ps(yz, xy_hi, _MM_SHUFFLE(1, 0, 2, 0)));
+      _mm_storeu_ps(out + 8, _mm_shuffle_ps(xz, xz, _MM_SHUFFLE(3, 1, 0, 2)));
+    }
+#endif
+    for (; v < v1; ++v, out += 3) position<Turn>(fr, bytes(fr, v), out);
+  }
+
+  // The same for the normals; false when an index is past the table.
+  bool normals(const Frame& fr, std::size_t v0, std::size_t v1, float* out) const {
+    const float* const table = kStoreNormals.v;
+    std::size_t v = v0;
+    std::uint8_t most = 0;
+#if defined(__SSE2__)
+    // Four rows at a time: their four table entries, laid out as three rows of three.
+    __m128i bytes_most = _mm_setzero_si128();
+    for (const std::size_t end = std::min(v1, nfile_); v + 4 <= end; v += 4, out += 12) {
+      const std::uint8_t* q = fr.verts + 4 * v;
+      bytes_most = _mm_max_epu8(bytes_most, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+      const __m128 t0 = _mm_load_ps(table + 4 * q[3]), t1 = _mm_load_ps(table + 4 * q[7]),
+                   t2 = _mm_load_ps(table + 4 * q[11]), t3 = _mm_load_ps(table + 4 * q[15]);
+      const __m128 a = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(0, 0, 2, 2));
+      const __m128 b = _mm_shuffle_ps(t2, t3, _MM_SHUFFLE(0, 0, 2, 2));
+      _mm_storeu_ps(out, _mm_shuffle_ps(t0, a, _MM_SHUFFLE(2, 0, 1, 0)));
+      _mm_storeu_ps(out + 4, _mm_shuffle_ps(t1, t2, _MM_SHUFFLE(1, 0, 2, 1)));
+      _mm_storeu_ps(out + 8, _mm_shuffle_ps(b, t3, _MM_SHUFFLE(2, 1, 2, 0)));
+    }
+    // The normal index is each vertex's fourth byte.
+    alignas(16) std::uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bytes_most);
+    for (int i = 3; i < 16; i += 4) most = std::max(most, lanes[i]);
+#endif
+    for (; v < v1; ++v, out += 3) {
+      const std::uint8_t i = bytes(fr, v)[3];
+      most = std::max(most, i);
+      const float* t = table + 4 * i;
+      out[0] = t[0];
+      out[1] = t[1];
+      out[2] = t[2];
+    }
+    return most < kNormalCount;
+  }
+
+  const Model& m_;
+  const Matrix* turn_;
+  float f_;
+  std::size_t nv_, nfile_;
+  std::vector<std::uint32_t> extra_at_;
+};
+
+void fill(const Fill& fill) {
+  if (fill.value == 0.0f && !std::signbit(fill.value)) {
+    fill.values->resize(fill.count);
     return;
   }
-  const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
-  readers::GrowArrays<float, 2> arrays({{{&pos, 3}, {&nrm, 3}}}, 0, rows);
-  arrays.Fill([&](std::size_t from, std::size_t count, float* const out[2]) {
-    std::size_t k = from / nv, v = from % nv;
-    float* p = out[0];
-    float* n = out[1];
-    for (std::size_t r = 0; r < count; ++r, p += 3, n += 3) {
-      const Frame& frame = m.frames[k];
-      const std::size_t i = std::size_t(m.vertex_position[v]);
-      std::array<float, 3> at = frame.Position(i);
-      if (turn) turn->TransformVecBy(f, 1.0f, at[0], at[1], at[2]);
-      const float* t = &kNormals[3 * std::size_t(frame.verts[i].normal)];
-      p[0] = at[0];
-      p[1] = at[1];
-      p[2] = -at[2];
-      n[0] = t[2];
-      n[1] = t[1];
-      n[2] = -t[0];
-      if (++v == nv) {
-        v = 0;
-        ++k;
+  // Other values are appended from a block of them, for the speed of a block copy.
+  float block[4096];
+  std::fill(std::begin(block), std::end(block), fill.value);
+  for (std::size_t left = fill.count; left > 0;) {
+    const std::size_t n = std::min(std::size(block), left);
+    fill.values->insert(fill.values->end(), block, block + n);
+    left -= n;
+  }
+}
+
+// Rows worked a piece.
+constexpr std::size_t kPieceRows = std::size_t(1) << 13;
+
+}  // namespace
+
+// The work of a FrameStoreWriter on several threads. Every thread runs Run: it takes the sizing
+// steps (each store grown to its size, each fill) one at a time while any is left, then waits for
+// both stores to be sized and the frames to be there, and takes pieces of rows while any is left.
+// A step is taken by a thread that runs it at once, and the frames come from the thread that made
+// the writer, which runs Run itself once they have: so the wait ends whichever threads come.
+class FrameStoreWriter::Shared {
+ public:
+  Shared(const Model& m, const Matrix* turn, std::size_t rows, std::vector<float>& pos, std::vector<float>& nrm,
+         std::initializer_list<Fill> fills)
+      : m_(m), turn_(turn), rows_(rows), pos_(pos), nrm_(nrm), fills_(fills),
+        pieces_((rows + kPieceRows - 1) / kPieceRows), piece_ok_(pieces_, 1) {}
+
+  void Run() {
+    for (std::size_t step; (step = next_step_.fetch_add(1)) < 2 + fills_.size();) {
+      try {
+        if (step < 2)
+          (step == 0 ? pos_ : nrm_).resize(rows_ * 3);
+        else
+          fill(fills_[step - 2]);
+      } catch (...) {
+        Stop();
+        if (step < 2) sized();
+        throw;
       }
+      if (step < 2) sized();
     }
-  });
+    // What is waited for is under way on a thread that runs: a short spin, then a sleep until it
+    // is done.
+    wait_for([&] { return sized_.load(std::memory_order_acquire) >= 2 && go_.load(std::memory_order_acquire); });
+    if (stopped_.load()) return;
+    const Rows writer(m_, turn_);
+    float* const pos = pos_.data();
+    float* const nrm = nrm_.data();
+    for (std::size_t k; (k = next_piece_.fetch_add(1)) < pieces_;)
+      piece_ok_[k] = writer.Write(k * kPieceRows, std::min(rows_, (k + 1) * kPieceRows), pos, nrm);
+  }
+
+  // The frames are there: the pieces may be written.
+  void Go() {
+    go_.store(true, std::memory_order_release);
+    wake();
+  }
+  // No piece is to be written.
+  void Stop() {
+    stopped_.store(true);
+    Go();
+  }
+
+  bool NormalsOk() const { return std::find(piece_ok_.begin(), piece_ok_.end(), 0) == piece_ok_.end(); }
+
+ private:
+  void sized() {
+    sized_.fetch_add(1, std::memory_order_release);
+    wake();
+  }
+
+  // Wakes the threads asleep in wait_for, if any.
+  void wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sleepers_ > 0) woken_.notify_all();
+  }
+
+  template <class Done>
+  void wait_for(const Done& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() < until) continue;
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++sleepers_;
+      woken_.wait(lock, done);
+      --sleepers_;
+      return;
+    }
+  }
+
+  const Model& m_;
+  const Matrix* turn_;
+  const std::size_t rows_;
+  std::vector<float>& pos_;
+  std::vector<float>& nrm_;
+  const std::vector<Fill> fills_;
+  const std::size_t pieces_;
+  std::vector<char> piece_ok_;
+  std::atomic<std::size_t> next_step_{0}, next_piece_{0};
+  std::atomic<int> sized_{0};
+  std::atomic<bool> go_{false}, stopped_{false};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  int sleepers_ = 0;  // under mutex_
+};
+
+std::size_t ThreadsFor(std::size_t rows) {
+  if (rows < kThreadsFromRows) return 1;
+  return std::min<std::size_t>(reader_threads::Most(), std::max<std::size_t>(2, rows / kThreadRows));
+}
+
+FrameStoreWriter::FrameStoreWriter(const Model& m, const Matrix* turn, std::vector<float>& pos,
+                                   std::vector<float>& nrm, std::initializer_list<Fill> fills)
+    : m_(m), turn_(turn), pos_(pos), nrm_(nrm), fills_(fills) {
+  const std::size_t nv = m.vertex_position.size();
+  rows_ = m.frames.size() * nv;
+  // Each array's room is taken on this thread, whichever threads write it.
+  for (std::vector<float>* a : {&pos, &nrm}) {
+    a->clear();
+    a->reserve(std::max<std::size_t>(rows_, nv) * 3);
+  }
+  for (const Fill& f : fills_) {
+    f.values->clear();
+    f.values->reserve(f.count);
+  }
+  const std::size_t threads = ThreadsFor(rows_);
+  if (rows_ == 0 || threads <= 1) return;
+  shared_ = std::make_unique<Shared>(m, turn, rows_, pos, nrm, fills);
+  jobs_ = std::make_unique<reader_jobs::Jobs>(threads);
+  try {
+    for (std::size_t k = 1; k < threads; ++k) jobs_->Add([s = shared_.get()] { s->Run(); });
+  } catch (...) {
+    shared_->Stop();
+    jobs_->Drain();
+    throw;
+  }
+}
+
+FrameStoreWriter::~FrameStoreWriter() {
+  if (!jobs_) return;
+  shared_->Stop();
+  jobs_->Drain();
+}
+
+bool FrameStoreWriter::Write() {
+  const std::size_t nv = m_.vertex_position.size();
+  if (rows_ == 0) {
+    pos_.resize(nv * 3);
+    nrm_.resize(nv * 3);
+    for (const Fill& f : fills_) fill(f);
+    return true;
+  }
+  if (!jobs_) {
+    pos_.resize(rows_ * 3);
+    nrm_.resize(rows_ * 3);
+    for (const Fill& f : fills_) fill(f);
+    return Rows(m_, turn_).Write(0, rows_, pos_.data(), nrm_.data());
+  }
+  shared_->Go();
+  try {
+    shared_->Run();
+  } catch (...) {
+    shared_->Stop();
+    jobs_->Drain();
+    jobs_.reset();
+    throw;
+  }
+  jobs_->Finish();
+  jobs_.reset();
+  return shared_->NormalsOk();
+}
+
+bool WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm,
+                      std::initializer_list<Fill> fills) {
+  return FrameStoreWriter(m, turn, pos, nrm, fills).Write();
+}
+
+std::size_t HeadSize(const std::uint8_t* data, std::size_t size, bool with_skins) {
+  if (size < kHeaderSize) return size;
+  Header h;
+  std::memcpy(&h, data, sizeof h);
+  std::int64_t head = std::int64_t(kHeaderSize);
+  const auto table = [&](std::int32_t offset, std::int32_t count, std::int64_t record) {
+    if (count == 0) return true;
+    if (offset < 0 || count < 0) return false;
+    head = std::max(head, std::int64_t(offset) + count * record);
+    return true;
+  };
+  if (!table(h.offset_st, h.num_st, kTexCoordSize) || !table(h.offset_tris, h.num_tris, kTriangleSize) ||
+      (with_skins && !table(h.offset_skins, h.num_skins, kSkinSize)))
+    return size;
+  // The frames are what comes later: only when they lie past every other table.
+  if (h.num_frames <= 0 || h.offset_frames < head || head > std::int64_t(size)) return size;
+  return std::size_t(head);
 }
 
 Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out) {
+  const Problem problem = ParseHead(data, size, with_skins, out);
+  if (problem == Problem::kNone) ParseFrames(data, out);
+  return problem;
+}
+
+void ParseFrames(const std::uint8_t* data, Model& out) {
+  const Header& h = out.header;
+  const std::size_t frame_size = kFrameHeadSize + 4 * std::size_t(h.num_vertices);
+  for (std::size_t k = 0; k < out.frames.size(); ++k) {
+    const std::uint8_t* p = data + h.offset_frames + k * frame_size;
+    Frame& f = out.frames[k];
+    for (int i = 0; i < 3; ++i) {
+      f.scale[i] = float_at(p + 4 * i);
+      f.translate[i] = float_at(p + 12 + 4 * i);
+    }
+    f.name = std::string_view(reinterpret_cast<const char*>(p + 24), kFrameNameSize);
+    f.verts = p + kFrameHeadSize;
+  }
+}
+
+Problem ParseHead(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out) {
   out = Model{};
   if (size < kHeaderSize) return Problem::kTruncated;
   std::int32_t fields[17];
@@ -234,26 +608,7 @@ Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model
 
   if (!SplitSeams(out)) return Problem::kInvalid;
 
-  out.frames.resize(std::size_t(h.num_frames));
-  for (std::size_t k = 0; k < out.frames.size(); ++k) {
-    const std::uint8_t* p = data + h.offset_frames + k * std::size_t(frame_size);
-    Frame& f = out.frames[k];
-    for (int i = 0; i < 3; ++i) {
-      f.scale[i] = float_at(p + 4 * i);
-      f.translate[i] = float_at(p + 12 + 4 * i);
-    }
-    f.name.assign(reinterpret_cast<const char*>(p + 24), kFrameNameSize);
-    f.verts.resize(std::size_t(h.num_vertices));
-    const std::uint8_t* v = p + kFrameHeadSize;
-    for (FrameVertex& fv : f.verts) {
-      fv.p[0] = v[0];
-      fv.p[1] = v[1];
-      fv.p[2] = v[2];
-      fv.normal = v[3];
-      if (fv.normal >= kNormalCount) return Problem::kInvalid;
-      v += 4;
-    }
-  }
+  out.frames.resize(std::size_t(h.num_frames));  // read by ParseFrames
   return Problem::kNone;
 }
 
