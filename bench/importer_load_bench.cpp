@@ -260,12 +260,6 @@ const bool registered = [] {
   RegisterLoad("importer/x_200_triangles/core", x_core<x_small>);
   RegisterLoad("importer/md2_198_frames_1024_vertices/core", md2_core<md2_sheet>);
   RegisterLoad("importer/md2_198_frames_1024_vertices/objects", md2_objects<md2_sheet>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/core_1_thread", on_threads<md2_core<md2_sheet>, 1>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/core_2_threads", on_threads<md2_core<md2_sheet>, 2>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/core_4_threads", on_threads<md2_core<md2_sheet>, 4>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/objects_1_thread", on_threads<md2_objects<md2_sheet>, 1>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/objects_2_threads", on_threads<md2_objects<md2_sheet>, 2>);
-  RegisterLoad("importer/md2_198_frames_1024_vertices/objects_4_threads", on_threads<md2_objects<md2_sheet>, 4>);
   RegisterLoad("importer/md2_1_frame_1024_vertices/core", md2_core<md2_one_frame>);
   RegisterLoad("importer/md2_1_frame_1024_vertices/objects", md2_objects<md2_one_frame>);
   RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);

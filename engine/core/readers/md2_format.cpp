@@ -10,10 +10,14 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "engine/core/readers/reader_jobs.h"
@@ -191,6 +195,88 @@ constexpr StoreNormals store_normals() {
 }
 constexpr StoreNormals kStoreNormals = store_normals();
 
+// Where the processor has them, positions sixteen at a time in 512-bit registers; the results
+// are the same bit for bit on every road, each value made by the same operations in the same
+// order, none fused (this file is compiled without contraction: AVX-512 has fused multiply-adds).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MD2_WIDE_POSITIONS 1
+
+// The constants of one frame's positions: scale, translate, and for a turn its cells and f.
+struct FrameTerms {
+  float scale[3], translate[3];
+  float cells[4][3];
+  float f;
+};
+
+bool wide_positions_here() {
+  static const bool here = __builtin_cpu_supports("avx512f");
+  return here;
+}
+
+// Positions of the count rows (a multiple of 16) whose file positions follow one another from
+// bytes on, at out. (GCC 12 takes the intrinsics' own undefined start values for uninitialised
+// reads.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+template <bool Turn>
+__attribute__((target("avx512f"))) void wide_positions(const FrameTerms& t, const std::uint8_t* bytes,
+                                                       std::size_t count, float* out) {
+  const __m512 sx = _mm512_set1_ps(t.scale[0]), sy = _mm512_set1_ps(t.scale[1]), sz = _mm512_set1_ps(t.scale[2]);
+  const __m512 tx = _mm512_set1_ps(t.translate[0]), ty = _mm512_set1_ps(t.translate[1]),
+               tz = _mm512_set1_ps(t.translate[2]);
+  const __m512i low = _mm512_set1_epi32(0xFF), sign = _mm512_set1_epi32(std::int32_t(0x80000000u));
+  __m512 m[4][3], f = sx;
+  if (Turn) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = _mm512_set1_ps(t.cells[i][j]);
+    f = _mm512_set1_ps(t.f);
+  }
+  // Output float i of the 48 is coordinate i % 3 of row i / 3: x and y picked from the first two
+  // registers, then z put in its places.
+  alignas(64) static constexpr std::int32_t kXY[3][16] = {
+      {0, 16, 0, 1, 17, 0, 2, 18, 0, 3, 19, 0, 4, 20, 0, 5},
+      {21, 0, 6, 22, 0, 7, 23, 0, 8, 24, 0, 9, 25, 0, 10, 26},
+      {0, 11, 27, 0, 12, 28, 0, 13, 29, 0, 14, 30, 0, 15, 31, 0}};
+  alignas(64) static constexpr std::int32_t kZ[3][16] = {
+      {0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0},
+      {0, 5, 0, 0, 6, 0, 0, 7, 0, 0, 8, 0, 0, 9, 0, 0},
+      {10, 0, 0, 11, 0, 0, 12, 0, 0, 13, 0, 0, 14, 0, 0, 15}};
+  static constexpr __mmask16 kZLanes[3] = {0x4924, 0x2492, 0x9249};
+  __m512i xy[3], zi[3];
+  for (int k = 0; k < 3; ++k) {
+    xy[k] = _mm512_load_si512(kXY[k]);
+    zi[k] = _mm512_load_si512(kZ[k]);
+  }
+  for (std::size_t r = 0; r < count; r += 16, bytes += 64, out += 48) {
+    const __m512i w = _mm512_loadu_si512(bytes);
+    __m512 x = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(w, low)), sx), tx);
+    __m512 y = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(w, 8), low)), sy), ty);
+    __m512 z =
+        _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(w, 16), low)), sz), tz);
+    const __m512 flipped = _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(z), sign));
+    if (Turn) {
+      __m512 o[3];
+      for (int j = 0; j < 3; ++j) {
+        __m512 sum = _mm512_add_ps(_mm512_mul_ps(m[0][j], x), _mm512_mul_ps(m[1][j], y));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(m[2][j], flipped));
+        o[j] = _mm512_mul_ps(_mm512_add_ps(sum, m[3][j]), f);
+      }
+      x = o[0];
+      y = o[1];
+      z = o[2];
+    } else {
+      z = flipped;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const __m512 part = _mm512_permutex2var_ps(x, xy[k], y);
+      _mm512_storeu_ps(out + 16 * k, _mm512_mask_permutexvar_ps(part, kZLanes[k], zi[k], z));
+    }
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // The frame stores' rows: row r is surface vertex r % nv of frame r / nv, written from that frame's
 // bytes alone, so that any run of rows can be written apart from the others. A run writes the
 // floats of its rows and nothing else.
@@ -199,24 +285,28 @@ class Rows {
   Rows(const Model& m, const Matrix* turn)
       : m_(m), turn_(turn), f_(turn ? 1.0f / turn->ColumnSum() : 1.0f), nv_(m.vertex_position.size()),
         nfile_(std::size_t(m.header.num_vertices)) {
+#if defined(MD2_WIDE_POSITIONS)
+    wide_ = wide_positions_here();
+#endif
     // The surface vertices past the file's positions (the seams' copies), each as the byte offset
     // of its position in a frame; the others are their positions in order.
     extra_at_.reserve(nv_ - nfile_);
     for (std::size_t v = nfile_; v < nv_; ++v) extra_at_.push_back(std::uint32_t(4 * m.vertex_position[v]));
   }
 
-  // Writes rows from to to - 1 of both stores, pos and nrm being the stores' starts; false when a
+  // Writes rows from to to - 1 of both stores at pos and nrm, where row from goes; false when a
   // normal index read is past the table.
   bool Write(std::size_t from, std::size_t to, float* pos, float* nrm) const {
     bool ok = true;
+    const float* const limit = nrm + 3 * (to - from);
     for (std::size_t r = from; r < to;) {
       const std::size_t k = r / nv_, v0 = r % nv_, v1 = std::min(nv_, v0 + (to - r));
       const Frame& fr = m_.frames[k];
       if (turn_)
-        positions<true>(fr, v0, v1, pos + 3 * r);
+        positions<true>(fr, v0, v1, pos + 3 * (r - from));
       else
-        positions<false>(fr, v0, v1, pos + 3 * r);
-      ok &= normals(fr, v0, v1, nrm + 3 * r);
+        positions<false>(fr, v0, v1, pos + 3 * (r - from));
+      ok &= normals(fr, v0, v1, nrm + 3 * (r - from), limit);
       r += v1 - v0;
     }
     return ok;
@@ -244,6 +334,24 @@ class Rows {
   template <bool Turn>
   void positions(const Frame& fr, std::size_t v0, std::size_t v1, float* out) const {
     std::size_t v = v0;
+#if defined(MD2_WIDE_POSITIONS)
+    if (wide_ && v0 < nfile_) {
+      const std::size_t count = (std::min(v1, nfile_) - v0) / 16 * 16;
+      FrameTerms t;
+      for (int i = 0; i < 3; ++i) {
+        t.scale[i] = fr.scale[i];
+        t.translate[i] = fr.translate[i];
+      }
+      if (Turn) {
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 3; ++j) t.cells[i][j] = turn_->grid[i][j];
+        t.f = f_;
+      }
+      wide_positions<Turn>(t, fr.verts + 4 * v0, count, out);
+      v += count;
+      out += 3 * count;
+    }
+#endif
 #if defined(__SSE2__)
     // Four file positions in a row at a time, each coordinate of the four in a register of its
     // own; every value is worked out with the operations the scalar row uses, in its order.
@@ -295,24 +403,30 @@ class Rows {
     for (; v < v1; ++v, out += 3) position<Turn>(fr, bytes(fr, v), out);
   }
 
-  // The same for the normals; false when an index is past the table.
-  bool normals(const Frame& fr, std::size_t v0, std::size_t v1, float* out) const {
+  // The same for the normals, nothing written at or past limit; false when an index is past the
+  // table.
+  bool normals(const Frame& fr, std::size_t v0, std::size_t v1, float* out, const float* limit) const {
     const float* const table = kStoreNormals.v;
     std::size_t v = v0;
     std::uint8_t most = 0;
 #if defined(__SSE2__)
-    // Four rows at a time: their four table entries, laid out as three rows of three.
+    // Four rows at a time, a store of four floats a row, each row's fourth overwritten by the next
+    // one's first: the last row of the four only when the floats after it may be written.
     __m128i bytes_most = _mm_setzero_si128();
+    const auto entry = [&](std::uint8_t i) { return _mm_load_ps(table + 4 * std::size_t(i)); };
     for (const std::size_t end = std::min(v1, nfile_); v + 4 <= end; v += 4, out += 12) {
       const std::uint8_t* q = fr.verts + 4 * v;
       bytes_most = _mm_max_epu8(bytes_most, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-      const __m128 t0 = _mm_load_ps(table + 4 * q[3]), t1 = _mm_load_ps(table + 4 * q[7]),
-                   t2 = _mm_load_ps(table + 4 * q[11]), t3 = _mm_load_ps(table + 4 * q[15]);
-      const __m128 a = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(0, 0, 2, 2));
-      const __m128 b = _mm_shuffle_ps(t2, t3, _MM_SHUFFLE(0, 0, 2, 2));
-      _mm_storeu_ps(out, _mm_shuffle_ps(t0, a, _MM_SHUFFLE(2, 0, 1, 0)));
-      _mm_storeu_ps(out + 4, _mm_shuffle_ps(t1, t2, _MM_SHUFFLE(1, 0, 2, 1)));
-      _mm_storeu_ps(out + 8, _mm_shuffle_ps(b, t3, _MM_SHUFFLE(2, 1, 2, 0)));
+      _mm_storeu_ps(out, entry(q[3]));
+      _mm_storeu_ps(out + 3, entry(q[7]));
+      _mm_storeu_ps(out + 6, entry(q[11]));
+      const __m128 last = entry(q[15]);
+      if (out + 13 <= limit) {
+        _mm_storeu_ps(out + 9, last);
+      } else {
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 9), last);
+        _mm_store_ss(out + 11, _mm_movehl_ps(last, last));
+      }
     }
     // The normal index is each vertex's fourth byte.
     alignas(16) std::uint8_t lanes[16];
@@ -322,7 +436,7 @@ class Rows {
     for (; v < v1; ++v, out += 3) {
       const std::uint8_t i = bytes(fr, v)[3];
       most = std::max(most, i);
-      const float* t = table + 4 * i;
+      const float* t = table + 4 * std::size_t(i);
       out[0] = t[0];
       out[1] = t[1];
       out[2] = t[2];
@@ -334,6 +448,7 @@ class Rows {
   const Matrix* turn_;
   float f_;
   std::size_t nv_, nfile_;
+  bool wide_ = false;
   std::vector<std::uint32_t> extra_at_;
 };
 
@@ -352,8 +467,13 @@ void fill(const Fill& fill) {
   }
 }
 
-// Rows worked a piece.
+// Rows worked a piece at most, and pieces a thread at least for a smaller model.
 constexpr std::size_t kPieceRows = std::size_t(1) << 13;
+constexpr std::size_t kPiecesAThread = 4;
+// Rows written a block on one thread.
+constexpr std::size_t kBlockRows = 1024;
+// How long a thread waits for another's step before it sleeps.
+constexpr int kSpinMicroseconds = 300;
 
 }  // namespace
 
@@ -364,10 +484,11 @@ constexpr std::size_t kPieceRows = std::size_t(1) << 13;
 // the writer, which runs Run itself once they have: so the wait ends whichever threads come.
 class FrameStoreWriter::Shared {
  public:
-  Shared(const Model& m, const Matrix* turn, std::size_t rows, std::vector<float>& pos, std::vector<float>& nrm,
-         std::initializer_list<Fill> fills)
+  Shared(const Model& m, const Matrix* turn, std::size_t rows, std::size_t threads, std::vector<float>& pos,
+         std::vector<float>& nrm, std::initializer_list<Fill> fills)
       : m_(m), turn_(turn), rows_(rows), pos_(pos), nrm_(nrm), fills_(fills),
-        pieces_((rows + kPieceRows - 1) / kPieceRows), piece_ok_(pieces_, 1) {}
+        piece_rows_(std::clamp<std::size_t>(rows / (threads * kPiecesAThread), 1, kPieceRows)),
+        pieces_((rows + piece_rows_ - 1) / piece_rows_), piece_ok_(pieces_, 1) {}
 
   void Run() {
     for (std::size_t step; (step = next_step_.fetch_add(1)) < 2 + fills_.size();) {
@@ -390,8 +511,16 @@ class FrameStoreWriter::Shared {
     const Rows writer(m_, turn_);
     float* const pos = pos_.data();
     float* const nrm = nrm_.data();
-    for (std::size_t k; (k = next_piece_.fetch_add(1)) < pieces_;)
-      piece_ok_[k] = writer.Write(k * kPieceRows, std::min(rows_, (k + 1) * kPieceRows), pos, nrm);
+    for (std::size_t k; (k = next_piece_.fetch_add(1)) < pieces_;) {
+      const std::size_t from = k * piece_rows_;
+      piece_ok_[k] = writer.Write(from, std::min(rows_, from + piece_rows_), pos + 3 * from, nrm + 3 * from);
+      if (written_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces_) wake();
+    }
+  }
+
+  // Waits, spinning first, until every piece is written or no piece is to be.
+  void WaitForPieces() {
+    wait_for([&] { return written_.load(std::memory_order_acquire) >= pieces_ || stopped_.load(); });
   }
 
   // The frames are there: the pieces may be written.
@@ -421,9 +550,15 @@ class FrameStoreWriter::Shared {
 
   template <class Done>
   void wait_for(const Done& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    // A sleeping thread takes long to wake on some machines (tens of microseconds in a virtual
+    // one): the wait spins first, handing the processor on between looks, for about as long as
+    // the steps waited for take.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
     while (!done()) {
-      if (std::chrono::steady_clock::now() < until) continue;
+      if (std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        continue;
+      }
       std::unique_lock<std::mutex> lock(mutex_);
       ++sleepers_;
       woken_.wait(lock, done);
@@ -438,9 +573,9 @@ class FrameStoreWriter::Shared {
   std::vector<float>& pos_;
   std::vector<float>& nrm_;
   const std::vector<Fill> fills_;
-  const std::size_t pieces_;
+  const std::size_t piece_rows_, pieces_;
   std::vector<char> piece_ok_;
-  std::atomic<std::size_t> next_step_{0}, next_piece_{0};
+  std::atomic<std::size_t> next_step_{0}, next_piece_{0}, written_{0};
   std::atomic<int> sized_{0};
   std::atomic<bool> go_{false}, stopped_{false};
   std::mutex mutex_;
@@ -448,9 +583,20 @@ class FrameStoreWriter::Shared {
   int sleepers_ = 0;  // under mutex_
 };
 
+namespace {
+std::atomic<std::size_t> g_threads_from{0}, g_thread_rows{0};
+}  // namespace
+
+void SetThreadRows(std::size_t from_rows, std::size_t rows_a_thread) {
+  g_threads_from.store(from_rows, std::memory_order_relaxed);
+  g_thread_rows.store(rows_a_thread, std::memory_order_relaxed);
+}
+
 std::size_t ThreadsFor(std::size_t rows) {
-  if (rows < kThreadsFromRows) return 1;
-  return std::min<std::size_t>(reader_threads::Most(), std::max<std::size_t>(2, rows / kThreadRows));
+  const std::size_t from = g_threads_from.load(std::memory_order_relaxed),
+                    each = g_thread_rows.load(std::memory_order_relaxed);
+  if (rows < (from ? from : kThreadsFromRows)) return 1;
+  return std::min<std::size_t>(reader_threads::Most(), std::max<std::size_t>(2, rows / (each ? each : kThreadRows)));
 }
 
 FrameStoreWriter::FrameStoreWriter(const Model& m, const Matrix* turn, std::vector<float>& pos,
@@ -469,7 +615,7 @@ FrameStoreWriter::FrameStoreWriter(const Model& m, const Matrix* turn, std::vect
   }
   const std::size_t threads = ThreadsFor(rows_);
   if (rows_ == 0 || threads <= 1) return;
-  shared_ = std::make_unique<Shared>(m, turn, rows_, pos, nrm, fills);
+  shared_ = std::make_unique<Shared>(m, turn, rows_, threads, pos, nrm, fills);
   jobs_ = std::make_unique<reader_jobs::Jobs>(threads);
   try {
     for (std::size_t k = 1; k < threads; ++k) jobs_->Add([s = shared_.get()] { s->Run(); });
@@ -495,14 +641,28 @@ bool FrameStoreWriter::Write() {
     return true;
   }
   if (!jobs_) {
-    pos_.resize(rows_ * 3);
-    nrm_.resize(rows_ * 3);
+    // A block of rows at a time into buffers that stay in the nearest cache, then appended: each
+    // store's memory is written once, with nothing zero-filled first.
+    const Rows writer(m_, turn_);
+    std::vector<float> block(2 * 3 * kBlockRows);
+    float* const pos_block = block.data();
+    float* const nrm_block = pos_block + 3 * kBlockRows;
+    bool ok = true;
+    for (std::size_t from = 0; from < rows_; from += kBlockRows) {
+      const std::size_t to = std::min(rows_, from + kBlockRows);
+      ok &= writer.Write(from, to, pos_block, nrm_block);
+      pos_.insert(pos_.end(), pos_block, pos_block + 3 * (to - from));
+      nrm_.insert(nrm_.end(), nrm_block, nrm_block + 3 * (to - from));
+    }
     for (const Fill& f : fills_) fill(f);
-    return Rows(m_, turn_).Write(0, rows_, pos_.data(), nrm_.data());
+    return ok;
   }
   shared_->Go();
   try {
     shared_->Run();
+    // The last pieces are written by threads that run: waited for here, spinning, rather than in
+    // the pool's sleep.
+    shared_->WaitForPieces();
   } catch (...) {
     shared_->Stop();
     jobs_->Drain();

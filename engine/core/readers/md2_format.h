@@ -110,14 +110,19 @@ struct Fill {
 };
 
 // Models with this many frame rows (frames x surface vertices) or more have their frame stores
-// written on several threads (reader_threads::Most() at most): below it the threads cost more than
-// they save.
-constexpr std::size_t kThreadsFromRows = std::size_t(1) << 15;
-// Frame rows a thread at least, past the first two.
-constexpr std::size_t kThreadRows = std::size_t(1) << 15;
+// written on several threads (reader_threads::Most() at most). Handing work to another thread and
+// taking it back costs tens of microseconds on some machines (a virtual one's sleeping processors
+// wake slowly), as long as writing a few hundred thousand rows takes: below this, one thread is
+// faster, and the others are taken only for models larger still.
+constexpr std::size_t kThreadsFromRows = std::size_t(1) << 19;
+// Frame rows a thread at least.
+constexpr std::size_t kThreadRows = std::size_t(1) << 18;
 // The threads WriteFrameStores works a model of so many frame rows on: one below kThreadsFromRows,
 // else two or one per kThreadRows rows, and at most reader_threads::Most().
 std::size_t ThreadsFor(std::size_t rows);
+// For tests and fuzzing: the two numbers above in their place (0 for either restores its own), so
+// that small models are worked on several threads too.
+void SetThreadRows(std::size_t from_rows, std::size_t rows_a_thread);
 
 // Fills pos and nrm with every frame's store, frame after frame: for each surface vertex the
 // position (x, y, -z) of its file position, passed through turn first when one is given (as

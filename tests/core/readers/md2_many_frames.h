@@ -15,11 +15,22 @@
 
 namespace md2test {
 
-// The thread count set for a test's span, the machine's afterwards.
+// Rows from which, and a thread, a model is worked on several threads while a MostThreads is
+// there: the models of these tests come to tens of thousands.
+constexpr std::size_t kTestThreadRows = 4096;
+
+// The thread count set for a test's span, with models of kTestThreadRows rows and more worked on
+// several threads; the machine's count and the reader's own thresholds afterwards.
 class MostThreads {
  public:
-  explicit MostThreads(unsigned n) { reader_threads::SetMost(n); }
-  ~MostThreads() { reader_threads::SetMost(0); }
+  explicit MostThreads(unsigned n) {
+    reader_threads::SetMost(n);
+    md2::SetThreadRows(kTestThreadRows, kTestThreadRows);
+  }
+  ~MostThreads() {
+    reader_threads::SetMost(0);
+    md2::SetThreadRows(0, 0);
+  }
 };
 
 // Frames x 1021 file positions, an odd count so that no frame's rows come in whole fours; texture

@@ -28,7 +28,7 @@ using md2test::same_bits;
 
 constexpr unsigned kThreadCounts[] = {1, 2, 8};
 // Enough frames for eight threads and more pieces than threads.
-constexpr int kFrames = 250;
+constexpr int kFrames = 60;
 
 using MostThreads = md2test::MostThreads;
 
@@ -39,6 +39,15 @@ Matrix odd_turn() {
                              {1.5f, -2.25f, 7.0f, 2.0f}};
   std::memcpy(t.grid, cells, sizeof cells);
   return t;
+}
+
+TEST(MD2Threads, ModelsBelowTheThresholdStayOnOneThread) {
+  reader_threads::SetMost(8);
+  EXPECT_EQ(md2::ThreadsFor(md2::kThreadsFromRows - 1), 1u);
+  EXPECT_EQ(md2::ThreadsFor(198 * 1024), 1u);  // the benchmark's model: faster on one
+  EXPECT_EQ(md2::ThreadsFor(md2::kThreadsFromRows), 2u);
+  EXPECT_EQ(md2::ThreadsFor(100 * md2::kThreadRows), 8u);
+  reader_threads::SetMost(0);
 }
 
 TEST(MD2Threads, ManyFramesGiveTheSameStoresOnEveryThreadCountAsThePlainRules) {

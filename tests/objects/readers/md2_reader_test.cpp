@@ -223,7 +223,7 @@ TEST_F(MD2Reader, InputItCannotTakeGivesNullThroughEveryRoadAndLeavesNothing) {
 
 TEST_F(MD2Reader, ManyFramesGiveTheSameStoresOnEveryThreadCountThroughTheAxisMatrix) {
   TempDir dir;
-  const std::vector<std::uint8_t> bytes = md2w::Write(md2test::many_frames(250));
+  const std::vector<std::uint8_t> bytes = md2w::Write(md2test::many_frames(60));
   const std::string path = dir.Put("walk.md2", bytes);
   md2::Model model;
   ASSERT_EQ(md2::Parse(bytes.data(), bytes.size(), true, model), md2::Problem::kNone);
