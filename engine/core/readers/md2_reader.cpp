@@ -4,16 +4,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/files/file.h"
 #include "engine/core/readers/md2_format.h"
+#include "engine/core/readers/surface_append.h"
 
 namespace {
 
-Mesh* build(const md2::Model& model, Entity* parent_ent) {
+// Every frame's store, frame after frame, and the arrays as large beside them: colours white and
+// second coordinates 0 throughout. The arrays cover the vertex count whatever the frame count.
+struct Stores {
+  std::vector<float> pos, nrm, col, tex1;
+};
+
+std::unique_ptr<md2::FrameStoreWriter> start_stores(const md2::Model& model, Stores& stores) {
+  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
+  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
+  return std::make_unique<md2::FrameStoreWriter>(
+      model, nullptr, stores.pos, stores.nrm,
+      std::initializer_list<md2::Fill>{{&stores.col, stored * 4, nf > 0 ? 1.0f : 0.0f}, {&stores.tex1, stored * 2, 0.0f}});
+}
+
+Mesh* build(const md2::Model& model, Stores& stores, Entity* parent_ent) {
   const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
   Mesh* mesh = Mesh::CreateMesh(parent_ent);
@@ -25,20 +42,19 @@ Mesh* build(const md2::Model& model, Entity* parent_ent) {
   a->no_verts = s->no_verts;
   a->vert_coords.assign(nv * 3, 0.0f);
 
-  for (const auto& c : model.corners) s->AddTriangle(c[2], c[1], c[0]);
+  // As AddTriangle(c[2], c[1], c[0]) for each triangle's corners c, the index array grown once.
+  readers::AppendTriangles(*s, model.corners.size(),
+                           [&](std::size_t t, int k) { return model.corners[t][std::size_t(2 - k)]; });
   s->vert_tex_coords0.resize(nv * 2);
   for (std::size_t v = 0; v < nv; ++v) {
     s->vert_tex_coords0[v * 2] = model.VertexU(v);
     s->vert_tex_coords0[v * 2 + 1] = model.VertexV(v);
   }
 
-  // Every frame's store, frame after frame; colours white and second coordinates 0 throughout.
-  // The arrays cover the vertex count whatever the frame count.
-  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
-  s->vert_col.assign(nf * nv * 4, 1.0f);
-  s->vert_col.resize(stored * 4, 0.0f);
-  s->vert_tex_coords1.assign(stored * 2, 0.0f);
-  md2::WriteFrameStores(model, nullptr, s->vert_coords, s->vert_norm);
+  s->vert_coords = std::move(stores.pos);
+  s->vert_norm = std::move(stores.nrm);
+  s->vert_col = std::move(stores.col);
+  s->vert_tex_coords1 = std::move(stores.tex1);
   a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) a->vert_weight4[k] = float(k);
   s->reset_vbo = Surface::kAll;
@@ -62,16 +78,32 @@ Mesh* LoadMD2Mesh(const std::string& file, Entity* parent_ent) {
   if (path.empty()) return nullptr;
   File* f = File::ReadFile(path);
   if (!f) return nullptr;
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-  const bool read = File::ReadAll(f, bytes, size);
-  File::CloseFile(f);
-  if (!read || size < 8) return nullptr;
-
+  // The header and the tables first; the frames, most of the file, are read while the load's
+  // threads make the arrays ready for them.
+  const int length = File::FileSize(f);
+  const std::size_t size = std::size_t(std::max(length, 0));
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size + 1]);
+  const auto read = [&](std::size_t from, std::size_t to) {
+    return to <= from || File::ReadBlock(f, bytes.get() + from, 1, int(to - from)) == int(to - from);
+  };
+  File::SeekFile(f, 0);
+  const std::size_t header = std::min(size, md2::kHeaderSize);
+  const std::size_t head = read(0, header) ? md2::HeadSize(bytes.get(), size, false) : 0;
   md2::Model model;
-  if (md2::Parse(bytes.get(), size, false, model) != md2::Problem::kNone) return nullptr;
-  if (model.header.ident != md2::kMagic || model.header.version != md2::kVersion) return nullptr;
-  return build(model, parent_ent);
+  Stores stores;
+  std::unique_ptr<md2::FrameStoreWriter> writer;
+  bool ok = length >= 8 && head >= header && read(header, head) &&
+            md2::ParseHead(bytes.get(), size, false, model) == md2::Problem::kNone &&
+            model.header.ident == md2::kMagic && model.header.version == md2::kVersion;
+  if (ok) writer = start_stores(model, stores);
+  ok = ok && read(head, size);
+  File::CloseFile(f);
+  if (!ok) return nullptr;
+  md2::ParseFrames(bytes.get(), model);
+  // The frames are written before anything is made, so a bad normal index leaves nothing behind.
+  if (!writer->Write()) return nullptr;
+  writer.reset();
+  return build(model, stores, parent_ent);
 }
 
 void KeepFirstFrame(Mesh* mesh) {

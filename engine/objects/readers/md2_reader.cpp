@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/surface_append.h"
 #include "engine/core/scene/maths.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -25,12 +29,12 @@ void log_md2(const std::string& line) {
 }
 
 // The text with the characters of code 32 or below taken off both ends.
-std::string trimmed(const std::string& text) {
+std::string trimmed(std::string_view text) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   std::size_t b = 0, e = text.size();
   while (b < e && blank(text[b])) ++b;
   while (e > b && blank(text[e - 1])) --e;
-  return text.substr(b, e - b);
+  return std::string(text.substr(b, e - b));
 }
 
 std::string number(float v) { return std::to_string(v); }
@@ -45,7 +49,67 @@ void log_header(const md2::Header& h) {
   for (const auto& [label, value] : fields) platform::DebugLog(label + std::to_string(value));
 }
 
-std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEntity>& parent) {
+// The reader's axis matrix, looked up once: the same turn as the handle's, without a lookup per
+// vertex.
+const Matrix* axis_turn() {
+  const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
+  return axes ? TMatPtr::GetInstance(axes) : nullptr;
+}
+
+// Reads count bytes into out as the stream gives them; how many came.
+std::size_t read_up_to(platform::Stream& stream, std::uint8_t* out, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::int64_t n = stream.Read(out + got, std::int64_t(count - got));
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  return got;
+}
+
+// The whole stream, as platform::ReadAllRawBytes reads it, and the model with every frame's store
+// through the axis matrix (false for a normal index past the table). The header and the tables
+// are read first and the frames after them, while the load's threads make the arrays ready; a
+// stream that does not end where its size says is read to its end first and the model read after.
+md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model,
+                        std::vector<float>& pos, std::vector<float>& nrm) {
+  const std::int64_t left = stream.Size() - stream.Pos();
+  if (left > platform::kMaxStreamBytes) throw platform::StreamReadException();
+  const std::size_t size = std::size_t(std::max<std::int64_t>(left, 0));
+  bytes.resize(size);
+  const Matrix* turn = axis_turn();
+  std::unique_ptr<md2::FrameStoreWriter> writer;
+  std::size_t got = read_up_to(stream, bytes.data(), std::min(size, md2::kHeaderSize));
+  if (got == std::min(size, md2::kHeaderSize)) {
+    const std::size_t head = md2::HeadSize(bytes.data(), size, true);
+    got += read_up_to(stream, bytes.data() + got, head - got);
+    if (got == head && md2::ParseHead(bytes.data(), size, true, model) == md2::Problem::kNone)
+      writer = std::make_unique<md2::FrameStoreWriter>(model, turn, pos, nrm);
+    if (got == head) got += read_up_to(stream, bytes.data() + got, size - got);
+  }
+  bool whole = got == size;
+  bytes.resize(got);
+  if (whole) {
+    // Anything past the size still comes after.
+    std::uint8_t piece[4096];
+    for (std::int64_t n; (n = stream.Read(piece, sizeof piece)) > 0;) {
+      if (std::int64_t(bytes.size()) + n > platform::kMaxStreamBytes) throw platform::StreamReadException();
+      bytes.insert(bytes.end(), piece, piece + n);
+      whole = false;
+    }
+  }
+  if (writer && whole) {
+    md2::ParseFrames(bytes.data(), model);
+    return writer->Write() ? md2::Problem::kNone : md2::Problem::kInvalid;
+  }
+  writer.reset();
+  const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), true, model);
+  if (problem != md2::Problem::kNone) return problem;
+  return md2::WriteFrameStores(model, turn, pos, nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
+}
+
+std::shared_ptr<TMesh> build(const md2::Model& model, std::vector<float>& pos, std::vector<float>& nrm,
+                             const std::shared_ptr<TEntity>& parent) {
   const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
   std::shared_ptr<TMesh> mesh = TMesh::NewMesh();
@@ -66,7 +130,9 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
   a->no_verts = int(nv);
   a->vert_coords.assign(nv * 3, 0.0f);
 
-  for (const auto& c : model.corners) s->AddTriangle(c[2], c[1], c[0]);
+  // As AddTriangle(c[2], c[1], c[0]) for each triangle's corners c, the index array grown once.
+  readers::AppendTriangles(*s, model.corners.size(),
+                           [&](std::size_t t, int k) { return model.corners[t][std::size_t(2 - k)]; });
   s->vert_tex_coords0.resize(nv * 2);
   for (std::size_t v = 0; v < nv; ++v) {
     s->vert_tex_coords0[v * 2] = model.VertexU(v);
@@ -74,7 +140,6 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
   }
 
   // Every frame's store, frame after frame; the arrays cover the vertex count whatever the frames.
-  const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
   a->vert_weight4.resize(nf);
   for (std::size_t k = 0; k < nf; ++k) {
     a->vert_weight4[k] = float(k);
@@ -85,9 +150,8 @@ std::shared_ptr<TMesh> build(const md2::Model& model, const std::shared_ptr<TEnt
     log_md2(" scale: " + number(f.scale[0]) + ", " + number(f.scale[1]) + ", " + number(f.scale[2]));
     log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
   }
-  // The matrix is looked up once: the same turn as the handle's, without a lookup per vertex.
-  const Matrix* turn = axes ? TMatPtr::GetInstance(axes) : nullptr;
-  md2::WriteFrameStores(model, turn, s->vert_coords, s->vert_norm);
+  s->vert_coords = std::move(pos);
+  s->vert_norm = std::move(nrm);
   s->reset_vbo = Surface::kAll;
   a->reset_vbo = Surface::kAll;
 
@@ -108,10 +172,12 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
   const std::int32_t version = stream.ReadInt();
   if (version != md2::kVersion) platform::DebugLog(" Invalid MD2 version: " + std::to_string(version));
   stream.Seek(0);
-  const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(stream);
+  platform::RawBytes bytes;
   md2::Model model;
-  switch (md2::Parse(bytes.data(), bytes.size(), true, model)) {
-    case md2::Problem::kNone: return build(model, parent);
+  std::vector<float> pos, nrm;
+  // The frames are written before anything is made, so a bad normal index leaves nothing behind.
+  switch (read_model(stream, bytes, model, pos, nrm)) {
+    case md2::Problem::kNone: return build(model, pos, nrm, parent);
     case md2::Problem::kTruncated:
       log_md2(" MD2 load failed: the header or a table runs past the end of the file");
       throw platform::StreamReadException();

@@ -1,0 +1,87 @@
+// MD2 test models with many frames, and the frame stores as the format's rules give them, for the
+// tests of both readers that work such models on several threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/readers/md2_format.h"
+#include "engine/core/readers/reader_threads.h"
+#include "engine/core/scene/maths.h"
+#include "tools/md2_writer/md2_writer.h"
+
+namespace md2test {
+
+// Rows from which, and a thread, a model is worked on several threads while a MostThreads is
+// there: the models of these tests come to tens of thousands.
+constexpr std::size_t kTestThreadRows = 4096;
+
+// The thread count set for a test's span, with models of kTestThreadRows rows and more worked on
+// several threads; the machine's count and the reader's own thresholds afterwards.
+class MostThreads {
+ public:
+  explicit MostThreads(unsigned n) {
+    reader_threads::SetMost(n);
+    md2::SetThreadRows(kTestThreadRows, kTestThreadRows);
+  }
+  ~MostThreads() {
+    reader_threads::SetMost(0);
+    md2::SetThreadRows(0, 0);
+  }
+};
+
+// Frames x 1021 file positions, an odd count so that no frame's rows come in whole fours; texture
+// seams along two columns give further vertices; scales and translates of both signs, zeros among
+// them, and every normal index in turn.
+inline md2w::Model many_frames(int frames) {
+  md2w::Model m;
+  m.num_vertices = 1021;
+  m.skinwidth = 128;
+  m.skinheight = 64;
+  for (int i = 0; i < 64; ++i) m.st.push_back({std::int16_t(i * 2), std::int16_t(i)});
+  for (int i = 0; i + 2 < m.num_vertices; i += 2) {
+    const auto a = std::uint16_t(i), b = std::uint16_t(i + 1), c = std::uint16_t(i + 2);
+    m.tris.push_back({{a, b, c}, {std::uint16_t(i % 64), std::uint16_t((i + 1) % 64), std::uint16_t((i + 2) % 64)}});
+    // The same positions again with other coordinates: seam copies of a, b and c.
+    if (i % 50 == 0) m.tris.push_back({{a, c, b}, {std::uint16_t((i + 7) % 64), 3, 5}});
+  }
+  for (int k = 0; k < frames; ++k) {
+    md2w::Frame f;
+    f.scale[0] = 0.25f + 0.01f * float(k);
+    f.scale[1] = k % 3 == 0 ? -0.5f : 1.5f;
+    f.scale[2] = k % 5 == 0 ? 0.0f : 0.125f * float(k % 7 + 1);
+    f.translate[0] = -12.5f + float(k);
+    f.translate[1] = k % 2 == 0 ? -0.0f : 3.75f;
+    f.translate[2] = k % 5 == 0 ? -0.0f : -float(k) / 3.0f;
+    f.name = "walk" + std::to_string(k);
+    for (int i = 0; i < m.num_vertices; ++i)
+      f.verts.push_back({std::uint8_t(i * 7 + k), std::uint8_t(i / 4 + k * 3), std::uint8_t(i ^ k),
+                         std::uint8_t((i + k) % md2::kNormalCount)});
+    m.frames.push_back(f);
+  }
+  return m;
+}
+
+// The stores as the format's rules give them, one vertex at a time.
+inline void plain_stores(const md2::Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm) {
+  pos.clear();
+  nrm.clear();
+  const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
+  for (const md2::Frame& frame : m.frames)
+    for (const int i : m.vertex_position) {
+      std::array<float, 3> at = frame.Position(std::size_t(i));
+      if (turn) turn->TransformVecBy(f, 1.0f, at[0], at[1], at[2]);
+      pos.insert(pos.end(), {at[0], at[1], -at[2]});
+      const float* t = &md2::kNormals[3 * frame.Vertex(std::size_t(i)).normal];
+      nrm.insert(nrm.end(), {t[2], t[1], -t[0]});
+    }
+}
+
+inline bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace md2test
