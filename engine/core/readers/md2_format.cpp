@@ -208,9 +208,11 @@ struct FrameTerms {
   float f;
 };
 
+std::atomic<bool> g_wide_allowed{true};
+
 bool wide_positions_here() {
   static const bool here = __builtin_cpu_supports("avx512f");
-  return here;
+  return here && g_wide_allowed.load(std::memory_order_relaxed);
 }
 
 // Positions of the count rows (a multiple of 16) whose file positions follow one another from
@@ -586,6 +588,16 @@ class FrameStoreWriter::Shared {
 namespace {
 std::atomic<std::size_t> g_threads_from{0}, g_thread_rows{0};
 }  // namespace
+
+bool AllowWidePositions(bool allowed) {
+#if defined(MD2_WIDE_POSITIONS)
+  g_wide_allowed.store(allowed, std::memory_order_relaxed);
+  return allowed && wide_positions_here();
+#else
+  (void)allowed;
+  return false;
+#endif
+}
 
 void SetThreadRows(std::size_t from_rows, std::size_t rows_a_thread) {
   g_threads_from.store(from_rows, std::memory_order_relaxed);

@@ -57,21 +57,29 @@ TEST(MD2Threads, ManyFramesGiveTheSameStoresOnEveryThreadCountAsThePlainRules) {
   ASSERT_GT(model.vertex_position.size(), 1021u);  // the seams' copies
   const std::size_t rows = model.frames.size() * model.vertex_position.size();
   const Matrix turn = odd_turn();
-  for (const Matrix* t : {static_cast<const Matrix*>(nullptr), &turn}) {
-    std::vector<float> want_pos, want_nrm;
-    plain_stores(model, t, want_pos, want_nrm);
-    for (const unsigned n : kThreadCounts) {
-      MostThreads most(n);
-      EXPECT_EQ(md2::ThreadsFor(rows), n) << n;
-      std::vector<float> pos{1, 2, 3}, nrm, col, tex;  // what an array held before goes
-      ASSERT_TRUE(md2::WriteFrameStores(model, t, pos, nrm, {{&col, rows * 4, 1.0f}, {&tex, rows * 2, 0.0f}}))
-          << n;
-      EXPECT_TRUE(same_bits(pos, want_pos)) << n << (t ? " turned" : "");
-      EXPECT_TRUE(same_bits(nrm, want_nrm)) << n << (t ? " turned" : "");
-      EXPECT_TRUE(same_bits(col, std::vector<float>(rows * 4, 1.0f))) << n;
-      EXPECT_TRUE(same_bits(tex, std::vector<float>(rows * 2, 0.0f))) << n;
+  // Both roads of the positions, where the processor has the wide one: the narrow one is what a
+  // processor without it takes.
+  for (const bool wide : {true, false}) {
+    const bool taken = md2::AllowWidePositions(wide);
+    EXPECT_TRUE(!taken || wide);
+    for (const Matrix* t : {static_cast<const Matrix*>(nullptr), &turn}) {
+      std::vector<float> want_pos, want_nrm;
+      plain_stores(model, t, want_pos, want_nrm);
+      for (const unsigned n : kThreadCounts) {
+        MostThreads most(n);
+        EXPECT_EQ(md2::ThreadsFor(rows), n) << n;
+        std::vector<float> pos{1, 2, 3}, nrm, col, tex;  // what an array held before goes
+        ASSERT_TRUE(md2::WriteFrameStores(model, t, pos, nrm, {{&col, rows * 4, 1.0f}, {&tex, rows * 2, 0.0f}}))
+            << n;
+        const std::string road = std::to_string(n) + (t ? " turned" : "") + (taken ? " wide" : " narrow");
+        EXPECT_TRUE(same_bits(pos, want_pos)) << road;
+        EXPECT_TRUE(same_bits(nrm, want_nrm)) << road;
+        EXPECT_TRUE(same_bits(col, std::vector<float>(rows * 4, 1.0f))) << road;
+        EXPECT_TRUE(same_bits(tex, std::vector<float>(rows * 2, 0.0f))) << road;
+      }
     }
   }
+  md2::AllowWidePositions(true);
 }
 
 TEST(MD2Threads, TheCoreReaderGivesTheSameMeshBitForBitOnEveryThreadCount) {
