@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,22 @@ std::vector<std::vector<std::uint8_t>> arrays_of(const Mesh& m) {
   return out;
 }
 
+// m's arrays against those of the loop's first load (kept in first the first time); then m is
+// freed and each bad file is refused with nothing left behind.
+void expect_as_first_then_refused(std::vector<std::vector<std::uint8_t>>& first, Mesh* m, unsigned threads,
+                                  std::initializer_list<std::string> bad) {
+  const auto arrays = arrays_of(*m);
+  if (first.empty()) {
+    first = arrays;
+  } else {
+    EXPECT_TRUE(arrays == first) << threads << " threads";
+  }
+  m->FreeEntity();
+  const SceneCounts before = SceneCounts::Now();
+  for (const std::string& file : bad) EXPECT_EQ(LoadXMesh(file, nullptr), nullptr) << file << ", " << threads;
+  b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+}
+
 TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFailures) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
@@ -440,17 +457,7 @@ TEST(XReaderCore, LongListsReadOnAnyNumberOfThreadsGiveTheSameMeshAndTheSameFail
                      : 0;
       }
     EXPECT_EQ(wrong, 0) << threads;
-    const auto arrays = arrays_of(*m);
-    if (first.empty()) {
-      first = arrays;
-    } else {
-      EXPECT_TRUE(arrays == first) << threads << " threads";
-    }
-    m->FreeEntity();
-    const SceneCounts before = SceneCounts::Now();
-    EXPECT_EQ(LoadXMesh(bad_early, nullptr), nullptr) << threads;
-    EXPECT_EQ(LoadXMesh(bad_late, nullptr), nullptr) << threads;
-    b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+    expect_as_first_then_refused(first, m, threads, {bad_early, bad_late});
   }
   reader_threads::SetMost(0);
 }
@@ -540,17 +547,7 @@ TEST(XReaderCore, ASplitMeshReadBesideItsNormalsAndCoordinatesGivesTheSameMeshAn
         unit += std::fabs(nx * nx + ny * ny + nz * nz - 1) < 1e-3f ? 1 : 0;
       }
     EXPECT_GT(unit, 0) << threads;  // worked out, not left at zero
-    const auto arrays = arrays_of(*m);
-    if (first.empty()) {
-      first = arrays;
-    } else {
-      EXPECT_TRUE(arrays == first) << threads << " threads";
-    }
-    m->FreeEntity();
-    const SceneCounts before = SceneCounts::Now();
-    EXPECT_EQ(LoadXMesh(bad_normals, nullptr), nullptr) << threads;
-    EXPECT_EQ(LoadXMesh(bad_coords, nullptr), nullptr) << threads;
-    b3dtest::ExpectSame(before, SceneCounts::Now(), std::to_string(threads) + " threads");
+    expect_as_first_then_refused(first, m, threads, {bad_normals, bad_coords});
   }
   reader_threads::SetMost(0);
 }
