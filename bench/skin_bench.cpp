@@ -56,7 +56,7 @@ void copy_positions(benchmark::State& state) {
   Mesh* m = skinned_mesh();
   for (auto _ : state) {
     for (std::size_t s = 0; s < m->surf_list.size(); ++s) {
-      const std::vector<float>& from = m->surf_list[s]->vert_coords;
+      const VertexArray& from = m->surf_list[s]->vert_coords;
       std::copy(from.begin(), from.end(), m->anim_surf_list[s]->vert_coords.begin());
     }
     benchmark::DoNotOptimize(m->anim_surf_list[0]->vert_coords.data());

@@ -114,7 +114,7 @@ constexpr Member<Surface, int> kSurfaceInts[] = {
     {24, &Surface::vbo_enabled},    {25, &Surface::reset_vbo}, {26, &Surface::alpha_enable},
 };
 // The per-vertex arrays that may be copied from another surface.
-constexpr Member<Surface, std::vector<float>> kSurfaceVertexArrays[] = {
+constexpr Member<Surface, VertexArray> kSurfaceVertexArrays[] = {
     {3, &Surface::vert_coords},      {4, &Surface::vert_norm}, {5, &Surface::vert_tex_coords0},
     {6, &Surface::vert_tex_coords1}, {7, &Surface::vert_col},
 };
@@ -124,7 +124,7 @@ constexpr Member<Surface, std::vector<int>> kSurfaceIntArrays[] = {
     {11, &Surface::vert_bone3_no},
     {12, &Surface::vert_bone4_no},
 };
-constexpr Member<Surface, std::vector<float>> kSurfaceFloatArrays[] = {
+constexpr Member<Surface, VertexArray> kSurfaceFloatArrays[] = {
     {3, &Surface::vert_coords},      {4, &Surface::vert_norm},     {5, &Surface::vert_tex_coords0},
     {6, &Surface::vert_tex_coords1}, {7, &Surface::vert_col},      {13, &Surface::vert_weight1},
     {14, &Surface::vert_weight2},    {15, &Surface::vert_weight3}, {16, &Surface::vert_weight4},
@@ -234,8 +234,8 @@ void set_string(typename accessors::IndexOf<Table>::Object* object, int id, cons
   if (std::string* s = member_at<Table>(object, id)) *s = text;
 }
 
-template <typename E>
-E* resized(std::vector<E>* array, int n) {
+template <typename E, typename A>
+E* resized(std::vector<E, A>* array, int n) {
   if (!array || n < 0) return nullptr;
   array->resize(static_cast<std::size_t>(n), E{});
   return array->data();
@@ -442,14 +442,14 @@ int* SurfaceFieldIntArrayResize(Surface* surf, int id, int n) {
   return resized(member_at<kSurfaceIntArrays>(surf, id), n);
 }
 void SurfaceFieldFloatArrayAdd(Surface* surf, int id, float value) {
-  if (std::vector<float>* array = member_at<kSurfaceFloatArrays>(surf, id)) array->push_back(value);
+  if (VertexArray* array = member_at<kSurfaceFloatArrays>(surf, id)) array->push_back(value);
 }
 float* SurfaceFieldFloatArrayCopy(Surface* surf, int id, Surface* other) {
-  std::vector<float>* array = member_at<kSurfaceVertexArrays>(surf, id);
-  std::vector<float>* source = member_at<kSurfaceVertexArrays>(other, id);
+  VertexArray* array = member_at<kSurfaceVertexArrays>(surf, id);
+  VertexArray* source = member_at<kSurfaceVertexArrays>(other, id);
   if (!array || !source) return nullptr;
   // Appending an array to itself reads what it writes; a copy of the source avoids that.
-  const std::vector<float> elements = *source;
+  const VertexArray elements = *source;
   array->insert(array->end(), elements.begin(), elements.end());
   return array->data();
 }

@@ -53,12 +53,12 @@ bool drawn_from_buffers(const Surface* surf) {
 }
 
 // True when the array holds comps floats for each of vertices vertices.
-bool holds(const std::vector<float>& array, std::size_t vertices, int comps) {
+bool holds(const VertexArray& array, std::size_t vertices, int comps) {
   return array.size() >= vertices * static_cast<std::size_t>(comps);
 }
 
 // True when the array holds comps floats for every vertex the surface has.
-bool holds(const std::vector<float>& array, const Surface* surf, int comps) {
+bool holds(const VertexArray& array, const Surface* surf, int comps) {
   return holds(array, static_cast<std::size_t>(std::max(surf->no_verts, 0)), comps);
 }
 
@@ -99,7 +99,7 @@ void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface
                           std::size_t reads) {
   if (surf) {
     const bool set1 = slot.is3D || t.coords != 0;
-    const std::vector<float>& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
+    const VertexArray& array = set1 ? surf->vert_tex_coords1 : surf->vert_tex_coords0;
     if (slot.is3D && holds(array, reads, 3))
       gl_state::set_coordinate_array(3, 0, array.data(), 0);
     else if (drawn_from_buffers(surf) && surf->BufferHolds(set1 ? 2 : 1, reads))
@@ -526,7 +526,7 @@ void Shader::ReleaseTexture(Texture* tex) {
 bool ProgramObject::BindSurfaceArray(int location, Surface* surf, int array_kind, std::size_t vertices_read) {
   struct Layout {
     int comps, stride, buffer;
-    const std::vector<float>* array;
+    const VertexArray* array;
   };
   Layout l{};
   switch (array_kind) {

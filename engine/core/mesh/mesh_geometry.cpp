@@ -24,12 +24,12 @@ void for_each_numbered(const Mesh& mesh, F f) {
 }
 
 // Vertices and triangles that the arrays really hold; the accessors may have cut them short.
-size_t vertex_count(const Surface& s, const std::vector<float>& array, size_t comps) {
+size_t vertex_count(const Surface& s, const VertexArray& array, size_t comps) {
   return s.no_verts > 0 ? std::min(size_t(s.no_verts), array.size() / comps) : 0;
 }
 size_t triangle_count(const Surface& s) { return s.no_tris > 0 ? std::min(size_t(s.no_tris), s.tris.size() / 3) : 0; }
 
-const float* slot(const std::vector<float>& array, size_t v, size_t comps) {
+const float* slot(const VertexArray& array, size_t v, size_t comps) {
   return (v + 1) * comps <= array.size() ? &array[v * comps] : nullptr;
 }
 
@@ -44,7 +44,7 @@ void times_matrix(float v[3], float w, const Matrix& m) {
 template <class F>
 void for_each_stored(const Mesh& mesh, bool normals, F f) {
   for_each_numbered(mesh, [&](Surface& s) {
-    std::vector<float>& array = normals ? s.vert_norm : s.vert_coords;
+    VertexArray& array = normals ? s.vert_norm : s.vert_coords;
     const size_t n = vertex_count(s, array, 3);
     for (size_t v = 0; v < n; ++v) f(&array[v * 3]);
   });

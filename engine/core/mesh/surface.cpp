@@ -277,7 +277,7 @@ class PositionWeld {
   std::unique_ptr<std::uint32_t[]> first_alike_;
   int met_ = 0;
 };
-void resize_at_least(std::vector<float>& array, size_t n) {
+void resize_at_least(VertexArray& array, size_t n) {
   if (array.size() < n) array.resize(n, 0.0f);
 }
 
@@ -379,12 +379,12 @@ void Surface::RemoveTri(int tri) {
   reset_vbo = kAll;
 }
 
-float* Surface::vertex_slot(std::vector<float>& array, int vid, int comps) {
+float* Surface::vertex_slot(VertexArray& array, int vid, int comps) {
   if (vid < 0 || vid >= no_verts || (size_t(vid) + 1) * comps > array.size()) return nullptr;
   return &array[size_t(vid) * comps];
 }
 
-const float* Surface::vertex_slot(const std::vector<float>& array, int vid, int comps) const {
+const float* Surface::vertex_slot(const VertexArray& array, int vid, int comps) const {
   if (vid < 0 || vid >= no_verts || (size_t(vid) + 1) * comps > array.size()) return nullptr;
   return &array[size_t(vid) * comps];
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/material/material_slot.h"
+#include "engine/core/mesh/vertex_array.h"
 
 class Brush;
 
@@ -24,14 +25,14 @@ class Surface {
   // Members in accessor order.
   int no_verts = 0;
   int no_tris = 0;
-  std::vector<float> vert_coords;       // x, y, -z
-  std::vector<float> vert_norm;         // nx, ny, -nz
-  std::vector<float> vert_tex_coords0;  // u, v
-  std::vector<float> vert_tex_coords1;  // u, v; or u, v, w once UpdateTexCoords has filled it
-  std::vector<float> vert_col;          // red, green, blue, alpha, all 0-1
+  VertexArray vert_coords;              // x, y, -z
+  VertexArray vert_norm;                // nx, ny, -nz
+  VertexArray vert_tex_coords0;         // u, v
+  VertexArray vert_tex_coords1;         // u, v; or u, v, w once UpdateTexCoords has filled it
+  VertexArray vert_col;                 // red, green, blue, alpha, all 0-1
   std::vector<std::uint16_t> tris;      // c, b, a for the triangle given as a, b, c
   std::vector<int> vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
-  std::vector<float> vert_weight1, vert_weight2, vert_weight3, vert_weight4;
+  VertexArray vert_weight1, vert_weight2, vert_weight3, vert_weight4;
   Brush* brush;                 // owned; never in the brush registry
   MaterialSlot ShaderMat;       // not owned; emptied when the material is freed
   unsigned int vbo_id[6] = {};  // coordinates, texture set 0, texture set 1, normals, colours, indices
@@ -126,7 +127,7 @@ class Surface {
   void grow_vertices();
   void grow_triangles();
   // Address of vertex vid's first component in an array of comps floats a vertex, or null.
-  float* vertex_slot(std::vector<float>& array, int vid, int comps);
-  const float* vertex_slot(const std::vector<float>& array, int vid, int comps) const;
+  float* vertex_slot(VertexArray& array, int vid, int comps);
+  const float* vertex_slot(const VertexArray& array, int vid, int comps) const;
   void set_all_colors(int first, int count, const float* values);
 };

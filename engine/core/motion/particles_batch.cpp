@@ -49,7 +49,7 @@ void leave_point_sprite_texture() {
 }
 
 // Drops the first count vertices of an array of comps floats a vertex.
-void drop_oldest(std::vector<float>& array, int count, std::size_t comps) {
+void drop_oldest(VertexArray& array, int count, std::size_t comps) {
   const std::size_t n = std::min(array.size(), static_cast<std::size_t>(count) * comps);
   array.erase(array.begin(), array.begin() + static_cast<std::ptrdiff_t>(n));
 }

@@ -373,7 +373,7 @@ void AppendFaces(Surface& s, const ListBytes& faces, bool reversed) {
 
 void SetMapCoords(Surface& s, const ListBytes& uv) {
   const std::size_t n = std::min(uv.count, std::size_t(std::max(s.no_verts, 0)));
-  for (std::vector<float>* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) {
+  for (VertexArray* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) {
     const std::size_t fit = std::min(n, array->size() / 2);
     float* out = array->data();
     const std::uint8_t* p = uv.bytes;

@@ -196,7 +196,7 @@ void AppendVertices(Surface& s, const VertexTable& verts, const int* list, int f
   while (std::size_t(s.vert_array_size) < n) s.vert_array_size *= 2;
   // Each array grows once to hold the new vertices after the surface's own, and is written a block
   // of vertices at a time straight from the file's bytes, never zero-filled first.
-  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, had, count);
+  readers::GrowArrays<VertexArray, 5> arrays = readers::VertexArrays(s, had, count);
   const VertexRows rows{verts, list, first};
   const RowFill fill = row_fill(verts);
   arrays.Fill([&](std::size_t from, std::size_t block, float* const out[5]) { (rows.*fill)(from, block, out); });

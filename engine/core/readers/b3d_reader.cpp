@@ -448,7 +448,7 @@ void B3DLoad::insert_weight(int vertex, float weight, int bone_no) {
     if (d < 0 || d >= int(a->vert_weight1.size())) continue;
     const std::size_t i = std::size_t(d);
     std::vector<int>* b[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
-    std::vector<float>* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
+    VertexArray* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
     int slot = 0;
     while (slot < 4 && !(weight > (*w[slot])[i])) ++slot;
     if (slot == 4) continue;
@@ -618,8 +618,8 @@ void TrimVerts(Surface* surf) {
     if (surf->tris[i] < lo || surf->tris[i] > hi) return;
 
   const size_t first = size_t(lo), count = size_t(hi - lo + 1);
-  auto keep = [&](std::vector<float>& array, size_t comps) {
-    std::vector<float> kept(count * comps, 0.0f);
+  auto keep = [&](VertexArray& array, size_t comps) {
+    VertexArray kept(count * comps, 0.0f);
     const size_t from = first * comps;
     if (from < array.size())
       std::copy(array.begin() + long(from), array.begin() + long(std::min(array.size(), from + kept.size())),

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -195,9 +194,10 @@ constexpr StoreNormals store_normals() {
 }
 constexpr StoreNormals kStoreNormals = store_normals();
 
-// Where the processor has them, positions sixteen at a time in 512-bit registers; the results
-// are the same bit for bit on every road, each value made by the same operations in the same
-// order, none fused (this file is compiled without contraction: AVX-512 has fused multiply-adds).
+// Where the processor has them, positions and normals sixteen at a time in 512-bit registers; the
+// results are the same bit for bit on every road, each value made by the same operations in the
+// same order, none fused (this file is compiled without contraction: AVX-512 has fused
+// multiply-adds).
 #if defined(__GNUC__) && defined(__x86_64__)
 #define MD2_WIDE_POSITIONS 1
 
@@ -219,7 +219,9 @@ bool wide_positions_here() {
 // bytes on, at out. (GCC 12 takes the intrinsics' own undefined start values for uninitialised
 // reads.)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 template <bool Turn>
 __attribute__((target("avx512f"))) void wide_positions(const FrameTerms& t, const std::uint8_t* bytes,
@@ -275,6 +277,38 @@ __attribute__((target("avx512f"))) void wide_positions(const FrameTerms& t, cons
       _mm512_storeu_ps(out + 16 * k, _mm512_mask_permutexvar_ps(part, kZLanes[k], zi[k], z));
     }
   }
+}
+
+// The normals of the count rows (a multiple of 16) whose file positions follow one another from
+// bytes on, at out: four table entries (x, y, z and a fourth value) to a register, three of the
+// four floats of each picked into three full registers a sixteen rows. Gives the largest normal
+// index read.
+__attribute__((target("avx512f"))) std::uint32_t wide_normals(const std::uint8_t* bytes, std::size_t count,
+                                                              float* out) {
+  const float* const table = kStoreNormals.v;
+  alignas(64) static constexpr std::int32_t kPick[3][16] = {
+      {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20},
+      {5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25},
+      {10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30}};
+  const __m512i pick0 = _mm512_load_si512(kPick[0]), pick1 = _mm512_load_si512(kPick[1]),
+                pick2 = _mm512_load_si512(kPick[2]);
+  const auto entry = [table](std::uint8_t i) { return _mm_load_ps(table + 4 * std::size_t(i)); };
+  // The entries of four rows whose bytes start at q.
+  const auto four = [&entry](const std::uint8_t* q) __attribute__((target("avx512f"))) {
+    __m512 r = _mm512_castps128_ps512(entry(q[3]));
+    r = _mm512_insertf32x4(r, entry(q[7]), 1);
+    r = _mm512_insertf32x4(r, entry(q[11]), 2);
+    return _mm512_insertf32x4(r, entry(q[15]), 3);
+  };
+  __m512i most = _mm512_setzero_si512();
+  for (std::size_t r = 0; r < count; r += 16, bytes += 64, out += 48) {
+    most = _mm512_max_epu32(most, _mm512_srli_epi32(_mm512_loadu_si512(bytes), 24));
+    const __m512 a = four(bytes), b = four(bytes + 16), c = four(bytes + 32), d = four(bytes + 48);
+    _mm512_storeu_ps(out, _mm512_permutex2var_ps(a, pick0, b));
+    _mm512_storeu_ps(out + 16, _mm512_permutex2var_ps(b, pick1, c));
+    _mm512_storeu_ps(out + 32, _mm512_permutex2var_ps(c, pick2, d));
+  }
+  return _mm512_reduce_max_epu32(most);
 }
 #pragma GCC diagnostic pop
 #endif
@@ -411,6 +445,14 @@ class Rows {
     const float* const table = kStoreNormals.v;
     std::size_t v = v0;
     std::uint8_t most = 0;
+#if defined(MD2_WIDE_POSITIONS)
+    if (wide_ && v0 < nfile_) {
+      const std::size_t count = (std::min(v1, nfile_) - v0) / 16 * 16;
+      if (count > 0 && wide_normals(fr.verts + 4 * v0, count, out) >= std::uint32_t(kNormalCount)) most = 255;
+      v += count;
+      out += 3 * count;
+    }
+#endif
 #if defined(__SSE2__)
     // Four rows at a time, a store of four floats a row, each row's fourth overwritten by the next
     // one's first: the last row of the four only when the floats after it may be written.
@@ -459,21 +501,13 @@ void fill(const Fill& fill) {
     fill.values->resize(fill.count);
     return;
   }
-  // Other values are appended from a block of them, for the speed of a block copy.
-  float block[4096];
-  std::fill(std::begin(block), std::end(block), fill.value);
-  for (std::size_t left = fill.count; left > 0;) {
-    const std::size_t n = std::min(std::size(block), left);
-    fill.values->insert(fill.values->end(), block, block + n);
-    left -= n;
-  }
+  float* const out = GrowUnwritten(*fill.values, fill.count);
+  std::fill(out, out + fill.count, fill.value);
 }
 
 // Rows worked a piece at most, and pieces a thread at least for a smaller model.
 constexpr std::size_t kPieceRows = std::size_t(1) << 13;
 constexpr std::size_t kPiecesAThread = 4;
-// Rows written a block on one thread.
-constexpr std::size_t kBlockRows = 1024;
 // How long a thread waits for another's step before it sleeps.
 constexpr int kSpinMicroseconds = 300;
 
@@ -486,8 +520,8 @@ constexpr int kSpinMicroseconds = 300;
 // the writer, which runs Run itself once they have: so the wait ends whichever threads come.
 class FrameStoreWriter::Shared {
  public:
-  Shared(const Model& m, const Matrix* turn, std::size_t rows, std::size_t threads, std::vector<float>& pos,
-         std::vector<float>& nrm, std::initializer_list<Fill> fills)
+  Shared(const Model& m, const Matrix* turn, std::size_t rows, std::size_t threads, VertexArray& pos, VertexArray& nrm,
+         std::initializer_list<Fill> fills)
       : m_(m), turn_(turn), rows_(rows), pos_(pos), nrm_(nrm), fills_(fills),
         piece_rows_(std::clamp<std::size_t>(rows / (threads * kPiecesAThread), 1, kPieceRows)),
         pieces_((rows + piece_rows_ - 1) / piece_rows_), piece_ok_(pieces_, 1) {}
@@ -496,7 +530,7 @@ class FrameStoreWriter::Shared {
     for (std::size_t step; (step = next_step_.fetch_add(1)) < 2 + fills_.size();) {
       try {
         if (step < 2)
-          (step == 0 ? pos_ : nrm_).resize(rows_ * 3);
+          GrowUnwritten(step == 0 ? pos_ : nrm_, rows_ * 3);
         else
           fill(fills_[step - 2]);
       } catch (...) {
@@ -572,8 +606,8 @@ class FrameStoreWriter::Shared {
   const Model& m_;
   const Matrix* turn_;
   const std::size_t rows_;
-  std::vector<float>& pos_;
-  std::vector<float>& nrm_;
+  VertexArray& pos_;
+  VertexArray& nrm_;
   const std::vector<Fill> fills_;
   const std::size_t piece_rows_, pieces_;
   std::vector<char> piece_ok_;
@@ -611,13 +645,13 @@ std::size_t ThreadsFor(std::size_t rows) {
   return std::min<std::size_t>(reader_threads::Most(), std::max<std::size_t>(2, rows / (each ? each : kThreadRows)));
 }
 
-FrameStoreWriter::FrameStoreWriter(const Model& m, const Matrix* turn, std::vector<float>& pos,
-                                   std::vector<float>& nrm, std::initializer_list<Fill> fills)
+FrameStoreWriter::FrameStoreWriter(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
+                                   std::initializer_list<Fill> fills)
     : m_(m), turn_(turn), pos_(pos), nrm_(nrm), fills_(fills) {
   const std::size_t nv = m.vertex_position.size();
   rows_ = m.frames.size() * nv;
   // Each array's room is taken on this thread, whichever threads write it.
-  for (std::vector<float>* a : {&pos, &nrm}) {
+  for (VertexArray* a : {&pos, &nrm}) {
     a->clear();
     a->reserve(std::max<std::size_t>(rows_, nv) * 3);
   }
@@ -653,19 +687,11 @@ bool FrameStoreWriter::Write() {
     return true;
   }
   if (!jobs_) {
-    // A block of rows at a time into buffers that stay in the nearest cache, then appended: each
-    // store's memory is written once, with nothing zero-filled first.
+    // Each store's memory is written once, where the rows go, with nothing zero-filled first.
     const Rows writer(m_, turn_);
-    std::vector<float> block(2 * 3 * kBlockRows);
-    float* const pos_block = block.data();
-    float* const nrm_block = pos_block + 3 * kBlockRows;
-    bool ok = true;
-    for (std::size_t from = 0; from < rows_; from += kBlockRows) {
-      const std::size_t to = std::min(rows_, from + kBlockRows);
-      ok &= writer.Write(from, to, pos_block, nrm_block);
-      pos_.insert(pos_.end(), pos_block, pos_block + 3 * (to - from));
-      nrm_.insert(nrm_.end(), nrm_block, nrm_block + 3 * (to - from));
-    }
+    float* const pos = GrowUnwritten(pos_, rows_ * 3);
+    float* const nrm = GrowUnwritten(nrm_, rows_ * 3);
+    const bool ok = writer.Write(0, rows_, pos, nrm);
     for (const Fill& f : fills_) fill(f);
     return ok;
   }
@@ -686,7 +712,7 @@ bool FrameStoreWriter::Write() {
   return shared_->NormalsOk();
 }
 
-bool WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm,
+bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
                       std::initializer_list<Fill> fills) {
   return FrameStoreWriter(m, turn, pos, nrm, fills).Write();
 }

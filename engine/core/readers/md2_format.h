@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/mesh/vertex_array.h"
 #include "engine/core/scene/maths.h"
 
 namespace reader_jobs {
@@ -104,7 +105,7 @@ struct Model {
 // a thread of its own when those are worked on several): an array of the surface's as large as
 // they are, which the reader would otherwise fill on its own thread.
 struct Fill {
-  std::vector<float>* values;
+  VertexArray* values;
   std::size_t count;
   float value;
 };
@@ -134,7 +135,7 @@ bool AllowWidePositions(bool allowed);
 // fill's array holds its count of its value. The normal index of every frame vertex is checked
 // here, as it is read: false when one is past the table, and then the arrays hold nothing to use.
 // The result is the same bit for bit whatever the number of threads.
-bool WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm,
+bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
                       std::initializer_list<Fill> fills = {});
 
 // WriteFrameStores in two steps, for a reader that reads the frames after the rest of the file:
@@ -144,7 +145,7 @@ bool WriteFrameStores(const Model& m, const Matrix* turn, std::vector<float>& po
 // to use. The writer keeps references to the model, the turn and the arrays.
 class FrameStoreWriter {
  public:
-  FrameStoreWriter(const Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm,
+  FrameStoreWriter(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
                    std::initializer_list<Fill> fills = {});
   ~FrameStoreWriter();
   FrameStoreWriter(const FrameStoreWriter&) = delete;
@@ -157,8 +158,8 @@ class FrameStoreWriter {
 
   const Model& m_;
   const Matrix* turn_;
-  std::vector<float>& pos_;
-  std::vector<float>& nrm_;
+  VertexArray& pos_;
+  VertexArray& nrm_;
   std::vector<Fill> fills_;
   std::size_t rows_ = 0;
   std::unique_ptr<Shared> shared_;

@@ -19,7 +19,7 @@ namespace {
 // Every frame's store, frame after frame, and the arrays as large beside them: colours white and
 // second coordinates 0 throughout. The arrays cover the vertex count whatever the frame count.
 struct Stores {
-  std::vector<float> pos, nrm, col, tex1;
+  VertexArray pos, nrm, col, tex1;
 };
 
 std::unique_ptr<md2::FrameStoreWriter> start_stores(const md2::Model& model, Stores& stores) {
@@ -110,7 +110,7 @@ void KeepFirstFrame(Mesh* mesh) {
   if (!mesh || mesh->no_surfs >= 0) return;
   for (Surface* s : mesh->surf_list) {
     const std::size_t n = std::size_t(std::max(s->no_verts, 0));
-    const auto cut = [](std::vector<float>& array, std::size_t size) { array.resize(std::min(array.size(), size)); };
+    const auto cut = [](VertexArray& array, std::size_t size) { array.resize(std::min(array.size(), size)); };
     cut(s->vert_coords, n * 3);
     cut(s->vert_norm, n * 3);
     cut(s->vert_col, n * 4);

@@ -10,7 +10,7 @@ bool AppendPositions(Surface& s, const std::uint8_t* xyz, std::size_t count, boo
   if (count == 0) return true;
   s.no_verts = int(n);
   while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
-  GrowArrays<float, 5> arrays = VertexArrays(s, first, count);
+  GrowArrays<VertexArray, 5> arrays = VertexArrays(s, first, count);
   arrays.Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
     const std::uint8_t* p = xyz + from * 12;
     for (std::size_t i = 0; i < rows; ++i, p += 12) {

@@ -406,28 +406,10 @@ void check_entries(const CountedList& l, int per) {
   if (std::size_t(l.count) * std::size_t(per) > l.items) throw BadData();
 }
 
-// A mesh's triangles and vertex lists: grown without zeroing first, as every entry is written once
-// it is read (or zeroed where the file gives none).
-template <class T>
-struct Unzeroed : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = Unzeroed<U>;
-  };
-  Unzeroed() = default;
-  template <class U>
-  Unzeroed(const Unzeroed<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using Triangles = std::vector<std::array<int, 3>, Unzeroed<std::array<int, 3>>>;
-using Floats = std::vector<float, Unzeroed<float>>;
+// A mesh's triangles and vertex lists: grown without zeroing first (GrowUnwritten), as every entry
+// is written once it is read (or zeroed where the file gives none).
+using Triangles = std::vector<std::array<int, 3>, vertex_array::Allocator<std::array<int, 3>>>;
+using Floats = VertexArray;
 
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
@@ -538,7 +520,7 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, T
     tri_at[k] = tri_at[k - 1] + parts[k - 1].tris.size();
     end_at[k] = end_at[k - 1] + parts[k - 1].ends.size();
   }
-  tris.resize(tri_at.back() + parts.back().tris.size());
+  GrowUnwritten(tris, tri_at.back() + parts.back().tris.size() - tris.size());
   face_tris.resize(end_at.back() + parts.back().ends.size());
   OnThreads(jobs, parts.size() - 1, [&](std::size_t j) {
     const std::size_t k = j + 1;
@@ -570,8 +552,7 @@ void append(Surface& s, const XVertices& src, const std::vector<int>& which, boo
   const std::size_t cap = std::max(std::size_t(s.vert_array_size), n);
   // Each array is written once: the new rows straight in, then zeros up to the capacity, which is
   // what AddVertex leaves past the last vertex.
-  std::vector<float>* const arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0,
-                                        &s.vert_tex_coords1};
+  VertexArray* const arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0, &s.vert_tex_coords1};
   const std::size_t comps[] = {3, 3, 4, 2, 2};
   for (std::size_t a = 0; a < 5; ++a) arrays[a]->reserve(cap * comps[a]);
   readers::VertexArrays(s, first, which.size()).Fill([&](std::size_t from, std::size_t rows, float* const out[5]) {
@@ -782,7 +763,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const CountedList verts = counted_list(&jobs_, data);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
-  src.xyz.resize(n * 3);
+  GrowUnwritten(src.xyz, n * 3);
   read_floats(&jobs_, verts, n * 3, src.xyz.data());
   in_pieces(&jobs_, verts.list.size(), n, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from * 3; i < to * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
@@ -824,7 +805,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   reader_jobs::Jobs reading(beside ? threads_ - 1 : 1);
   reader_jobs::Jobs* const read_on = beside ? &reading : &jobs_;
 
-  src.nrm.resize(n * 3);
+  GrowUnwritten(src.nrm, n * 3);
   const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
   src.has_normals = !normals.empty();
   if (src.has_normals) {
@@ -840,7 +821,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
   }
 
-  src.uv.resize(n * 2);
+  GrowUnwritten(src.uv, n * 2);
   const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
   if (!coords.empty()) {
     const CountedList l = counted_list(read_on, without_spaces(coords[0], read_on));

@@ -395,7 +395,7 @@ void add_to_sprite_batch(Sprite* sprite) {
 }
 
 // Vertex no_verts of an array of comps floats a vertex, the array grown when it is too short.
-float* next_vertex(std::vector<float>& array, int no_verts, std::size_t comps) {
+float* next_vertex(VertexArray& array, int no_verts, std::size_t comps) {
   const std::size_t at = static_cast<std::size_t>(no_verts) * comps;
   if (array.size() < at + comps) array.resize(at + comps, 0.0f);
   return &array[at];

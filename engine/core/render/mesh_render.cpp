@@ -63,14 +63,12 @@ IndexRange index_range(const Surface& s) {
   return r;
 }
 
-bool holds(const std::vector<float>& array, std::size_t reach, std::size_t comps) {
-  return array.size() >= reach * comps;
-}
+bool holds(const VertexArray& array, std::size_t reach, std::size_t comps) { return array.size() >= reach * comps; }
 
 // Points one array of the draw at the surface's buffer object when the draw uses buffers and that
 // buffer holds every vertex reached, else at the array itself.
 void point_from(gl_state::ArrayKind kind, const Surface& s, int buffer, bool buffers, std::size_t reach,
-                const std::vector<float>& array) {
+                const VertexArray& array) {
   if (buffers && s.BufferHolds(buffer, reach))
     gl_state::point_array(kind, s.vbo_id[buffer], nullptr);
   else
@@ -114,7 +112,7 @@ struct CoordinateSource {
 [[gnu::hot]] void set_coordinate_array(const Texture& t, void* context) {
   const auto& c = *static_cast<const CoordinateSource*>(context);
   const bool set1 = t.coords != 0;
-  const std::vector<float>& array = set1 ? c.surf->vert_tex_coords1 : c.surf->vert_tex_coords0;
+  const VertexArray& array = set1 ? c.surf->vert_tex_coords1 : c.surf->vert_tex_coords0;
   const int buffer = set1 ? 2 : 1;
   if (!holds(array, c.reach, 2))
     gl_state::set_coordinate_array(2, 0, nullptr, 0);
@@ -154,9 +152,8 @@ template <typename Take>
   take(word(draw.inputs.count));
   for (int i = 0; i < 6; ++i) take(word(s.vbo_id[i]));
   for (int i = 0; i < 6; ++i) take(word(s.vbo_items[i]));
-  const std::vector<float>* arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0,
-                                        &s.vert_tex_coords1};
-  for (const std::vector<float>* a : arrays) {
+  const VertexArray* arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0, &s.vert_tex_coords1};
+  for (const VertexArray* a : arrays) {
     take(reinterpret_cast<std::uintptr_t>(a->data()));
     take(word(a->size()));
   }

@@ -227,7 +227,7 @@ void Entity::SetAnimKey(float frame, int pos, int rot, int scale) {
   for (size_t s = 0; s < pairs; ++s) {
     Surface* surf = mesh->surf_list[s];
     Surface* frames = mesh->anim_surf_list[s];
-    std::vector<float>& list = frames->vert_weight4;
+    VertexArray& list = frames->vert_weight4;
     size_t n = static_cast<size_t>(frames->no_verts);
     // The surface holds one block of n vertices per stored key frame.
     if (surf->vert_coords.size() != list.size() * n * 3 || surf->vert_coords.size() < n * 3) continue;

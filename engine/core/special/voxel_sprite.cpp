@@ -109,9 +109,7 @@ std::size_t reach_of(const Surface& s, int first, int count) {
   return count > 0 ? static_cast<std::size_t>(top) + 1 : 0;
 }
 
-bool holds(const std::vector<float>& array, std::size_t reach, std::size_t comps) {
-  return array.size() >= reach * comps;
-}
+bool holds(const VertexArray& array, std::size_t reach, std::size_t comps) { return array.size() >= reach * comps; }
 
 int texture_units_for(int materials) {
   return std::clamp(std::min(materials, gl_state::unit_limits().fixed_units), 0, VoxelSprite::kMaxMaterials);

@@ -28,8 +28,8 @@ void ref_and_dump(FieldDump& d, const std::string& label, const std::shared_ptr<
   if (h && d.descend(core_address(h))) h->DebugFields(d.next_sub(), d.next_base());
 }
 
-template <typename T>
-void preview(FieldDump& d, const char* name, const std::vector<T>* array, int n) {
+template <typename T, typename A>
+void preview(FieldDump& d, const char* name, const std::vector<T, A>* array, int n) {
   d.preview(name, array ? array->data() : nullptr, array ? array->size() : 0, n);
 }
 
@@ -62,8 +62,8 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
   preview(d, "vert_col", s ? &s->vert_col : nullptr, 3);
   preview(d, "vert_tex_coords0", s ? &s->vert_tex_coords0 : nullptr, 2);
   preview(d, "vert_tex_coords1", s ? &s->vert_tex_coords1 : nullptr, 2);
-  const std::vector<float>* weights[] = {s ? &s->vert_weight1 : nullptr, s ? &s->vert_weight2 : nullptr,
-                                         s ? &s->vert_weight3 : nullptr, s ? &s->vert_weight4 : nullptr};
+  const VertexArray* weights[] = {s ? &s->vert_weight1 : nullptr, s ? &s->vert_weight2 : nullptr,
+                                  s ? &s->vert_weight3 : nullptr, s ? &s->vert_weight4 : nullptr};
   const char* weight_names[] = {"vert_weight1", "vert_weight2", "vert_weight3", "vert_weight4"};
   for (int i = 0; i < 4; ++i) preview(d, weight_names[i], weights[i], 2);
   ref_and_dump(d, "brush", brush);

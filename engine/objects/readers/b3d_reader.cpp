@@ -539,7 +539,7 @@ void ObjectB3DLoad::insert_weight(int vertex, float weight, int bone_no) {
     if (d < 0 || d >= int(a->vert_weight1.size())) continue;
     const std::size_t i = std::size_t(d);
     std::vector<int>* b[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
-    std::vector<float>* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
+    VertexArray* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
     int slot = 0;
     while (slot < 4 && !(weight > (*w[slot])[i])) ++slot;
     if (slot == 4) continue;

@@ -71,8 +71,8 @@ std::size_t read_up_to(platform::Stream& stream, std::uint8_t* out, std::size_t 
 // through the axis matrix (false for a normal index past the table). The header and the tables
 // are read first and the frames after them, while the load's threads make the arrays ready; a
 // stream that does not end where its size says is read to its end first and the model read after.
-md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model,
-                        std::vector<float>& pos, std::vector<float>& nrm) {
+md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model, VertexArray& pos,
+                        VertexArray& nrm) {
   const std::int64_t left = stream.Size() - stream.Pos();
   if (left > platform::kMaxStreamBytes) throw platform::StreamReadException();
   const std::size_t size = std::size_t(std::max<std::int64_t>(left, 0));
@@ -108,7 +108,7 @@ md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2
   return md2::WriteFrameStores(model, turn, pos, nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
 }
 
-std::shared_ptr<TMesh> build(const md2::Model& model, std::vector<float>& pos, std::vector<float>& nrm,
+std::shared_ptr<TMesh> build(const md2::Model& model, VertexArray& pos, VertexArray& nrm,
                              const std::shared_ptr<TEntity>& parent) {
   const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
@@ -174,7 +174,7 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
   stream.Seek(0);
   platform::RawBytes bytes;
   md2::Model model;
-  std::vector<float> pos, nrm;
+  VertexArray pos, nrm;
   // The frames are written before anything is made, so a bad normal index leaves nothing behind.
   switch (read_model(stream, bytes, model, pos, nrm)) {
     case md2::Problem::kNone: return build(model, pos, nrm, parent);

@@ -588,7 +588,7 @@ int ObjLoad::add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, 
 // the room finish_surfaces reserved, then as long as its capacity, zero past its last vertex, as
 // the surface's own growth leaves them.
 void ObjLoad::fill(Surface& s, const std::vector<Row>& rows) const {
-  readers::GrowArrays<float, 5> arrays = readers::VertexArrays(s, 0, rows.size());
+  readers::GrowArrays<VertexArray, 5> arrays = readers::VertexArrays(s, 0, rows.size());
   constexpr float k = Brush::kColourScale;
   arrays.Fill([&](std::size_t from, std::size_t count, float* const out[5]) {
     float *xyz = out[0], *norm = out[1], *col = out[2], *tex = out[3], *tex1 = out[4];

@@ -813,7 +813,7 @@ TEST(Accessors, FarIdsWriteNothing) {
   Surface s, other;
   s.AddVertex(1, 2, 3);
   other.AddVertex(4, 5, 6);
-  const std::vector<float> coords = s.vert_coords, norms = s.vert_norm, weights = s.vert_weight1;
+  const VertexArray coords = s.vert_coords, norms = s.vert_norm, weights = s.vert_weight1;
   const std::vector<int> bones = s.vert_bone1_no;
   std::unique_ptr<AnimationKeys> keys(NewAnimationKeys(nullptr));
   Pivot* e = Pivot::CreatePivot(nullptr);

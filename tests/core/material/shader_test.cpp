@@ -470,7 +470,7 @@ TEST_F(Materials, CameraAndDrawnMatrices) {
 struct ArrayCase {
   int kind;
   int size, stride;
-  std::vector<float> Surface::*array;
+  VertexArray Surface::*array;
   int buffer;
 };
 const ArrayCase kArrays[] = {

@@ -205,8 +205,8 @@ TEST(MeshRepeat, VertexAnimationIsBakedIntoFramesOnBothMeshes) {
   src->anim_seqs_last[0] = 9;
   src->anim_mode = 1;
   ASSERT_EQ(src->anim_surf_list.size(), 2u);
-  const std::vector<float> first = src->anim_surf_list[0]->vert_coords;
-  const std::vector<float> second = src->anim_surf_list[1]->vert_coords;
+  const VertexArray first = src->anim_surf_list[0]->vert_coords;
+  const VertexArray second = src->anim_surf_list[1]->vert_coords;
 
   Mesh* r = src->RepeatMesh(nullptr);
   EXPECT_EQ(src->anim, 64);
@@ -319,7 +319,7 @@ TEST(MeshCollapse, MergesEveryMeshBelowInWorldSpaceAndLeavesTheSourcesAlone) {
   inner->GetSurface(1)->PaintSurface(&red);
   Mesh* same_brush = Mesh::CreateQuad(inner);
   Mesh* repeat = top->RepeatMesh(group);  // a repeat adds nothing of its own
-  const std::vector<float> before = inner->GetSurface(1)->vert_coords;
+  const VertexArray before = inner->GetSurface(1)->vert_coords;
 
   Mesh* target = top->CollapseToNewMesh(nullptr);
   EXPECT_EQ(target->class_name, "");

@@ -171,7 +171,7 @@ TEST(MeshGeometry, AFlippedCubeFacesInwardAndFlippingTwiceRestoresIt) {
   Mesh* cube = Mesh::CreateCube(nullptr);
   const Surface& s = *cube->GetSurface(1);
   const std::vector<std::uint16_t> tris = s.tris;
-  const std::vector<float> normals = s.vert_norm;
+  const VertexArray normals = s.vert_norm;
   cube->reset_col_tree = 0;
   cube->FlipMesh();
   EXPECT_EQ(cube->reset_col_tree, 1);

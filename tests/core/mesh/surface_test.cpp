@@ -373,7 +373,7 @@ TEST(Surface, ThreeComponentTextureCoordinates) {
 TEST(Surface, IndicesOutsideTheSurfaceWriteNothingAndReadZero) {
   Surface s;
   s.AddVertex(1, 2, 3, 0, 0, 0);
-  const std::vector<float> before = s.vert_coords;
+  const VertexArray before = s.vert_coords;
   for (int v : {-1, 1, 2, 1000000}) {
     s.VertexCoords(v, 9, 9, 9);
     s.VertexNormal(v, 9, 9, 9);
@@ -491,7 +491,7 @@ std::vector<T> buffer_contents(GLenum target, GLuint id) {
   return out;
 }
 
-std::vector<float> head(const std::vector<float>& v, size_t n) { return {v.begin(), v.begin() + long(n)}; }
+std::vector<float> head(const VertexArray& v, size_t n) { return {v.begin(), v.begin() + long(n)}; }
 
 TEST_F(SurfaceBuffers, UploadedAndReadBack) {
   Surface s;

@@ -66,7 +66,7 @@ inline md2w::Model many_frames(int frames) {
 }
 
 // The stores as the format's rules give them, one vertex at a time.
-inline void plain_stores(const md2::Model& m, const Matrix* turn, std::vector<float>& pos, std::vector<float>& nrm) {
+inline void plain_stores(const md2::Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm) {
   pos.clear();
   nrm.clear();
   const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
@@ -80,7 +80,8 @@ inline void plain_stores(const md2::Model& m, const Matrix* turn, std::vector<fl
     }
 }
 
-inline bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+template <class A, class B>
+bool same_bits(const std::vector<float, A>& a, const std::vector<float, B>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 

@@ -63,12 +63,12 @@ TEST(MD2Threads, ManyFramesGiveTheSameStoresOnEveryThreadCountAsThePlainRules) {
     const bool taken = md2::AllowWidePositions(wide);
     EXPECT_TRUE(!taken || wide);
     for (const Matrix* t : {static_cast<const Matrix*>(nullptr), &turn}) {
-      std::vector<float> want_pos, want_nrm;
+      VertexArray want_pos, want_nrm;
       plain_stores(model, t, want_pos, want_nrm);
       for (const unsigned n : kThreadCounts) {
         MostThreads most(n);
         EXPECT_EQ(md2::ThreadsFor(rows), n) << n;
-        std::vector<float> pos{1, 2, 3}, nrm, col, tex;  // what an array held before goes
+        VertexArray pos{1, 2, 3}, nrm, col, tex;  // what an array held before goes
         ASSERT_TRUE(md2::WriteFrameStores(model, t, pos, nrm, {{&col, rows * 4, 1.0f}, {&tex, rows * 2, 0.0f}}))
             << n;
         const std::string road = std::to_string(n) + (t ? " turned" : "") + (taken ? " wide" : " narrow");
@@ -85,15 +85,16 @@ TEST(MD2Threads, ManyFramesGiveTheSameStoresOnEveryThreadCountAsThePlainRules) {
 TEST(MD2Threads, TheCoreReaderGivesTheSameMeshBitForBitOnEveryThreadCount) {
   TempDir dir;
   const std::string path = dir.Put("walk.md2", md2w::Write(many_frames(kFrames)));
-  std::vector<std::vector<float>> first;
+  std::vector<VertexArray> first;
   std::vector<std::uint16_t> first_tris;
   for (const unsigned n : kThreadCounts) {
     MostThreads most(n);
     Mesh* m = LoadMD2Mesh(path, nullptr);
     ASSERT_NE(m, nullptr) << n;
     const Surface& s = *m->surf_list.at(0);
-    const std::vector<std::vector<float>> arrays = {s.vert_coords, s.vert_norm, s.vert_col, s.vert_tex_coords0,
-                                                    s.vert_tex_coords1, m->anim_surf_list.at(0)->vert_weight4};
+    const std::vector<VertexArray> arrays = {s.vert_coords,      s.vert_norm,
+                                             s.vert_col,         s.vert_tex_coords0,
+                                             s.vert_tex_coords1, m->anim_surf_list.at(0)->vert_weight4};
     EXPECT_EQ(s.vert_coords.size(), std::size_t(kFrames) * std::size_t(s.no_verts) * 3) << n;
     if (first.empty()) {
       first = arrays;
@@ -132,7 +133,7 @@ TEST(MD2Threads, BadManyFrameFilesGiveNullOnEveryThreadCountAndLeaveNothing) {
     for (const auto& [what, bytes] : files) {
       EXPECT_EQ(LoadMD2Mesh(dir.Put("bad.md2", bytes), nullptr), nullptr) << what << ", " << n << " threads";
       md2::Model model;
-      std::vector<float> pos, nrm;
+      VertexArray pos, nrm;
       const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), false, model);
       EXPECT_TRUE(problem != md2::Problem::kNone || !md2::WriteFrameStores(model, nullptr, pos, nrm))
           << what << ", " << n << " threads";

@@ -516,7 +516,7 @@ TEST_F(RepeatedDraw, ASharedSurfaceChangedBetweenTwoCopiesIsDrawnAsItNowIs) {
       {"more triangles asked for buffers", [](Surface&, Texture&) { Global::vbo_min_tris = 3; }, false, false},
       {"an array moved",
        [](Surface& s, Texture&) {
-         std::vector<float> moved(s.vert_norm.begin(), s.vert_norm.end());
+         VertexArray moved(s.vert_norm.begin(), s.vert_norm.end());
          s.vert_norm.swap(moved);
        },
        false, false},

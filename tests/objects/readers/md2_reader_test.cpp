@@ -227,7 +227,7 @@ TEST_F(MD2Reader, ManyFramesGiveTheSameStoresOnEveryThreadCountThroughTheAxisMat
   const std::string path = dir.Put("walk.md2", bytes);
   md2::Model model;
   ASSERT_EQ(md2::Parse(bytes.data(), bytes.size(), true, model), md2::Problem::kNone);
-  std::vector<float> want_pos, want_nrm;
+  VertexArray want_pos, want_nrm;
   md2test::plain_stores(model, TMatPtr::GetInstance(TGlobal3D::Matrix_MD2), want_pos, want_nrm);
   for (const unsigned n : {1u, 2u, 8u}) {
     md2test::MostThreads most(n);

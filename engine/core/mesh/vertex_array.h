@@ -1,0 +1,92 @@
+// The arrays a surface keeps a value (or a few) a vertex in: positions, normals, texture
+// coordinates, colours and weights. They are vectors of floats as any other, zero-filled when they
+// grow as any other; and a reader that writes every new value itself can grow one without that
+// fill first (GrowUnwritten), so that the array's memory is written once.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vertex_array {
+
+// The value of an element that is made and left unwritten.
+struct Unwritten {
+  // Only so that the vector's code for inserting in the middle compiles; an insert at the end, the
+  // only one GrowUnwritten makes, never assigns it.
+  template <class T>
+  operator T() const {
+    return T{};
+  }
+};
+
+template <class T>
+struct Allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Allocator<U>;
+  };
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  void construct(U*, Unwritten) noexcept {}
+};
+
+// A vertex array holds the same values as any other vector of them when its elements are equal.
+template <class T, class B>
+  requires(!std::is_same_v<B, Allocator<T>>)
+bool operator==(const std::vector<T, Allocator<T>>& a, const std::vector<T, B>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// count unwritten values, as an insert takes them.
+class Unwrittens {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Unwritten;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Unwritten*;
+  using reference = Unwritten;
+
+  Unwrittens() = default;
+  explicit Unwrittens(std::size_t at) : at_(at) {}
+  Unwritten operator*() const { return {}; }
+  Unwrittens& operator++() {
+    ++at_;
+    return *this;
+  }
+  Unwrittens operator++(int) {
+    Unwrittens was = *this;
+    ++at_;
+    return was;
+  }
+  friend bool operator==(const Unwrittens&, const Unwrittens&) = default;
+  friend difference_type operator-(const Unwrittens& a, const Unwrittens& b) {
+    return difference_type(a.at_) - difference_type(b.at_);
+  }
+
+ private:
+  std::size_t at_ = 0;
+};
+
+}  // namespace vertex_array
+
+using VertexArray = std::vector<float, vertex_array::Allocator<float>>;
+
+// Grows the array by count values that hold nothing yet: the caller writes every one of them
+// before anything reads it. Gives where the first of them is.
+template <class T>
+T* GrowUnwritten(std::vector<T, vertex_array::Allocator<T>>& array, std::size_t count) {
+  const std::size_t at = array.size();
+  array.insert(array.end(), vertex_array::Unwrittens(0), vertex_array::Unwrittens(count));
+  return array.data() + at;
+}
