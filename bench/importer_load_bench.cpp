@@ -95,11 +95,13 @@ std::string grid_obj(int cells) {
   return text;
 }
 
-// The median of five imports of the file, triangulating only, in seconds.
-double importer_seconds(const std::string& path) {
+// The median of imports of the file, triangulating only, in seconds: 21 of a small file, whose
+// imports differ by half their time from one to the next, 5 of a large one.
+double importer_seconds(const std::string& path, std::size_t bytes) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> runs;
-  for (int run = 0; run < 5; ++run) {
+  const int imports = bytes < (std::size_t(4) << 20) ? 21 : 5;
+  for (int run = 0; run < imports; ++run) {
     Assimp::Importer importer;
     const Clock::time_point start = Clock::now();
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
@@ -122,7 +124,7 @@ struct Model {
   Model(const std::string& name, const void* data, std::size_t size) : file(folder.Path(name)) {
     WriteBytes(file, data, size);
     bytes = ReadBytesSeconds(file);
-    importer = importer_seconds(file);
+    importer = importer_seconds(file, size);
   }
   Baselines baselines() const { return {{"file_bytes", bytes}, {"importer", importer}}; }
 };
