@@ -124,8 +124,8 @@ std::size_t ThreadsFor(std::size_t rows);
 // For tests and fuzzing: the two numbers above in their place (0 for either restores its own), so
 // that small models are worked on several threads too.
 void SetThreadRows(std::size_t from_rows, std::size_t rows_a_thread);
-// For tests: whether positions may take the sixteen-at-a-time road where the processor has it
-// (allowed by default); gives whether that road is now taken.
+// For tests: whether positions and normals may take the sixteen-at-a-time road where the processor
+// has it (allowed by default); gives whether that road is now taken.
 bool AllowWidePositions(bool allowed);
 
 // Fills pos and nrm with every frame's store, frame after frame: for each surface vertex the

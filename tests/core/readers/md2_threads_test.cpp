@@ -57,8 +57,8 @@ TEST(MD2Threads, ManyFramesGiveTheSameStoresOnEveryThreadCountAsThePlainRules) {
   ASSERT_GT(model.vertex_position.size(), 1021u);  // the seams' copies
   const std::size_t rows = model.frames.size() * model.vertex_position.size();
   const Matrix turn = odd_turn();
-  // Both roads of the positions, where the processor has the wide one: the narrow one is what a
-  // processor without it takes.
+  // Both roads of the positions and normals, where the processor has the wide one: the narrow one
+  // is what a processor without it takes.
   for (const bool wide : {true, false}) {
     const bool taken = md2::AllowWidePositions(wide);
     EXPECT_TRUE(!taken || wide);
@@ -114,8 +114,10 @@ TEST(MD2Threads, BadManyFrameFilesGiveNullOnEveryThreadCountAndLeaveNothing) {
                     frame_size = 40 + 4 * std::size_t(good.num_vertices);
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
   // A normal index past the table in the first frame's first vertex, in a frame in the middle (on
-  // a vertex past the last whole four) and in the last frame's last vertex.
-  for (const std::size_t at : {frames_at + 40, frames_at + kFrames / 2 * frame_size + 40 + 4 * 1020,
+  // a vertex inside a run of sixteen, and on one past the last whole four) and in the last frame's
+  // last vertex.
+  for (const std::size_t at : {frames_at + 40, frames_at + kFrames / 3 * frame_size + 40 + 4 * 37,
+                               frames_at + kFrames / 2 * frame_size + 40 + 4 * 1020,
                                frames_at + kFrames * frame_size - 4}) {
     for (const std::uint8_t index : {std::uint8_t(md2::kNormalCount), std::uint8_t(255)}) {
       std::vector<std::uint8_t> bytes = whole;
@@ -127,22 +129,27 @@ TEST(MD2Threads, BadManyFrameFilesGiveNullOnEveryThreadCountAndLeaveNothing) {
   for (const std::size_t keep : {whole.size() - 1, frames_at + kFrames / 2 * frame_size + 17, whole.size() - frame_size})
     files.emplace_back("cut to " + std::to_string(keep),
                        std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(keep)));
-  for (const unsigned n : kThreadCounts) {
-    MostThreads most(n);
-    const SceneCounts before = SceneCounts::Now();
-    for (const auto& [what, bytes] : files) {
-      EXPECT_EQ(LoadMD2Mesh(dir.Put("bad.md2", bytes), nullptr), nullptr) << what << ", " << n << " threads";
-      md2::Model model;
-      VertexArray pos, nrm;
-      const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), false, model);
-      EXPECT_TRUE(problem != md2::Problem::kNone || !md2::WriteFrameStores(model, nullptr, pos, nrm))
-          << what << ", " << n << " threads";
+  // On both roads of the normals, where the processor has the wide one.
+  for (const bool wide : {true, false}) {
+    const std::string road = md2::AllowWidePositions(wide) ? ", wide" : ", narrow";
+    for (const unsigned n : kThreadCounts) {
+      MostThreads most(n);
+      const SceneCounts before = SceneCounts::Now();
+      for (const auto& [what, bytes] : files) {
+        EXPECT_EQ(LoadMD2Mesh(dir.Put("bad.md2", bytes), nullptr), nullptr) << what << ", " << n << " threads" << road;
+        md2::Model model;
+        VertexArray pos, nrm;
+        const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), false, model);
+        EXPECT_TRUE(problem != md2::Problem::kNone || !md2::WriteFrameStores(model, nullptr, pos, nrm))
+            << what << ", " << n << " threads" << road;
+      }
+      b3dtest::ExpectSame(before, SceneCounts::Now(), "bad files");
+      Mesh* m = LoadMD2Mesh(dir.Put("good.md2", whole), nullptr);
+      ASSERT_NE(m, nullptr) << n << road;
+      m->FreeEntity();
     }
-    b3dtest::ExpectSame(before, SceneCounts::Now(), "bad files");
-    Mesh* m = LoadMD2Mesh(dir.Put("good.md2", whole), nullptr);
-    ASSERT_NE(m, nullptr) << n;
-    m->FreeEntity();
   }
+  md2::AllowWidePositions(true);
 }
 
 }  // namespace
