@@ -199,7 +199,7 @@ constexpr StoreNormals kStoreNormals = store_normals();
 // same order, none fused (this file is compiled without contraction: AVX-512 has fused
 // multiply-adds).
 #if defined(__GNUC__) && defined(__x86_64__)
-#define MD2_WIDE_POSITIONS 1
+#define MD2_WIDE_ROWS 1
 
 // The constants of one frame's positions: scale, translate, and for a turn its cells and f.
 struct FrameTerms {
@@ -210,7 +210,7 @@ struct FrameTerms {
 
 std::atomic<bool> g_wide_allowed{true};
 
-bool wide_positions_here() {
+bool wide_rows_here() {
   static const bool here = __builtin_cpu_supports("avx512f");
   return here && g_wide_allowed.load(std::memory_order_relaxed);
 }
@@ -321,8 +321,8 @@ class Rows {
   Rows(const Model& m, const Matrix* turn)
       : m_(m), turn_(turn), f_(turn ? 1.0f / turn->ColumnSum() : 1.0f), nv_(m.vertex_position.size()),
         nfile_(std::size_t(m.header.num_vertices)) {
-#if defined(MD2_WIDE_POSITIONS)
-    wide_ = wide_positions_here();
+#if defined(MD2_WIDE_ROWS)
+    wide_ = wide_rows_here();
 #endif
     // The surface vertices past the file's positions (the seams' copies), each as the byte offset
     // of its position in a frame; the others are their positions in order.
@@ -370,7 +370,7 @@ class Rows {
   template <bool Turn>
   void positions(const Frame& fr, std::size_t v0, std::size_t v1, float* out) const {
     std::size_t v = v0;
-#if defined(MD2_WIDE_POSITIONS)
+#if defined(MD2_WIDE_ROWS)
     if (wide_ && v0 < nfile_) {
       const std::size_t count = (std::min(v1, nfile_) - v0) / 16 * 16;
       FrameTerms t;
@@ -445,7 +445,7 @@ class Rows {
     const float* const table = kStoreNormals.v;
     std::size_t v = v0;
     std::uint8_t most = 0;
-#if defined(MD2_WIDE_POSITIONS)
+#if defined(MD2_WIDE_ROWS)
     if (wide_ && v0 < nfile_) {
       const std::size_t count = (std::min(v1, nfile_) - v0) / 16 * 16;
       if (count > 0 && wide_normals(fr.verts + 4 * v0, count, out) >= std::uint32_t(kNormalCount)) most = 255;
@@ -624,9 +624,9 @@ std::atomic<std::size_t> g_threads_from{0}, g_thread_rows{0};
 }  // namespace
 
 bool AllowWidePositions(bool allowed) {
-#if defined(MD2_WIDE_POSITIONS)
+#if defined(MD2_WIDE_ROWS)
   g_wide_allowed.store(allowed, std::memory_order_relaxed);
-  return allowed && wide_positions_here();
+  return allowed && wide_rows_here();
 #else
   (void)allowed;
   return false;
