@@ -7,12 +7,12 @@ set -euo pipefail
 # Parallel build jobs: TARNEL_JOBS, else one a CPU.
 jobs=${TARNEL_JOBS:-$(nproc)}
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_BENCH=ON -DTARNEL_TESTS=OFF
 cmake --build build-bench -j "$jobs" --target tarnel_bench
 [[ "${1:-}" == "--build-only" ]] && exit 0
 program=build-bench/bench/tarnel_bench
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+  exec bash scripts/with-xvfb.sh "$program" "$@"
 fi
 exec "$program" "$@"

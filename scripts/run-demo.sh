@@ -17,11 +17,12 @@ case "$name" in
     exit 2
     ;;
 esac
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs" --target "$target"
-program="build/demos/$name/$target"
+bash scripts/install-deps.sh demo
+# A build of its own without the tests, so that a machine without the test packages runs the demos.
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_TESTS=OFF
+cmake --build build-demo -j "$jobs" --target "$target"
+program="build-demo/demos/$name/$target"
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+  exec bash scripts/with-xvfb.sh "$program" "$@"
 fi
 exec "$program" "$@"

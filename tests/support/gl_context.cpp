@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/gl_window.h"
+#include "tests/support/display_watch.h"
 
 namespace gltest {
 namespace {
@@ -38,6 +39,7 @@ void reset_unsaved_state() {
 
 platform::GLWindow* Window() {
   static std::unique_ptr<platform::GLWindow> window = [] {
+    WatchDisplay();
     platform::GLContextSettings settings;
     auto w = platform::GLWindow::Open("tarnel tests", 0, 0, kWidth, kHeight, settings);
     if (w) {
@@ -123,7 +125,8 @@ std::string MissingAccumulation(const BufferBits& bits) {
 }
 
 void GLTest::SetUp() {
-  ASSERT_NE(Window(), nullptr) << "no GL context: the tests need a display (run them under Xvfb)";
+  ASSERT_NE(Window(), nullptr) << "no GL context: the tests need a display (run them under Xvfb); DISPLAY is "
+                               << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set");
 }
 
 }  // namespace gltest
