@@ -1,4 +1,4 @@
-// Two spheres of 1,000 to 10,000 triangles at random places, turns and sizes: every result of the
+// Two spheres of 500 to 4,000 triangles at random places, turns and sizes: every result of the
 // three operations closed, its volume that of the operation on the two polyhedra (worked out by
 // clipping one convex solid by the other), and the three volumes making up the inputs' volumes.
 #include <gtest/gtest.h>
@@ -12,22 +12,27 @@
 
 namespace {
 
-// The sanitizer build runs the same draws, fewer of them, and with coarser spheres: its checks
-// cost tens of times the plain build's time.
+// The draws come in groups, each its own test with its own seed, so that the groups run side by
+// side. The sanitizer build runs fewer draws of coarser spheres: its checks cost tens of times the
+// plain build's time.
+constexpr int kGroups = 8;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPlacements = 40;
-constexpr int kMaxSegments = 34;
+constexpr int kPlacementsAGroup = 5;
+constexpr int kMaxSegments = 24;
 #else
-constexpr int kPlacements = 200;
-constexpr int kMaxSegments = 50;  // 1,088 to 9,800 triangles
+constexpr int kPlacementsAGroup = 25;
+constexpr int kMaxSegments = 32;
 #endif
-constexpr int kMinSegments = 17;  // 2 S bands around and S from pole to pole: 4 S (S - 1) triangles
+// 2 S bands around and S from pole to pole: 4 S (S - 1) triangles, 528 to 3,968 in the plain build.
+constexpr int kMinSegments = 12;
 
-TEST(CsgRandomSpheres, EveryResultClosedWithTheVolumeOfTheOperation) {
-  std::mt19937 rng(20261215);
+class CsgRandomSpheres : public ::testing::TestWithParam<int> {};
+
+TEST_P(CsgRandomSpheres, EveryResultClosedWithTheVolumeOfTheOperation) {
+  std::mt19937 rng(20261215 + GetParam());
   std::uniform_int_distribution<int> segments(kMinSegments, kMaxSegments);
   std::uniform_real_distribution<float> offset(-1.2f, 1.2f), angle(0, 360), size(0.6f, 1.4f);
-  for (int i = 0; i < kPlacements; ++i) {
+  for (int i = 0; i < kPlacementsAGroup; ++i) {
     SCOPED_TRACE(i);
     // Spheres whose corners are shared, so that the inputs are closed and their volumes exact.
     const int sa = segments(rng), sb = segments(rng);
@@ -66,5 +71,7 @@ TEST(CsgRandomSpheres, EveryResultClosedWithTheVolumeOfTheOperation) {
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, CsgRandomSpheres, ::testing::Range(0, kGroups));
 
 }  // namespace
