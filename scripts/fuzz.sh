@@ -10,7 +10,7 @@ seconds=${2:?usage: fuzz.sh NAME SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 
-command -v clang++ >/dev/null || bash "$root/scripts/install-deps.sh"
+command -v clang++ >/dev/null || bash "$root/scripts/install-deps.sh" fuzz
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF >/dev/null

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite under Xvfb, then again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; the plain build's test binaries also run as one process each, shuffled.
+# Builds and runs the whole test suite on an X server of its own, then again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; the plain build's test binaries also run as one
+# process each, shuffled. Each part's time is printed when it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "== layers =="
-bash scripts/check-layers.sh
-bash scripts/install-deps.sh
 
 # Parallel jobs of the builds and of ctest: TARNEL_JOBS, else one a CPU.
 jobs=${TARNEL_JOBS:-$(nproc)}
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+xvfb=(bash scripts/with-xvfb.sh)
+
+times=()
+part_start=0
+# begin NAME: a part starts; finish: it ended, its time kept for the summary.
+begin() {
+  part_name=$1
+  part_start=$SECONDS
+  echo "== $part_name =="
+}
+finish() {
+  local took=$((SECONDS - part_start))
+  times+=("$(printf '%-34s %4d min %02d s' "$part_name" $((took / 60)) $((took % 60)))")
+  echo "== $part_name: $((took / 60)) min $((took % 60)) s =="
+}
+summary() {
+  local line
+  echo "== times =="
+  for line in "${times[@]}"; do echo "$line"; done
+}
+trap summary EXIT
+
 # build_suite DIR CMAKE-ARGS...
 build_suite() {
   local dir=$1
@@ -29,17 +48,37 @@ shuffled_runs() {
   done
 }
 
-echo "== tests =="
-build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
-shuffled_runs build
+begin "layers"
+bash scripts/check-layers.sh
+finish
 
-echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+begin "dependencies"
+bash scripts/install-deps.sh
+finish
+
+begin "plain build"
+build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+finish
+
+begin "plain tests"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
+finish
+
+begin "shuffled one-process runs"
+shuffled_runs build
+finish
+
+# The sanitizer build leaves out the check of the demos' generated data, which the plain run has made.
+begin "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON
+finish
+
 # LeakSanitizer's exit-time thread tracer now and then crashes on the GL driver's threads after a
 # test has passed ("Tracer caught signal 11"), more often on a loaded machine: such a test, and only
 # such a test, gets up to three runs in all. Any other failure fails at once.
+begin "sanitizer tests"
 "${xvfb[@]}" bash scripts/ctest-tracer-reruns.sh build-asan 3 -j "$jobs"
+finish
