@@ -33,15 +33,21 @@ int main(int argc, char** argv) {
   auto light = CreateLight(1);
   RotateEntity(light, 30, -30, 0);           // from above, the front and the left
 
-  int last_x = platform::MouseX(), last_y = platform::MouseY();
+  float pitch = 0, yaw = 0;
+  int last_x = 0, last_y = 0;
+  bool was_down = false;
   while (!platform::KeyHit(27)) {            // 27: Esc
     const int x = platform::MouseX(), y = platform::MouseY();
-    if (platform::MouseDown(1)) {
-      // Half a degree a pixel about the world's axes: the side facing the camera follows the pointer.
-      TurnEntity(model, 0.5f * (last_y - y), 0.5f * (x - last_x), 0, 1);
+    const bool down = platform::MouseDown(1);
+    if (down && was_down) {                  // a drag counts from where the button went down
+      // Half a degree a pixel: the side facing the camera follows the pointer.
+      yaw += 0.5f * (x - last_x);            // rightwards: a positive yaw, the near side goes right
+      pitch += 0.5f * (last_y - y);          // downwards: a negative pitch, the near side goes down
+      RotateEntity(model, pitch, yaw, 0);
     }
     last_x = x;
     last_y = y;
+    was_down = down;
     RenderWorld();
     platform::Flip();
   }

@@ -56,7 +56,9 @@ wait_until "the cube in the middle" "${middle[@]}" -gt 95
 [[ $(away "${beside[@]}") -lt 5 ]] || fail "the face-on cube already reaches past its front face"
 
 # A drag of 90 pixels to the right: 45 degrees.
-xdotool mousemove $((win_x + 300)) $((win_y + 300)) mousedown 1
+xdotool mousemove $((win_x + 300)) $((win_y + 300))
+sleep 0.5
+xdotool mousedown 1
 sleep 0.5
 xdotool mousemove $((win_x + 345)) $((win_y + 300))
 sleep 0.5

@@ -60,7 +60,7 @@ if cmake -S "$source_dir/tests/consumer" -B "$work/pkg2" "${common[@]}" -DCMAKE_
   -DCONSUMER_TARNEL_VERSION=2.0 >"$work/pkg2.log" 2>&1; then
   fail "find_package(Tarnel 2.0) took the package of version 1.0"
 fi
-grep -q 'TarnelConfigVersion.cmake' "$work/pkg2.log" || { cat "$work/pkg2.log"; fail "find_package(Tarnel 2.0) failed for another reason"; }
+grep -q 'TarnelConfig.cmake, version: 1.0' "$work/pkg2.log" || { cat "$work/pkg2.log"; fail "find_package(Tarnel 2.0) failed for another reason"; }
 echo "find_package(Tarnel 2.0): refused"
 
 # A C++17 program: the engine's headers need C++20, and the package's target asks for it.
