@@ -53,6 +53,12 @@
 #include "platform/random.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+// The engine's debug log: its diagnostic lines, dropped unless the program installs a hook
+// (platform::SetDebugLogHook(hook), which returns the hook it replaces; an empty hook drops them
+// again). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
+// LoadMaterial, LoadBrush, LoadSprite, LoadTerrain) puts one line on it naming the file and why:
+// "LoadMesh: cannot load ship.b3d: no such file". What the engine prints to standard output stays there.
+#include "platform/debug_log.h"
 
 using Ent = std::shared_ptr<TEntity>;
 using Tex = std::shared_ptr<TTexture>;
@@ -116,10 +122,12 @@ int NameEntity(const Ent& ent, const std::string& name);                        
 int ShowEntity(const Ent& ent);                                                          // unhide
 int HideEntity(const Ent& ent);                                                          // hide with the subtree
 int EntityColor(const Ent& ent, float red, float green, float blue, int recursive = 0);  // colour, 0-255
-int EntityAlpha(const Ent& ent, float alpha);                                            // alpha
+int EntityAlpha(const Ent& ent, float alpha);                                            // alpha 0-1; below 1 blends
 int EntityShininess(const Ent& ent, float shine);                                        // shininess
 // Blend modes: 0 the surface's own (alpha when it has none), 1 alpha, 2 multiply, 3 add.
 // Blend mode 6: the surface brush's own GL factors (BrushGLBlendFunc); other modes keep the last ones.
+// Drawn blended only with an alpha below 1, blend 2 or 3, or fx 32, and texture slot 0 empty or of a
+// texture blend other than 0: alpha 1 and blend 1 alone draw opaque.
 int EntityBlend(const Ent& ent, int blend);                                              // blend mode
 // Effect bits, added up: 1 full-bright (lights ignored), 2 vertex colours, 4 flat shading, 8 no fog.
 // Effect bits: 16 both sides drawn (no back-face culling), 32 alpha blending even when opaque.
@@ -131,6 +139,10 @@ std::shared_ptr<TBrush> GetEntityBrush(const Ent& ent);                 // new b
 int MeshCullRadius(const Ent& ent, float radius);                       // fixed cull radius
 
 // Entities: animation.
+// Animate modes: 0 stop, 1 loop, 2 ping-pong (forwards, then back), 3 once (stops at the last frame).
+// Animate mode 4: the bones posed from their own current transforms, as the program turns them.
+// Animate's speed: frames a world update; seq: the sequence (0 the whole animation, AddAnimSeq and
+// ExtractAnimSeq number the rest); trans: world updates of blending from the current pose, 0 none.
 int Animate(const Ent& ent, int mode = 1, float speed = 1, int seq = 0, int trans = 0);            // start or stop
 int SetAnimTime(const Ent& ent, float time, int seq = 0);                                          // jump to a frame
 int SetAnimKey(const Ent& ent, float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);  // key the pose
@@ -195,9 +207,11 @@ MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);              
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
+// A repeated mesh borrows the surfaces: CountSurfaces gives -1 and the geometry operations below change
+// nothing on it (nor on an MD2 model from LoadAnimMesh or LoadMD2); it is drawn all the same.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
-// Meshes: geometry.
+// Meshes: geometry (nothing changes on a RepeatMesh copy or an MD2 model from LoadAnimMesh or LoadMD2).
 int AddMesh(const MeshH& source, const MeshH& dest);                              // source's surfaces onto dest
 int FlipMesh(const MeshH& mesh);                                                  // turn every triangle round
 int PaintMesh(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);           // brush onto every surface
@@ -258,6 +272,7 @@ float VertexW(const SurfH& surf, int vid, int coord_set = 0);  // texture w
 
 // Brushes.
 std::shared_ptr<TBrush> CreateBrush(float red = 255, float green = 255, float blue = 255);  // new brush, 0-255
+// LoadBrush's flags: the texture flags (see CreateTexture); a file that does not load leaves slot 0 empty.
 std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags = 1, float u_scale = 1, float v_scale = 1);
 std::shared_ptr<TBrush> CopyBrush(const std::shared_ptr<TBrush>& brush);  // copy
 int FreeBrush(const std::shared_ptr<TBrush>& brush);                      // free a brush made by a command
@@ -274,7 +289,7 @@ int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  
 
 // Textures.
 Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);          // blank texture
-// Texture flags, added up: 1 colour, 2 alpha made from the mean of red, green and blue.
+// Texture flags, added up: 1 colour, 2 alpha: the file's alpha replaced by the mean of red, green, blue.
 // Texture flag 4: masked (black pixels transparent, drawn with the alpha test).
 // Texture flag 8: mipmapped, filtered linearly (without it: nearest pixel).
 // Texture flags 16 and 32: u and v clamped to the edge instead of repeating.
@@ -282,6 +297,7 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 128: cube map (LoadAnimTexture's six frames, SetCubeMode).
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
+// LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
@@ -296,6 +312,11 @@ std::string TextureName(const Tex& tex);                         // the file nam
 int TextureWidth(const Tex& tex);                                // width in pixels
 int TextureHeight(const Tex& tex);                               // height in pixels
 int TextureFlags(const Tex& tex, int flags);                     // new flags
+// TextureBlend modes: 0 replace, 1 decal, 2 modulate (the default), 3 add, 4 dot-3 bump, 5 modulate 2x.
+// TextureBlend mode 6: the GL blend environment; 7: subtract from the unit below (no shader material).
+// TextureBlend mode 8: between it and the unit below by TextureMultitex's factor (no shader material).
+// TextureBlend mode 9: the texture's TextureGLTexEnvi/f entries (no shader material); others modulate.
+// A texture re-blended after loading no longer matches its file in the cache: a new load makes another.
 int TextureBlend(const Tex& tex, int mode);                      // blend with what is below it
 int TextureCoords(const Tex& tex, int set);                      // texture coordinate set 0 or 1
 int ScaleTexture(const Tex& tex, float u, float v);              // repeat scale
@@ -306,7 +327,7 @@ int TextureMultitex(const Tex& tex, float factor);               // interpolatio
 int TextureGLTexEnvi(const Tex& tex, int target, int parameter, int value);    // own GL environment entry
 int TextureGLTexEnvf(const Tex& tex, int target, int parameter, float value);  // own GL environment entry
 int SetCubeFace(const Tex& tex, int face);                       // cube face of the transfers, 0-5
-int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinate mode
+int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinates: 1 reflection, 2 normal
 int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
 int TexToBuffer(const Tex& tex, unsigned char* buffer, int frame = 0);  // the frame into RGBA bytes
 int BackBufferToTex(const Tex& tex, int frame = 0, int unused = 0, int copy_mode = 0);  // back buffer into it
@@ -318,10 +339,12 @@ int GlobalAnIsotropic(float level);                              // anisotropy o
 std::shared_ptr<TCamera> CreateCamera(const Ent& parent = nullptr);  // new camera, the one in use
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height);  // y from the top
 int CameraClsColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // clear colour
-int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer);        // what is cleared
+int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer);        // clear: 0 no, else yes
 int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);       // clip range
 int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom);                               // zoom
+// CameraProjMode modes: 1 perspective (the default), 2 orthographic, any other no projection (identity).
 int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode = 1);                         // projection
+// CameraFogMode modes: 0 (below 1) no fog, the default; 1 (or more) linear fog over CameraFogRange.
 int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode);                              // fog mode
 int CameraFogColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // fog colour
 int CameraFogRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);    // fog range
@@ -343,12 +366,17 @@ int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float out
 // Sprites.
 using SpriteH = std::shared_ptr<TSprite>;
 SpriteH CreateSprite(const Ent& parent = nullptr);                                 // quad facing the camera
+// LoadSprite's flags: the texture flags; without 2 or 4 the sprite is drawn added (EntityBlend 3).
 SpriteH LoadSprite(const std::string& file, int flags = 1, const Ent& parent = nullptr);  // sprite with a texture
 SpriteH NewSprite();                                                               // bare sprite
 int RotateSprite(const SpriteH& sprite, float angle);                              // turn in the view plane
 int ScaleSprite(const SpriteH& sprite, float x, float y);                          // size
 int HandleSprite(const SpriteH& sprite, float x, float y);                         // centre, -1 to 1
+// SpriteViewMode modes: 1 faces the camera fully (the default), 2 keeps its own orientation.
+// SpriteViewMode modes 3: turned by the camera's yaw and pitch; 4 by its yaw only (stays upright).
 int SpriteViewMode(const SpriteH& sprite, int mode);                               // how it faces the camera
+// SpriteRenderMode modes: 1 drawn on its own (the default), 2 drawn on its own and batched as well.
+// SpriteRenderMode mode 3: a point of a particle batch (drawn with the batch, not on its own).
 int SpriteRenderMode(const SpriteH& sprite, int mode);                             // drawn alone or batched
 
 // Voxel sprites: a 3D texture shown as slices through the cube from -1 to 1.
@@ -360,10 +388,13 @@ int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volu
 using TerrainH = std::shared_ptr<TTerrain>;
 int CopyList(HandleList<TTerrain>& list);                                   // rebuild the terrain mirror
 TerrainH CreateTerrain(int grid_size, const Ent& parent = nullptr);         // flat heightfield of that grid size
+// LoadTerrain: a file that does not load gives a flat terrain of grid size 128.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent = nullptr);  // heights from a grey image
 int ModifyTerrain(const TerrainH& terrain, int x, int z, float height);    // height of a grid point, 0-1
 float TerrainHeight(const TerrainH& terrain, int x, int z);                 // height of a grid point
 float TerrainX(const TerrainH& terrain, float x, float y, float z);         // terrain-local x of a world point
+// TerrainY: in the terrain's own units (heights times its height scale; its position and scale not
+// applied), 0 off the grid, which runs from x 0 to the grid size and from z 0 to minus the grid size.
 float TerrainY(const TerrainH& terrain, float x, float y, float z);         // surface height under a world point
 float TerrainZ(const TerrainH& terrain, float x, float y, float z);         // terrain-local z of a world point
 int TerrainDetail(const TerrainH& terrain, float detail);                   // shared detail, 4-2000
@@ -390,6 +421,8 @@ int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, flo
 // Shadows and stencils.
 using ShadowH = std::shared_ptr<TShadowObject>;
 using StencilH = std::shared_ptr<TStencil>;
+// Shadows are extruded from the light's position for every kind of light:
+// a directional light must be placed back along its direction, within its range of the casters.
 ShadowH CreateShadow(const MeshH& mesh, int is_static = 0);               // stencil shadow cast by the mesh
 int FreeShadow(const ShadowH& shadow);                                    // stop casting
 int ResetShadow(const ShadowH& shadow);                                   // build the volume again
@@ -399,7 +432,11 @@ int UseStencil(const StencilH& stencil);                                  // the
 int StencilAlpha(const StencilH& stencil, float alpha);                   // alpha of its clear
 int StencilClsColor(const StencilH& stencil, float red, float green, float blue);  // its clear colour
 int StencilClsMode(const StencilH& stencil, int cls_color, int cls_zbuffer);       // what it clears
+// StencilMesh modes: 1 adds 1 where drawn, -1 takes 1 away; 2 adds its front faces and takes its back.
+// StencilMesh modes -2: takes its front faces and adds its back; other modes as the mesh before.
 int StencilMesh(const StencilH& stencil, const MeshH& mesh, int mode = 1);         // mesh drawn into it
+// StencilMode modes, value against the count the stencil's meshes left: 0 not equal, 1 equal (default).
+// StencilMode modes 2: value less than or equal to the count, 3 greater or equal; other modes always.
 int StencilMode(const StencilH& stencil, int value, int mode = 1);                 // how it is tested
 int FreeStencil(const StencilH& stencil);                                          // free it
 
@@ -538,14 +575,14 @@ int CheckFramebufferStatus(int target);                                 // statu
 int LibraryMeshes(int code);                                            // 0 our readers, 1 the core's (X files)
 int AssimpStreamMeshes(int code, int flags);                            // switches every reader off
 int MeshDebugLog(int code);                                             // the readers' log lines
-int MeshTransform(int code);                                            // the 3DS readers' transform
-int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // 3DS axes
+int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
+int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
 int TextureFaces(int a, int b, int c, int d, int e, int f);             // cube-map face slots, 0-5
 int CubemapFlip(int code);                                              // flip cube-map faces
-int MeshTextureFlags(int flags);                                        // flags of the readers' textures
+int MeshTextureFlags(int flags);                                        // texture flags of loader flags -1, 9 at first
 
 // String fields by their pointer (a brush's name, an entity's name or class, a texture's file names).
 std::string GetString(const std::shared_ptr<TBrush>& brush, const char* field);  // "" for another field
@@ -558,10 +595,14 @@ std::string SetString(const Tex& tex, const char* field, const std::string& valu
 // Particle emitters (curves: 0 linear, above 0 through the middle value; colours 0-255).
 using EmitterH = std::shared_ptr<TParticleEmitter>;
 EmitterH CreateParticleEmitter(const Ent& particle, const Ent& parent = nullptr);    // emits copies of particle
+// EmitterVector: (ax, ay, az) added to a particle's velocity each update at the start of its life,
+// (bx, by, bz) at its end, blended over the life; stored times the EmitterParticleSpeed values then set.
 int EmitterVector(const EmitterH& emitter, float ax, float ay, float az, float bx, float by, float bz);  // accelerations
 int EmitterRate(const EmitterH& emitter, float rate);                                // particles per update
 int EmitterParticleLife(const EmitterH& emitter, int delay, int min, int range);     // shown after delay; life
 int EmitterParticleFunction(const EmitterH& emitter, TParticleEmitter::ParticleFunction function);  // per particle
+// EmitterParticleSpeed: speed, the start speed along the emitter's +z (0.005 at first);
+// speed2, the factor of EmitterVector's end vector (0 at first).
 int EmitterParticleSpeed(const EmitterH& emitter, float speed, float speed2);       // start speed; end factor
 int EmitterVariance(const EmitterH& emitter, float variance);                        // spread of direction, speed
 int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float mid, int curve);  // alpha over life
@@ -593,8 +634,11 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // Loading models.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
+// LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
+// -1 takes MeshTextureFlags' value (9 at first).
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
 // An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
+// LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

@@ -1,7 +1,10 @@
-// Makes a pivot through the engine's commands and prints where it stands; needs no display.
+// Makes a pivot through the engine's commands and prints where it stands; needs no display. Takes
+// the interface both ways a program names it: by its path under the package's folder, and by the
+// package's own header.
 #include <cstdio>
 
-#include "engine/objects/tarnel.h"
+#include <tarnel/engine/objects/tarnel.h>
+#include <tarnel/tarnel.h>
 
 int main() {
   InitEngineModule();

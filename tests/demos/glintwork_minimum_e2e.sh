@@ -5,7 +5,7 @@
 #   glintwork_minimum_e2e.sh PROGRAM_DIR PNG_PROBE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
 fi
 src_dir="$2"
 probe="$3"

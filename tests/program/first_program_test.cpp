@@ -1,15 +1,17 @@
 // A program on the engine's commands alone: it opens its own window, builds a camera, a light, a red
 // cube and a blue sphere, renders, and reads the frame back through a texture; grabs, saves and
-// writes on the frame, and loads an X file, with tarnel.h alone. Also holds the README's programs
-// to the files that the build compiles.
+// writes on the frame, loads an X file, and hears failed loads on the debug log, with tarnel.h
+// alone. Also holds the README's programs to the example files that the build compiles.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects/tarnel.h"
@@ -175,6 +177,81 @@ TEST_F(FirstProgram, LoadsAnXFileThroughTheCoresReaders) {
   FreeEntity(mesh);
 }
 
+// Every failed load puts one line on the debug log, heard through the hook that tarnel.h declares:
+// the command, the file and the reason. A load that works, and a height image that is flat, say
+// nothing of the kind.
+TEST_F(FirstProgram, HearsWhyALoadFailedOnTheDebugLog) {
+  ASSERT_NE(TGlobal3D::gfx_obj, nullptr);
+  const std::string dir = testing::TempDir() + "tarnel_loads_" + std::to_string(::getpid()) + "_";
+  const std::string missing = dir + "none";
+  const std::string junk = dir + "junk";
+  for (const char* ext : {".b3d", ".png", ".x", ".xyz"}) {
+    std::ofstream(junk + ext, std::ios::binary) << "not what the name says, not at all";
+  }
+  // A black image of 128 pixels a side: the flat terrain it gives is no failure.
+  auto camera = CreateCamera();
+  CameraClsColor(camera, 0, 0, 0);
+  RenderWorld();
+  const std::string black = dir + "black.png";
+  ASSERT_TRUE(platform::SavePixmapPNG(*platform::GrabPixmap(0, 0, 128, 128), black));
+
+  std::vector<std::string> heard;
+  platform::DebugLogHook before =
+      platform::SetDebugLogHook([&](std::string_view line) { heard.emplace_back(line); });
+  struct Case {
+    const char* command;
+    std::string file;
+    std::function<bool()> load;  // whether it gave what was asked for
+    const char* reason;          // "" when the load works
+  };
+  const Case cases[] = {
+      {"LoadMesh", missing + ".b3d", [&] { return LoadMesh(missing + ".b3d") != nullptr; }, "no such file"},
+      {"LoadMesh", junk + ".b3d", [&] { return LoadMesh(junk + ".b3d") != nullptr; }, "not a valid B3D file"},
+      {"LoadAnimMesh", junk + ".b3d", [&] { return LoadAnimMesh(junk + ".b3d") != nullptr; }, "not a valid B3D file"},
+      {"LoadMesh", junk + ".x", [&] { return LoadMesh(junk + ".x") != nullptr; }, "LibraryMeshes(1)"},
+      {"LoadMesh", junk + ".xyz", [&] { return LoadMesh(junk + ".xyz") != nullptr; }, "no reader for the extension"},
+      {"LoadMD2", junk + ".png", [&] { return LoadMD2(junk + ".png") != nullptr; }, "not a valid MD2 file"},
+      {"LoadTexture", missing + ".png", [&] { return LoadTexture(missing + ".png") != nullptr; }, "no such file"},
+      {"LoadTexture", junk + ".png", [&] { return LoadTexture(junk + ".png") != nullptr; }, "not an image"},
+      {"LoadAnimTexture", junk + ".png",
+       [&] { return LoadAnimTexture(junk + ".png", 1, 8, 8, 0, 2) != nullptr; }, "not an image"},
+      {"LoadBrush", missing + ".png",
+       [&] { return GetBrushTexture(LoadBrush(missing + ".png")) != nullptr; }, "no such file"},
+      {"LoadSprite", junk + ".png",
+       [&] { return GetBrushTexture(GetEntityBrush(LoadSprite(junk + ".png"))) != nullptr; }, "not an image"},
+      {"LoadTerrain", missing + ".png", [&] { return LoadTerrain(missing + ".png") != nullptr; }, "no such file"},
+      {"LoadTerrain", junk + ".png", [&] { return LoadTerrain(junk + ".png") != nullptr; }, "not an image"},
+      {"LoadTerrain", black, [&] { return LoadTerrain(black) != nullptr; }, ""},
+      {"LoadTexture", black, [&] { return LoadTexture(black) != nullptr; }, ""},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    const bool loaded = c.load();
+    std::vector<std::string> failures;
+    for (const std::string& line : heard) {
+      if (line.find("cannot load") != std::string::npos) failures.push_back(line);
+    }
+    const std::string what = std::string(c.command) + " " + c.file;
+    if (*c.reason == 0) {
+      EXPECT_TRUE(loaded) << what;
+      EXPECT_TRUE(failures.empty()) << what << ": " << failures.front();
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1u) << what;
+    const std::string& line = failures.front();
+    EXPECT_EQ(line.rfind(std::string(c.command) + ": cannot load " + c.file + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  }
+  // With the hook it replaced put back, this one hears no more.
+  platform::SetDebugLogHook(before);
+  heard.clear();
+  EXPECT_EQ(LoadMesh(missing + ".b3d"), nullptr);
+  EXPECT_TRUE(heard.empty());
+  ClearWorld();
+  for (const char* ext : {".b3d", ".png", ".x", ".xyz"}) std::remove((junk + ext).c_str());
+  std::remove(black.c_str());
+}
+
 std::string Read(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -191,7 +268,7 @@ TEST(FirstProgramReadme, ShowsTheProgramsTheBuildCompiles) {
     const char* file;
   };
   for (const Block& b : {Block{"## A first program", "first_program.cpp"}, Block{"## A small game", "small_game.cpp"}}) {
-    const std::string program = Read(std::string(TARNEL_SOURCE_DIR "/tests/program/") + b.file);
+    const std::string program = Read(std::string(TARNEL_SOURCE_DIR "/examples/") + b.file);
     ASSERT_FALSE(program.empty()) << b.file;
     const std::string open = "```cpp\n";
     const std::size_t heading = readme.find(std::string("\n") + b.heading + "\n");

@@ -1,5 +1,7 @@
 // The brush commands: forwards to the brush handle.
+#include "engine/core/material/brush.h"
 #include "engine/objects/commands/commands_call.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/tarnel.h"
 
 using commands::call;
@@ -7,8 +9,13 @@ using commands::call;
 std::shared_ptr<TBrush> CreateBrush(float red, float green, float blue) {
   return TBrush::CreateBrush(red, green, blue);
 }
+// A brush comes back whether or not its texture loads; without one it is reported.
 std::shared_ptr<TBrush> LoadBrush(const std::string& file, int flags, float u_scale, float v_scale) {
-  return TBrush::LoadBrush(file, flags, u_scale, v_scale);
+  std::shared_ptr<TBrush> brush = TBrush::LoadBrush(file, flags, u_scale, v_scale);
+  if (Brush* core = core_of(brush); core && !core->tex[0]) {
+    commands::LogFailedLoad("LoadBrush", file, commands::ImageFailure(file) + "; the brush has no texture");
+  }
+  return brush;
 }
 int FreeBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::FreeBrush); }
 std::shared_ptr<TBrush> CopyBrush(const std::shared_ptr<TBrush>& brush) { return call(brush, &TBrush::Copy); }

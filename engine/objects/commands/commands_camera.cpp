@@ -1,7 +1,9 @@
 // The camera, light and sprite commands: forwards to their handles, and the projection results.
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
+#include "engine/core/scene/entity.h"
 #include "engine/objects/commands/commands_call.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/tarnel.h"
 
 using commands::call;
@@ -50,8 +52,13 @@ int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float out
 }
 
 SpriteH CreateSprite(const Ent& parent) { return TSprite::CreateSprite(parent); }
+// A sprite comes back whether or not its texture loads; without one it is reported.
 SpriteH LoadSprite(const std::string& file, int flags, const Ent& parent) {
-  return TSprite::LoadSprite(file, flags, parent);
+  SpriteH sprite = TSprite::LoadSprite(file, flags, parent);
+  if (Entity* core = core_of(sprite); core && !core->brush.tex[0]) {
+    commands::LogFailedLoad("LoadSprite", file, commands::ImageFailure(file) + "; the sprite has no texture");
+  }
+  return sprite;
 }
 SpriteH NewSprite() { return TSprite::NewSprite(); }
 int RotateSprite(const SpriteH& sprite, float angle) { return set(sprite, &TSprite::RotateSprite, angle); }

@@ -1,6 +1,10 @@
 // The program's terrain commands: creation, heights, coordinates, detail and drawing.
+#include <algorithm>
 #include <utility>
 
+#include "engine/core/special/terrain.h"
+#include "engine/objects/commands/load_failure.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
 #include "engine/objects/special/terrain.h"
 
@@ -24,9 +28,16 @@ TerrainH CreateTerrain(int grid_size, const Ent& parent) {
   if (parent && !parent->exists) return nullptr;
   return TTerrain::CreateTerrain(grid_size, parent);
 }
+// A terrain whose image does not load is a flat grid of 128, which is reported.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent) {
   if (parent && !parent->exists) return nullptr;
-  return TTerrain::LoadTerrain(file, parent);
+  TerrainH terrain = TTerrain::LoadTerrain(file, parent);
+  if (Terrain* core = static_cast<Terrain*>(core_of(terrain)); core && core->size == 128) {
+    const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
+    if (const std::string reason = flat ? commands::HeightImageFailure(file) : ""; !reason.empty())
+      commands::LogFailedLoad("LoadTerrain", file, reason + "; a flat terrain of grid 128 instead");
+  }
+  return terrain;
 }
 int ModifyTerrain(const TerrainH& terrain, int x, int z, float height) {
   return on_live<int>(terrain, &TTerrain::ModifyTerrain, x, z, height);

@@ -2,6 +2,7 @@
 // flat functions that take the core texture.
 #include "engine/core/flat/flat.h"
 #include "engine/objects/commands/commands_call.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/tarnel.h"
 
 using commands::call;
@@ -11,14 +12,23 @@ using commands::set;
 Tex CreateTexture(int width, int height, int flags, int frames) {
   return TTexture::CreateTexture(width, height, flags, frames);
 }
-Tex LoadTexture(const std::string& file, int flags, const Tex& tex) { return TTexture::LoadTexture(file, flags, tex); }
+Tex LoadTexture(const std::string& file, int flags, const Tex& tex) {
+  Tex loaded = TTexture::LoadTexture(file, flags, tex);
+  if (!loaded) commands::LogFailedLoad("LoadTexture", file, commands::ImageFailure(file));
+  return loaded;
+}
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                         int first_frame, int frame_count) {
-  return TMaterial::LoadMaterial(file, flags, frame_width, frame_height, first_frame, frame_count);
+  std::shared_ptr<TMaterial> loaded =
+      TMaterial::LoadMaterial(file, flags, frame_width, frame_height, first_frame, frame_count);
+  if (!loaded) commands::LogFailedLoad("LoadMaterial", file, commands::ImageFailure(file));
+  return loaded;
 }
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex) {
-  return TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame, frame_count, tex);
+  Tex loaded = TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame, frame_count, tex);
+  if (!loaded) commands::LogFailedLoad("LoadAnimTexture", file, commands::ImageFailure(file));
+  return loaded;
 }
 Tex NewTexture() { return TTexture::NewTexture(); }
 Tex CopyTexture(const Tex& tex, int flags) { return call(tex, &TTexture::Copy, flags); }

@@ -54,16 +54,16 @@ int TParticleEmitter::EmitterParticleFunction(ParticleFunction function) {
   EmitterParticleFunction_(emitter(), function);
   return 0;
 }
-int TParticleEmitter::EmitterParticleSpeed(float speed, float variance) {
-  EmitterParticleSpeed_(emitter(), speed, variance);
+int TParticleEmitter::EmitterParticleSpeed(float speed, float speed2) {
+  EmitterParticleSpeed_(emitter(), speed, speed2);
   return 0;
 }
 int TParticleEmitter::EmitterVariance(float variance) {
   EmitterVariance_(emitter(), variance);
   return 0;
 }
-int TParticleEmitter::EmitterParticleAlpha(float start, float end, float variance, int curve) {
-  EmitterParticleAlpha_(emitter(), start, end, variance, curve);
+int TParticleEmitter::EmitterParticleAlpha(float start, float end, float mid, int curve) {
+  EmitterParticleAlpha_(emitter(), start, end, mid, curve);
   return 0;
 }
 int TParticleEmitter::EmitterParticleScale(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
@@ -76,8 +76,8 @@ int TParticleEmitter::EmitterParticleColor(float r1, float g1, float b1, float r
   EmitterParticleColor_(emitter(), r1, g1, b1, r2, g2, b2, r3, g3, b3, curve);
   return 0;
 }
-int TParticleEmitter::EmitterParticleRotate(float start, float end, float variance, int curve) {
-  EmitterParticleRotate_(emitter(), start, end, variance, curve);
+int TParticleEmitter::EmitterParticleRotate(float start, float end, float mid, int curve) {
+  EmitterParticleRotate_(emitter(), start, end, mid, curve);
   return 0;
 }
 

@@ -28,13 +28,13 @@ class TParticleEmitter : public TEntity {
   int EmitterRate(float rate);
   int EmitterParticleLife(int delay, int min, int range);
   int EmitterParticleFunction(ParticleFunction function);
-  int EmitterParticleSpeed(float speed, float variance);
+  int EmitterParticleSpeed(float speed, float speed2);
   int EmitterVariance(float variance);
-  int EmitterParticleAlpha(float start, float end, float variance, int curve);
+  int EmitterParticleAlpha(float start, float end, float mid, int curve);
   int EmitterParticleScale(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, int curve);
   int EmitterParticleColor(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3, float b3,
                            int curve);
-  int EmitterParticleRotate(float start, float end, float variance, int curve);
+  int EmitterParticleRotate(float start, float end, float mid, int curve);
 };
 
 class TParticleBatch : public TMesh {

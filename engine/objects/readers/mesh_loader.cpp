@@ -6,6 +6,7 @@
 
 #include "engine/core/flat/flat.h"
 #include "engine/core/readers/md2_reader.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/tarnel.h"
@@ -95,6 +96,27 @@ std::shared_ptr<TMesh> walk_chain(const std::string& url, const std::shared_ptr<
   return result;
 }
 
+// An MD2 file read whatever its name; a stream exception is the reader's failure here too: a cut
+// file gives Null, as through the chain.
+std::shared_ptr<TMesh> md2_file(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
+  if (!stream) {
+    platform::DebugLog(" Invalid MD2 stream: " + url);
+    return nullptr;
+  }
+  std::shared_ptr<TMesh> result;
+  try {
+    if (stream->ReadInt() == kMD2Magic)
+      result = read_md2(*stream, parent);
+    else
+      platform::DebugLog(" Invalid MD2 file: " + url);
+  } catch (const platform::StreamException&) {
+    result = nullptr;
+  }
+  stream->Close();
+  return result;
+}
+
 }  // namespace
 
 TMeshLoader::TMeshLoader() : _succ(chain_head) { chain_head = this; }
@@ -178,29 +200,22 @@ TMeshLoader* FindMeshLoader(const std::string& extension) {
 }
 
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
-  return walk_chain(url, parent, flags, &TMeshLoader::LoadAnimMesh);
+  std::shared_ptr<TMesh> mesh = walk_chain(url, parent, flags, &TMeshLoader::LoadAnimMesh);
+  if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url));
+  return mesh;
 }
 
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
-  return walk_chain(url, parent, flags, &TMeshLoader::LoadMesh);
+  std::shared_ptr<TMesh> mesh = walk_chain(url, parent, flags, &TMeshLoader::LoadMesh);
+  if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url));
+  return mesh;
 }
 
-// A stream exception is the reader's failure here too: a cut file gives Null, as through the chain.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
-  if (!stream) {
-    platform::DebugLog(" Invalid MD2 stream: " + url);
-    return nullptr;
+  std::shared_ptr<TMesh> mesh = md2_file(url, parent);
+  if (!mesh) {
+    commands::LogFailedLoad("LoadMD2", url,
+                            platform::ReadStream(url) ? "not a valid MD2 file, or damaged or cut short" : "no such file");
   }
-  std::shared_ptr<TMesh> result;
-  try {
-    if (stream->ReadInt() == kMD2Magic)
-      result = read_md2(*stream, parent);
-    else
-      platform::DebugLog(" Invalid MD2 file: " + url);
-  } catch (const platform::StreamException&) {
-    result = nullptr;
-  }
-  stream->Close();
-  return result;
+  return mesh;
 }

@@ -334,7 +334,9 @@ TEST_F(Readers3DS, TheChainChoosesTheReaderBySetting) {
   TGlobal3D::Loader_3DS2 = saved;
   objtest::LogCapture log;
   EXPECT_EQ(LoadAnimMesh(dir.File("missing.3ds")), nullptr);
-  EXPECT_EQ(log.lines, std::vector<std::string>{" Invalid 3ds stream: " + dir.File("missing.3ds")});
+  EXPECT_EQ(log.lines, (std::vector<std::string>{" Invalid 3ds stream: " + dir.File("missing.3ds"),
+                                                 "LoadAnimMesh: cannot load " + dir.File("missing.3ds") +
+                                                     ": no such file"}));
 }
 
 TEST_F(Readers3DS, BadInputIsRefusedAndLeavesNothing) {

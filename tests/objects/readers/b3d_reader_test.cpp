@@ -186,7 +186,10 @@ TEST_F(B3DReader, BadInputGivesNullWithTheMessageAndLeavesNothing) {
     const std::string path = dir.Put("bad.b3d", c.bytes);
     std::vector<std::string> lines;
     EXPECT_EQ(load_logged(path, holder, lines), nullptr) << c.what;
-    EXPECT_EQ(lines, std::vector<std::string>{" LoadAnimMesh failed: " + path}) << c.what;
+    EXPECT_EQ(lines, (std::vector<std::string>{" LoadAnimMesh failed: " + path,
+                                              "LoadAnimMesh: cannot load " + path +
+                                                  ": not a valid B3D file, or damaged or cut short"}))
+        << c.what;
     b3dtest::ExpectSame(counts, SceneCounts::Now(), c.what);
     EXPECT_EQ(holder->CountChildren(), 0) << c.what;
     EXPECT_EQ(HandleRegistry::ent_map.size(), handles) << c.what;

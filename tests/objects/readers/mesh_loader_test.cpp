@@ -54,7 +54,10 @@ TEST_F(MeshLoaderChain, TheSettingChoosesTheLoaderThatActs) {
     EXPECT_EQ(m != nullptr, c.acts != kNone) << c.setting;
     EXPECT_EQ(TB3D::filepath == dir.File("").substr(0, dir.File("").size() - 1), c.acts == kObjects) << c.setting;
     EXPECT_EQ(File::resource_dir != "not read", c.acts == kCore) << c.setting;
-    EXPECT_TRUE(log.lines.empty()) << c.setting;
+    // Only the load that every reader was switched off for says why it failed.
+    const std::vector<std::string> none_acts = {
+        "LoadAnimMesh: cannot load " + path + ": every model reader is switched off (AssimpStreamMeshes)"};
+    EXPECT_EQ(log.lines, c.acts == kNone ? none_acts : std::vector<std::string>{}) << c.setting;
     if (!m) continue;
     EXPECT_EQ(m->EntityName(), "strip");
     // Whichever loader acted, every entity of the model has a handle of its own kind.
@@ -145,7 +148,8 @@ TEST_F(MeshLoaderChain, ACutFileFailsInEachLoaderInTurnAndLeavesNothing) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(LoadAnimMesh(path, holder), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Load File '" + path + "'\n");
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(log.lines, std::vector<std::string>{"LoadAnimMesh: cannot load " + path +
+                                                ": not a valid B3D file, or damaged or cut short"});
   b3dtest::ExpectSame(counts, SceneCounts::Now(), "cut");
   EXPECT_EQ(HandleRegistry::ent_map.size(), handles);
   EXPECT_EQ(holder->CountChildren(), 0);
@@ -241,16 +245,19 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> lines;  // with the path after each
+    std::string reason;              // of the command's own line, which comes last
   };
+  const std::string cut = "not a valid MD2 file, or damaged or cut short";
   const Case cases[] = {
-      {"bad.md2", not_md2, {" Invalid MD2 file: ", " LoadAnimMesh failed: "}},
+      {"bad.md2", not_md2, {" Invalid MD2 file: ", " LoadAnimMesh failed: "}, cut},
       // The header ends after the version: the reader's read past the end is that loader's
-      // failure, which logs nothing.
-      {"good.md2", md2_magic, {}},
-      {"cut.md2", {'I', 'D'}, {}},  // the magic itself is a read past the end
-      {"model.3ds", not_md2, {" Invalid 3DS file: ", " LoadAnimMesh failed: "}},
-      {"model.xyz", not_md2, {" LoadAnimMesh failed: "}},
-      {"none.b3d", {}, {" Invalid b3d stream: "}},
+      // failure, which logs nothing of the reader's.
+      {"good.md2", md2_magic, {}, cut},
+      {"cut.md2", {'I', 'D'}, {}, cut},  // the magic itself is a read past the end
+      {"model.3ds", not_md2, {" Invalid 3DS file: ", " LoadAnimMesh failed: "},
+       "not a valid 3DS file, or damaged or cut short"},
+      {"model.xyz", not_md2, {" LoadAnimMesh failed: "}, "no reader for the extension \"xyz\""},
+      {"none.b3d", {}, {" Invalid b3d stream: "}, "no such file"},
   };
   for (const Case& c : cases) {
     const std::string path = c.name == "none.b3d" ? dir.File(c.name) : dir.Put(c.name, c.bytes);
@@ -258,6 +265,7 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
     EXPECT_EQ(LoadAnimMesh(path), nullptr) << c.name;
     std::vector<std::string> want;
     for (const std::string& l : c.lines) want.push_back(l + path);
+    want.push_back("LoadAnimMesh: cannot load " + path + ": " + c.reason);
     EXPECT_EQ(log.lines, want) << c.name;
   }
   struct MD2Case {
@@ -272,8 +280,10 @@ TEST_F(MeshLoaderChain, FilesNoReaderTakesGiveTheirMessages) {
     const std::string path = c.name == "none.md2" ? dir.File(c.name) : dir.Put(c.name, c.bytes);
     objtest::LogCapture log;
     EXPECT_EQ(LoadMD2(path), nullptr) << c.name;
-    EXPECT_EQ(log.lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line + path})
-        << c.name;
+    std::vector<std::string> want;
+    if (!c.line.empty()) want.push_back(c.line + path);
+    want.push_back("LoadMD2: cannot load " + path + ": " + (c.name == "none.md2" ? "no such file" : cut));
+    EXPECT_EQ(log.lines, want) << c.name;
   }
 }
 

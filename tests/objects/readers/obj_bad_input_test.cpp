@@ -94,7 +94,10 @@ TEST_F(ObjTest, EmptyAndMissingFiles) {
     const std::string gone = dir_.File("gone.obj");
     EXPECT_EQ(LoadAnimMesh(gone), nullptr);
     EXPECT_EQ(LoadMesh(gone), nullptr);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{" Invalid obj stream: " + gone, " Invalid obj stream: " + gone}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{" Invalid obj stream: " + gone,
+                                                   "LoadAnimMesh: cannot load " + gone + ": no such file",
+                                                   " Invalid obj stream: " + gone,
+                                                   "LoadMesh: cannot load " + gone + ": no such file"}));
   }
   testing::internal::CaptureStdout();
   EXPECT_EQ(TOBJ::LoadOBJ(dir_.File("gone.obj"), nullptr, -1), nullptr);

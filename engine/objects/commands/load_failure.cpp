@@ -1,0 +1,62 @@
+// The failed-load lines of the loading commands. The reasons are looked for only after a load has
+// failed, so a load that works costs nothing more.
+#include "engine/objects/commands/load_failure.h"
+
+#include <algorithm>
+
+#include "engine/core/material/image_file.h"
+#include "engine/core/special/terrain.h"
+#include "engine/objects/world/global3d.h"
+#include "platform/debug_log.h"
+#include "platform/filesystem.h"
+#include "platform/pixmap.h"
+#include "platform/stream.h"
+#include "platform/strings.h"
+
+namespace commands {
+
+namespace {
+
+// Image loaders also look for the bare file name in the current directory.
+bool image_file_there(const std::string& file) {
+  return platform::FileType(file) == platform::FILETYPE_FILE ||
+         platform::FileType(platform::StripDir(file)) == platform::FILETYPE_FILE;
+}
+
+}  // namespace
+
+void LogFailedLoad(std::string_view command, const std::string& file, std::string_view reason) {
+  platform::DebugLog(std::string(command) + ": cannot load " + file + ": " + std::string(reason));
+}
+
+std::string ImageFailure(const std::string& file) {
+  if (!image_file_there(file)) return "no such file";
+  const std::string found = platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file);
+  if (!platform::LoadPixmap(found)) return "not an image the loaders read, or damaged";
+  return "the image was read, but no texture was made from it";
+}
+
+std::string ModelFailure(const std::string& file) {
+  if (!platform::ReadStream(file)) return "no such file";
+  const int loader = TGlobal3D::Mesh_Loader;
+  const bool objects = loader == 0 || (loader & 1), core = loader == 0 || (loader & 2);
+  if (!objects && !core) return "every model reader is switched off (AssimpStreamMeshes)";
+  const std::string ext = platform::Lower(platform::ExtractExt(file));
+  const bool ours = ext == "b3d" || ext == "md2" || ext == "3ds" || ext == "obj";
+  if (ext == "x" && !core) return "X files are read by the core's readers, after LibraryMeshes(1)";
+  if (!(objects && ours) && !(core && (ext == "x" || (ours && ext != "obj")))) {
+    return ext.empty() ? "no extension to choose a reader by" : "no reader for the extension \"" + ext + "\"";
+  }
+  return "not a valid " + platform::Upper(ext) + " file, or damaged or cut short";
+}
+
+std::string HeightImageFailure(const std::string& file) {
+  if (!image_file_there(file)) return "no such file";
+  ImageFile image;
+  if (!image.Load(platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file)))
+    return "not an image the loaders read, or damaged";
+  if (std::min(image.width, image.height) > Terrain::kMaxSize) return "more than 4096 pixels a side";
+  return "";
+}
+
+}  // namespace commands
