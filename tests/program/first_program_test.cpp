@@ -259,27 +259,25 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-// The README's programs are the files that the build compiles, byte for byte: each is the first C++
-// block under its heading.
+// The README's first program is the file that the build compiles, byte for byte: the first C++
+// block under its heading. The other examples are named there by their files.
 TEST(FirstProgramReadme, ShowsTheProgramsTheBuildCompiles) {
   const std::string readme = Read(TARNEL_SOURCE_DIR "/README.md");
-  struct Block {
-    const char* heading;
-    const char* file;
-  };
-  for (const Block& b : {Block{"## A first program", "first_program.cpp"}, Block{"## A small game", "small_game.cpp"}}) {
-    const std::string program = Read(std::string(TARNEL_SOURCE_DIR "/examples/") + b.file);
-    ASSERT_FALSE(program.empty()) << b.file;
-    const std::string open = "```cpp\n";
-    const std::size_t heading = readme.find(std::string("\n") + b.heading + "\n");
-    ASSERT_NE(heading, std::string::npos) << b.heading;
-    const std::size_t next_heading = readme.find("\n## ", heading + 1);
-    const std::size_t start = readme.find(open, heading);
-    ASSERT_NE(start, std::string::npos) << b.heading;
-    ASSERT_LT(start, next_heading) << b.heading << ": no C++ block under the heading";
-    const std::size_t end = readme.find("```\n", start + open.size());
-    ASSERT_NE(end, std::string::npos) << b.heading;
-    EXPECT_EQ(readme.substr(start + open.size(), end - start - open.size()), program) << b.file;
+  const std::string program = Read(TARNEL_SOURCE_DIR "/examples/first_program.cpp");
+  ASSERT_FALSE(program.empty());
+  const std::string open = "```cpp\n";
+  const std::size_t heading = readme.find("\n## A first program\n");
+  ASSERT_NE(heading, std::string::npos);
+  const std::size_t next_heading = readme.find("\n## ", heading + 1);
+  const std::size_t start = readme.find(open, heading);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_LT(start, next_heading) << "no C++ block under the first program's heading";
+  const std::size_t end = readme.find("```\n", start + open.size());
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start + open.size(), end - start - open.size()), program);
+  for (const char* file : {"first_program.cpp", "small_game.cpp", "model_viewer.cpp"}) {
+    EXPECT_FALSE(Read(std::string(TARNEL_SOURCE_DIR "/examples/") + file).empty()) << file;
+    EXPECT_NE(readme.find(std::string("`") + file + "`"), std::string::npos) << file << " is not named in the README";
   }
 }
 
