@@ -14,6 +14,7 @@
 #include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/readers/dds.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/core/files/file.h"
 
 namespace {
@@ -22,6 +23,11 @@ constexpr int kRgba = 4;
 
 void report_load_failure(const std::string& name) {
   std::printf("Error: Can't Load File '%s'\n", name.c_str());
+  std::fflush(stdout);
+}
+
+void report_no_context(const std::string& name) {
+  std::printf("Error: Can't Load File '%s': no GL context\n", name.c_str());
   std::fflush(stdout);
 }
 
@@ -198,6 +204,11 @@ enum class Shape { kByFlags, kCubeMap };
 
 Texture* load(std::string name, int flags, int fw, int fh, int first, int count, Texture* given, Shape shape) {
   name = File::ResourceFilePath(name);
+  // The upload needs a context; the record, given or cached, is left as it is.
+  if (!GLContextReady()) {
+    report_no_context(name);
+    return nullptr;
+  }
   if (shape == Shape::kCubeMap) flags |= Texture::kCubeMap;
 
   std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());

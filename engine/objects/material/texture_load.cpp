@@ -12,6 +12,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/readers/dds.h"
@@ -28,6 +29,14 @@ using platform::Pixmap;
 constexpr int kRgba = 4;
 
 bool opens(const std::string& url) { return platform::ReadStream(url) != nullptr; }
+
+// A texture is uploaded as it loads, so without a GL context (no display, or none opened yet) no
+// load can give one.
+bool context_for(const std::string& url) {
+  if (GLContextReady()) return true;
+  platform::DebugLog(" No GL context, texture not loaded: " + url);
+  return false;
+}
 
 // What a load writes into a given texture, kept so that a load that ends without using the
 // texture leaves it as it was.
@@ -278,6 +287,7 @@ std::string TTexture::FileAbs(const std::string& url) {
 std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& url, int flags,
                                                 const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2) return LoadAnimTextureStream(url, flags, 0, 0, 0, 1, texture);
+  if (!context_for(url)) return nullptr;
   return core_result(LoadTexture_(url.c_str(), flags, GetInstance(texture)), texture);
 }
 
@@ -286,6 +296,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& url, int 
                                                     const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2)
     return LoadAnimTextureStream(url, flags, frame_width, frame_height, first_frame, frame_count, texture);
+  if (!context_for(url)) return nullptr;
   return core_result(
       LoadAnimTexture_(url.c_str(), flags, frame_width, frame_height, first_frame, frame_count, GetInstance(texture)),
       texture);
@@ -303,6 +314,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   std::string found = url;
   if (!FileFind(found)) return nullptr;
   if (texture && !texture->exists) return nullptr;
+  if (!context_for(found)) return nullptr;
 
   std::shared_ptr<TTexture> t = texture ? texture : NewTexture();
   if (!t) return nullptr;
