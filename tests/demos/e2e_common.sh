@@ -91,11 +91,12 @@ close_run() {
 # start_without NAME FOLDER FILE: the program started from a folder of its own that has the data
 # folders beside it but FOLDER; it must end at once with status 1 and one line on stderr naming FILE.
 start_without() {
-  local name=$1 folder=$2 file=$3 dir="$work/without_$2" d status=0
+  local name=$1 folder=$2 file=$3 dir="$work/without_$2" from d status=0
+  from="$(cd "$src_dir" && pwd)"
   mkdir "$dir"
-  cp "$src_dir/$name" "$dir/"
+  cp "$from/$name" "$dir/"
   for d in models textures shader fx; do
-    [[ "$d" == "$folder" ]] || ln -s "$src_dir/$d" "$dir/$d"
+    [[ "$d" == "$folder" ]] || ln -s "$from/$d" "$dir/$d"
   done
   timeout 30 "$dir/$name" >"$dir/out.txt" 2>"$dir/err.txt" || status=$?
   mapfile -t lines <"$dir/err.txt"
