@@ -123,6 +123,7 @@ TEST_F(NoDisplay, TextureLoadsGiveNullAndSayWhy) {
     EXPECT_EQ(LoadTexture(file, 1), nullptr) << loader;
     EXPECT_EQ(LoadAnimTexture(file, 1, 1, 1, 0, 4), nullptr) << loader;
     EXPECT_EQ(LoadAnimTexture(file, 129, 1, 1, 0, 0), nullptr) << loader;
+    EXPECT_EQ(LoadMaterial(file, 1, 1, 1, 0, 2), nullptr) << loader;
     auto given = NewTexture();
     EXPECT_EQ(LoadTexture(file, 1, given), nullptr) << loader;
     EXPECT_TRUE(log.Has("No GL context", "red.tga")) << loader;

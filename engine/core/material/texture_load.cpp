@@ -204,11 +204,6 @@ enum class Shape { kByFlags, kCubeMap };
 
 Texture* load(std::string name, int flags, int fw, int fh, int first, int count, Texture* given, Shape shape) {
   name = File::ResourceFilePath(name);
-  // The upload needs a context; the record, given or cached, is left as it is.
-  if (!GLContextReady()) {
-    report_no_context(name);
-    return nullptr;
-  }
   if (shape == Shape::kCubeMap) flags |= Texture::kCubeMap;
 
   std::unique_ptr<Texture> made(given ? nullptr : Texture::NewTexture());
@@ -247,8 +242,14 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
 
   const bool dds = is_dds_name(name);
   Decoded decoded;
-  if (!decode(name, dds, decoded)) {
-    report_load_failure(name);
+  // The upload needs a context: without one the load fails as a bad file does.
+  const bool decoded_ok = decode(name, dds, decoded);
+  const bool uploadable = decoded_ok && GLContextReady();
+  if (!uploadable) {
+    if (decoded_ok)
+      report_no_context(name);
+    else
+      report_load_failure(name);
     // A failed load is not cached: a later load of the file tries again and fails again.
     remove_last_entry(Texture::tex_list_all, tex);
     if (!cached_before) remove_last_entry(Texture::tex_list, tex);

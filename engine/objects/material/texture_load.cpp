@@ -15,6 +15,7 @@
 #include "engine/core/render/gl_context.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/material/texture_context.h"
 #include "engine/objects/readers/dds.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -29,14 +30,6 @@ using platform::Pixmap;
 constexpr int kRgba = 4;
 
 bool opens(const std::string& url) { return platform::ReadStream(url) != nullptr; }
-
-// A texture is uploaded as it loads, so without a GL context (no display, or none opened yet) no
-// load can give one.
-bool context_for(const std::string& url) {
-  if (GLContextReady()) return true;
-  platform::DebugLog(" No GL context, texture not loaded: " + url);
-  return false;
-}
 
 // What a load writes into a given texture, kept so that a load that ends without using the
 // texture leaves it as it was.
@@ -263,6 +256,23 @@ struct UniqueLoads {
 
 }  // namespace
 
+// A texture is uploaded as it loads, so without a context no load can give one.
+bool TextureContextReady(const std::string& url) {
+  if (GLContextReady()) return true;
+  platform::DebugLog(" No GL context, texture not loaded: " + url);
+  return false;
+}
+
+namespace {
+
+// The core's loader refuses a load without a context on standard output; the log says it too.
+Texture* note_context(Texture* loaded, const std::string& url) {
+  if (!loaded) TextureContextReady(url);
+  return loaded;
+}
+
+}  // namespace
+
 int TTexture::FileFind(std::string& url) {
   if (opens(url)) return 1;
   std::string bare = url.substr(url.find_last_of('\\') + 1);
@@ -287,8 +297,7 @@ std::string TTexture::FileAbs(const std::string& url) {
 std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& url, int flags,
                                                 const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2) return LoadAnimTextureStream(url, flags, 0, 0, 0, 1, texture);
-  if (!context_for(url)) return nullptr;
-  return core_result(LoadTexture_(url.c_str(), flags, GetInstance(texture)), texture);
+  return core_result(note_context(LoadTexture_(url.c_str(), flags, GetInstance(texture)), url), texture);
 }
 
 std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& url, int flags, int frame_width,
@@ -296,10 +305,10 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& url, int 
                                                     const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2)
     return LoadAnimTextureStream(url, flags, frame_width, frame_height, first_frame, frame_count, texture);
-  if (!context_for(url)) return nullptr;
-  return core_result(
-      LoadAnimTexture_(url.c_str(), flags, frame_width, frame_height, first_frame, frame_count, GetInstance(texture)),
-      texture);
+  return core_result(note_context(LoadAnimTexture_(url.c_str(), flags, frame_width, frame_height, first_frame,
+                                                   frame_count, GetInstance(texture)),
+                                  url),
+                     texture);
 }
 
 std::shared_ptr<TTexture> TTexture::LoadCubeMapTextureStream(const std::string& url, int flags, int face_width,
@@ -314,7 +323,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   std::string found = url;
   if (!FileFind(found)) return nullptr;
   if (texture && !texture->exists) return nullptr;
-  if (!context_for(found)) return nullptr;
+  if (!TextureContextReady(found)) return nullptr;
 
   std::shared_ptr<TTexture> t = texture ? texture : NewTexture();
   if (!t) return nullptr;
