@@ -24,6 +24,9 @@ struct InputState {
   // Ctrl or Alt and the code of both sides), so the code is down while any of them is.
   std::array<int, kKeyCount> held{};
   std::array<int, kKeyCount> hits{};
+  // Pressed since KeyDown last reported the key: a tap that starts and ends between two polls
+  // still reads as down once.
+  std::array<bool, kKeyCount> pressed_unreported{};
   std::array<bool, kButtonCount + 1> button_down{};
   std::array<int, kButtonCount + 1> button_hits{};
   double wheel = 0;
@@ -98,6 +101,7 @@ void OnKeyEvent(int glfw_key, int action) {
     if (action == GLFW_PRESS) {
       ++s.held[c];
       ++s.hits[c];
+      s.pressed_unreported[c] = true;
     } else if (action == GLFW_RELEASE && s.held[c] > 0) {
       --s.held[c];
     }
@@ -156,12 +160,19 @@ bool KeyDown(int key) {
   return KeyDownState(key);
 }
 
-bool KeyDownState(int key) { return valid_key(key) && state().held[key] > 0; }
+bool KeyDownState(int key) {
+  if (!valid_key(key)) return false;
+  InputState& s = state();
+  const bool down = s.held[key] > 0 || s.pressed_unreported[key];
+  s.pressed_unreported[key] = false;
+  return down;
+}
 
 void FlushKeys() {
   PollSystem();
   state().held.fill(0);
   state().hits.fill(0);
+  state().pressed_unreported.fill(false);
 }
 
 int MouseHit(int button) {

@@ -28,7 +28,8 @@ void PollSystem();
 
 // Presses of the key since the last KeyHit of that key; reading clears the count.
 int KeyHit(int key);
-// Whether the key is held now.
+// Whether the key is held now, or was pressed since this key was last asked about: a tap that
+// began and ended between two queries reads as down once.
 bool KeyDown(int key);
 // Forgets all key hits and held keys.
 void FlushKeys();
@@ -52,7 +53,7 @@ bool MoveMouse(int x, int y);
 // The engine's key code of a GLFW key, or -1 for keys without one.
 int KeyCodeFromGlfw(int glfw_key);
 
-// Held state without taking in events (for GLWindow::KeyDown).
+// KeyDown without taking in events (for GLWindow::KeyDown).
 bool KeyDownState(int key);
 
 }  // namespace platform

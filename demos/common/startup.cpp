@@ -1,17 +1,20 @@
 // The shared start-up sequence and the light ring.
 #include "demos/common/startup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/filesystem.h"
 #include "platform/gadgets.h"
+#include "platform/gl_window.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 
 DemoDisplay OpenDemoDisplay(const DemoValues& values) {
   DemoDisplay d;
-  const int x = platform::DesktopClientWidth() / 2 - values.view_width / 2;
-  const int y = platform::DesktopClientHeight() / 2 - values.view_height / 2;
+  const int x = DemoWindowCorner(platform::DesktopClientWidth(), values.view_width);
+  const int y = DemoWindowCorner(platform::DesktopClientHeight(), values.view_height);
   d.window = platform::CreateWindow("Glintshow (Panelkit/Tarnel)", x, y, values.view_width, values.view_height,
                                     nullptr, 0);
   if (!d.window) return d;
@@ -28,7 +31,28 @@ DemoDisplay OpenDemoDisplay(const DemoValues& values) {
   return d;
 }
 
+int DemoWindowCorner(int desktop_size, int view_size) { return std::max(0, desktop_size / 2 - view_size / 2); }
+
 void EnterProgramFolder() { platform::ChangeDir(platform::AppDir()); }
+
+std::string FirstMissingFile(const std::vector<std::string>& files) {
+  for (const std::string& file : files)
+    if (platform::FileType(file) != platform::FILETYPE_FILE) return file;
+  return "";
+}
+
+bool DemoDataPresent(const char* program, const std::vector<std::string>& files) {
+  const std::string missing = FirstMissingFile(files);
+  if (missing.empty()) return true;
+  std::fprintf(stderr, "%s: %s is missing (the data folders belong beside the program)\n", program, missing.c_str());
+  return false;
+}
+
+bool DemoEndRequested(const DemoDisplay& display) {
+  // KeyDown takes in the window events first, the close request among them.
+  if (platform::KeyDown(27)) return true;
+  return display.window && display.window->gl_window()->CloseRequested();
+}
 
 void LightRingPosition(float level_scale, int i, float& x, float& y, float& z) {
   const double angle = 45.0 * i * 3.14159265358979323846 / 180.0;

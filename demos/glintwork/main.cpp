@@ -24,6 +24,12 @@
 
 namespace {
 
+// Missing data ends the program with one line naming the file: the scene cannot be built without it.
+bool missing(const std::string& file) {
+  std::fprintf(stderr, "Glintwork: %s could not be loaded\n", file.c_str());
+  return false;
+}
+
 class Glintwork {
  public:
   int Run();
@@ -75,10 +81,7 @@ bool Glintwork::Start() {
   pivot_ = CreatePivot();
   PositionEntity(pivot_, 0, 0, 3 * L);
   models_[0] = LoadAnimMesh("models/mat.b3d", pivot_, -1);
-  if (!models_[0]) {
-    std::fprintf(stderr, "Glintwork: models/mat.b3d could not be loaded\n");
-    return false;
-  }
+  if (!models_[0]) return missing("models/mat.b3d");
   FitMesh(models_[0], -0.5f, -0.5f, -0.5f, 1, 1, 1, 1);
   ScaleEntity(models_[0], L, L, L, 0);
   PositionEntity(models_[0], -0.75f * L, 0, 0, 0);
@@ -88,9 +91,12 @@ bool Glintwork::Start() {
   PositionEntity(models_[2], 0.75f * L, 0, 0, 0);
 
   values_.environment_map = LoadAnimTexture("fx/env.tga", 129, 256, 256, 0, 0);
+  if (!values_.environment_map) return missing("fx/env.tga");
   CreateLightRing(values_, 0.25f);
 
   LoadShaderSources(values_);
+  if (!values_.vertex_object) return missing("shader/" + values_.shader_base + ".vert");
+  if (!values_.fragment_object) return missing("shader/" + values_.shader_base + ".frag");
   const FullSwitches bound{&switches_.pbr,      &switches_.parallax, &switches_.environment,
                            &switches_.emission, &switches_.tone_map, &timer_ticks_};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -114,6 +120,7 @@ bool Glintwork::Start() {
   EntityBlend(sprite_, 3);
 
   effect_ = LoadShader("", "shader/2d.vert", "shader/campfire.frag");
+  if (!effect_) return missing("shader/2d.vert or shader/campfire.frag");
   UseFloat(effect_, "iTime", effect_time_);
   UseFloat(effect_, "iFade", fade_);
   SetInteger(effect_, "iFrameRate", values_.rate);
@@ -127,8 +134,12 @@ bool Glintwork::Start() {
 
 int Glintwork::Run() {
   EnterProgramFolder();
+  if (!DemoDataPresent("Glintwork", {"models/mat.b3d", "fx/env.tga", "shader/" + values_.shader_base + ".vert",
+                                     "shader/" + values_.shader_base + ".frag", "shader/2d.vert",
+                                     "shader/campfire.frag"}))
+    return 1;
   if (!Start()) return 1;
-  while (!platform::KeyDown(27)) {
+  while (!DemoEndRequested(display_)) {
     while (step_->Due(platform::MilliSecs()) == 0 && platform::MilliSecs() == step_->logic_clock()) {
     }
     for (int n = step_->Due(platform::MilliSecs()); n > 0; --n) UpdateLogic();

@@ -77,8 +77,11 @@ bool GlintworkMinimum::Start() {
 
 int GlintworkMinimum::Run() {
   EnterProgramFolder();
+  if (!DemoDataPresent("Glintwork_minimum", {"models/mat.b3d", "fx/env.tga", "shader/" + values_.shader_base + ".vert",
+                                             "shader/" + values_.shader_base + ".frag"}))
+    return 1;
   if (!Start()) return 1;
-  while (!platform::KeyDown(27)) {
+  while (!DemoEndRequested(display_)) {
     RotateEntity(pivot_, PointerPitch(float(platform::MouseY()), values_.view_height, 0), 0, 0, 0);
     RotateEntity(model_, 0, PointerYaw(float(platform::MouseX()), values_.view_width, -180), 0, 0);
     RenderWorld();

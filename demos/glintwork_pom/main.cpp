@@ -124,9 +124,12 @@ bool GlintworkPom::Start() {
 
 int GlintworkPom::Run() {
   EnterProgramFolder();
+  if (!DemoDataPresent("Glintwork_POM", {"models/rounded.b3d", "fx/env.tga", "shader/" + values_.shader_base + ".vert",
+                                         "shader/" + values_.shader_base + ".frag"}))
+    return 1;
   if (!Start()) return 1;
   const float s = 1.0f / float(values_.rate);
-  while (!platform::KeyDown(27)) {
+  while (!DemoEndRequested(display_)) {
     ticks_ = platform::TimerTicks(timer_.get());
     parallax_strength_ = ParallaxStrength(ticks_);
     RotateEntity(model_pivot_, PointerPitch(float(platform::MouseY()), values_.view_height, 30), 0, 0, 0);

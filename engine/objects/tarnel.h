@@ -547,6 +547,9 @@ int SphereBoxOverlap(float min_x, float min_y, float min_z, float max_x, float m
 // Its flags, added up: 2 back buffer, 4 alpha, 8 depth, 16 stencil, 32 accumulation buffer.
 // Its flags -1: all of them (62); -2: all but the accumulation buffer (30).
 // Its usecanvas: 0 opens a borderless window of its own; not 0 takes the GL context current now.
+// When it cannot open the display (no window, no GL context current) it says why on the debug log
+// and stderr, and platform::CurrentGraphics() (platform/graphics.h) is null after it; with usecanvas
+// 0 that is the test of success. Without a context RenderWorld draws nothing, texture loads give Null.
 int SetDisplaySize(int width, int height);                              // the core's display size
 int DisplayWidth();                                                     // 0 before the display is open
 int DisplayHeight();                                                    // 0 before the display is open

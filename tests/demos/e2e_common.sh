@@ -1,6 +1,7 @@
-# What the demos' end-to-end scripts share, sourced after their arguments are read (src_dir, probe):
-# a work folder cleaned up at exit, failing with the program's output, grabbing the screen,
-# waiting for the first frame, and holding Esc until the program has ended.
+# What the end-to-end scripts share, sourced after their arguments are read (src_dir, probe, and
+# for the demos wm_close): a work folder cleaned up at exit, failing with the program's output, the
+# check that the X server is there, grabbing the screen, waiting for the first frame, ending the
+# program with Esc (held or tapped) or with the window's close request, and starts without data.
 work="$(mktemp -d)"
 pid=""
 cleanup() {
@@ -16,6 +17,10 @@ fail() {
   [[ -f "$work/err.txt" ]] && sed 's/^/stderr: /' "$work/err.txt"
   exit 1
 }
+
+# Every step drives the X server that with-xvfb.sh started: without it nothing below can work.
+xdotool getdisplaygeometry >/dev/null 2>&1 ||
+  fail "cannot reach the X display '${DISPLAY:-}' (did with-xvfb.sh start its server?)"
 
 # Grabs the whole screen (the window covers it) into $work/$1.png; fast compression, the file is
 # read once.
@@ -36,11 +41,9 @@ wait_first_frame() {
   fail "no frame drawn within 90 s of the window"
 }
 
-# end_with_esc NAME SECONDS: Esc is read as held once a pass, so it is held until the program has
-# gone; fails unless it ends with status 0 within SECONDS.
-end_with_esc() {
+# wait_end NAME SECONDS WHAT: fails unless the program ends with status 0 within SECONDS of WHAT.
+wait_end() {
   local name=$1 limit=$(($2 * 10)) i status=""
-  xdotool keydown Escape
   for ((i = 0; i < limit; i++)); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid" && status=0 || status=$?
@@ -48,8 +51,57 @@ end_with_esc() {
     fi
     sleep 0.1
   done
-  xdotool keyup Escape
-  [[ -n "$status" ]] || fail "$name did not end within $2 s of Esc"
+  [[ -n "$status" ]] || fail "$name did not end within $2 s of $3"
   pid=""
-  [[ "$status" == 0 ]] || fail "$name ended with status $status"
+  [[ "$status" == 0 ]] || fail "$name ended with status $status after $3"
+}
+
+# end_with_esc NAME SECONDS: Esc held until the program has gone.
+end_with_esc() {
+  xdotool keydown Escape
+  wait_end "$1" "$2" "Esc held"
+  xdotool keyup Escape
+}
+
+# end_with_tap NAME SECONDS: one quick Esc press and release, as a person taps it; at a few frames a
+# second both fall between two of the program's polls.
+end_with_tap() {
+  xdotool key Escape
+  wait_end "$1" "$2" "an Esc tap"
+}
+
+# end_with_close NAME WINDOW SECONDS: the close request a window manager sends when the window's
+# close button is pressed (Xvfb has none, so the test sends it).
+end_with_close() {
+  "$wm_close" "$2" || fail "could not send $1's window the close request"
+  wait_end "$1" "$3" "the close request"
+}
+
+# close_run NAME PROGRAM: starts the program once more and sends its window the close request as
+# soon as the window shows; the request stays until the main loop reads it, which ends the program.
+close_run() {
+  local wid
+  "$2" >"$work/close_out.txt" 2>"$work/close_err.txt" &
+  pid=$!
+  wid="$(timeout 60 xdotool search --sync --name 'Glintshow' | head -1)" || fail "no $1 window to close"
+  end_with_close "$1" "$wid" 60
+  [[ ! -s "$work/close_err.txt" ]] || fail "$1 wrote to stderr: $(cat "$work/close_err.txt")"
+}
+
+# start_without NAME FOLDER FILE: the program started from a folder of its own that has the data
+# folders beside it but FOLDER; it must end at once with status 1 and one line on stderr naming FILE.
+start_without() {
+  local name=$1 folder=$2 file=$3 dir="$work/without_$2" from d status=0
+  from="$(cd "$src_dir" && pwd)"
+  mkdir "$dir"
+  cp "$from/$name" "$dir/"
+  for d in models textures shader fx; do
+    [[ "$d" == "$folder" ]] || ln -s "$from/$d" "$dir/$d"
+  done
+  timeout 30 "$dir/$name" >"$dir/out.txt" 2>"$dir/err.txt" || status=$?
+  mapfile -t lines <"$dir/err.txt"
+  ((status == 1)) || fail "$name without $folder/ ended with status $status: ${lines[*]}"
+  ((${#lines[@]} == 1)) && [[ "${lines[0]}" == "$name: "*"$file"*" is missing"* ]] ||
+    fail "$name without $folder/ said: ${lines[*]}"
+  echo "without $folder/: ${lines[0]}"
 }

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Drives the built Glintwork as a person would, under an X server of its own: waits for its window,
 # takes a screenshot with Enter, switches every effect with the keys 1 to 6 and Tab, takes a second
-# one, and holds Esc until the program ends.
-#   glintwork_e2e.sh GLINTWORK_DIR PNG_PROBE
+# one, and ends it with an Esc tap; a second start ends with the window's close request, and starts
+# without its shader or environment-map folder end at once saying which file is missing.
+#   glintwork_e2e.sh GLINTWORK_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
 src_dir="$2"
 probe="$3"
+wm_close="$4"
 
 source "$(dirname "$0")/e2e_common.sh"
+
+start_without Glintwork shader shader/pbr.vert
+start_without Glintwork fx fx/env.tga
 # A copy of the program's folder, so the screenshots land in a folder of the test's own.
 cp -r "$src_dir/Glintwork" "$src_dir/models" "$src_dir/textures" "$src_dir/shader" "$src_dir/fx" "$work/"
 
@@ -114,5 +119,7 @@ read -r _ lit _ _ _ <<<"${b[8]}"
 read -r _ lit1 _ _ _ <<<"${a[8]}"
 ((lit < lit1 / 4)) || fail "the 2D effect still shows at the bottom edge: ${b[8]}"
 
-end_with_esc Glintwork 15
-echo "ended with status 0 after $(($(date +%s) - start)) s"
+end_with_tap Glintwork 15
+echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
+close_run Glintwork "$src_dir/Glintwork"
+echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Drives the built Glintwork_minimum as a person would, under an X server of its own: grabs the
-# screen (the program has no screenshot key) to see its gold model, turns it over with the pointer,
-# and holds Esc until the program ends.
-#   glintwork_minimum_e2e.sh PROGRAM_DIR PNG_PROBE
+# Drives the built Glintwork_minimum as a person would, under an X server of its own: starts it
+# without each data folder it needs, grabs the screen (the program has no screenshot key) to see its
+# gold model, turns it over with the pointer, ends it with an Esc tap, and ends a second start with
+# the window's close request.
+#   glintwork_minimum_e2e.sh PROGRAM_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
 src_dir="$2"
 probe="$3"
+wm_close="$4"
 
 source "$(dirname "$0")/e2e_common.sh"
+
+start_without Glintwork_minimum models models/mat.b3d
+start_without Glintwork_minimum shader shader/pbr.vert
 
 # Regions: the lower half of the model's ball, the front of its base, and the clear corners.
 regions=(
@@ -60,6 +65,8 @@ read -r _ lit _ _ _ <<<"${b[2]}"
 read -r _ lit _ _ _ <<<"${b[1]}"
 ((lit > 12000)) || fail "the model left the centre: ${b[1]}"
 
-end_with_esc Glintwork_minimum 10
+end_with_tap Glintwork_minimum 10
 [[ ! -s "$work/out.txt" && ! -s "$work/err.txt" ]] || fail "it printed something"
-echo "ended with status 0 after $(($(date +%s) - start)) s"
+echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
+close_run Glintwork_minimum "$src_dir/Glintwork_minimum"
+echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"

@@ -2,16 +2,21 @@
 # Drives the built Glintwork_POM as a person would, under an X server of its own: reads the GL limit
 # lines it prints, grabs the screen (the program has no screenshot key) to see its model and overlay,
 # presses Space, turns the model through its pitch with the pointer looking for the light markers'
-# colours, and holds Esc until the program ends.
-#   glintwork_pom_e2e.sh PROGRAM_DIR PNG_PROBE
+# colours, and ends it with an Esc tap; a second start ends with the window's close request, and
+# starts without each data folder it needs end at once saying which file is missing.
+#   glintwork_pom_e2e.sh PROGRAM_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
 src_dir="$2"
 probe="$3"
+wm_close="$4"
 
 source "$(dirname "$0")/e2e_common.sh"
+
+start_without Glintwork_POM models models/rounded.b3d
+start_without Glintwork_POM fx fx/env.tga
 
 start=$(date +%s)
 "$src_dir/Glintwork_POM" >"$work/out.txt" 2>"$work/err.txt" &
@@ -86,6 +91,8 @@ for s in "${seen[@]}"; do count=$((count + s)); done
 ((count >= 4)) || fail "only $count of the seven marker colours were seen"
 echo "$count of seven marker colours seen"
 
-end_with_esc Glintwork_POM 10
+end_with_tap Glintwork_POM 10
 [[ ! -s "$work/err.txt" ]] || fail "it wrote to standard error"
-echo "ended with status 0 after $(($(date +%s) - start)) s"
+echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
+close_run Glintwork_POM "$src_dir/Glintwork_POM"
+echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"

@@ -141,6 +141,38 @@ TEST(MaterialFiles, FourNamesAndAReadOnlyFileCountsAsPresent) {
   rmdir(dir);
 }
 
+// A 1920 x 1080 view centred on smaller desktops keeps its corner on the desktop.
+TEST(DemoWindow, CentredButNeverBeforeTheDesktopsCorner) {
+  struct Case {
+    int desktop, view, corner;
+  };
+  for (const Case c : {Case{1920, 1920, 0}, Case{2560, 1920, 320}, Case{1366, 1920, 0}, Case{768, 1080, 0},
+                       Case{1080, 1080, 0}, Case{1201, 1080, 60}, Case{0, 1920, 0}})
+    EXPECT_EQ(DemoWindowCorner(c.desktop, c.view), c.corner) << c.desktop << " " << c.view;
+}
+
+TEST(DemoData, TheFirstFileThatIsNotARegularFileIsNamed) {
+  char dir[] = "/tmp/demo_data_XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string d = dir;
+  std::FILE* f = std::fopen((d + "/here.b3d").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  ASSERT_EQ(mkdir((d + "/folder.tga").c_str(), 0755), 0);
+  EXPECT_EQ(FirstMissingFile({d + "/here.b3d"}), "");
+  EXPECT_EQ(FirstMissingFile({}), "");
+  EXPECT_EQ(FirstMissingFile({d + "/here.b3d", d + "/gone.vert", d + "/gone.frag"}), d + "/gone.vert");
+  EXPECT_EQ(FirstMissingFile({d + "/folder.tga", d + "/here.b3d"}), d + "/folder.tga");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(DemoDataPresent("Demo", {d + "/here.b3d", d + "/gone.vert"}));
+  EXPECT_TRUE(DemoDataPresent("Demo", {d + "/here.b3d"}));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Demo: " + d + "/gone.vert is missing (the data folders belong beside the program)\n");
+  rmdir((d + "/folder.tga").c_str());
+  std::remove((d + "/here.b3d").c_str());
+  rmdir(dir);
+}
+
 std::string describe(const UniformStep& s) {
   switch (s.kind) {
     case UniformStep::kInteger: return s.name + "=i" + std::to_string(int(s.a));

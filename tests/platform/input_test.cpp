@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/gadgets.h"
 #include "platform/gl_window.h"
 #include "tests/platform/xserver.h"
@@ -195,6 +198,34 @@ TEST_F(InputTest, KeyDownFollowsTheKeyHeldAndReleased) {
   EXPECT_EQ(platform::KeyHit(66), 1);
   EXPECT_FALSE(platform::KeyDown(-5));
   EXPECT_EQ(platform::KeyHit(300), 0);
+}
+
+// A program that polls a few times a second sees a quick tap's press and release in one poll: the
+// key still reads as down once, and as hit.
+TEST_F(InputTest, ATapBetweenTwoPollsReadsAsDownOnce) {
+  struct Case {
+    const char* key;
+    int code;
+    int shared;  // the code of both sides, or -1
+  };
+  for (const Case& c : {Case{"Escape", 27, -1}, Case{"a", 65, -1}, Case{"Shift_L", 160, 16}}) {
+    platform::FlushKeys();
+    ASSERT_TRUE(xtest::Xdotool(std::string("key ") + c.key)) << c.key;
+    // Both events reach the program before it next polls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(platform::KeyDown(c.code)) << c.key;
+    EXPECT_FALSE(platform::KeyDown(c.code)) << c.key << ": reported once";
+    if (c.shared >= 0) {
+      EXPECT_TRUE(canvas_->gl_window()->KeyDown(c.shared)) << c.key;
+      EXPECT_FALSE(platform::KeyDown(c.shared)) << c.key;
+    }
+    EXPECT_EQ(platform::KeyHit(c.code), 1) << c.key;
+  }
+  // Flushing forgets a tap not yet reported.
+  ASSERT_TRUE(xtest::Xdotool("key b"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  platform::FlushKeys();
+  EXPECT_FALSE(platform::KeyDown(66));
 }
 
 TEST_F(InputTest, FlushKeysForgetsHitsAndHeldKeys) {

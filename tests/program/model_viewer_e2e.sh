@@ -7,7 +7,7 @@
 #   model_viewer_e2e.sh VIEWER B3D_WRITE PNG_PROBE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
 viewer="$2"
 b3d_write="$3"

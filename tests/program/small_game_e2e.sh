@@ -6,7 +6,7 @@
 #   small_game_e2e.sh PROGRAM PNG_PROBE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" --inside "$@"
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
 program="$2"
 probe="$3"

@@ -14,6 +14,7 @@
 #include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/readers/dds.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/core/files/file.h"
 
 namespace {
@@ -22,6 +23,11 @@ constexpr int kRgba = 4;
 
 void report_load_failure(const std::string& name) {
   std::printf("Error: Can't Load File '%s'\n", name.c_str());
+  std::fflush(stdout);
+}
+
+void report_no_context(const std::string& name) {
+  std::printf("Error: Can't Load File '%s': no GL context\n", name.c_str());
   std::fflush(stdout);
 }
 
@@ -236,8 +242,14 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
 
   const bool dds = is_dds_name(name);
   Decoded decoded;
-  if (!decode(name, dds, decoded)) {
-    report_load_failure(name);
+  // The upload needs a context: without one the load fails as a bad file does.
+  const bool decoded_ok = decode(name, dds, decoded);
+  const bool uploadable = decoded_ok && GLContextReady();
+  if (!uploadable) {
+    if (decoded_ok)
+      report_no_context(name);
+    else
+      report_load_failure(name);
     // A failed load is not cached: a later load of the file tries again and fails again.
     remove_last_entry(Texture::tex_list_all, tex);
     if (!cached_before) remove_last_entry(Texture::tex_list, tex);

@@ -9,6 +9,7 @@
 #include "engine/core/material/image_file.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/files/file.h"
+#include "engine/core/render/gl_context.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
                                int frame_count) {
   const std::string name = File::ResourceFilePath(file);
   if (name.empty() || frame_width <= 0 || frame_height <= 0 || frame_count <= 0) return nullptr;
+  // The slices are uploaded through an entry point that only a context gives.
+  if (!GLContextReady()) return nullptr;
 
   ImageFile image;
   if (!image.Load(name)) return nullptr;

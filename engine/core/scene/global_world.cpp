@@ -9,6 +9,7 @@
 #include "engine/core/motion/animation.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/render/camera.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
@@ -166,6 +167,8 @@ void Global::UpdateAnim(Mesh* mesh) {
 }
 
 void Global::RenderWorld() {
+  // Without a context there is nothing to draw into.
+  if (!GLContextReady()) return;
   if (antialias != 0) {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (int pass = 0; pass < aa_passes; ++pass) {

@@ -2,6 +2,7 @@
 #include "engine/objects/material/material.h"
 
 #include "engine/core/flat/flat.h"
+#include "engine/objects/material/texture_context.h"
 
 std::shared_ptr<TMaterial> TMaterial::New() { return std::make_shared<TMaterial>(); }
 
@@ -18,5 +19,6 @@ std::shared_ptr<TMaterial> TMaterial::CreateObject(Texture* address) {
 
 std::shared_ptr<TMaterial> TMaterial::LoadMaterial(const std::string& url, int flags, int frame_width,
                                                    int frame_height, int first_frame, int frame_count) {
+  if (!TextureContextReady(url)) return nullptr;
   return CreateObject(LoadMaterial_(url.c_str(), flags, frame_width, frame_height, first_frame, frame_count));
 }

@@ -12,8 +12,10 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/material/texture_context.h"
 #include "engine/objects/readers/dds.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -254,6 +256,23 @@ struct UniqueLoads {
 
 }  // namespace
 
+// A texture is uploaded as it loads, so without a context no load can give one.
+bool TextureContextReady(const std::string& url) {
+  if (GLContextReady()) return true;
+  platform::DebugLog(" No GL context, texture not loaded: " + url);
+  return false;
+}
+
+namespace {
+
+// The core's loader refuses a load without a context on standard output; the log says it too.
+Texture* note_context(Texture* loaded, const std::string& url) {
+  if (!loaded) TextureContextReady(url);
+  return loaded;
+}
+
+}  // namespace
+
 int TTexture::FileFind(std::string& url) {
   if (opens(url)) return 1;
   std::string bare = url.substr(url.find_last_of('\\') + 1);
@@ -278,7 +297,7 @@ std::string TTexture::FileAbs(const std::string& url) {
 std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& url, int flags,
                                                 const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2) return LoadAnimTextureStream(url, flags, 0, 0, 0, 1, texture);
-  return core_result(LoadTexture_(url.c_str(), flags, GetInstance(texture)), texture);
+  return core_result(note_context(LoadTexture_(url.c_str(), flags, GetInstance(texture)), url), texture);
 }
 
 std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& url, int flags, int frame_width,
@@ -286,9 +305,10 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& url, int 
                                                     const std::shared_ptr<TTexture>& texture) {
   if (TGlobal3D::Texture_Loader != 2)
     return LoadAnimTextureStream(url, flags, frame_width, frame_height, first_frame, frame_count, texture);
-  return core_result(
-      LoadAnimTexture_(url.c_str(), flags, frame_width, frame_height, first_frame, frame_count, GetInstance(texture)),
-      texture);
+  return core_result(note_context(LoadAnimTexture_(url.c_str(), flags, frame_width, frame_height, first_frame,
+                                                   frame_count, GetInstance(texture)),
+                                  url),
+                     texture);
 }
 
 std::shared_ptr<TTexture> TTexture::LoadCubeMapTextureStream(const std::string& url, int flags, int face_width,
@@ -303,6 +323,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   std::string found = url;
   if (!FileFind(found)) return nullptr;
   if (texture && !texture->exists) return nullptr;
+  if (!TextureContextReady(found)) return nullptr;
 
   std::shared_ptr<TTexture> t = texture ? texture : NewTexture();
   if (!t) return nullptr;

@@ -3,6 +3,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
+#include <string>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/objects/world/draw2d_bracket.h"
@@ -99,6 +102,16 @@ void write_display_statics(int width, int height, int depth, int mode, int rate)
     if (targets[i]) *targets[i] = values[i];
 }
 
+// A display that cannot be opened is said on the debug log and on stderr (the log discards by
+// default, and a program would otherwise go on to draw into nothing), and leaves no graphics
+// current.
+void display_failure(const std::string& why) {
+  const std::string line = "OpenDisplay3D: " + why;
+  platform::DebugLog(" " + line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  platform::SetGraphics(nullptr);
+}
+
 }  // namespace
 
 void OpenDisplay3D(int width, int height, int depth, int mode, int rate, int flags, int usecanvas) {
@@ -110,16 +123,15 @@ void OpenDisplay3D(int width, int height, int depth, int mode, int rate, int fla
 
   if (usecanvas == 0) {
     TGlobal3D::gfx_obj = platform::CreateGraphics(width, height, depth, rate, flags, -1, -1, true);
-    if (TGlobal3D::gfx_obj) {
-      platform::SetGraphics(TGlobal3D::gfx_obj.get());
-      const int opened = TGlobal3D::gfx_obj->Height();
-      if ((mode == 2 || (mode == 0 && depth == 0)) && opened > 0) height = opened;
-    }
+    if (!TGlobal3D::gfx_obj) return display_failure("no window could be opened (no display?)");
+    platform::SetGraphics(TGlobal3D::gfx_obj.get());
+    const int opened = TGlobal3D::gfx_obj->Height();
+    if ((mode == 2 || (mode == 0 && depth == 0)) && opened > 0) height = opened;
   }
 
   // Without a current context there is nothing to set up: the GL steps need one.
   glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) return;
+  if (glewInit() != GLEW_OK) return display_failure("no GL context is current, nothing was set up");
   TGlobal3D::GraphicsInit();
   GraphicsInit_(width, height, depth, mode, rate);
   THardwareInfo::GetInfo();
