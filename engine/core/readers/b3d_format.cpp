@@ -363,7 +363,8 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, 
   const std::unique_ptr<std::uint16_t[]> corners(new std::uint16_t[count * 3]);
   std::size_t first = 0;
   while (first < count) {
-    share.vertices.resize(kMost);
+    // Room for every vertex the share may take: three a triangle left, up to what a surface holds.
+    share.vertices.resize(std::min(kMost, 3 * (count - first)));
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
     std::uint16_t* c = corners.get();
