@@ -159,9 +159,13 @@ const FilePair& files(const std::string& kind, int n) {
 
 void run(benchmark::State& state, const std::string& kind, int n, const Load& load) {
   const FilePair& f = files(kind, n);
-  // The real file's figures: its second load, once the first has warmed what loads share.
+  // The real file's figures: the fastest of three loads after a first has warmed what loads share.
   load_once(load, f.real);
-  const Sample real = load_once(load, f.real);
+  Sample real = load_once(load, f.real);
+  for (int i = 0; i < 2; ++i) {
+    const Sample again = load_once(load, f.real);
+    if (again.seconds < real.seconds) real = again;
+  }
   Sample bad;
   for (auto _ : state) {
     bad = load_once(load, f.bad);
