@@ -148,4 +148,23 @@ inline Model Grid(int frames, int vertices) {
   return m;
 }
 
+// A bad file for the readers' refusals and benchmarks: frames frames of two positions (48 bytes
+// each) right after the header, with the triangle table (four triangles a frame) and the texture
+// coordinate table (twelve a frame) laid over the same bytes. Every triangle's indices are in
+// range, each corner with a coordinate of its own, and every byte read as a frame vertex's normal
+// is a valid index; only the sharing makes it bad.
+inline std::vector<std::uint8_t> OverlappingTables(int frames) {
+  const std::int32_t frame_size = 48, tables = 68, end = tables + frame_size * frames;
+  std::vector<std::uint8_t> out;
+  for (char c : std::string("IDP2")) out.push_back(std::uint8_t(c));
+  for (std::int32_t v : {8, 256, 256, frame_size, 0, 2, 12 * frames, 4 * frames, 0, frames, tables, tables, tables,
+                         tables, end, end})
+    put_int(out, v);
+  for (int j = 0; j < 4 * frames; ++j) {
+    for (std::uint16_t v : {0, 1, 0}) put_short(out, v);
+    for (int k = 0; k < 3; ++k) put_short(out, std::uint16_t(3 * j + k));
+  }
+  return out;
+}
+
 }  // namespace md2w

@@ -343,20 +343,28 @@ void ReadTriangleEntries(ByteReader& in, bool phys_known, int vertex_count, Tria
   }
 }
 
-void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
+bool RangeBudget::Keep(std::size_t span, std::size_t triangles) {
+  if (span > std::size_t(Surface::kMaxVertices) || span > 6 * triangles + kSpareSpan) return false;
+  if (std::int64_t(span) > left_) return false;
+  left_ -= std::int64_t(span);
+  return true;
+}
+
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, std::vector<int>& slots,
                    const std::function<void(GroupShare&)>& take) {
   // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
   // the entries a surface set are put back after it.
-  std::vector<int> local(std::size_t(hi - lo + 1), -1);
+  if (slots.size() < std::size_t(hi) + 1) slots.resize(std::size_t(hi) + 1, -1);
   GroupShare share;
   constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
-  int* const slot = local.data();
+  int* const slot = slots.data() + lo;
   // A share's corners in surface numbers, three a triangle, written as its vertices are found:
   // room for every triangle, never zero-filled, so only what the largest share uses is touched.
   const std::unique_ptr<std::uint16_t[]> corners(new std::uint16_t[count * 3]);
   std::size_t first = 0;
   while (first < count) {
-    share.vertices.resize(kMost);
+    // Room for every vertex the share may take: three a triangle left, up to what a surface holds.
+    share.vertices.resize(std::min(kMost, 3 * (count - first)));
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
     std::uint16_t* c = corners.get();
@@ -397,9 +405,13 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
     share.vertices.resize(made);
     share.corners = corners.get();
     share.triangles = end - first;
-    const auto [vlo, vhi] = std::minmax_element(share.vertices.begin(), share.vertices.end());
-    share.origin = VertexOrigin{*vlo, *vhi, {}};
-    share.origin.local.assign(slot + (*vlo - lo), slot + (*vhi - lo) + 1);
+    share.origin = VertexOrigin{};
+    std::vector<std::pair<int, int>>& held = share.origin.held;
+    held.reserve(made);
+    for (std::size_t i = 0; i < made; ++i) held.emplace_back(out[i], int(i));
+    std::sort(held.begin(), held.end());
+    share.origin.lo = held.front().first;
+    share.origin.hi = held.back().first;
     take(share);
     for (const int v : share.vertices) slot[v - lo] = -1;
     first = end;

@@ -2,6 +2,7 @@
 // bytes of the enclosing chunk, the known tags, chunk headers and the nesting of NODE chunks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -32,6 +34,9 @@ constexpr int kHeaderSize = 12;
 // A triangle group's surface spans the vertices from its lowest to its highest; it may hold this
 // many vertices beyond twice its corners before only the vertices used are kept.
 constexpr std::size_t kSpareSpan = 256;
+// The surfaces of one load that span whole ranges hold at most this many times the vertices its
+// lists hold (and kSpareSpan more).
+constexpr std::int64_t kRangesPerVertex = 4;
 
 // 1 when tag is one of the nine chunk tags, or PHYS when phys_known.
 bool IsKnownTag(const std::string& tag, bool phys_known);
@@ -188,14 +193,34 @@ inline float VertexTable::Field(std::size_t f, const std::uint8_t* p, int offset
 }
 
 // Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
-// surface split off a larger one, local[file vertex - lo] (-1 where the surface lacks it).
+// surface holding only the vertices its triangles use, held gives (file vertex, surface vertex)
+// for each of them, by file vertex.
 struct VertexOrigin {
   int lo = 0, hi = -1;
-  std::vector<int> local;
+  std::vector<std::pair<int, int>> held;
+  // The surface vertex of file vertex v, -1 where the surface lacks it.
   int Local(int v) const {
     if (v < lo || v > hi) return -1;
-    return local.empty() ? v - lo : local[std::size_t(v - lo)];
+    if (held.empty()) return v - lo;
+    const auto it = std::lower_bound(held.begin(), held.end(), std::pair<int, int>(v, -1));
+    return it != held.end() && it->first == v ? it->second : -1;
   }
+};
+
+// Which triangle groups of a load get surfaces spanning their whole vertex range. A range is kept
+// while it is near the group's corners in count and the load's kept ranges stay within
+// kRangesPerVertex times the vertices read; any other group's surface holds only the vertices its
+// triangles use, so that many small groups over one list cannot each copy it.
+class RangeBudget {
+ public:
+  // A vertex list of count vertices has been read.
+  void AddList(int count) { left_ += kRangesPerVertex * std::max(count, 0); }
+  // Whether a group of triangles whose corners lie over span vertices keeps its range; a range
+  // kept is taken from what is left.
+  bool Keep(std::size_t span, std::size_t triangles);
+
+ private:
+  std::int64_t left_ = std::int64_t(kSpareSpan);
 };
 
 // The triangles of a group of TRIS chunks: where each chunk's list lies in the file's bytes, 12
@@ -228,9 +253,10 @@ struct GroupShare {
 };
 
 // Shares out the triangles (count of them at tris, file vertex numbers from lo to hi) over
-// surfaces, each taking triangles in file order while its vertices fit; take is given each share
-// in turn.
-void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi,
+// surfaces, each holding the vertices its triangles use and taking triangles in file order while
+// they fit; take is given each share in turn. slots is the load's table of surface vertex numbers
+// by file vertex: -1 in every entry it has, between calls, and grown here to hold hi.
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, std::vector<int>& slots,
                    const std::function<void(GroupShare&)>& take);
 
 // The values a vertex takes for the fields its chunk does not have: the last ones read, across

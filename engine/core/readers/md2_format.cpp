@@ -131,6 +131,27 @@ bool fits(std::int32_t offset, std::int64_t count, std::int64_t record_size, std
   return offset >= 0 && std::int64_t(offset) + count * record_size <= std::int64_t(size);
 }
 
+// Whether the header and the tables read (those that hold anything) each have bytes of their own.
+// Tables that share bytes are not a file any exporter writes: frames read again as triangles and
+// texture coordinates would let a small file ask for gigabytes of frame stores.
+bool tables_apart(const Header& h, bool with_skins, std::int64_t frame_size) {
+  struct Span {
+    std::int64_t from, to;
+  };
+  std::vector<Span> spans{{0, std::int64_t(kHeaderSize)}};
+  const auto add = [&](std::int32_t offset, std::int32_t count, std::int64_t record_size) {
+    if (count > 0) spans.push_back({offset, offset + count * record_size});
+  };
+  if (with_skins) add(h.offset_skins, h.num_skins, kSkinSize);
+  add(h.offset_st, h.num_st, kTexCoordSize);
+  add(h.offset_tris, h.num_tris, kTriangleSize);
+  add(h.offset_frames, h.num_frames, frame_size);
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].from < spans[i - 1].to) return false;
+  return true;
+}
+
 // Fills the model's surface vertices and corners from its triangles; false when they come to more
 // vertices than a surface holds.
 bool SplitSeams(Model& m) {
@@ -777,6 +798,7 @@ Problem ParseHead(const std::uint8_t* data, std::size_t size, bool with_skins, M
       !fits(h.offset_st, h.num_st, kTexCoordSize, size) || !fits(h.offset_tris, h.num_tris, kTriangleSize, size) ||
       !fits(h.offset_frames, h.num_frames, frame_size, size))
     return Problem::kTruncated;
+  if (!tables_apart(h, with_skins, frame_size)) return Problem::kInvalid;
 
   if (with_skins) {
     out.skins.reserve(std::size_t(h.num_skins));

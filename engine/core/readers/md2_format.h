@@ -169,12 +169,13 @@ class FrameStoreWriter {
 enum class Problem {
   kNone,
   kTruncated,  // a table or the header reaches past the end of the data
-  kInvalid,    // a count, index or size that the data cannot mean, or more vertices than a surface holds
+  kInvalid,    // a count, index or size that the data cannot mean, tables that share bytes (with each
+               // other or the header), or more vertices than a surface holds
 };
 
 // Reads the model from the whole file's bytes. The magic and version are not looked at (each reader
 // has its own rule for them); skins are read only when with_skins. Every table is checked against
-// the data's end and every index of the triangles against its table before anything is kept, so a
+// the data's end and against the header and the other tables read, and every index of the triangles against its table before anything is kept, so a
 // bad file reads nothing outside the data and gives no index a surface cannot take. The frames'
 // vertices are left where they lie, their normal indices unchecked: WriteFrameStores checks those
 // as it reads them, so a reader takes a file only once that has succeeded too.

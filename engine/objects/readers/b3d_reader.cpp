@@ -158,6 +158,8 @@ class ObjectB3DLoad {
   std::vector<std::uint8_t> joined_tris_;  // a group of several chunks' triangles in one run
   int group_lo_ = 0, group_hi_ = -1;  // the lowest and highest vertex the group's triangles use
   std::unordered_map<const Surface*, VertexOrigin> origins_;
+  b3d::RangeBudget ranges_;
+  std::vector<int> slots_;  // for ShareOutGroup
 
   bool succeeded_ = false;
 };
@@ -423,6 +425,7 @@ void ObjectB3DLoad::read_vrts() {
           " tc_size=" + std::to_string(size));
   have_vertices_ = true;
   b3d::ReadVertexEntries(in_, false, sets, size, verts_, carry_);
+  ranges_.AddList(verts_.Count());
   if (!TGlobal3D::Log_B3D || verts_.Count() == 0) return;
   for (int set = 0; set < std::min(sets, 2); ++set) {
     const std::size_t uv = set == 0 ? VertexTable::kUV0 : VertexTable::kUV1;
@@ -484,15 +487,16 @@ void ObjectB3DLoad::build_group_surfaces() {
   }
   const std::uint8_t* t = group_tris_.Bytes(joined_tris_);
   const int lo = group_lo_, hi = group_hi_;
-  // A range far wider than the triangles' corners (a few triangles on far-apart vertices) is
-  // built from the vertices used alone, so that few bytes cannot ask for many vertices.
+  // A range far wider than the triangles' corners (a few triangles on far-apart vertices), or one
+  // past what the load's ranges may hold, is built from the vertices used alone, so that few bytes
+  // cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
-  if (span <= std::size_t(Surface::kMaxVertices) && span <= 6 * triangles + b3d::kSpareSpan) {
+  if (ranges_.Keep(span, triangles)) {
     Surface* s = add_surface(nullptr, lo, span, VertexOrigin{lo, hi, {}});
     b3d::AppendTriangles(*s, t, triangles, -lo);
     return;
   }
-  b3d::ShareOutGroup(t, triangles, lo, hi, [&](b3d::GroupShare& share) {
+  b3d::ShareOutGroup(t, triangles, lo, hi, slots_, [&](b3d::GroupShare& share) {
     Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
     b3d::AppendTriangles(*s, share.corners, share.triangles);
   });

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/mesh/mesh.h"
@@ -205,6 +206,9 @@ const Damage kDamages[] = {
     {"vertex index not below the count", kSampleTris, 4},
     {"texture index not below the count", kSampleTris + 6, 4},
     {"normal index past the table", kSampleFrames + 40 + 3, 162},
+    {"texture coordinates over the header", md2w::kOffsetSt, 0},
+    {"texture coordinates over the triangles", md2w::kOffsetSt, kSampleTris},
+    {"frames over the triangles", md2w::kOffsetFrames, kSampleTris + 24},
 };
 
 TEST(MD2ReaderCore, InputItCannotTakeGivesNullAndLeavesNothing) {
@@ -215,6 +219,48 @@ TEST(MD2ReaderCore, InputItCannotTakeGivesNullAndLeavesNothing) {
     b3dtest::ExpectSame(before, SceneCounts::Now(), d.what);
   }
   EXPECT_EQ(LoadMD2Mesh(dir.File("missing.md2"), nullptr), nullptr);
+}
+
+TEST(MD2ReaderCore, TablesLaidOverEachOtherAreRefusedWhateverTheirIndices) {
+  TempDir dir;
+  const SceneCounts before = SceneCounts::Now();
+  for (const int frames : {1, 16, 64}) EXPECT_EQ(load(dir, md2w::OverlappingTables(frames)), nullptr) << frames;
+  b3dtest::ExpectSame(before, SceneCounts::Now(), "overlapping tables");
+}
+
+// The sample's bytes with its tables in another order: frames, triangles, texture coordinates.
+std::vector<std::uint8_t> reordered_sample() {
+  const std::vector<std::uint8_t> plain = md2w::Write(md2w::Sample());
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    return std::vector<std::uint8_t>(plain.begin() + long(from), plain.begin() + long(to));
+  };
+  const std::size_t st = kSampleTris - 16;
+  std::vector<std::uint8_t> out = piece(0, st);
+  for (const auto& [from, to, field] : {std::tuple{kSampleFrames, plain.size(), md2w::kOffsetFrames},
+                                        std::tuple{kSampleTris, kSampleFrames, md2w::kOffsetTris},
+                                        std::tuple{st, kSampleTris, md2w::kOffsetSt}}) {
+    md2w::set_int(out, field, std::int32_t(out.size()));
+    const std::vector<std::uint8_t> p = piece(from, to);
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  return out;
+}
+
+TEST(MD2ReaderCore, TablesInAnotherOrderReadAsInTheWritersOrder) {
+  TempDir dir;
+  Mesh* a = load(dir, md2w::Write(md2w::Sample()));
+  Mesh* b = LoadMD2Mesh(dir.Put("reordered.md2", reordered_sample()), nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const Surface &sa = *a->surf_list.at(0), &sb = *b->surf_list.at(0);
+  EXPECT_EQ(sa.no_verts, sb.no_verts);
+  EXPECT_EQ(sa.tris, sb.tris);
+  EXPECT_EQ(sa.vert_tex_coords0, sb.vert_tex_coords0);
+  EXPECT_EQ(sa.vert_coords, sb.vert_coords);
+  EXPECT_EQ(sa.vert_norm, sb.vert_norm);
+  EXPECT_GT(sa.no_tris, 0);
+  a->FreeEntity();
+  b->FreeEntity();
 }
 
 TEST(MD2ReaderCore, AClosedGLCommandListAfterTheFramesChangesNothingRead) {

@@ -182,6 +182,9 @@ const struct {
     {"zero skin width", md2w::kSkinWidth, 0},
     {"vertex index not below the count", 68 + 128 + 16, 9},
     {"normal index past the table", 68 + 128 + 16 + 48 + 43, 200},
+    {"skins over the header", md2w::kOffsetSkins, 0},
+    {"texture coordinates over the skins", md2w::kOffsetSt, 68 + 64},
+    {"frames over the triangles", md2w::kOffsetFrames, 68 + 128 + 16 + 24},
 };
 
 TEST_F(MD2Reader, InputItCannotTakeGivesNullThroughEveryRoadAndLeavesNothing) {
@@ -193,11 +196,15 @@ TEST_F(MD2Reader, InputItCannotTakeGivesNullThroughEveryRoadAndLeavesNothing) {
     md2w::set_int(bytes, d.at, d.value);
     files.push_back(bytes);
   }
+  for (const int frames : {1, 64}) files.push_back(md2w::OverlappingTables(frames));
+  const std::size_t named = files.size();
   for (std::size_t n = 4; n < whole.size(); n += 7) files.emplace_back(whole.begin(), whole.begin() + long(n));
   const SceneCounts before = SceneCounts::Now();
   const int handles = objtest::EntityHandles();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string what = i < std::size(kDamages) ? kDamages[i].what : "cut file " + std::to_string(i);
+    const std::string what = i < std::size(kDamages) ? kDamages[i].what
+                             : i < named             ? "frames that are also triangles and coordinates"
+                                                     : "cut file " + std::to_string(i);
     const std::string path = dir.Put("bad.md2", files[i]);
     EXPECT_EQ(LoadMD2(path), nullptr) << what;
     EXPECT_EQ(LoadAnimMesh(path), nullptr) << what;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,85 @@ TEST_F(ModelFiles, RepeatedAnimationAndEmptyTriangleChunksDoNotMultiplyTheMesh) 
       m->FreeEntity();
     }
   }
+}
+
+TEST_F(ModelFiles, ManySmallGroupsOverOneVertexListHoldAFewCopiesOfItAndTheirOwnCorners) {
+  TempDir dir;
+  constexpr int kVertices = 262, kGroups = 400;
+  // Single triangles over the whole list, the brush changing every chunk; an ANIM chunk and a bone
+  // weighing vertex 130 after them.
+  const std::string path =
+      dir.Put("groups.b3d", b3d_file(kVertices, {{0, 1, 2}}, one_brush, [](b3dw::ChunkWriter& w) {
+        for (int i = 0; i < kGroups; ++i) {
+          w.Begin("TRIS");
+          w.Int(i % 2 ? -1 : 0);
+          for (int v : {0, 130, kVertices - 1}) w.Int(v);
+          w.End();
+        }
+      }, [](b3dw::ChunkWriter& w) {
+        anim_chunk(w);
+        w.Begin("NODE");
+        w.String("bone");
+        for (float f : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) w.Float(f);
+        w.Begin("BONE");
+        w.Int(130);
+        w.Float(0.5f);
+        w.End();
+        w.End();
+      }));
+  each_loader(path, [&](int loader, Mesh& m) {
+    ASSERT_EQ(m.surf_list.size(), std::size_t(kGroups + 1)) << loader;
+    ASSERT_EQ(m.anim_surf_list.size(), m.surf_list.size()) << loader;
+    std::size_t vertices = 0;
+    for (std::size_t k = 0; k < m.surf_list.size(); ++k) {
+      const Surface &s = *m.surf_list[k], &a = *m.anim_surf_list[k];
+      vertices += std::size_t(s.no_verts);
+      ASSERT_EQ(a.no_verts, s.no_verts) << loader << " " << k;
+      // Vertex v of the file lies at x = v: every corner still names its own.
+      const std::set<float> want = k == 0 ? std::set<float>{0, 1, 2} : std::set<float>{0, 130, kVertices - 1};
+      std::set<float> corners;
+      for (int t = 0; t < s.no_tris * 3; ++t) corners.insert(s.vert_coords[std::size_t(s.tris[std::size_t(t)]) * 3]);
+      EXPECT_EQ(corners, want) << loader << " " << k;
+      if (k == 0) continue;
+      int weighed = 0;
+      for (int v = 0; v < s.no_verts; ++v) {
+        const bool bone = s.vert_coords[std::size_t(v) * 3] == 130.0f;
+        EXPECT_EQ(a.vert_weight1[std::size_t(v)], bone ? 0.5f : 0.0f) << loader << " " << k << " " << v;
+        EXPECT_EQ(a.vert_bone1_no[std::size_t(v)], bone ? 1 : 0) << loader << " " << k << " " << v;
+        weighed += bone;
+      }
+      EXPECT_EQ(weighed, 1) << loader << " " << k;
+    }
+    // A few copies of the list at most, and three vertices a triangle.
+    EXPECT_LE(vertices, std::size_t(4 * kVertices + 256 + 3 * kGroups)) << loader;
+  });
+}
+
+TEST_F(ModelFiles, FourMaterialsInterleavedOverOneVertexListEachSpanTheList) {
+  TempDir dir;
+  constexpr int kVertices = 300;
+  // Four groups of brushes 0 and -1 in turn, each of triangles on every fourth vertex across the
+  // whole list, as an exporter writes materials that share a list.
+  const std::string path =
+      dir.Put("interleaved.b3d", b3d_file(kVertices, {{0, 1, 2}}, one_brush, [](b3dw::ChunkWriter& w) {
+        for (int g = 0; g < 4; ++g) {
+          w.Begin("TRIS");
+          w.Int(g % 2 ? -1 : 0);
+          for (int v = g; v + 8 < kVertices; v += 4)
+            for (int c : {v, v + 4, v + 8}) w.Int(c);
+          w.End();
+        }
+      }, nullptr));
+  each_loader(path, [&](int loader, Mesh& m) {
+    ASSERT_EQ(m.surf_list.size(), 5u) << loader;
+    for (std::size_t k = 1; k < 5; ++k) {
+      const Surface& s = *m.surf_list[k];
+      const int lo = int(k) - 1;
+      EXPECT_EQ(s.vmin, lo) << loader << " " << k;
+      ASSERT_EQ(s.no_verts, s.vmax - lo + 1) << loader << " " << k;
+      for (int v = 0; v < s.no_verts; ++v) EXPECT_EQ(s.vert_coords[std::size_t(v) * 3], float(lo + v)) << loader << " " << k;
+    }
+  });
 }
 
 TEST_F(ModelFiles, AMaterialLibraryNamedManyTimesIsReadOnce) {
