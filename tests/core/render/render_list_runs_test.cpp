@@ -85,7 +85,10 @@ TEST_F(RenderListRuns, RunsOfFreesLeaveTheOthersInOrderAndTheNextFrameDrawsThem)
       const bool kept = std::find(c.freed.begin(), c.freed.end(), i) == c.freed.end();
       EXPECT_EQ(gltest::ColorNear(at(x_of(i), 0, 11), 250, 20, 20, kTolerance), kept) << "cube " << i;
     }
-    free_world();
+    for (int i = 0; i < kCubes; ++i)
+      if (std::find(c.freed.begin(), c.freed.end(), i) == c.freed.end()) cubes[std::size_t(i)]->FreeEntity();
+    if (added) added->FreeEntity();
+    EXPECT_TRUE(Camera::render_list.empty());
   }
 }
 

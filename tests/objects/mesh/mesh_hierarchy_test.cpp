@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/scene/pivot.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
 #include "engine/objects/tarnel.h"
@@ -207,13 +209,15 @@ std::vector<std::uint8_t> parts_3ds() {
   return m3dsw::Write(model);
 }
 
+// Five blocks of vertices, each choosing a material; the last chooses the second's again, so its
+// face joins that block's surface.
 std::vector<std::uint8_t> blocks_obj() {
-  std::string text;
-  for (int b = 0; b < 4; ++b) {
+  std::string text = "mtllib m.mtl\n";
+  for (int b = 0; b < 5; ++b) {
     const std::string x = std::to_string(b * 2);
     text += "v " + x + " 0 0\nv " + x + " 1 0\nv " + x + ".5 0 0\n";
     const std::string i = std::to_string(3 * b + 1), j = std::to_string(3 * b + 2), k = std::to_string(3 * b + 3);
-    text += "usemtl m" + std::to_string(b % 2) + "\nf " + i + " " + j + " " + k + "\n";
+    text += "usemtl m" + std::to_string(b < 4 ? b : 1) + "\nf " + i + " " + j + " " + k + "\n";
   }
   return {text.begin(), text.end()};
 }
@@ -250,6 +254,8 @@ TEST_F(MeshHierarchy, MergedLoadsHoldThePartsInTheNumberedOrder) {
       {"blocks.obj", blocks_obj(), 0},
   };
   b3dtest::TempDir dir;
+  const std::string library = "newmtl m0\nnewmtl m1\nnewmtl m2\nnewmtl m3\n";
+  dir.Put("m.mtl", {library.begin(), library.end()});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = dir.Put(c.file, c.bytes);
