@@ -104,6 +104,9 @@ const Files& files() {
 template <class F, class Release>
 double timed(benchmark::State& state, F f, Release release) {
   using Clock = std::chrono::steady_clock;
+  // One round before timing, so that the heap has grown to hold it: the first touch of fresh
+  // pages would otherwise cost more than the work measured.
+  if (auto result = f()) release(result);
   double total = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();

@@ -65,6 +65,8 @@ void load(benchmark::State& state, bool all_last) {
   const int n = int(state.range(0));
   const std::string path = files().Model(n, all_last);
   using Clock = std::chrono::steady_clock;
+  // One load before timing, so that the heap has grown to hold it.
+  if (std::shared_ptr<TMesh> first = TOBJ::LoadOBJ(path, nullptr, -1)) FreeEntity(first);
   double total = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
