@@ -81,7 +81,7 @@ void render_list_ours(benchmark::State& state, bool half_outside) {
   scene.Draw();  // the camera's frustum comes from its last update
   for (auto _ : state) {
     scene.camera()->BuildRenderList();
-    benchmark::DoNotOptimize(Camera::render_list.data());
+    benchmark::DoNotOptimize(Camera::render_list.size());
   }
   state.counters["listed"] = static_cast<double>(Camera::render_list.size());
   scene.Teardown();

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/scene/near_ends.h"
 
-std::vector<Action*> Action::action_list;
+PlacedRegistry<Action> Action::action_list{&Action::running_place};
 std::deque<Action*> Action::finished_list;
 
 namespace {
@@ -199,7 +200,7 @@ void leave_home(Action* action) {
   else if (action->finished)
     erase_near_ends(Action::finished_list, same);
   else
-    erase_near_ends(Action::action_list, same);
+    Action::action_list.remove(action);
   action->owner = nullptr;
   action->finished = false;
 }
@@ -223,10 +224,14 @@ bool waits_behind(Action* first, const Action* action) {
   return false;
 }
 
-void release_chain(Action* action) {
+// The actions chained to action, let go of it and taken out of its chain in order.
+std::vector<Action*> take_chain(Action* action) {
   for (Action* a : action->chain) a->owner = nullptr;
-  Action::action_list.insert(Action::action_list.end(), action->chain.begin(), action->chain.end());
-  action->chain.clear();
+  return std::exchange(action->chain, {});
+}
+
+void release_chain(Action* action) {
+  for (Action* a : take_chain(action)) Action::action_list.push_back(a);
 }
 
 void count_naming(Action* action, int by) {
@@ -302,14 +307,18 @@ Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, floa
 }
 
 void Action::Update() {
-  // By index, closing up behind: the finish step takes the current action out and may append
-  // chained ones, which this same walk reaches.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < action_list.size(); ++i) {
-    Action* action = action_list[i];
+  // Over the running actions in order: the finish step takes the current action out of the list
+  // and appends its chained ones, which this same walk reaches.
+  std::vector<Action*> walk(action_list.begin(), action_list.end());
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    Action* action = walk[i];
     ++action->lifetime;
     if (action->act == 0) {
-      release_chain(action);
+      action_list.remove(action);
+      for (Action* chained : take_chain(action)) {
+        action_list.push_back(chained);
+        walk.push_back(chained);
+      }
       finished_list.push_back(action);
       action->finished = true;
       if (action->endact == 0) action->endact = 1;
@@ -318,9 +327,7 @@ void Action::Update() {
     }
     step(*action);
     if (action->endact != 0) action->act = 0;
-    action_list[kept++] = action;
   }
-  action_list.resize(kept);
 }
 
 void Action::AppendAction(Action* action, Action* next) {

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "engine/core/scene/entity_registry.h"
+
 class Entity;
 
 class Action {
@@ -22,10 +24,12 @@ class Action {
   // finished) in finished_list.
   Action* owner = nullptr;
   bool finished = false;
+  // Where the action stands in action_list, so that leaving it costs no search.
+  RegistryPlace running_place;
 
   // The running actions (class code 1, list 1 of the static accessors) and the finished ones.
   // Every action lives in exactly one of them or in the chain of exactly one other action.
-  static std::vector<Action*> action_list;
+  static PlacedRegistry<Action> action_list;
   static std::deque<Action*> finished_list;
 
   // A new running action, appended to action_list.

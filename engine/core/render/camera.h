@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/render/render_list.h"
 #include "engine/core/scene/entity.h"
 
 class Mesh;
@@ -46,7 +47,7 @@ class Camera : public Entity {
   static float projected_x, projected_y, projected_z;
   static std::vector<Camera*> cam_list;
   // The meshes of the last camera pass in drawing order; emptied when the next pass starts.
-  static std::vector<Mesh*> render_list;
+  static RenderList render_list;
   // Counts the fills of render_list: each pass's rebuild starts a new one.
   static std::uint64_t render_fill;
   // The sprite batch of the pass being drawn (empty between passes), and the batch mesh whose
@@ -141,7 +142,7 @@ class Camera : public Entity {
   // Takes a freed entity out of the pass's array of walked entities, so that no pass reaches it.
   static void DropDrawEntry(Entity* ent);
   // Where a mesh listed once in the current fill was put in render_list (it may have moved down
-  // since, when entries before it went).
+  // since, when the list closed up behind entries that went before it).
   static std::size_t ListedPlace(const Mesh& mesh);
   // Takes a freed mesh's entries out of render_list.
   static void DropListed(Mesh* mesh);

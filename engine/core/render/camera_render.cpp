@@ -23,7 +23,7 @@
 #include "engine/core/mesh/surface.h"
 #include "engine/core/special/terrain.h"
 
-std::vector<Mesh*> Camera::render_list;
+RenderList Camera::render_list;
 std::uint64_t Camera::render_fill = 1;
 std::vector<std::unique_ptr<SpriteBatchEntry>> Camera::sprite_batch;
 Mesh* Camera::batch_mesh = nullptr;
@@ -552,17 +552,15 @@ void Camera::DropListed(Mesh* mesh) {
   const bool by_entry = listing_entry(*mesh) != nullptr;
   const Mesh::Listing& own = mesh->listing;
   if (!by_entry && own.fill == 0) return;
-  // One listed once in the current fill is found at its place unless entries before it went
-  // (theirs move down); any other is searched for.
+  // One listed once in the current fill is found at its place (frees leave holes, which keep
+  // the places until the list is next read); any other, or one whose entry moved since, is
+  // searched for.
   const int entries = (by_entry ? 1 : 0) + (own.fill == render_fill ? own.entries : 0);
   const bool once = entries == 1 && (own.fill == 0 || own.fill == render_fill);
   const std::size_t place = ListedPlace(*mesh);
   mesh->listing.fill = 0;
-  if (once && place < render_list.size() && render_list[place] == mesh) {
-    render_list.erase(render_list.begin() + static_cast<std::ptrdiff_t>(place));
-    return;
-  }
-  std::erase(render_list, mesh);
+  if (once && render_list.drop_at(place, mesh)) return;
+  render_list.erase(mesh);
 }
 
 void Camera::UpdateEntityRender(Entity* ent, Camera* cam) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/motion/action.h"
 #include "engine/core/scene/entity.h"
 
 namespace {
@@ -128,5 +129,7 @@ bool operator==(const PlacedRegistry<T>& a, const std::vector<T*>& b) {
 
 template class PlacedRegistry<Entity>;
 template class PlacedRegistry<Brush>;
+template class PlacedRegistry<Action>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
+template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);

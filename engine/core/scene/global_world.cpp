@@ -74,7 +74,7 @@ void drop_entries_of_listed_trees() {
     if (freed_by_clear(e)) animated.push_back(e);
   for (Entity* e : animated) Entity::animate_list.remove(e);
   std::erase_if(Pick::pick_list, freed_by_clear);
-  std::erase_if(Camera::render_list, [](const Mesh* m) { return freed_by_clear(m); });
+  Camera::render_list.erase_if([](const Mesh* m) { return freed_by_clear(m); });
   for (auto& list : Global::collision_lists) std::erase_if(list, freed_by_clear);
 }
 

@@ -139,7 +139,7 @@ void OcTree::DestroyInstances() {
   std::vector<Mesh*> doomed;
   doomed.swap(instance_list);
   for (Mesh* temp : doomed) {
-    std::erase(Camera::render_list, temp);
+    Camera::render_list.erase(temp);
     temp->FreeEntity();
   }
 }

@@ -1,5 +1,9 @@
 // TMesh over a whole hierarchy: handles for every descendant, moving, turning and scaling every
 // mesh's geometry, and collapsing the hierarchy into one new mesh.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/mesh/mesh.h"
@@ -16,14 +20,34 @@
 #include "engine/objects/render/sprite.h"
 #include "engine/objects/mesh/surface.h"
 
+namespace {
+
+// Every descendant of root once, in one walk: each child, then its subtree, children in order,
+// the order in which the descendants are numbered for GetChildFromAll.
+template <typename Visit>
+void each_descendant(Entity* root, Visit visit) {
+  if (!root) return;
+  std::vector<std::pair<Entity*, std::size_t>> below{{root, 0}};
+  while (!below.empty()) {
+    auto& [parent, next] = below.back();
+    if (next == parent->child_list.size()) {
+      below.pop_back();
+      continue;
+    }
+    Entity* child = parent->child_list[next++];
+    visit(child);
+    below.emplace_back(child, 0);
+  }
+}
+
+}  // namespace
+
 template <typename Op>
 int TMesh::each_mesh_of_hierarchy(Op op) {
   op(*this);
-  const int count = CountAllChildren_(core_of(this), 0);
-  for (int i = 1; i <= count; ++i) {
-    int counter = 0;
-    if (auto h = std::dynamic_pointer_cast<TMesh>(GetChildFromAll(i, counter, nullptr))) op(*h);
-  }
+  each_descendant(core_of(this), [&](Entity* e) {
+    if (auto h = std::dynamic_pointer_cast<TMesh>(GetObject(e))) op(*h);
+  });
   return 0;
 }
 
@@ -55,11 +79,8 @@ std::shared_ptr<TMesh> TMesh::CollapseAnimMesh() {
 // Each descendant gets the handle type of its core class, so that no handle reads members its
 // object lacks; meshes get the receiver's type when they are of its class.
 int TMesh::CreateAllChildren() {
-  const int count = CountAllChildren_(core_of(this), 0);
-  for (int i = 1; i <= count; ++i) {
-    int counter = 0;
-    Entity* a = GetChildFromAll_(core_of(this), i, &counter, nullptr);
-    if (!a || GetObject(a)) continue;
+  each_descendant(core_of(this), [&](Entity* a) {
+    if (GetObject(a)) return;
     if (auto* sprite = dynamic_cast<Sprite*>(a))
       TSprite::CreateObject(sprite);
     else if (auto* m = dynamic_cast<Mesh*>(a))
@@ -72,6 +93,6 @@ int TMesh::CreateAllChildren() {
       TLight::CreateObject(light);
     else if (auto* pivot = dynamic_cast<Pivot*>(a))
       TPivot::CreateObject(pivot);
-  }
+  });
   return 0;
 }

@@ -86,6 +86,9 @@ class ObjLoad {
 
   std::shared_ptr<TEntity> parent_;
   std::vector<std::shared_ptr<TObjMtl>> materials_;
+  // Each name's first material in materials_: a name given again, in a library or in a later one,
+  // keeps the material it was first given.
+  std::unordered_map<std::string, std::shared_ptr<TObjMtl>> material_named_;
   std::unordered_set<std::string> libraries_;  // the material libraries read so far
   std::shared_ptr<TObjMtl> nameless_;
   std::vector<TObjVertex> verts_{1};
@@ -417,7 +420,10 @@ void ObjLoad::mtllib(std::string_view text) {
   const std::string path = File::MatchCase(obj::in_folder(TOBJ::MaterialPath, text));
   log_obj("mtllib: " + path);
   if (!libraries_.insert(path).second) return;
-  for (auto& m : TOBJ::ParseMTLLib(path)) materials_.push_back(std::move(m));
+  for (auto& m : TOBJ::ParseMTLLib(path)) {
+    material_named_.emplace(m->name, m);
+    materials_.push_back(std::move(m));
+  }
 }
 
 std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mesh,
@@ -437,13 +443,8 @@ std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mes
 // makes it.
 void ObjLoad::usemtl(std::string_view text) {
   const std::string_view name = obj::trim(text);
-  std::shared_ptr<TObjMtl> m;
-  for (const auto& candidate : materials_)
-    if (candidate->name == name) {
-      m = candidate;
-      break;
-    }
-  if (!m) m = mtl_;
+  const auto named = material_named_.find(std::string(name));
+  std::shared_ptr<TObjMtl> m = named != material_named_.end() ? named->second : mtl_;
   if (!m) return;
   if (!m->meshSurface) {
     if (mesh_) {
