@@ -85,7 +85,9 @@ TEST_F(MeshCounts, CountsAndExtentsSeeTheSurfacesGetSurfaceWalks) {
     EXPECT_FLOAT_EQ(MeshWidth(m), r.extent[0]);
     EXPECT_FLOAT_EQ(MeshHeight(m), r.extent[1]);
     EXPECT_FLOAT_EQ(MeshDepth(m), r.extent[2]);
-    if (c.has_vertices) EXPECT_GT(MeshWidth(m) + MeshHeight(m) + MeshDepth(m), 0);
+    if (c.has_vertices) {
+      EXPECT_GT(MeshWidth(m) + MeshHeight(m) + MeshDepth(m), 0);
+    }
     FreeEntity(m);
     if (cube) FreeEntity(cube);
     cube = nullptr;

@@ -32,7 +32,9 @@ int expect_reachable(const Ent& copy, const Ent& source, const std::string& path
     EXPECT_EQ(GetParent(child), copy) << at;
     EXPECT_EQ(EntityName(child), EntityName(from)) << at;
     EXPECT_EQ(EntityClass(child), EntityClass(from)) << at;
-    if (!EntityName(from).empty()) EXPECT_TRUE(FindChild(copy, EntityName(from))) << at;
+    if (!EntityName(from).empty()) {
+      EXPECT_TRUE(FindChild(copy, EntityName(from))) << at;
+    }
     nodes += 1 + expect_reachable(child, from, at);
   }
   return nodes;
@@ -81,7 +83,9 @@ TEST_F(CopyChildren, EveryDescendantOfACopyIsReachable) {
     Ent copy = CopyEntity(source);
     ASSERT_TRUE(copy);
     const int nodes = expect_reachable(copy, source, c.what);
-    if (c.nodes >= 0) EXPECT_EQ(nodes, c.nodes);
+    if (c.nodes >= 0) {
+      EXPECT_EQ(nodes, c.nodes);
+    }
     EXPECT_GT(nodes, 0);
     EXPECT_TRUE(objtest::MirrorsMatch());
     // A copy of the copy reaches its children as well.

@@ -141,13 +141,16 @@ TEST_F(TerrainHandle, AVerticalPickFindsTheSurfaceFromAnyHeight) {
       EXPECT_NEAR(PickedZ(), s.z, 1e-3f);
     }
   }
-  // The same from far above a moved, scaled terrain.
+  // The same from far above a moved, scaled terrain (TerrainY gives the height in the terrain's
+  // own space).
   PositionEntity(t, 100, -20, 50);
   ScaleEntity(t, 2, 1.5f, 2);
   const float x = 100 + 2 * 33.7f, z = 50 - 2 * 12.2f;
-  const float surface = TerrainY(t, x, 0, z);
-  ASSERT_EQ(LinePick(x, 3000, z, 0, -4000, 0), t);
-  EXPECT_NEAR(PickedY(), surface, 0.4f);
+  const float surface = -20 + 1.5f * TerrainY(t, x, 0, z);
+  for (const float start : {30.0f, 3000.0f}) {
+    ASSERT_EQ(LinePick(x, start, z, 0, -start - 100, 0), t) << start;
+    EXPECT_NEAR(PickedY(), surface, 0.4f) << start;
+  }
   EXPECT_EQ(LinePick(x + 500, 3000, z, 0, -4000, 0), nullptr);
   FreeEntity(t);
 }
