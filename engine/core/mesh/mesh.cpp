@@ -67,20 +67,40 @@ void Mesh::GetBounds() {
   }
 }
 
-float Mesh::MeshWidth() {
+void Mesh::ListedBounds(float lo[3], float hi[3]) {
   GetBounds();
-  return max_x - min_x;
+  if (no_surfs == int(surf_list.size())) {
+    lo[0] = min_x, lo[1] = min_y, lo[2] = min_z;
+    hi[0] = max_x, hi[1] = max_y, hi[2] = max_z;
+    return;
+  }
+  // A repeated or vertex-animated mesh numbers none of its surfaces for the bounds (and keeps the
+  // cull radius that gives it); its extents still measure what its list holds.
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = 999999999.0f;
+    hi[k] = -999999999.0f;
+  }
+  for (const Surface* surf : surf_list) {
+    for (int v = 0; v < surf->no_verts; ++v) {
+      const float p[3] = {surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+  }
 }
 
-float Mesh::MeshHeight() {
-  GetBounds();
-  return max_y - min_y;
+float Mesh::Extent(int axis) {
+  float lo[3], hi[3];
+  ListedBounds(lo, hi);
+  // Without vertices the bounds stay inverted: the mesh has no extent.
+  return hi[axis] >= lo[axis] ? hi[axis] - lo[axis] : 0;
 }
 
-float Mesh::MeshDepth() {
-  GetBounds();
-  return max_z - min_z;
-}
+float Mesh::MeshWidth() { return Extent(0); }
+float Mesh::MeshHeight() { return Extent(1); }
+float Mesh::MeshDepth() { return Extent(2); }
 
 void Mesh::share_surface(Surface* surf) { surf->holders = surf->holders == 0 ? 2 : surf->holders + 1; }
 

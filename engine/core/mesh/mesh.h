@@ -110,6 +110,7 @@ class Mesh : public Entity {
     reset_bounds = 1;
     MarkPlaced();
   }
+  // The extents of every listed surface's vertices; 0 without vertices.
   float MeshWidth();
   float MeshHeight();
   float MeshDepth();
@@ -208,6 +209,9 @@ class Mesh : public Entity {
   // A borrowed list (shared flag 1) whose entries this mesh counts in Surface::holders.
   bool counted_surfs = false, counted_anim_surfs = false;
 
+  // The bounds of the listed surfaces' vertices: GetBounds' own when they number the whole list.
+  void ListedBounds(float lo[3], float hi[3]);
+  float Extent(int axis);
   void hold_tree();  // takes a col_tree set from outside into tree_hold
   void drop_tree();
   std::shared_ptr<TreeSlot> lend_tree();

@@ -3,8 +3,10 @@
 #include "engine/core/readers/3ds_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/material/brush.h"
@@ -36,7 +38,7 @@ class Core3DSLoad : public m3ds::FlatVisitor {
   void MapList(const m3ds::ListBytes& uv) override;
   void MatBlock() override;
   void MatName(const std::string& name) override;
-  void Diffuse(std::uint16_t, const std::uint8_t rgb[3]) override { std::copy(rgb, rgb + 3, rgb_); }
+  void Diffuse(std::uint16_t, const std::uint8_t rgb[3]) override;
   void MapStart(std::uint16_t layer) override {
     layer_ = layer;
     texture_ = nullptr;
@@ -59,6 +61,8 @@ class Core3DSLoad : public m3ds::FlatVisitor {
   Texture* texture_ = nullptr;
   std::vector<Texture*> loaded_;
   std::uint8_t rgb_[3] = {0, 0, 0};
+  // The diffuse colour each material's own block gave, for the materials that have one.
+  std::unordered_map<const Brush*, std::array<std::uint8_t, 3>> diffuse_;
   bool succeeded_ = false;
   // The normals of the closed triangle meshes' surfaces, worked out while the walk goes on.
   reader_jobs::Jobs normals_;
@@ -123,6 +127,9 @@ void Core3DSLoad::FaceMatList(const m3ds::FaceGroup& group) {
   if (!brush || !surface_) return;
   for (const int f : group.faces)
     if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
+  // A material without a texture shows its own diffuse colour.
+  if (const auto own = diffuse_.find(brush); own != diffuse_.end() && !brush->tex[0] && !brush->tex[1])
+    brush->BrushColor(own->second[0], own->second[1], own->second[2]);
   std::vector<Surface*> made;
   Surface* s = nullptr;
   for (const int f : group.faces) {
@@ -147,6 +154,11 @@ void Core3DSLoad::MatBlock() {
   materials_.push_back(std::make_unique<Brush>());
   brush_ = materials_.back().get();
   brush_->BrushColor(255, 255, 255);
+}
+
+void Core3DSLoad::Diffuse(std::uint16_t, const std::uint8_t rgb[3]) {
+  std::copy(rgb, rgb + 3, rgb_);
+  if (brush_) diffuse_[brush_] = {rgb[0], rgb[1], rgb[2]};
 }
 
 void Core3DSLoad::MatName(const std::string& name) {

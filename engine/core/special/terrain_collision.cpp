@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/coltree.h"
@@ -15,6 +17,24 @@ namespace {
 constexpr double kSphereMargin = 1e-3;
 constexpr double kPositionRounding = 1e-5;
 
+// Moves p along d to where the line first enters the box lo..hi; p stays where it is when it
+// starts inside, when the line misses the box and when the box lies behind it.
+void enter_box(float p[3], const float d[3], const float lo[3], const float hi[3]) {
+  double t0 = 0, t1 = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    if (d[k] == 0) {
+      if (!(p[k] >= lo[k] && p[k] <= hi[k])) return;
+      continue;
+    }
+    double a = (double(lo[k]) - p[k]) / d[k], b = (double(hi[k]) - p[k]) / d[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+  }
+  if (!(t0 <= t1) || t0 == 0) return;
+  for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(p[k] + t0 * d[k]);
+}
+
 }  // namespace
 
 void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], float radius) {
@@ -24,12 +44,21 @@ void Terrain::BuildCollisionMesh(const float origin[3], const float dir[3], floa
     build.dir[i] = dir[i];
   }
   build.radius = std::fabs(radius);
+  // The refinement is finest around its eye point: where the line enters the terrain's box
+  // (widened by the sweep's radius), so that a line from far above finds the surface as finely
+  // gathered as one that starts close to it. Grid space: x, scaled height, negated z.
   TFormPoint(origin[0], origin[1], origin[2], nullptr, this);
-  eye_x = tformed_x;
-  eye_y = tformed_y;
-  eye_z = -tformed_z;
+  float eye[3] = {tformed_x, tformed_y, -tformed_z};
+  TFormVector(dir[0], dir[1], dir[2], nullptr, this);
+  const float along[3] = {tformed_x, tformed_y, -tformed_z};
   UpdateMaxScale();
   UpdateHeightRange();
+  const float grow = maxscale > 0 ? build.radius / maxscale : 0;
+  const float lo[3] = {-grow, low_y - grow, -grow}, hi[3] = {size + grow, high_y + grow, size + grow};
+  enter_box(eye, along, lo, hi);
+  eye_x = eye[0];
+  eye_y = eye[1];
+  eye_z = eye[2];
   FreeColTree(col_tree);
   col_tree = nullptr;
   triangleindex = 0;

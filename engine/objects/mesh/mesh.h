@@ -130,4 +130,14 @@ class TMesh : public TEntity {
   void follow_copy(const TMesh& source);
   template <typename Op>
   int each_mesh_of_hierarchy(Op op);
+  // A handle of its core class's type for an entity that has none; a plain mesh gets the type like
+  // makes (TMesh without one). False for an entity of a kind no handle type serves.
+  static bool wrap_by_class(Entity* a, TMesh* like);
+  // Wraps every descendant of top that has no handle; whether one of them is pickable.
+  static bool wrap_descendants(Entity* top, TMesh* like);
+  friend void wrap_copied_descendants(const std::shared_ptr<TEntity>& copy);
 };
+
+// Gives every descendant of a copy that has no handle one of its core class's type, as a load's
+// CreateAllChildren does, so that every command that returns an entity reaches the copy's.
+void wrap_copied_descendants(const std::shared_ptr<TEntity>& copy);

@@ -7,6 +7,7 @@
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/mesh/mesh.h"
 #include "platform/random.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::shared_ptr<TParticleEmitter> TParticleEmitter::CreateParticleEmitter(const 
 
 std::shared_ptr<TEntity> TParticleEmitter::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(dynamic_cast<ParticleEmitter*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -93,6 +93,8 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::shared_ptr<TTexture> texture_;
   std::vector<std::shared_ptr<TTexture>> loaded_;
   std::uint8_t rgb_[3] = {0, 0, 0};
+  // The diffuse colour each material's own block gave, for the materials that have one.
+  std::unordered_map<const TBrush*, std::array<std::uint8_t, 3>> diffuse_;
   std::vector<std::shared_ptr<TMesh>> group_meshes_;
   std::size_t groups_finished_ = 0;
   // The meshes finished so far.
@@ -183,6 +185,10 @@ void Static3DSLoad::FaceMatList(const m3ds::FaceGroup& group) {
   if (!brush || !surface_) return;
   for (const int f : group.faces)
     if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
+  // A material without a texture shows its own diffuse colour.
+  const Brush* b = TBrush::GetInstance(brush);
+  if (const auto own = diffuse_.find(brush.get()); own != diffuse_.end() && !b->tex[0] && !b->tex[1])
+    brush->BrushColor(own->second[0], own->second[1], own->second[2]);
   std::shared_ptr<TMesh> mesh = new_child_mesh(root_, object_name());
   matrix_map_[mesh.get()] = new_matrix_;
   group_meshes_.push_back(mesh);
@@ -223,6 +229,7 @@ void Static3DSLoad::MatName(const std::string& name) {
 
 void Static3DSLoad::Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) {
   std::copy(rgb, rgb + 3, rgb_);
+  if (brush_) diffuse_[brush_.get()] = {rgb[0], rgb[1], rgb[2]};
   Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
 }
 

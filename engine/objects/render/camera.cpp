@@ -15,6 +15,7 @@
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/render/sprite.h"
 
@@ -119,6 +120,7 @@ void TCamera::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(*this);
   return copy;
 }
@@ -323,6 +325,7 @@ void TLight::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(static_cast<Light*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(*this);
   return copy;
 }

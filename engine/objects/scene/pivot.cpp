@@ -40,6 +40,7 @@ std::shared_ptr<TPivot> TPivot::CreatePivot(const std::shared_ptr<TEntity>& pare
 
 std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(shared_from_this());
   return copy;
 }
@@ -165,7 +166,9 @@ void TBone::FreeEntity() {
 }
 
 std::shared_ptr<TEntity> TBone::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
-  return CreateObject(static_cast<Bone*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  auto copy = CreateObject(static_cast<Bone*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
+  return copy;
 }
 
 std::shared_ptr<TBone> TBone::CreateBone(const std::shared_ptr<TEntity>& mesh,

@@ -49,6 +49,7 @@ std::shared_ptr<TBlob> TBlob::CreateBlob(const std::shared_ptr<TFluid>& fluid, f
 
 std::shared_ptr<TEntity> TBlob::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(dynamic_cast<Blob*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -5,6 +5,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/special/geosphere.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/mesh/mesh.h"
 #include "engine/objects/registry/core_object.h"
 
 Geosphere* TGeosphere::geosphere() const { return static_cast<Geosphere*>(core_of(this)); }
@@ -18,6 +19,7 @@ std::shared_ptr<TEntity> TGeosphere::CopyEntity(const std::shared_ptr<TEntity>& 
   // A freed object's address may already belong to something else.
   if (!exists) return nullptr;
   auto copy = CreateObject(static_cast<Geosphere*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);
   HandleRegistry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

@@ -11,6 +11,7 @@
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/collision/pick.h"
+#include "engine/objects/mesh/mesh.h"
 #include "engine/objects/material/shader.h"
 
 namespace {
@@ -79,6 +80,7 @@ void TTerrain::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(core_of(this), core_of(parent_ent))));
+  wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
   return copy;

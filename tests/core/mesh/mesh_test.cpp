@@ -369,13 +369,15 @@ TEST(Mesh, SurfacesAndShading) {
 }
 
 TEST(Mesh, BoundsAreLazyAndTheCullRadiusFollowsThem) {
+  // Without vertices a mesh has no extent; its bounds stay inverted and its cull radius huge.
   Mesh* empty = Mesh::CreateMesh(nullptr);
-  EXPECT_FLOAT_EQ(empty->MeshWidth(), -2e9f);
-  EXPECT_FLOAT_EQ(empty->MeshHeight(), -2e9f);
-  EXPECT_FLOAT_EQ(empty->MeshDepth(), -2e9f);
+  EXPECT_FLOAT_EQ(empty->MeshWidth(), 0);
+  EXPECT_FLOAT_EQ(empty->MeshHeight(), 0);
+  EXPECT_FLOAT_EQ(empty->MeshDepth(), 0);
+  EXPECT_FLOAT_EQ(empty->max_x - empty->min_x, -2e9f);
   EXPECT_NEAR(empty->cull_radius, 1.7320508e9f, 1e3);
   empty->CreateSurface();  // a surface without vertices changes nothing
-  EXPECT_FLOAT_EQ(empty->MeshWidth(), -2e9f);
+  EXPECT_FLOAT_EQ(empty->MeshWidth(), 0);
   EXPECT_NEAR(empty->cull_radius, 1.7320508e9f, 1e3);
   empty->FreeEntity();
 

@@ -82,15 +82,17 @@ TEST(Reader3DSCore, MaterialGroupsTakeTheirFacesAway) {
   EXPECT_FLOAT_EQ(group->VertexV(1, 0), -0.75f);
   m->FreeEntity();
 
-  // A material without a map keeps its white, and a group over every face leaves the object's
-  // surface empty, so it goes.
+  // A material without a map shows its diffuse colour, and a group over every face leaves the
+  // object's surface empty, so it goes.
   model.materials = {m3dstest::Coloured("red", 1.0f, 0.5f, 0.0f)};
   model.objects[0].groups = {{"red", {0, 1, 2, 3}}};
   m = load(dir, m3dsw::Write(model));
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->CountSurfaces(), 1);
   EXPECT_EQ(m->GetSurface(1)->no_tris, 4);
-  EXPECT_FLOAT_EQ(m->GetSurface(1)->brush->green, 1.0f);
+  EXPECT_FLOAT_EQ(m->GetSurface(1)->brush->red, 1.0f);
+  EXPECT_NEAR(m->GetSurface(1)->brush->green, 127 / 255.0f, 1e-6);
+  EXPECT_FLOAT_EQ(m->GetSurface(1)->brush->blue, 0.0f);
   m->FreeEntity();
 }
 

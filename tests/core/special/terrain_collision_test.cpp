@@ -78,7 +78,8 @@ TEST(TerrainCollision, ARayDownTheSweepHitsTheSurfaceAtItsHeight) {
   ASSERT_EQ(t->col_tree->Collide(line, 0.01f, identity, hit), 1);
   const float expected_y = 30 * (0.02f * 12.25f + 0.01f * 7.75f);
   EXPECT_NEAR(origin[1] + hit->time * dir[1], expected_y, 0.05f);
-  EXPECT_GT(hit->ny, 0.9f);
+  // The plane's own normal: slopes of 0.6 along x and 0.3 along z.
+  EXPECT_NEAR(hit->ny, 1 / std::sqrt(1 + 0.36f + 0.09f), 1e-3f);
   FreeCollision(hit);
   t->FreeEntity();
 }

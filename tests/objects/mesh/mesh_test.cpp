@@ -94,10 +94,11 @@ TEST_F(MeshHandles, PrimitivesCountAndBoundThroughTheirHandles) {
     EXPECT_EQ(m->CountVertices(), c.verts);
     EXPECT_EQ(m->CountTriangles(), c.tris);
     EXPECT_TRUE(MeshMirrorsMatch(*m));
+    // A mesh without vertices has no extent.
+    EXPECT_NEAR(m->MeshWidth(), c.max[0] - c.min[0], 1e-4);
+    EXPECT_NEAR(m->MeshHeight(), c.max[1] - c.min[1], 1e-4);
+    EXPECT_NEAR(m->MeshDepth(), c.max[2] - c.min[2], 1e-4);
     if (c.surfaces > 0) {
-      EXPECT_NEAR(m->MeshWidth(), c.max[0] - c.min[0], 1e-4);
-      EXPECT_NEAR(m->MeshHeight(), c.max[1] - c.min[1], 1e-4);
-      EXPECT_NEAR(m->MeshDepth(), c.max[2] - c.min[2], 1e-4);
       m->GetBounds();
       EXPECT_NEAR(*m->min_x, c.min[0], 1e-4);
       EXPECT_NEAR(*m->max_y, c.max[1], 1e-4);

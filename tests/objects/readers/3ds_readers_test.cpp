@@ -243,9 +243,9 @@ TEST_F(Readers3DS, WhatTheReadersDoDifferently) {
       {"surfaces", {"2", "1", "2"}},
       // z turned and corners reversed in the object layer, the file's own in the core.
       {"first triangle's corners", {"7,8,-10 4,5,-6 1,2,-3", "7,8,-10 4,5,-6 1,2,-3", "1,2,3 4,5,6 7,8,10"}},
-      // Without a map a material stays white in the flat readers; the hierarchical one paints the
-      // last group's colour.
-      {"first surface's colour", {"255,255,255", "0,0,255", "255,255,255"}},
+      // Without a map a material shows its diffuse colour; the hierarchical reader paints the
+      // whole surface with the last group's.
+      {"first surface's colour", {"255,127,0", "0,0,255", "255,127,0"}},
       {"first surface's shininess", {"0", "0.00196078", "0"}},
       {"first vertex colour", {"1,1,1,1", "0,0,0,0", "1,1,1,1"}},
   };
@@ -256,6 +256,71 @@ TEST_F(Readers3DS, WhatTheReadersDoDifferently) {
   l.s->FreeEntity();
   l.a->FreeEntity();
   l.core->FreeEntity();
+}
+
+// The colour of the first surface with triangles on the mesh or below it, 0-255.
+std::string painted_colour(const MeshH& m) {
+  for (int i = 1; i <= CountSurfaces(m); ++i) {
+    const SurfH s = GetSurface(m, i);
+    if (!s || CountTriangles(s) == 0) continue;
+    const std::shared_ptr<TBrush> b = GetSurfaceBrush(s);
+    std::ostringstream o;
+    o << *b->red * 255 << "," << *b->green * 255 << "," << *b->blue * 255;
+    FreeBrush(b);
+    return o.str();
+  }
+  for (int i = 1; i <= CountChildren(m); ++i)
+    if (auto child = std::dynamic_pointer_cast<TMesh>(GetChild(m, i))) {
+      const std::string found = painted_colour(child);
+      if (!found.empty()) return found;
+    }
+  return "";
+}
+
+// A material's diffuse colour paints its faces when it has no texture, whichever chunk holds the
+// colour and whether a map that fails to load came first, on every reader the chain offers.
+TEST_F(Readers3DS, AMaterialWithoutATextureShowsItsDiffuseColour) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    m3dsw::Material material;
+    std::string colour;
+  };
+  m3dsw::Material bytes;
+  bytes.diffuse_byte = std::array<std::uint8_t, 3>{200, 40, 10};
+  m3dsw::Material floats = m3dstest::Coloured("", 0.0f, 0.5f, 1.0f);
+  m3dsw::Material failed_map = bytes;
+  failed_map.map1 = m3dsw::Map{"missing.tga", std::nullopt};
+  m3dsw::Material plain;
+  const Case cases[] = {
+      {"bytes", bytes, "200,40,10"},
+      {"floats", floats, "0,127,255"},
+      {"a map that fails", failed_map, "200,40,10"},
+      {"no colour", plain, "255,255,255"},
+  };
+  objtest::KeepInt keep_loader(TGlobal3D::Mesh_Loader);
+  objtest::KeepInt keep_3ds2(TGlobal3D::Loader_3DS2);
+  struct Road {
+    const char* what;
+    int mesh_loader, loader_3ds2;
+  };
+  const Road roads[] = {{"static", 1, 0}, {"hierarchical", 1, 1}, {"core", 2, 0}};
+  for (const Case& c : cases) {
+    m3dsw::Model model;
+    model.materials = {c.material};
+    model.materials[0].name = "paint";
+    model.objects = {m3dstest::Triangle()};
+    model.objects[0].groups = {{"paint", {0}}};
+    const std::string path = dir.Put(std::string(c.what) + ".3ds", m3dsw::Write(model));
+    for (const Road& r : roads) {
+      TGlobal3D::Mesh_Loader = r.mesh_loader;
+      TGlobal3D::Loader_3DS2 = r.loader_3ds2;
+      MeshH m = LoadAnimMesh(path);
+      ASSERT_TRUE(m) << c.what << ", " << r.what;
+      EXPECT_EQ(painted_colour(m), c.colour) << c.what << ", " << r.what;
+      FreeEntity(m);
+    }
+  }
 }
 
 TEST_F(Readers3DS, AGroupOfMoreVerticesThanASurfaceHoldsSplitsIntoSurfacesOfOneBrush) {

@@ -11,6 +11,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/objects/collision/pick.h"
 #include "tests/objects/objects_fixture.h"
 
 namespace {
@@ -284,9 +285,10 @@ TEST_F(EntityHandle, MirrorsFollowTheirRegistriesThroughCreationsCopiesReparenti
   EntityPickMode(c, 2);
   ASSERT_TRUE(MirrorsMatch()) << "after creation";
 
-  // A copy of a pickable hierarchy: the copies of the descendants join the registries first and
-  // have no handles.
-  auto copy = CopyEntity(a);
+  // A copy of a pickable hierarchy made by the core and wrapped alone (CopyEntity wraps every
+  // descendant too): the copies of the descendants join the registries first and have no handles.
+  std::shared_ptr<TEntity> copy = TPivot::CreateObject(static_cast<Pivot*>(CopyEntity_(a->instance, nullptr)));
+  TPick::CopyList_(R::pick_list);
   ASSERT_TRUE(copy);
   EXPECT_TRUE(list_contains(R::pick_list, copy.get()));
   EXPECT_TRUE(list_contains(R::child_list_queue, copy.get()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/flat/accessors.h"
@@ -118,6 +119,40 @@ TEST_F(TerrainHandle, CommandsGiveTheCoreAnswers) {
   EXPECT_EQ(CreateTerrain(-1), nullptr);
   FreeEntity(t);
   EXPECT_EQ(TerrainX(t, 1, 2, 3), 0);  // a freed terrain answers nothing
+}
+
+// A vertical pick finds the surface at the height TerrainY gives, whether it starts just above the
+// terrain or far above it; a pick whose line passes by the terrain finds nothing.
+TEST_F(TerrainHandle, AVerticalPickFindsTheSurfaceFromAnyHeight) {
+  TerrainH t = CreateTerrain(64);
+  for (int x = 0; x <= 64; ++x)
+    for (int z = 0; z <= 64; ++z) ModifyTerrain(t, x, z, 0.5f + 0.5f * std::sin(x / 7.0f) * std::cos(z / 5.0f));
+  EntityPickMode(t, 2);
+  struct Spot {
+    float x, z;
+  };
+  const Spot spots[] = {{10.3f, -20.6f}, {33.7f, -12.2f}, {50.5f, -50.5f}, {5.1f, -60.9f}};
+  for (const Spot& s : spots) {
+    const float surface = TerrainY(t, s.x, 0, s.z);
+    for (const float start : {31.0f, 400.0f, 1000.0f, 4000.0f}) {
+      ASSERT_EQ(LinePick(s.x, start, s.z, 0, -start - 100, 0), t) << s.x << "," << s.z << " from " << start;
+      EXPECT_NEAR(PickedY(), surface, 0.2f) << s.x << "," << s.z << " from " << start;
+      EXPECT_NEAR(PickedX(), s.x, 1e-3f);
+      EXPECT_NEAR(PickedZ(), s.z, 1e-3f);
+    }
+  }
+  // The same from far above a moved, scaled terrain (TerrainY gives the height in the terrain's
+  // own space).
+  PositionEntity(t, 100, -20, 50);
+  ScaleEntity(t, 2, 1.5f, 2);
+  const float x = 100 + 2 * 33.7f, z = 50 - 2 * 12.2f;
+  const float surface = -20 + 1.5f * TerrainY(t, x, 0, z);
+  for (const float start : {30.0f, 3000.0f}) {
+    ASSERT_EQ(LinePick(x, start, z, 0, -start - 100, 0), t) << start;
+    EXPECT_NEAR(PickedY(), surface, 0.4f) << start;
+  }
+  EXPECT_EQ(LinePick(x + 500, 3000, z, 0, -4000, 0), nullptr);
+  FreeEntity(t);
 }
 
 }  // namespace
