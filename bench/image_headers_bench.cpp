@@ -82,8 +82,8 @@ struct ImageCase {
 
 const std::vector<ImageCase>& image_cases() {
   static const std::vector<ImageCase> cases = {
-      {"rle_tga", imagefiles::RleTgaHeader, [](int) { return imagefiles::Real(Kind::kTgaRle, 1, 1); }, ".tga"},
-      {"bmp", imagefiles::BmpHeader, [](int) { return imagefiles::Real(Kind::kBmp, 2, 2); }, ".bmp"},
+      {"rle_tga", [](int side) { return imagefiles::RleTgaHeader(side, side); }, [](int) { return imagefiles::Real(Kind::kTgaRle, 1, 1); }, ".tga"},
+      {"bmp", [](int side) { return imagefiles::BmpHeader(side, side); }, [](int) { return imagefiles::Real(Kind::kBmp, 2, 2); }, ".bmp"},
       {"jpeg", [](int side) { return imagefiles::JpegClaiming(side, side, false); },
        [](int) { return imagefiles::Real(Kind::kJpeg, 8, 8); }, ".jpg"},
       {"progressive_jpeg", [](int side) { return imagefiles::JpegClaiming(side, side, true); },
