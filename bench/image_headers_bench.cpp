@@ -20,6 +20,8 @@
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/objects/material/image_loader.h"
+#include "engine/objects/material/texture.h"
+#include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/tarnel.h"
 #include "engine/objects/world/global3d.h"
 #include "platform/pixmap.h"
@@ -141,11 +143,26 @@ NamedModels named_models(int n) {
   return out;
 }
 
+// Each round frees the textures it loaded, so that no round starts with more listed than the first.
+void free_textures_since(std::size_t listed) {
+  while (Texture::tex_list.size() > listed) Texture::tex_list.back()->FreeTexture();
+}
+
+void load_core(const std::string& path) {
+  const std::size_t listed = Texture::tex_list.size();
+  if (Mesh* mesh = LoadMesh_(path.c_str(), nullptr)) mesh->FreeEntity();
+  free_textures_since(listed);
+}
+
+void load_objects(const std::string& path) {
+  const std::size_t listed = HandleRegistry::tex_list.size();
+  if (std::shared_ptr<TMesh> mesh = LoadMesh(path)) FreeEntity(mesh);
+  while (HandleRegistry::tex_list.size() > listed) FreeTexture(HandleRegistry::tex_list.back());
+}
+
 void repeated_core(benchmark::State& state, int n) {
   const NamedModels m = named_models(n);
-  auto load = [](const std::string& path) {
-    if (Mesh* mesh = LoadMesh_(path.c_str(), nullptr)) mesh->FreeEntity();
-  };
+  const auto load = load_core;
   timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); });
 }
 
@@ -154,9 +171,7 @@ void repeated_objects(benchmark::State& state, int n) {
   TGlobal3D::InitGlobals();
   TGlobal3D::Texture_Loader = 1;
   const NamedModels m = named_models(n);
-  auto load = [](const std::string& path) {
-    if (std::shared_ptr<TMesh> mesh = LoadMesh(path)) FreeEntity(mesh);
-  };
+  const auto load = load_objects;
   timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); });
 }
 
@@ -171,9 +186,7 @@ void missing_names(benchmark::State& state, int n) {
     model.textures.back().file = "Missing_" + std::to_string(i) + ".PNG";
   }
   const std::string hostile = put("missing_" + std::to_string(n) + ".b3d", b3dw::Write(model));
-  auto load = [](const std::string& path) {
-    if (Mesh* mesh = LoadMesh_(path.c_str(), nullptr)) mesh->FreeEntity();
-  };
+  const auto load = load_core;
   timed_beside(state, [&] { load(hostile); }, [&] { load(real.real); });
 }
 
@@ -198,9 +211,7 @@ void library_spellings(benchmark::State& state, int n) {
   alike += faces;
   const std::string hostile = put("spelt_" + std::to_string(n) + ".obj", Bytes(spelt.begin(), spelt.end()));
   const std::string real = put("alike_" + std::to_string(n) + ".obj", Bytes(alike.begin(), alike.end()));
-  auto load = [](const std::string& path) {
-    if (std::shared_ptr<TMesh> mesh = LoadMesh(path)) FreeEntity(mesh);
-  };
+  const auto load = load_objects;
   timed_beside(state, [&] { load(hostile); }, [&] { load(real); });
 }
 
