@@ -60,7 +60,11 @@ double seconds_of(const std::function<void()>& work) {
 }
 
 // Times the hostile load in the loop; the real load's mean over a few rounds is the baseline.
-void timed_beside(benchmark::State& state, const std::function<void()>& hostile, const std::function<void()>& real) {
+void timed_beside(benchmark::State& state, const std::function<void()>& hostile, const std::function<void()>& real,
+                  const std::string& hostile_file = "", const std::string& real_file = "") {
+  std::error_code ec;
+  if (!hostile_file.empty()) state.counters["hostile_bytes"] = double(std::filesystem::file_size(hostile_file, ec));
+  if (!real_file.empty()) state.counters["real_bytes"] = double(std::filesystem::file_size(real_file, ec));
   const double rss_before = peak_rss_mb();
   double real_seconds = 0;
   constexpr int kRealRounds = 5;
@@ -71,6 +75,7 @@ void timed_beside(benchmark::State& state, const std::function<void()>& hostile,
     state.SetIterationTime(s);
     total += s;
   }
+  state.counters["real_ms"] = real_seconds * 1e3;
   if (state.iterations() > 0 && real_seconds > 0) state.counters["x_real"] = total / double(state.iterations()) / real_seconds;
   state.counters["rss_mb"] = peak_rss_mb() - rss_before;
 }
@@ -108,7 +113,7 @@ void images(benchmark::State& state, const ImageCase& c, int side, void (*load)(
   const std::string tag = std::string(c.what) + "_" + std::to_string(side);
   const std::string hostile = put("hostile_" + tag + c.ending, c.hostile(side));
   const std::string real = put("real_" + tag + c.ending, c.real(side));
-  timed_beside(state, [&] { load(hostile); }, [&] { load(real); });
+  timed_beside(state, [&] { load(hostile); }, [&] { load(real); }, hostile, real);
 }
 
 // A 128-byte DDS of an unknown FourCC claiming side x side, loaded as a cube map, beside a real
@@ -118,7 +123,7 @@ void dds_cube(benchmark::State& state, int side) {
   Bytes real = imagefiles::DdsHeader(4, 4, "DXT1");
   real.resize(real.size() + 8, 0x55);
   const std::string real_path = put("real_4.dds", real);
-  timed_beside(state, [&] { core_texture(hostile); }, [&] { core_texture(real_path); });
+  timed_beside(state, [&] { core_texture(hostile); }, [&] { core_texture(real_path); }, hostile, real_path);
 }
 
 // A non-image file of 16 MB, and a B3D cube naming it n times, beside the same cube naming a
@@ -163,7 +168,7 @@ void load_objects(const std::string& path) {
 void repeated_core(benchmark::State& state, int n) {
   const NamedModels m = named_models(n);
   const auto load = load_core;
-  timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); });
+  timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); }, m.hostile, m.real);
 }
 
 void repeated_objects(benchmark::State& state, int n) {
@@ -172,7 +177,7 @@ void repeated_objects(benchmark::State& state, int n) {
   TGlobal3D::Texture_Loader = 1;
   const NamedModels m = named_models(n);
   const auto load = load_objects;
-  timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); });
+  timed_beside(state, [&] { load(m.hostile); }, [&] { load(m.real); }, m.hostile, m.real);
 }
 
 // A B3D cube naming n different missing files, each looked up in another case in the model's
@@ -187,7 +192,7 @@ void missing_names(benchmark::State& state, int n) {
   }
   const std::string hostile = put("missing_" + std::to_string(n) + ".b3d", b3dw::Write(model));
   const auto load = load_core;
-  timed_beside(state, [&] { load(hostile); }, [&] { load(real.real); });
+  timed_beside(state, [&] { load(hostile); }, [&] { load(real.real); }, hostile, real.real);
 }
 
 // An OBJ naming its one library of 100 materials in n spellings, beside one naming it n times
@@ -212,7 +217,7 @@ void library_spellings(benchmark::State& state, int n) {
   const std::string hostile = put("spelt_" + std::to_string(n) + ".obj", Bytes(spelt.begin(), spelt.end()));
   const std::string real = put("alike_" + std::to_string(n) + ".obj", Bytes(alike.begin(), alike.end()));
   const auto load = load_objects;
-  timed_beside(state, [&] { load(hostile); }, [&] { load(real); });
+  timed_beside(state, [&] { load(hostile); }, [&] { load(real); }, hostile, real);
 }
 
 const bool registered = [] {
