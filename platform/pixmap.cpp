@@ -1,9 +1,12 @@
 // Pixmap storage, pixel access in 0xAARRGGBB, format conversion, bilinear resizing, and the loader chain.
 #include "platform/pixmap.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/stream.h"
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr std::int64_t kMaxPixmapBytes = std::int64_t{1} << 30;
 constexpr int kMaxSide = 1 << 16;
+constexpr int kMaxDecodedSide = 1 << 14;
 
 std::uint32_t argb(int a, int r, int g, int b) {
   return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(r) << 16) |
@@ -55,8 +59,27 @@ std::shared_ptr<Pixmap> Pixmap::Create(int width, int height, int format, int al
   return std::shared_ptr<Pixmap>(new Pixmap(width, height, format, static_cast<int>(pitch)));
 }
 
+std::shared_ptr<Pixmap> Pixmap::Adopt(int width, int height, int format, std::vector<std::uint8_t>&& pixels) {
+  auto pixmap = Create(1, 1, format, 1);
+  if (!pixmap || width > kMaxSide || height > kMaxSide || height <= 0 || width <= 0) return nullptr;
+  const std::int64_t pitch = static_cast<std::int64_t>(width) * BytesPerPixel(format);
+  if (pitch * height > kMaxPixmapBytes || static_cast<std::int64_t>(pixels.size()) != pitch * height) return nullptr;
+  pixmap->width_ = width;
+  pixmap->height_ = height;
+  pixmap->pitch_ = static_cast<int>(pitch);
+  pixmap->pixels_ = std::move(pixels);
+  return pixmap;
+}
+
 std::shared_ptr<Pixmap> CreatePixmap(int width, int height, int format, int align) {
   return Pixmap::Create(width, height, format, align);
+}
+
+int MaxImageSide() {
+  // With no context current the query leaves the value as it was.
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? std::min<int>(side, kMaxDecodedSide) : kMaxDecodedSide;
 }
 
 std::uint32_t Pixmap::ReadPixel(int x, int y) const {
@@ -171,6 +194,8 @@ std::shared_ptr<Pixmap> PixmapLoaderChain::Load(Stream& stream) const {
       if (auto pixmap = loader->LoadPixmap(stream)) return pixmap;
     } catch (const StreamException&) {
       // A file cut short is this loader's failure; the next one gets its turn.
+    } catch (const std::bad_alloc&) {
+      // So is memory that runs out.
     }
   }
   return nullptr;

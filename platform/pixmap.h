@@ -30,6 +30,9 @@ class Pixmap {
   // A pixmap with rows padded to a multiple of align bytes (1, 2, 4 or 8; anything else packs them),
   // its pixels zeroed. Null for a size that is not positive, too large, or an unknown format.
   static std::shared_ptr<Pixmap> Create(int width, int height, int format, int align = 4);
+  // A pixmap of packed rows that takes the given bytes as its pixels; null when Create would give
+  // null or the bytes are not width x height pixels of the format.
+  static std::shared_ptr<Pixmap> Adopt(int width, int height, int format, std::vector<std::uint8_t>&& pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -61,6 +64,10 @@ class Pixmap {
 };
 
 std::shared_ptr<Pixmap> CreatePixmap(int width, int height, int format, int align = 4);
+
+// The longest side a decoder gives an image: the GL limit on texture sides when a context is
+// current, and never more than 16384.
+int MaxImageSide();
 
 // A decoder of one or more image formats. LoadPixmap reads from the stream's position and returns
 // null for data it does not take.

@@ -3,9 +3,12 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
+#include <cstdint>
+#include <vector>
 
 #include "platform/pixmap_loaders.h"
 #include "platform/stream.h"
@@ -13,8 +16,6 @@
 namespace platform {
 
 namespace {
-
-constexpr JDIMENSION kMaxJpegSide = 1 << 14;
 
 struct ErrorManager {
   jpeg_error_mgr mgr;
@@ -27,6 +28,7 @@ void on_message(j_common_ptr) {}
 struct SourceManager {
   jpeg_source_mgr mgr;
   Stream* stream;
+  bool rows_done;
   JOCTET buffer[4096];
 };
 
@@ -35,8 +37,10 @@ void init_source(j_decompress_ptr) {}
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
   std::int64_t n = src->stream->Read(src->buffer, sizeof(src->buffer));
+  // Data that ends before the image does is a failed load, not an image filled out with grey; a
+  // file whose every row arrived may still lack its end marker, which is made up for it.
+  if (n <= 0 && !src->rows_done) ERREXIT(cinfo, JERR_INPUT_EOF);
   if (n <= 0) {
-    // A file cut short ends in a made-up end-of-image marker; libjpeg then stops with what it has.
     src->buffer[0] = 0xFF;
     src->buffer[1] = JPEG_EOI;
     n = 2;
@@ -63,23 +67,38 @@ void skip_input_data(j_decompress_ptr cinfo, long count) {
 
 void term_source(j_decompress_ptr) {}
 
-bool decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, std::shared_ptr<Pixmap>* out) {
+// Every 8 x 8 block of the largest plane takes at least one bit of Huffman code (arithmetic
+// coding can take less).
+bool blocks_fit(const jpeg_decompress_struct* cinfo, std::int64_t bytes) {
+  if (cinfo->arith_code) return true;
+  const std::int64_t blocks = (static_cast<std::int64_t>(cinfo->image_width) + 7) / 8 *
+                              ((static_cast<std::int64_t>(cinfo->image_height) + 7) / 8);
+  return blocks / 8 <= bytes;
+}
+
+// Rows are taken as they arrive, so a header that promises more than the data holds costs what
+// the data gave.
+bool decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, std::int64_t bytes, std::shared_ptr<Pixmap>* out,
+            std::vector<std::uint8_t>* pixels) {
   if (setjmp(errors->jump)) return false;
   jpeg_read_header(cinfo, TRUE);
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
-  if (cinfo->image_width > kMaxJpegSide || cinfo->image_height > kMaxJpegSide) return false;
+  const auto max_side = static_cast<JDIMENSION>(MaxImageSide());
+  if (cinfo->image_width > max_side || cinfo->image_height > max_side || !blocks_fit(cinfo, bytes)) return false;
   bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
   cinfo->out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(cinfo);
-  *out = Pixmap::Create(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                        grey ? PF_I8 : PF_RGB888, 1);
-  if (!*out) return false;
+  const std::size_t pitch = static_cast<std::size_t>(cinfo->output_width) * (grey ? 1 : 3);
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = (*out)->pixels() + static_cast<std::size_t>(cinfo->output_scanline) * (*out)->pitch();
-    jpeg_read_scanlines(cinfo, &row, 1);
+    pixels->resize(pixels->size() + pitch);
+    JSAMPROW row = pixels->data() + pixels->size() - pitch;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
   }
+  reinterpret_cast<SourceManager*>(cinfo->src)->rows_done = true;
   jpeg_finish_decompress(cinfo);
-  return true;
+  *out = Pixmap::Adopt(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                       grey ? PF_I8 : PF_RGB888, std::move(*pixels));
+  return *out != nullptr;
 }
 
 }  // namespace
@@ -106,7 +125,8 @@ std::shared_ptr<Pixmap> JpegPixmapLoader::LoadPixmap(Stream& stream) {
   cinfo.src = &source.mgr;
 
   std::shared_ptr<Pixmap> pixmap;
-  bool ok = decode(&cinfo, &errors, &pixmap);
+  std::vector<std::uint8_t> pixels;
+  bool ok = decode(&cinfo, &errors, stream.Size() - start, &pixmap, &pixels);
   jpeg_destroy_decompress(&cinfo);
   return ok ? pixmap : nullptr;
 }

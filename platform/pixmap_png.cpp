@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <vector>
 
 #include "platform/pixmap_loaders.h"
@@ -11,8 +12,6 @@
 namespace platform {
 
 namespace {
-
-constexpr int kMaxPngSide = 1 << 14;
 
 void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_png_warning(png_structp, png_const_charp) {}
@@ -31,13 +30,23 @@ void write_to_stream(png_structp png, png_bytep data, png_size_t length) {
 
 void flush_stream(png_structp png) { static_cast<Stream*>(png_get_io_ptr(png))->Flush(); }
 
-bool decode(png_structp png, png_infop info, Stream* stream, std::shared_ptr<Pixmap>* out,
-            std::vector<png_bytep>* rows) {
+// Deflate codes at most 258 bytes in 2 bits, so no PNG holds more than 1032 bytes of rows in a byte.
+constexpr std::int64_t kDeflateMostRatio = 1032;
+
+// Rows are taken as they arrive, so a header that promises more rows than the data holds costs
+// what the data gave; an interlaced image's passes need every row at once, and the data must
+// at least be able to hold them.
+bool decode(png_structp png, png_infop info, Stream* stream, std::int64_t bytes, std::shared_ptr<Pixmap>* out,
+            std::vector<png_bytep>* rows, std::vector<std::uint8_t>* pixels) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, stream, read_from_stream);
   png_set_sig_bytes(png, 8);
-  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  const int max_side = MaxImageSide();
+  png_set_user_limits(png, static_cast<png_uint_32>(max_side), static_cast<png_uint_32>(max_side));
   png_read_info(png, info);
+  const std::int64_t file_row =
+      (static_cast<std::int64_t>(png_get_image_width(png, info)) * png_get_channels(png, info) *
+           png_get_bit_depth(png, info) + 7) / 8 + 1;
   int color = png_get_color_type(png, info);
   int depth = png_get_bit_depth(png, info);
   bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -46,19 +55,29 @@ bool decode(png_structp png, png_infop info, Stream* stream, std::shared_ptr<Pix
   if (transparency) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_strip_16(png);
   if (color == PNG_COLOR_TYPE_GRAY_ALPHA || (color == PNG_COLOR_TYPE_GRAY && transparency)) png_set_gray_to_rgb(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   int channels = png_get_channels(png, info);
   int format = channels == 1 ? PF_I8 : channels == 3 ? PF_RGB888 : channels == 4 ? PF_RGBA8888 : 0;
   int width = static_cast<int>(png_get_image_width(png, info));
   int height = static_cast<int>(png_get_image_height(png, info));
-  *out = Pixmap::Create(width, height, format, 1);
-  if (!*out || png_get_rowbytes(png, info) != static_cast<png_size_t>((*out)->pitch())) return false;
-  rows->resize(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) (*rows)[y] = (*out)->pixels() + static_cast<std::size_t>(y) * (*out)->pitch();
-  png_read_image(png, rows->data());
+  if (format == 0 || width <= 0 || height <= 0 || file_row * height / kDeflateMostRatio > bytes) return false;
+  const auto pitch = static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerPixel(format));
+  if (png_get_rowbytes(png, info) != pitch) return false;
+  if (passes > 1) {
+    pixels->resize(pitch * static_cast<std::size_t>(height));
+    rows->resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) (*rows)[y] = pixels->data() + static_cast<std::size_t>(y) * pitch;
+    png_read_image(png, rows->data());
+  } else {
+    for (int y = 0; y < height; ++y) {
+      pixels->resize(pixels->size() + pitch);
+      png_read_row(png, pixels->data() + pixels->size() - pitch, nullptr);
+    }
+  }
   png_read_end(png, nullptr);
-  return true;
+  *out = Pixmap::Adopt(width, height, format, std::move(*pixels));
+  return *out != nullptr;
 }
 
 bool encode(png_structp png, png_infop info, Stream* stream, const Pixmap* pixmap, int color, int level,
@@ -84,7 +103,8 @@ std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmap(Stream& stream) {
   png_infop info = png_create_info_struct(png);
   std::shared_ptr<Pixmap> pixmap;
   std::vector<png_bytep> rows;
-  bool ok = info && decode(png, info, &stream, &pixmap, &rows);
+  std::vector<std::uint8_t> pixels;
+  bool ok = info && decode(png, info, &stream, stream.Size() - stream.Pos(), &pixmap, &rows, &pixels);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   return ok ? pixmap : nullptr;
 }

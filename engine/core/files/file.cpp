@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 std::string File::resource_dir;
+long long File::read_opens = 0, File::folder_listings = 0;
 
 namespace {
 
@@ -64,7 +69,61 @@ void write_u32(File* file, std::uint32_t v) {
   std::fwrite(b, 1, 4, file->stream);
 }
 
+// What the load in progress has learnt about its names; emptied when its outermost scope ends.
+struct LoadMemo {
+  int depth = 0;
+  std::unordered_map<std::string, std::string> resource_paths;  // by resource folder and name
+  std::unordered_map<std::string, std::vector<std::string>> folders;  // the regular files in each
+  std::set<std::pair<int, std::string>> failures;
+};
+
+LoadMemo& memo() {
+  static LoadMemo m;
+  return m;
+}
+
+std::vector<std::string> list_regular_files(const std::string& folder) {
+  ++File::folder_listings;
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+// The folder's regular files, listed once per load while a scope is alive.
+const std::vector<std::string>& regular_files(const std::string& folder, std::vector<std::string>& unscoped) {
+  LoadMemo& m = memo();
+  if (m.depth == 0) return unscoped = list_regular_files(folder);
+  auto found = m.folders.find(folder);
+  if (found == m.folders.end()) found = m.folders.emplace(folder, list_regular_files(folder)).first;
+  return found->second;
+}
+
 }  // namespace
+
+File::LoadScope::LoadScope() { ++memo().depth; }
+
+File::LoadScope::~LoadScope() {
+  LoadMemo& m = memo();
+  if (--m.depth > 0) return;
+  m.resource_paths.clear();
+  m.folders.clear();
+  m.failures.clear();
+}
+
+bool File::LoadScope::Active() { return memo().depth > 0; }
+
+bool File::LoadScope::Failed(int road, const std::string& key) {
+  return Active() && memo().failures.count({road, key}) > 0;
+}
+
+void File::LoadScope::NoteFailure(int road, const std::string& key) {
+  if (Active()) memo().failures.emplace(road, key);
+}
 
 File* File::ReadResourceFile(std::string path) {
   path = forward_slashes(path);
@@ -78,7 +137,9 @@ File* File::ReadResourceFile(std::string path) {
 
 File* File::ReadFile(const std::string& path) {
   if (!is_readable_file(path)) return nullptr;
-  return open_stream(path, "rb");
+  File* file = open_stream(path, "rb");
+  if (file) ++read_opens;
+  return file;
 }
 
 File* File::WriteFile(const std::string& path) {
@@ -102,17 +163,24 @@ std::string File::MatchCase(const std::string& path) {
            std::equal(a.begin(), a.end(), leaf.begin(), [&](char x, char y) { return lower(x) == lower(y); });
   };
   std::string best;
-  std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (same(name) && it->is_regular_file(type_ec) && (best.empty() || name < best)) best = name;
-  }
+  std::vector<std::string> unscoped;
+  for (const std::string& name : regular_files(folder, unscoped))
+    if (same(name) && (best.empty() || name < best)) best = name;
   if (best.empty()) return path;
   return folder + best;
 }
 
 std::string File::ResourceFilePath(std::string name) {
+  LoadMemo& m = memo();
+  if (m.depth == 0) return resolve_resource(name);
+  const std::string key = resource_dir + '\n' + name;
+  auto found = m.resource_paths.find(key);
+  if (found == m.resource_paths.end()) return m.resource_paths.emplace(key, resolve_resource(name)).first->second;
+  if (found->second.empty()) report_missing_resource(name);
+  return found->second;
+}
+
+std::string File::resolve_resource(std::string name) {
   name = MatchCase(forward_slashes(name));
   if (File* file = ReadFile(name)) {
     CloseFile(file);
@@ -127,6 +195,11 @@ std::string File::ResourceFilePath(std::string name) {
   }
   report("Error: Can't Find Resource File Path '" + candidate + "'");
   return "";
+}
+
+void File::report_missing_resource(const std::string& name) {
+  const std::string bare = forward_slashes(name).substr(forward_slashes(name).find_last_of('/') + 1);
+  report("Error: Can't Find Resource File Path '" + (resource_dir.empty() ? bare : resource_dir + "/" + bare) + "'");
 }
 
 void File::CloseFile(File* file) {

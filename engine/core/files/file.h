@@ -11,6 +11,28 @@ class File {
  public:
   std::FILE* stream = nullptr;
 
+  // One model load: while a scope is alive (scopes nest, the outermost holds), what each name
+  // resolved to, each folder's listing and each file that failed as a texture are remembered, so
+  // that a model naming one file many times looks it up, opens it and decodes it once.
+  class LoadScope {
+   public:
+    LoadScope();
+    ~LoadScope();
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+    // Whether a scope is alive.
+    static bool Active();
+    // Whether this load already failed to make a texture of key on the given road (the core's
+    // loader is road 0, the object layer's 1); always false outside a scope.
+    static bool Failed(int road, const std::string& key);
+    // Remembers the failure for the rest of the load; nothing outside a scope.
+    static void NoteFailure(int road, const std::string& key);
+  };
+
+  // Files opened for reading by ReadFile, and folders listed to match a name's case, since the
+  // program began.
+  static long long read_opens, folder_listings;
+
   // The folder of the last model opened with ReadResourceFile; empty at start, never cleared.
   static std::string resource_dir;
 
@@ -75,4 +97,9 @@ class File {
   static int Eof(File* file);
   // The size in bytes; the position is unchanged.
   static int FileSize(File* file);
+
+ private:
+  static std::string resolve_resource(std::string name);
+  // The message a resolution that failed gave, given again when the load remembers the failure.
+  static void report_missing_resource(const std::string& name);
 };

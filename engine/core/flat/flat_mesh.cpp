@@ -1,5 +1,6 @@
 // Flat functions of meshes, surfaces and brushes.
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,21 @@ Mesh* CreateCone_(int segments, unsigned char solid, Entity* parent) {
 }
 Mesh* CreatePlane_(int divisions, Entity* parent) { return Mesh::CreatePlane(divisions, parent); }
 Mesh* NewMesh_(void) { return Mesh::NewMesh(); }
-Mesh* LoadMesh_(const char* file, Entity* parent) { return file ? Mesh::LoadMesh(file, parent) : nullptr; }
-Mesh* LoadAnimMesh_(const char* file, Entity* parent) { return file ? Mesh::LoadAnimMesh(file, parent) : nullptr; }
+// Memory that runs out while a model is read is that load's failure; the program goes on.
+Mesh* LoadMesh_(const char* file, Entity* parent) {
+  try {
+    return file ? Mesh::LoadMesh(file, parent) : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+Mesh* LoadAnimMesh_(const char* file, Entity* parent) {
+  try {
+    return file ? Mesh::LoadAnimMesh(file, parent) : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 Mesh* CopyMesh_(Mesh* mesh, Entity* parent) { return mesh ? Mesh::CopyMesh(mesh, parent) : nullptr; }
 Mesh* RepeatMesh_(Mesh* mesh, Entity* parent) { return mesh ? mesh->RepeatMesh(parent) : nullptr; }
 void AddMesh_(Mesh* src, Mesh* dest) {

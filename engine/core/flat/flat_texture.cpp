@@ -2,6 +2,7 @@
 // the texture-environment list, the filters and cache, the transfers and the pixel copy.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"

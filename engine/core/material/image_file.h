@@ -1,9 +1,12 @@
-// The core's image files: a whole file read through the file helpers and decoded by stb_image into
-// RGBA pixels, refusing files whose pixel data is cut short.
+// The core's image files: a file judged by its header, then read through the file helpers and
+// decoded by stb_image into RGBA pixels, refusing files whose data ends before their image does.
 #pragma once
 
 #include <memory>
 #include <string>
+
+// The longest side an image may have when no GL context tells the driver's limit.
+constexpr int kImageMaxSide = 1 << 14;
 
 struct ImageFile {
   struct FreePixels {
@@ -12,10 +15,22 @@ struct ImageFile {
   std::unique_ptr<unsigned char, FreePixels> pixels;  // width x height x 4 bytes
   int width = 0, height = 0;
 
-  // The decoded image of the file, or false (nothing decoded) when it cannot be read or decoded.
-  bool Load(const std::string& name);
+  // The decoded image of the file, or false (nothing decoded) when it cannot be read or decoded,
+  // when a side is longer than max_side, or when its bytes end before the image its header promises.
+  bool Load(const std::string& name, int max_side = kImageMaxSide);
 };
 
-// Whether the bytes are an uncompressed true-colour or grey TGA whose pixel rows the file does not
-// hold in full (the decoder would hand such rows back unwritten).
-bool TgaPixelsCutShort(const unsigned char* bytes, long long size);
+// What an image file's header promises: its sides, and the fewest bytes any file with that header
+// holds (the header's own bytes and the least its pixel data can be coded in).
+struct ImageHeader {
+  int width = 0, height = 0;
+  long long least_bytes = 0;
+};
+
+// The header of an image file stb_image reads, from the first size bytes of it; false when these
+// bytes hold no such header.
+bool ReadImageHeader(const unsigned char* bytes, long long size, ImageHeader& out);
+
+// Decodes a whole image file in memory to RGBA; null when it does not decode, or when the decoder
+// had to read past the last byte (it would fill what is missing with zeros).
+unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,18 +59,27 @@ struct Decoded {
   int width = 0, height = 0;
 };
 
+// The driver's limit on texture sides, and never more than kImageMaxSide (nor, with no context to
+// ask, less).
+int max_texture_side() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? std::min<int>(side, kImageMaxSide) : kImageMaxSide;
+}
+
 bool decode(const std::string& name, bool dds, Decoded& out) {
+  const int max_side = max_texture_side();
   if (dds) {
     out.dds.reset(DDS::LoadDDS(name, 0, nullptr));
     if (!out.dds) return false;
     out.width = out.dds->width;
     out.height = out.dds->height;
   } else {
-    if (!out.image.Load(name)) return false;
+    if (!out.image.Load(name, max_side)) return false;
     out.width = out.image.width;
     out.height = out.image.height;
   }
-  return out.width > 0 && out.height > 0;
+  return out.width > 0 && out.height > 0 && out.width <= max_side && out.height <= max_side;
 }
 
 // The RGBA pixels the alpha and mask flags work on: every decoded image, and a DDS image only when
@@ -202,6 +212,10 @@ void load_single(Texture& tex, Decoded& d) {
 
 enum class Shape { kByFlags, kCubeMap };
 
+// What became of a build: made, not decoded, or decoded with no GL context to upload into.
+enum class Built { kYes, kNotDecoded, kNoContext };
+Built build(Texture& tex, const std::string& name, int fw, int fh, int first, int count);
+
 Texture* load(std::string name, int flags, int fw, int fh, int first, int count, Texture* given, Shape shape) {
   name = File::ResourceFilePath(name);
   if (shape == Shape::kCubeMap) flags |= Texture::kCubeMap;
@@ -215,13 +229,17 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
   tex->flags = flags;
   tex->FilterFlags();
 
-  // Nothing can be decoded from no file; such a load must not find a cached record without a name.
-  if (name.empty()) {
-    report_load_failure(name);
+  const auto give_back = [&] {
     if (given) {
       given->file = old_file;
       given->flags = old_flags;
     }
+  };
+  // Nothing can be decoded from no file; such a load must not find a cached record without a name.
+  // A file this model load already failed on is not opened again.
+  if (name.empty() || File::LoadScope::Failed(0, name)) {
+    report_load_failure(name);
+    give_back();
     return nullptr;
   }
 
@@ -240,43 +258,53 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
   Texture::tex_list_all.push_back(tex);
   if (!cached_before) Texture::tex_list.push_back(tex);
 
-  const bool dds = is_dds_name(name);
-  Decoded decoded;
-  // The upload needs a context: without one the load fails as a bad file does.
-  const bool decoded_ok = decode(name, dds, decoded);
-  const bool uploadable = decoded_ok && GLContextReady();
-  if (!uploadable) {
-    if (decoded_ok)
+  // A failed load is not cached: a later load of the file tries again and fails again (within one
+  // model load it is remembered instead). Memory that runs out is this load's failure.
+  const auto fail = [&](Built why) {
+    if (why == Built::kNoContext)
       report_no_context(name);
     else
       report_load_failure(name);
-    // A failed load is not cached: a later load of the file tries again and fails again.
+    File::LoadScope::NoteFailure(0, name);
     remove_last_entry(Texture::tex_list_all, tex);
     if (!cached_before) remove_last_entry(Texture::tex_list, tex);
-    if (given) {
-      given->file = old_file;
-      given->flags = old_flags;
-    }
+    give_back();
     return nullptr;
+  };
+  try {
+    const Built built = build(*tex, name, fw, fh, first, count);
+    if (built != Built::kYes) return fail(built);
+  } catch (const std::bad_alloc&) {
+    return fail(Built::kNotDecoded);
   }
-  tex->width = decoded.width;
-  tex->height = decoded.height;
-
-  if (unsigned char* rgba = rgba_pixels(decoded)) {
-    if (tex->flags & Texture::kAlpha) tex->AlphaFromColour(rgba);
-    if (tex->flags & Texture::kMasked) tex->MaskColour(rgba, 0, 0, 0);
-  }
-
-  if (tex->flags & Texture::kCubeMap) {
-    load_cube_map(*tex, decoded, fw, fh);
-  } else if (count > 1 && fw > 0 && fh > 0) {
-    load_frame_strip(*tex, decoded, fw, fh, first, count);
-  } else {
-    load_single(*tex, decoded);
-  }
-  if (decoded.dds) tex->format = static_cast<int>(decoded.dds->format);
   made.release();
   return tex;
+}
+
+// Decodes the file and uploads it as the flags and frame sizes ask; the upload needs a context, and
+// without one the load fails as a bad file does.
+Built build(Texture& tex, const std::string& name, int fw, int fh, int first, int count) {
+  const bool dds = is_dds_name(name);
+  Decoded decoded;
+  if (!decode(name, dds, decoded)) return Built::kNotDecoded;
+  if (!GLContextReady()) return Built::kNoContext;
+  tex.width = decoded.width;
+  tex.height = decoded.height;
+
+  if (unsigned char* rgba = rgba_pixels(decoded)) {
+    if (tex.flags & Texture::kAlpha) tex.AlphaFromColour(rgba);
+    if (tex.flags & Texture::kMasked) tex.MaskColour(rgba, 0, 0, 0);
+  }
+
+  if (tex.flags & Texture::kCubeMap) {
+    load_cube_map(tex, decoded, fw, fh);
+  } else if (count > 1 && fw > 0 && fh > 0) {
+    load_frame_strip(tex, decoded, fw, fh, first, count);
+  } else {
+    load_single(tex, decoded);
+  }
+  if (decoded.dds) tex.format = static_cast<int>(decoded.dds->format);
+  return Built::kYes;
 }
 
 // copy_in_progress goes back to 0 on every way out of a copy.

@@ -1,6 +1,7 @@
 // Model loading through the core readers: the reader chosen by the name's ending, and the static
 // load that merges a loaded hierarchy into one mesh and frees the hierarchy.
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/files/file.h"
 #include "engine/core/scene/string_functions.h"
 #include "engine/core/readers/3ds_reader.h"
 #include "engine/core/readers/b3d_reader.h"
@@ -33,6 +34,7 @@ Mesh::ModelReader Mesh::StaticReaderFor(const std::string& file) {
 }
 
 Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent_ent) {
+  const File::LoadScope scope;
   switch (AnimReaderFor(file)) {
     case ModelReader::k3DS:
       return Load3DSMesh(file, parent_ent);
@@ -44,6 +46,7 @@ Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent_ent) {
 }
 
 Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent_ent) {
+  const File::LoadScope scope;
   switch (StaticReaderFor(file)) {
     case ModelReader::k3DS:  // these readers already give one mesh
       return Load3DSMesh(file, parent_ent);

@@ -58,7 +58,8 @@ bool choose_format(const unsigned char* header, PixelFormat& out) {
     if (fourcc == kFourCCDXT1) out = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 3};
     else if (fourcc == kFourCCDXT3) out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4};
     else if (fourcc == kFourCCDXT5) out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4};
-    else out = {0, 0};
+    // Another FourCC has no level size to check the data against, and nothing could upload it.
+    else return false;
     return true;
   }
   if (!(flags & (kFlagRGB | kFlagAlphaPixels))) return false;
@@ -248,9 +249,12 @@ DDS* DDS::LoadDDS(const std::string& file, int flip, unsigned char* memory, std:
     File* f = File::ReadFile(file);
     if (!f) return nullptr;
     const int size = File::FileSize(f);
-    if (size >= kHeaderBytes) {
+    // The magic is judged before the rest is read: a large file of another kind costs one header.
+    unsigned char magic[4] = {};
+    if (size >= kHeaderBytes && File::ReadBlock(f, magic, 1, 4) == 4 && magic_matches(magic)) {
       owned.reset(new unsigned char[static_cast<std::size_t>(size)]);
-      length = static_cast<std::size_t>(File::ReadBlock(f, owned.get(), 1, size));
+      std::memcpy(owned.get(), magic, 4);
+      length = 4 + static_cast<std::size_t>(File::ReadBlock(f, owned.get() + 4, 1, size - 4));
     }
     File::CloseFile(f);
     if (!owned) return nullptr;

@@ -16,7 +16,7 @@ class DDS {
   int pitch = 0;
   int size = 0;
   unsigned char* dxt = nullptr;  // this level's data inside buffer
-  unsigned int format = 0;       // GL format; 0 for a FourCC that is not DXT1, DXT3 or DXT5
+  unsigned int format = 0;       // GL format
   int components = 0;
   unsigned int target = 0;  // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
   // Whether buffer was read from a file by this image (new[]), rather than lent by the caller.

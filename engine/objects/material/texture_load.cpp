@@ -7,9 +7,11 @@
 #include <algorithm>
 #include "engine/objects/registry/core_object.h"
 #include <cctype>
+#include <new>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/files/file.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/render/gl_context.h"
@@ -320,6 +322,11 @@ std::shared_ptr<TTexture> TTexture::LoadCubeMapTextureStream(const std::string& 
 std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url, int flags, int fw, int fh,
                                                           int first, int count,
                                                           const std::shared_ptr<TTexture>& texture) {
+  // A file this model load already failed to decode is not opened again.
+  if (File::LoadScope::Failed(1, url)) {
+    platform::DebugLog(" Texture already failed: " + url);
+    return nullptr;
+  }
   std::string found = url;
   if (!FileFind(found)) return nullptr;
   if (texture && !texture->exists) return nullptr;
@@ -360,11 +367,19 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   }
 
   // Decoded before the texture is listed, so that a file that does not decode leaves nothing cached.
+  // Memory that runs out while decoding is this load's failure.
   const std::size_t listed_before = TDDS::dds_list.size();
-  const auto raw = platform::LoadPixmap(found);
-  Source source{decode(raw, *t->flags), take_dds_image(found, raw, listed_before)};
+  Source source;
+  try {
+    const auto raw = platform::LoadPixmap(found);
+    source = Source{decode(raw, *t->flags), take_dds_image(found, raw, listed_before)};
+  } catch (const std::bad_alloc&) {
+    source = Source{};
+    take_dds_image(found, nullptr, listed_before);
+  }
   if (!source.pixmap && !source.dds) {
     platform::DebugLog(" No pixmap texture loaded: " + url);
+    File::LoadScope::NoteFailure(1, url);
     return give_up();
   }
   if (!list_contains(Registry::tex_list, t.get())) {

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cctype>
 #include "engine/objects/registry/core_object.h"
 #include <cstdint>
 #include <cstring>
@@ -250,8 +251,14 @@ void TDDS::UploadTextureCubeMap() const {
 std::shared_ptr<platform::Pixmap> TPixmapLoaderDDS::LoadPixmap(platform::Stream& stream) {
   const std::int64_t n = stream.Size() - stream.Pos();
   if (n < kHeaderBytes || n > platform::kMaxStreamBytes) return nullptr;
+  // The magic is judged before the rest is read: a large file of another kind costs four bytes.
+  unsigned char magic[4] = {};
+  stream.ReadBytes(magic, 4);
+  for (int i = 0; i < 4; ++i)
+    if (std::tolower(magic[i]) != "dds "[i]) return nullptr;
   std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<std::size_t>(n)]);
-  stream.ReadBytes(block.get(), n);
+  std::memcpy(block.get(), magic, 4);
+  stream.ReadBytes(block.get() + 4, n - 4);
   DDS* image = LoadDDS_("", 0, block.get(), static_cast<std::size_t>(n));
   if (!image) return nullptr;
   auto handle = TDDS::CreateObject(image);

@@ -3,7 +3,9 @@
 #include "engine/objects/readers/mesh_loader.h"
 
 #include <cstdint>
+#include <new>
 
+#include "engine/core/files/file.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/readers/md2_reader.h"
 #include "engine/objects/commands/load_failure.h"
@@ -76,6 +78,7 @@ using LoaderCall = std::shared_ptr<TMesh> (TMeshLoader::*)(platform::Stream&, co
 
 std::shared_ptr<TMesh> walk_chain(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags,
                                   LoaderCall call) {
+  const File::LoadScope scope;
   std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
   if (!stream) {
     platform::DebugLog(" Invalid " + platform::ExtractExt(url) + " stream: " + url);
@@ -89,6 +92,9 @@ std::shared_ptr<TMesh> walk_chain(const std::string& url, const std::shared_ptr<
     try {
       result = (loader->*call)(*stream, url, parent, flags);
     } catch (const platform::StreamException&) {
+      result = nullptr;
+    } catch (const std::bad_alloc&) {
+      // Memory that runs out is this reader's failure, as a cut file is.
       result = nullptr;
     }
   }
@@ -212,6 +218,7 @@ std::shared_ptr<TMesh> LoadMesh(const std::string& url, const std::shared_ptr<TE
 }
 
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  const File::LoadScope scope;
   std::shared_ptr<TMesh> mesh = md2_file(url, parent);
   if (!mesh) {
     commands::LogFailedLoad("LoadMD2", url,

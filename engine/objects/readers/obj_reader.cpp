@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -45,6 +46,14 @@ using obj::TFaceData;
 
 void log_obj(const std::string& line) {
   if (TGlobal3D::Log_OBJ) platform::DebugLog(line);
+}
+
+// One key for every spelling of a file's path ("a/./b", "a/x/../b", through a link): its canonical
+// path when it exists, else the path with its dots taken out.
+std::string same_file_key(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
 }
 
 class ObjLoad {
@@ -415,11 +424,11 @@ void ObjLoad::tables(const obj::ReadLines& read, const TableRun& run) {
   if (run.count[LineRecord::kNormal] > 0) normals_read_ = true;
 }
 
-// A library is read once per load, however many lines name it.
+// A library is read once per load, however many lines name it and however they spell its path.
 void ObjLoad::mtllib(std::string_view text) {
   const std::string path = File::MatchCase(obj::in_folder(TOBJ::MaterialPath, text));
   log_obj("mtllib: " + path);
-  if (!libraries_.insert(path).second) return;
+  if (!libraries_.insert(same_file_key(path)).second) return;
   for (auto& m : TOBJ::ParseMTLLib(path)) {
     material_named_.emplace(m->name, m);
     materials_.push_back(std::move(m));

@@ -46,7 +46,6 @@ struct ParseCase {
 TEST(DDSParse, FormatsSizesAndLevels) {
   Header x8r8g8b8 = bgra32(4, 2);
   x8r8g8b8.alpha = 0;
-  Header unknown = dxt(0x31424752, 8, 8);
   const ParseCase cases[] = {
       {"256 DXT1, 9 levels", dxt(kDXT1, 256, 256, 9), 43704, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 3, 512, 32768, 8,
        {8192, 2048, 512, 128, 32, 8, 8, 8}},
@@ -63,7 +62,6 @@ TEST(DDSParse, FormatsSizesAndLevels) {
       {"BGR, 3x3 chain", [] { Header h = bgr24(3, 3); h.mip_count = 2; return h; }(), 27 + 3,
        GL_BGR, 3, 9, 27, 1, {3}},
       {"RGB", rgb24(5, 1), 15, GL_RGB, 3, 15, 15, 0, {}},
-      {"unknown FourCC", unknown, 0, 0, 0, 0, 0, 0, {}},
   };
   for (const ParseCase& c : cases) {
     auto bytes = numbered_file(c.header, c.data_bytes);
@@ -292,6 +290,8 @@ TEST(DDSBadInput, EveryTruncationAndLyingHeaderGivesNull) {
   const Case cases[] = {
       {"wrong magic", with(dxt(kDXT1, 4, 4), [](Header& h) { h.magic = "DDT "; })},
       {"volume", with(dxt(kDXT1, 4, 4), [](Header& h) { h.caps2 = kVolume; })},
+      {"unknown FourCC", dxt(0x31424752, 8, 8)},
+      {"unknown FourCC of 65535 x 65535", dxt(0x31424752, 65535, 65535)},
       {"no FourCC, no RGB", with(bgr24(1, 1), [](Header& h) { h.pf_flags = 0; })},
       {"16 bits", with(bgr24(1, 1), [](Header& h) { h.bits = 16; })},
       {"24 bits with only the alpha flag", with(bgr24(1, 1), [](Header& h) { h.pf_flags = kAlphaPixels; })},

@@ -182,7 +182,7 @@ TEST_F(DDSHandles, RefusedAndBrokenStreams) {
   auto truncated = numbered(dxt(kDXT3, 8, 8), 63);
   const Case cases[] = {
       {"cube map", numbered(cube, 18), true},
-      {"unknown FourCC", numbered(dxt(0x30305844, 4, 4), 0), true},
+      {"unknown FourCC", numbered(dxt(0x30305844, 4, 4), 0), false},
       {"three bytes", {'D', 'D', 'S'}, false},
       {"data cut short", truncated, false},
       {"not a DDS", std::vector<unsigned char>(200, 'x'), false},

@@ -1,0 +1,203 @@
+// Image files for the loader tests and benchmarks: real small files, and files whose header
+// promises an image far larger than their bytes hold. The including file compiles stb_image_write
+// (STB_IMAGE_WRITE_IMPLEMENTATION) before including this.
+#pragma once
+
+#include <stb/stb_image_write.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace imagefiles {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put_le(Bytes& b, std::size_t at, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline void put_be(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+inline std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// A w x h gradient, RGB or RGBA, rows from the top.
+inline Bytes Gradient(int w, int h, int channels) {
+  Bytes px(static_cast<std::size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * channels];
+      p[0] = static_cast<std::uint8_t>(x * 255 / (w > 1 ? w - 1 : 1));
+      p[1] = static_cast<std::uint8_t>(y * 255 / (h > 1 ? h - 1 : 1));
+      p[2] = static_cast<std::uint8_t>((x + y) * 255 / (w + h));
+      if (channels == 4) p[3] = static_cast<std::uint8_t>(255 - x);
+    }
+  return px;
+}
+
+inline void append(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+
+enum class Kind { kPng, kJpeg, kTga, kTgaRle, kBmp };
+
+// A real file of the gradient.
+inline Bytes Real(Kind kind, int w, int h) {
+  Bytes out;
+  const Bytes rgba = Gradient(w, h, 4), rgb = Gradient(w, h, 3);
+  switch (kind) {
+    case Kind::kPng:
+      stbi_write_png_to_func(append, &out, w, h, 4, rgba.data(), w * 4);
+      break;
+    case Kind::kJpeg:
+      stbi_write_jpg_to_func(append, &out, w, h, 3, rgb.data(), 95);
+      break;
+    case Kind::kTga:
+    case Kind::kTgaRle:
+      stbi_write_tga_with_rle = kind == Kind::kTgaRle ? 1 : 0;
+      stbi_write_tga_to_func(append, &out, w, h, 4, rgba.data());
+      stbi_write_tga_with_rle = 1;
+      break;
+    case Kind::kBmp:
+      stbi_write_bmp_to_func(append, &out, w, h, 3, rgb.data());
+      break;
+  }
+  return out;
+}
+
+// The real files of each kind the loaders take; JPEG is lossy, so its pixels may differ a little.
+struct RealCase {
+  const char* name;
+  Kind kind;
+  int tolerance;
+};
+inline const std::vector<RealCase>& RealCases() {
+  static const std::vector<RealCase> cases = {
+      {"real.png", Kind::kPng, 0}, {"real.tga", Kind::kTga, 0},   {"real-rle.tga", Kind::kTgaRle, 0},
+      {"real.bmp", Kind::kBmp, 0}, {"real.jpg", Kind::kJpeg, 12},
+  };
+  return cases;
+}
+
+// The largest difference of a channel between decoded RGBA pixels and the gradient Real wrote
+// (alpha only where the kind holds it).
+inline int WorstDifference(const std::uint8_t* rgba, int w, int h, Kind kind) {
+  const int channels = kind == Kind::kBmp || kind == Kind::kJpeg ? 3 : 4;
+  const Bytes want = Gradient(w, h, channels);
+  int worst = 0;
+  for (int i = 0; i < w * h; ++i)
+    for (int k = 0; k < channels; ++k) {
+      const int d = int(rgba[i * 4 + k]) - int(want[static_cast<std::size_t>(i) * channels + k]);
+      worst = d > worst ? d : -d > worst ? -d : worst;
+    }
+  return worst;
+}
+
+// An 18-byte run-length TGA header of w x h, 32 bits a pixel, and no pixels.
+inline Bytes RleTgaHeader(int w, int h) {
+  Bytes b(18, 0);
+  b[2] = 10;
+  put_le(b, 12, static_cast<std::uint32_t>(w), 2);
+  put_le(b, 14, static_cast<std::uint32_t>(h), 2);
+  b[16] = 32;
+  return b;
+}
+
+// A 54-byte BMP header of w x h, 24 bits a pixel, and no pixels.
+inline Bytes BmpHeader(int w, int h) {
+  Bytes b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  put_le(b, 2, 54, 4);
+  put_le(b, 10, 54, 4);
+  put_le(b, 14, 40, 4);
+  put_le(b, 18, static_cast<std::uint32_t>(w), 4);
+  put_le(b, 22, static_cast<std::uint32_t>(h), 4);
+  put_le(b, 26, 1, 2);
+  put_le(b, 28, 24, 2);
+  return b;
+}
+
+// A real 8 x 8 JPEG whose frame claims w x h, cut 16 bytes into its scan; progressive, it holds
+// one scan of the first coefficients.
+inline Bytes JpegClaiming(int w, int h, bool progressive) {
+  Bytes b = Real(Kind::kJpeg, 8, 8);
+  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
+    if (b[i] != 0xFF) continue;
+    if (b[i + 1] == 0xC0) {
+      if (progressive) b[i + 1] = 0xC2;
+      b[i + 5] = static_cast<std::uint8_t>(h >> 8), b[i + 6] = static_cast<std::uint8_t>(h);
+      b[i + 7] = static_cast<std::uint8_t>(w >> 8), b[i + 8] = static_cast<std::uint8_t>(w);
+    } else if (b[i + 1] == 0xDA) {
+      const std::size_t length = (b[i + 2] << 8) | b[i + 3];
+      const std::size_t end = i + 2 + length;
+      if (progressive) b[end - 2] = 0;  // the scan's last coefficient: only the first
+      b.resize(end + 16);
+      return b;
+    }
+  }
+  return b;
+}
+
+// A real PNG of one row of w pixels whose header claims h rows.
+inline Bytes PngOneRowClaiming(int w, int h) {
+  Bytes b = Real(Kind::kPng, w, 1);
+  put_be(b, 20, static_cast<std::uint32_t>(h));
+  put_be(b, 29, crc32(&b[12], 17));
+  return b;
+}
+
+// A 128-byte DDS header of w x h with the given FourCC and no data.
+inline Bytes DdsHeader(int w, int h, const char* fourcc) {
+  Bytes b(128, 0);
+  std::memcpy(b.data(), "DDS ", 4);
+  put_le(b, 4, 124, 4);
+  put_le(b, 8, 0x1007, 4);
+  put_le(b, 12, static_cast<std::uint32_t>(h), 4);
+  put_le(b, 16, static_cast<std::uint32_t>(w), 4);
+  put_le(b, 76, 32, 4);
+  put_le(b, 80, 4, 4);
+  std::memcpy(&b[84], fourcc, 4);
+  put_le(b, 108, 0x1000, 4);
+  return b;
+}
+
+struct Hostile {
+  const char* what;
+  const char* name;  // the file's name, whose ending tells the loaders its kind
+  Bytes bytes;
+};
+
+// Files of a few bytes whose headers claim side x side (the data they hold is a few bytes), and a
+// real image one pixel wider than any texture side.
+inline std::vector<Hostile> HostileFiles(int side) {
+  Bytes wide = Real(Kind::kBmp, 16385, 1);
+  return {
+      {"run-length TGA header", "rle.tga", RleTgaHeader(side, side)},
+      {"BMP header", "header.bmp", BmpHeader(side, side)},
+      {"JPEG cut in its scan", "cut.jpg", JpegClaiming(side, side, false)},
+      {"progressive JPEG cut in its scan", "progressive.jpg", JpegClaiming(side, side, true)},
+      {"PNG of one row", "row.png", PngOneRowClaiming(side, side)},
+      {"uncompressed TGA cut short", "cut.tga", [&] {
+         Bytes b = Real(Kind::kTga, 64, 64);
+         b.resize(b.size() / 2);
+         return b;
+       }()},
+      {"BMP of 16385 x 1", "wide.bmp", wide},
+      {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
+  };
+}
+
+}  // namespace imagefiles
