@@ -4,7 +4,7 @@
 // level does: fresh pages, no memory kept from before, and the C library's allocator as it comes
 // (the benchmark program's own allocator settings are made after the fresh round has run, and its
 // environment is passed on without the allocator's variables). Beside each first round: a warm
-// round in the same process (the best of three after it), and the floor, a first round in a fresh
+// round in the same process (the best of three after it; all in processor time), and the floor, a first round in a fresh
 // process of plain new and delete of blocks of the byte sizes the round's objects have, written
 // whole as a constructor writes them and kept in a vector as the round keeps its objects.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +47,7 @@ const char* const kFreshKinds[] = {"pivots", "cubes", "brushes"};
 // Who makes the objects: the core's flat functions, the program's commands, and the plain-new
 // floor of each.
 const char* const kFreshWhos[] = {"floor_flat", "flat", "floor_handles", "handles"};
-constexpr int kProcesses = 5;  // fresh processes a figure; the median stands for them
+constexpr int kProcesses = 3;  // fresh processes a figure; the median stands for them
 constexpr int kWarmRounds = 3;
 // A handle and its reference counts share one block.
 constexpr std::size_t kCountBytes = 16;
@@ -65,20 +65,27 @@ long page_faults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// Processor time of the process, the kernel's page faults included: on a shared machine the
+// time a round waits for a processor would swamp what it costs.
+double cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec * 1e-3;
+}
+
 template <typename Round>
 Figures measure(Round round, int n) {
-  using Clock = std::chrono::steady_clock;
   Figures f;
   const long faults = page_faults();
-  auto start = Clock::now();
+  double start = cpu_us();
   round();
-  f.first_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+  f.first_us = (cpu_us() - start) / n;
   f.first_faults = double(page_faults() - faults) / n;
   const long warm_faults = page_faults();
   for (int r = 0; r < kWarmRounds; ++r) {
-    start = Clock::now();
+    start = cpu_us();
     round();
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+    const double us = (cpu_us() - start) / n;
     if (r == 0 || us < f.warm_us) f.warm_us = us;
   }
   f.warm_faults = double(page_faults() - warm_faults) / (kWarmRounds * n);
