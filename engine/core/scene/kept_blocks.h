@@ -2,11 +2,11 @@
 // brushes and the small vertex arrays of their surfaces. A freed block is kept for the next block
 // of its size, and never given back to the system: the memory held is what the most objects alive
 // at once took. The C library's allocator gives the top of its heap back as soon as a crowd of
-// objects is freed, so the next crowd touched fresh pages again, a page fault for every few
-// objects: 64,000 pivots made and freed cost 8.5 us each in every round against 0.45 us at 1,000
-// (bench/fresh_memory_bench.cpp), and kept blocks make every round after the first cost as one
-// at 1,000. New blocks are cut from slabs as they are asked for, so a first round touches only the
-// pages its objects take.
+// objects is freed, so the next crowd touched fresh pages again, a page fault every four pivots:
+// 64,000 pivots made and freed again cost 8.5 us each a round against 0.45 us at 1,000, and with
+// kept blocks 0.5 us, without a page fault (bench/fresh_memory_bench.cpp, warm rounds). New
+// blocks are cut from slabs as they are asked for, so a first round touches only the pages its
+// objects take.
 #pragma once
 
 #include <cstddef>
