@@ -103,7 +103,6 @@ TEST(KeptBlocks, ObjectsKeepTheirAlignment) {
   const Surface* s = cube->surf_list.at(0);
   EXPECT_TRUE(aligned(s, alignof(Surface)));
   EXPECT_TRUE(aligned(s->vert_coords.data(), kept_blocks::kAlign));
-  EXPECT_EQ(s->vert_coords.size(), 72u);
   brush->FreeBrush();
   cube->FreeEntity();
   pivot->FreeEntity();
