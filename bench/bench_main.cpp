@@ -30,8 +30,10 @@ class TableReporter : public benchmark::ConsoleReporter {
     // With repetitions the median stands for the benchmark; it is reported after the runs.
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const auto& [counter, value] : run.counters) times[run.run_name.function_name + "#" + counter] = value;
+      }
     }
   }
   std::map<std::string, double> times;
@@ -104,6 +106,8 @@ void print_table(const std::map<std::string, double>& times) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  // A fresh process's first round sees the allocator as any program does.
+  if (argc == 3 && std::string(argv[1]) == "--fresh_round") return bench::FreshRound(argv[2]);
   // The software GL driver allocates and frees its command blocks every frame. With the allocator's
   // moving thresholds, whether those come back as fresh pages (a page fault each) depends on what
   // the process freed before, which made the same frame cost ten times more in one run than in the
@@ -120,5 +124,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   bench::print_table(reporter.times);
   bench::PrintHandleTable(reporter.times);
+  bench::PrintFreshMemoryTable(reporter.times);
   return 0;
 }

@@ -25,5 +25,16 @@ void PrintHandleTable(const std::map<std::string, double>& times);
 // or brushes; the count) for an instruction counter, which counts bench::counted_rounds; prints how
 // many objects were counted. Gives the program's exit status.
 int CountRounds(const std::string& spec);
+// One round of making n objects of a kind ("pivots", "cubes" or "brushes") and freeing them again
+// (pivots and cubes oldest first, brushes newest first), through the core's flat functions or
+// through the program's commands.
+void FlatRound(const std::string& kind, int n);
+void HandleRound(const std::string& kind, int n);
+
+// The first round of making and freeing in a process of its own (spec as "handles/cubes/8000",
+// or "plain/8000/<bytes>,<bytes>,..." for the floor), run before the benchmark program changes any
+// allocator setting: prints its figures a line, gives the program's exit status.
+int FreshRound(const std::string& spec);
+void PrintFreshMemoryTable(const std::map<std::string, double>& times);
 
 }  // namespace bench

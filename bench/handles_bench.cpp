@@ -27,13 +27,8 @@
 
 namespace bench {
 
-namespace {
-
-constexpr int kSizes[] = {1000, 100000};
-const char* const kKinds[] = {"pivots", "cubes", "brushes"};
-
 // One round of making n objects of a kind and freeing them again, through the flat functions.
-void flat_round(const std::string& kind, int n) {
+void FlatRound(const std::string& kind, int n) {
   if (kind == "brushes") {
     std::vector<Brush*> made;
     made.reserve(n);
@@ -48,7 +43,7 @@ void flat_round(const std::string& kind, int n) {
 }
 
 // The same round through the program's commands.
-void handle_round(const std::string& kind, int n) {
+void HandleRound(const std::string& kind, int n) {
   if (kind == "brushes") {
     std::vector<std::shared_ptr<TBrush>> made;
     made.reserve(n);
@@ -61,6 +56,11 @@ void handle_round(const std::string& kind, int n) {
   for (int i = 0; i < n; ++i) made.push_back(kind == "pivots" ? std::shared_ptr<TEntity>(CreatePivot()) : CreateCube());
   for (const auto& e : made) FreeEntity(e);
 }
+
+namespace {
+
+constexpr int kSizes[] = {1000, 100000};
+const char* const kKinds[] = {"pivots", "cubes", "brushes"};
 
 double seconds_of(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -94,7 +94,7 @@ void per_object_counter(benchmark::State& state, int n) {
 
 void run_round(benchmark::State& state, bool handles, const std::string& kind, int n) {
   start_object_layer();
-  auto round = [&] { handles ? handle_round(kind, n) : flat_round(kind, n); };
+  auto round = [&] { handles ? HandleRound(kind, n) : FlatRound(kind, n); };
   round();
   for (auto _ : state) round();
   per_object_counter(state, n);
@@ -144,7 +144,7 @@ const bool registered = [] {
 
 // The rounds an instruction counter measures: nothing else runs inside this function.
 [[gnu::noinline]] void counted_rounds(bool handles, const std::string& kind, int n, int rounds) {
-  for (int r = 0; r < rounds; ++r) handles ? handle_round(kind, n) : flat_round(kind, n);
+  for (int r = 0; r < rounds; ++r) handles ? HandleRound(kind, n) : FlatRound(kind, n);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ int CountRounds(const std::string& spec) {
   const bool handles = who == "handles";
   // One round first, so that the pools, maps and heap have grown as they do in a running program;
   // then enough rounds for 100000 objects at least.
-  handles ? handle_round(kind, n) : flat_round(kind, n);
+  handles ? HandleRound(kind, n) : FlatRound(kind, n);
   const int rounds = std::max(1, 100000 / n);
   counted_rounds(handles, kind, n, rounds);
   std::printf("objects counted: %lld\n", static_cast<long long>(n) * rounds);
@@ -188,10 +188,10 @@ void MeasureBeforeTheObjectLayer() {
   if (!handle_benchmarks_selected()) return;
   for (const char* kind : kKinds)
     for (int n : kSizes) {
-      flat_round(kind, n);
+      FlatRound(kind, n);
       double best = 0;
       for (int round = 0; round < 3; ++round) {
-        const double s = seconds_of([&] { flat_round(kind, n); });
+        const double s = seconds_of([&] { FlatRound(kind, n); });
         if (round == 0 || s < best) best = s;
       }
       alone_figures()[alone_key(kind, n)] = best * 1e6 / n;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene/entity_registry.h"
+#include "engine/core/scene/kept_blocks.h"
 
 class Texture;
 
@@ -47,6 +48,10 @@ class Brush : private LiveBrushLink {
   // alpha blend modes, so that a copied blend-6 brush draws as plain alpha blending.
   static constexpr int kDefaultBlendSrc = 0x0302;
   static constexpr int kDefaultBlendDst = 0x0303;
+
+  // Brushes are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
+  static void* operator new(std::size_t size) { return kept_blocks::take(size); }
+  static void operator delete(void* p, std::size_t size) { kept_blocks::give(p, size); }
 
   // What a draw reads comes first, right after the link: the counts, colours, shine, blend and
   // effects (32 bytes), then the slots' cached frames and textures. An entity's brush starts 16

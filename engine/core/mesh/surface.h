@@ -11,6 +11,7 @@
 
 #include "engine/core/material/material_slot.h"
 #include "engine/core/mesh/vertex_array.h"
+#include "engine/core/scene/kept_blocks.h"
 
 class Brush;
 
@@ -55,6 +56,10 @@ class Surface {
   // (NewSurface_, CopySurface_) that no mesh has taken since; only such a surface may be freed on
   // its own. Every other one is in use by whatever made it (a mesh, the sprites' shared quad).
   bool loose = false;
+
+  // Surfaces are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
+  static void* operator new(std::size_t size) { return kept_blocks::take(size); }
+  static void operator delete(void* p, std::size_t size) { kept_blocks::give(p, size); }
 
   Surface();
   ~Surface();

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/scene/kept_blocks.h"
+
 namespace vertex_array {
 
 // The value of an element that is made and left unwritten.
@@ -33,6 +35,17 @@ struct Allocator : std::allocator<T> {
   Allocator() = default;
   template <class U>
   Allocator(const Allocator<U>&) noexcept {}
+  // A surface's small arrays come and go with it: their memory is kept as the surface's is.
+  T* allocate(std::size_t n) {
+    if (n > kept_blocks::kMaxBytes / sizeof(T)) return std::allocator<T>::allocate(n);
+    return static_cast<T*>(kept_blocks::take(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n > kept_blocks::kMaxBytes / sizeof(T))
+      std::allocator<T>::deallocate(p, n);
+    else
+      kept_blocks::give(p, n * sizeof(T));
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);

@@ -11,6 +11,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/draw_marks.h"
 #include "engine/core/scene/entity_registry.h"
+#include "engine/core/scene/kept_blocks.h"
 #include "engine/core/scene/maths.h"
 
 class Surface;
@@ -125,8 +126,9 @@ class Entity {
   // Every entity starts on a cache line, so its refresh fields take the lines laid out above.
   // The class itself asks for no alignment: code that meets an entity elsewhere assumes none.
   static constexpr std::size_t kLine = 64;
-  static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{kLine}); }
-  static void operator delete(void* p) { ::operator delete(p, std::align_val_t{kLine}); }
+  // Entities are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
+  static void* operator new(std::size_t size) { return kept_blocks::take(size, kLine); }
+  static void operator delete(void* p, std::size_t size) { kept_blocks::give(p, size, kLine); }
 
   virtual ~Entity() = default;
 
