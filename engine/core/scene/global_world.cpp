@@ -11,6 +11,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/particles.h"
 #include "engine/core/motion/physics.h"
@@ -166,6 +167,7 @@ void Global::UpdateAnim(Mesh* mesh) {
 }
 
 void Global::RenderWorld() {
+  const draw_hold::Scope drawing;
   if (antialias != 0) {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (int pass = 0; pass < aa_passes; ++pass) {

@@ -11,6 +11,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
 }
 
 int TBrush::FreeBrush() {
+  if (exists && free_after_draw(this, &TBrush::FreeBrush)) return 0;
   if (!exists || !is_registered(core_of(this))) return 0;
   // The core's freed-object notice takes the handle off, kept alive by the brush map's reference
   // while it goes; nothing here reads it after.

@@ -11,6 +11,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/material/shader.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ std::shared_ptr<TSurface> TSurface::NewSurface() { return CreateObject(NewSurfac
 std::shared_ptr<TSurface> TSurface::Create() { return NewSurface(); }
 
 int TSurface::FreeSurface() {
+  if (exists && free_after_draw(this, &TSurface::FreeSurface)) return 0;
   // The core refuses a surface that a mesh holds; when it does free one, its notice takes this
   // handle off the handle side.
   if (exists) FreeSurface_(core_of(this));

@@ -226,6 +226,10 @@ void handle_entity_freed(Entity* ent) {
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
                         h && h->brush ? h->brush->instance : nullptr,
                         mesh_handle && mesh_handle->mat_sp ? mesh_handle->mat_sp->instance : nullptr};
+  // A kept handle of a bone's key record reaches nothing once the bone is gone; the detach below
+  // takes the record out of the map, so its handle is found first.
+  auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent);
+  const auto keys = bone ? TAnimationKeys::GetObject(BoneFieldAnimationKeysPtr(bone, 14)) : nullptr;
   if (h) kept = detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
@@ -242,7 +246,11 @@ void handle_entity_freed(Entity* ent) {
     if (Matrix* own = MeshFieldMatrixPtr(mesh, 5); own != held[3])
       if (auto m = TMatPtr::GetObject(own)) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
-  if (auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent)) {
+  if (keys) {
+    keys->instance = nullptr;
+    keys->frames = nullptr;
+  }
+  if (bone) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
     for (int id = 15; id <= 17; ++id)
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);

@@ -149,6 +149,7 @@ int TCamera::CameraListRemove(HandleList<TCamera>& list) {
 }
 
 int TCamera::UpdateFog() {
+  if (!core_of(this)) return 0;
   const int* fog = bound_or_core(TGlobal3D::fog_enabled, kClassGlobal, 14);
   if (fog && *fog == 1) {
     glEnable(GL_FOG);

@@ -7,6 +7,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
+#include "engine/objects/world/free_after_draw.h"
 
 std::shared_ptr<TStencil> TStencil::CreateObject(Stencil* address) {
   if (!address) return nullptr;
@@ -59,7 +60,7 @@ int TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) {
 }
 
 int TStencil::FreeStencil() {
-  if (!exists) return 0;
+  if (!exists || free_after_draw(this, &TStencil::FreeStencil)) return 0;
   Stencil* address = core_of(this);
   exists = 0;
   FreeStencil_(address);

@@ -21,6 +21,7 @@
 #include "engine/objects/scene/pivot.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -295,6 +296,7 @@ void TEntity::detach_own() {}
 
 void TEntity::FreeEntity() {
   if (!exists || core_of(this) == core_root()) return;
+  if (free_after_draw(this, &TEntity::FreeEntity)) return;
   // The core's freed-object notice takes every handle of the subtree off the handle side, each
   // kept alive by the entity map's reference while it goes; nothing here reads this one after.
   FreeEntity_(core_of(this));

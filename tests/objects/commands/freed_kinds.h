@@ -236,6 +236,15 @@ template <>
 struct Kind<TBlob> : EntityKind<TBlob, Blob> {
   static std::shared_ptr<TBlob> make(const Ent& parent) { return CreateBlob(CreateFluid(), 1, parent); }
 };
+// A bone's key record goes with the bone.
+template <>
+struct Kind<TAnimationKeys> {
+  using Core = AnimationKeys;
+  static bool has(Road r) { return r != kOwnFree; }
+  static std::shared_ptr<TAnimationKeys> make(const Ent& parent) { return NewBoneKeys(Kind<TBone>::make(parent)); }
+  static void free_own(const std::shared_ptr<TAnimationKeys>&) {}
+  static int clear_flags() { return 1; }
+};
 // A member matrix goes with its entity.
 template <>
 struct Kind<TMatPtr> {
