@@ -186,6 +186,7 @@ void TMesh::follow_copy(const TMesh& source) {
 }
 
 std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy(*this);
   return copy;

@@ -288,6 +288,8 @@ void handle_entity_freed(Entity* ent) {
   TEntity* const owner = core_parent && core_parent != core_root() ? slot_handle(core_parent) : TGlobal3D::root_ent.get();
   if (live_owner(owner)) owner->child_list_id = children_without(owner->instance, ent);
   if (old_parent != owner && live_owner(old_parent)) old_parent->child_list_id = children_without(old_parent->instance, ent);
+  // A kept handle reaches nothing from now on.
+  if (h) h->instance = nullptr;
 }
 
 void handle_brush_freed(Brush* brush) {
@@ -336,6 +338,7 @@ void handle_shader_freed(Shader* shader) {
   if (!shader) return;
   if (auto h = TShader::GetObject(shader)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::shader_map.erase(shader);
     if (TGlobal3D::ambient_shader == h) TGlobal3D::ambient_shader = nullptr;
   }
@@ -354,6 +357,7 @@ void handle_shadow_freed(ShadowObject* shadow) {
   if (!shadow) return;
   if (auto h = TShadowObject::GetObject(shadow)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::shad_map.erase(shadow);
     list_remove(Registry::shadow_list, h.get());
     h->Parent = nullptr;
@@ -368,6 +372,7 @@ void handle_postfx_freed(PostFX* fx) {
   if (!fx) return;
   if (auto h = TPostFX::GetObject(fx)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::postfx_map.erase(fx);
   }
 }

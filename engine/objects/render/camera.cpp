@@ -118,6 +118,7 @@ void TCamera::detach_own() {
 void TCamera::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy_into_pick_registry(*this);
   return copy;
@@ -323,6 +324,7 @@ void TLight::detach_own() { list_remove(Registry::light_list, this); }
 void TLight::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Light*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   follow_copy_into_pick_registry(*this);
   return copy;

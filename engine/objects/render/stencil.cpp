@@ -63,6 +63,7 @@ int TStencil::FreeStencil() {
   if (!exists || free_after_draw(this, &TStencil::FreeStencil)) return 0;
   Stencil* address = core_of(this);
   exists = 0;
+  instance = nullptr;
   FreeStencil_(address);
   FreeObject(address);
   return 0;
