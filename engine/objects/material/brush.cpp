@@ -103,7 +103,10 @@ std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateOb
 
 std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return make(address, true); }
 
-void TBrush::InitFields() { init_fields(owned_ ? nullptr : shared_from_this()); }
+void TBrush::InitFields() {
+  // A handle whose brush is gone has nothing to bind.
+  if (instance) init_fields(owned_ ? nullptr : shared_from_this());
+}
 
 void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
   bind_fields<kBrushInts, &BrushFieldIntPtr>(*this, instance);

@@ -41,7 +41,7 @@ std::shared_ptr<TShader> TShader::GetObject(Shader* address) {
   return find_handle<TShader>(HandleRegistry::shader_map, address);
 }
 Shader* TShader::GetInstance(const std::shared_ptr<TShader>& h) { return core_of(h); }
-void TShader::InitFields() { exists = 1; }
+void TShader::InitFields() { exists = instance ? 1 : 0; }
 
 std::shared_ptr<TShader> TShader::CreateShaderMaterial(const std::string& name) {
   return CreateObject(CreateShaderMaterial_(name.c_str()));

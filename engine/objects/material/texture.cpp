@@ -82,6 +82,8 @@ void TTexture::InitGlobals() {
 }
 
 void TTexture::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   texture = TextureFieldUIntPtr(instance, 1);
   flags = TextureFieldIntPtr(instance, 5);
   blend = TextureFieldIntPtr(instance, 6);

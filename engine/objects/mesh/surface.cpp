@@ -57,6 +57,8 @@ Surface* TSurface::GetInstance(const std::shared_ptr<TSurface>& h) { return core
 std::shared_ptr<TSurface> TSurface::LookupOrCreate(Surface* address) { return CreateObject(address); }
 
 void TSurface::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   no_verts = SurfaceFieldIntPtr(instance, 1);
   no_tris = SurfaceFieldIntPtr(instance, 2);
   vbo_id = SurfaceFieldUIntPtr(instance, 19);

@@ -31,6 +31,8 @@ std::shared_ptr<TAction> TAction::GetObject(Action* address) {
 Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return core_of(h); }
 
 void TAction::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   act = ActionFieldIntPtr(instance, 2);
   endact = ActionFieldIntPtr(instance, 11);
   lifetime = ActionFieldIntPtr(instance, 12);

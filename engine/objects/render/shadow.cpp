@@ -60,6 +60,8 @@ void TShadowObject::InitGlobals() {
 }
 
 void TShadowObject::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   Render = ShadowObjectFieldCharPtr(instance, 6);
   Static = ShadowObjectFieldCharPtr(instance, 7);
   VCreated = ShadowObjectFieldCharPtr(instance, 8);

@@ -24,7 +24,7 @@ std::shared_ptr<TStencil> TStencil::GetObject(Stencil* address) {
   return find_handle<TStencil>(HandleRegistry::stencil_map, address);
 }
 Stencil* TStencil::GetInstance(const std::shared_ptr<TStencil>& h) { return core_of(h); }
-void TStencil::InitFields() { exists = 1; }
+void TStencil::InitFields() { exists = instance ? 1 : 0; }
 
 std::shared_ptr<TStencil> TStencil::CreateStencil() { return CreateObject(CreateStencil_()); }
 

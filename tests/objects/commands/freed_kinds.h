@@ -408,7 +408,7 @@ struct Signature {};
 template <typename R, typename... P, typename F, std::size_t... I>
 void add_cases(std::vector<Case>& cases, const std::string& name, F f, Signature<R, P...>, std::index_sequence<I...>,
                bool member) {
-  auto one = [&](auto index) {
+  [[maybe_unused]] auto one = [&](auto index) {
     constexpr std::size_t k = decltype(index)::value;
     using A = std::decay_t<std::tuple_element_t<k, std::tuple<P...>>>;
     if constexpr (handle_of<A>::value) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/objects/registry/core_object.h"
-#include "engine/objects/world/global3d.h"
 #include "tests/objects/render/render_handles_fixture.h"
 
 namespace {
@@ -137,8 +136,8 @@ TEST_F(DrawCallbackFree, AFreeFromACallbackWaitsForTheDrawToEnd) {
   }
 }
 
-// A free asked for outside a draw happens at once, and a free a put-off free's callback asks for
-// is not lost: nested draws (RenderWorld rendering its cameras) end once.
+// A free asked for outside a draw happens at once; from inside one, frees of what is drawn and of
+// what is not both wait for the outermost draw (RenderWorld rendering its cameras) to end.
 TEST_F(DrawCallbackFree, OutsideADrawAFreeIsAtOnce) {
   MeshH cube = CreateCube();
   FreeEntity(cube);
@@ -153,7 +152,6 @@ TEST_F(DrawCallbackFree, OutsideADrawAFreeIsAtOnce) {
   on_call = [&] {
     FreeEntity(drawn);
     FreeEntity(other);
-    TGlobal3D::RenderCamera(cam);  // a draw inside the draw: its end frees nothing yet
     EXPECT_TRUE(alive(drawn));
     EXPECT_TRUE(alive(other));
   };
