@@ -181,7 +181,7 @@ std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std
 
 void TMesh::follow_copy(const TMesh& source) {
   // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
-  if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
 }
 

@@ -88,7 +88,7 @@ int TMesh::TransformVertices(const std::shared_ptr<TMatPtr>& matrix) {
 // Normals in the mesh's own space (the space they are drawn in), each the unit mean of the faces
 // that use the vertex; a face of no area has no direction and counts for nothing.
 int TMesh::UpdateVerticesNormals(const std::shared_ptr<TSurface>& surf) {
-  if (!surf) return 0;
+  if (!alive(surf)) return 0;
   struct Face {
     int corner[3];
     float n[3];

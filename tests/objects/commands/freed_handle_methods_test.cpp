@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,10 +33,29 @@ using namespace freedtest;
 
 int methods = 0;
 
+// What a call makes that ClearWorld leaves (surfaces of no mesh, textures made blank) is freed
+// with the case.
+template <typename R>
+const R& freed_with_the_case(const R& result) {
+  if constexpr (std::is_same_v<R, std::shared_ptr<TSurface>>) {
+    if (result) cleanups.push_back([result] { FreeSurface(result); });
+  } else if constexpr (handle_of<R>::value) {
+    if constexpr (std::is_base_of_v<TTexture, typename handle_of<R>::type>)
+      if (result) cleanups.push_back([result] { FreeTexture(result); });
+  }
+  return result;
+}
+
 template <typename R, typename... P>
 void add(std::vector<Case>& cases, const char* name, R (*f)(P...)) {
   ++methods;
-  add_cases(cases, name, f, Signature<R, P...>{}, std::index_sequence_for<P...>{}, false);
+  auto call = [f](P... p) -> R {
+    if constexpr (std::is_void_v<R>)
+      f(std::forward<P>(p)...);
+    else
+      return freed_with_the_case(f(std::forward<P>(p)...));
+  };
+  add_cases(cases, name, call, Signature<R, P...>{}, std::index_sequence_for<P...>{}, false);
 }
 
 // A member is called as a function of its receiver; Null stands for no receiver at all, which
@@ -45,7 +65,10 @@ void add_member(std::vector<Case>& cases, const char* name, M m) {
   ++methods;
   auto call = [m](const std::shared_ptr<C>& self, P... p) -> R {
     if (!self) return R();
-    return (self.get()->*m)(std::forward<P>(p)...);
+    if constexpr (std::is_void_v<R>)
+      (self.get()->*m)(std::forward<P>(p)...);
+    else
+      return freed_with_the_case((self.get()->*m)(std::forward<P>(p)...));
   };
   add_cases(cases, name, call, Signature<R, const std::shared_ptr<C>&, P...>{},
             std::index_sequence_for<C, P...>{}, true);

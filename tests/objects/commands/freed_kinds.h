@@ -417,7 +417,7 @@ void add_cases(std::vector<Case>& cases, const std::string& name, F f, Signature
         Case c;
         c.name = member && k == 0 ? name + " receiver" : name + " argument " + std::to_string(member ? k : k + 1);
         c.has = [](Road r) { return Kind<T>::has(r); };
-        c.run = [f](Road road) -> ::testing::AssertionResult {
+        c.run = [f, member](Road road) -> ::testing::AssertionResult {
           // The other arguments are made before the watched bytes are read: making objects
           // changes the bookkeeping of those made before them.
           auto with = [&](const A& value, auto&& before_call) {
@@ -438,11 +438,14 @@ void add_cases(std::vector<Case>& cases, const std::string& name, F f, Signature
             }
           };
           const auto null_result = with(nullptr, [] {});
+          // A member that does not read its receiver gives what it gives for a live one.
+          const auto live_result = member && k == 0 ? with(Kind<T>::make(nullptr), [] {}) : null_result;
           Freed<T> freed(road);
           if (alive(freed.dead)) return ::testing::AssertionSuccess() << "not freed by this road";
           const auto dead_result = with(freed.dead, [&] { freed.snapshot(); });
           using Res = std::decay_t<decltype(dead_result)>;
-          if (!same_result<Res>(dead_result, null_result) && !same_result<Res>(dead_result, Res{}))
+          if (!same_result<Res>(dead_result, null_result) && !same_result<Res>(dead_result, Res{}) &&
+              !same_result<Res>(dead_result, live_result))
             return ::testing::AssertionFailure() << "not the Null result";
           if (!freed.unchanged()) return ::testing::AssertionFailure() << "changed the object at the freed address";
           return ::testing::AssertionSuccess() << (freed.reuser ? "reused" : "not reused");
