@@ -439,7 +439,8 @@ void add_cases(std::vector<Case>& cases, const std::string& name, F f, Signature
           };
           const auto null_result = with(nullptr, [] {});
           // A member that does not read its receiver gives what it gives for a live one.
-          const auto live_result = member && k == 0 ? with(Kind<T>::make(nullptr), [] {}) : null_result;
+          const auto live_result =
+              member && k == 0 && !std::is_void_v<R> ? with(Kind<T>::make(nullptr), [] {}) : null_result;
           Freed<T> freed(road);
           if (alive(freed.dead)) return ::testing::AssertionSuccess() << "not freed by this road";
           const auto dead_result = with(freed.dead, [&] { freed.snapshot(); });
