@@ -288,9 +288,19 @@ void handle_entity_freed(Entity* ent) {
   TEntity* const owner = core_parent && core_parent != core_root() ? slot_handle(core_parent) : TGlobal3D::root_ent.get();
   if (live_owner(owner)) owner->child_list_id = children_without(owner->instance, ent);
   if (old_parent != owner && live_owner(old_parent)) old_parent->child_list_id = children_without(old_parent->instance, ent);
-  // A kept handle reaches nothing from now on.
-  if (h) h->instance = nullptr;
 }
+
+namespace {
+
+// The core's notice of a freed entity: the handle side, after which a kept handle reaches nothing.
+void entity_freed_notice(Entity* ent) {
+  TEntity* const h = ent && ent != core_root() ? slot_handle(ent) : nullptr;
+  const std::shared_ptr<TEntity> kept = h ? h->shared_from_this() : nullptr;
+  handle_entity_freed(ent);
+  if (kept) kept->instance = nullptr;
+}
+
+}  // namespace
 
 void handle_brush_freed(Brush* brush) {
   if (!brush) return;
@@ -414,7 +424,7 @@ void subscribe_to_core_frees() {
   freed_notice::on_action_freed(&handle_action_freed);
   freed_notice::on_constraint_freed(&handle_constraint_freed);
   freed_notice::on_rigid_body_freed(&handle_rigid_body_freed);
-  freed_notice::on_entity_freed(&handle_entity_freed);
+  freed_notice::on_entity_freed(&entity_freed_notice);
   freed_notice::on_surface_freed(&handle_surface_freed);
   freed_notice::on_brush_freed(&handle_brush_freed);
   freed_notice::on_texture_freed(&handle_texture_freed);

@@ -842,6 +842,8 @@ TEST_F(FreedHandleMethods, EveryMethodTakesAFreedHandleAsNull) {
       cleanups.clear();
       ClearWorld(1, 1, 1);
     }
+  // Members that rebuild mirrors were called on lists of their own; the brush mirror is read again.
+  TBrush::CopyList_(HandleRegistry::brush_list);
   RecordProperty("methods", methods);
   RecordProperty("cases", static_cast<int>(cases.size()));
   RecordProperty("runs", runs);
