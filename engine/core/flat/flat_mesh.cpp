@@ -7,6 +7,7 @@
 #include "engine/core/motion/bone.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/mesh/mesh.h"
@@ -149,6 +150,7 @@ void TransformMesh_(Mesh* mesh, float* matrix) {
 }
 Mesh* MeshCSG_(Mesh* mesh, Mesh* other, int method) { return mesh && other ? mesh->MeshCSG(other, method) : nullptr; }
 void MeshRender_(Mesh* mesh) {
+  const draw_hold::Scope drawing;
   if (mesh) mesh->Render();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/render/light.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/mesh_render.h"
@@ -438,6 +439,7 @@ void each_rendered_surface(Add add) {
 }  // namespace
 
 void Camera::Render() {
+  const draw_hold::Scope drawing;
   Update();
 
   Light::light_no = 0;

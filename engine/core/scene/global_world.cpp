@@ -12,6 +12,7 @@
 #include "engine/core/render/gl_context.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/particles.h"
 #include "engine/core/motion/physics.h"
@@ -169,6 +170,7 @@ void Global::UpdateAnim(Mesh* mesh) {
 void Global::RenderWorld() {
   // Without a context there is nothing to draw into.
   if (!GLContextReady()) return;
+  const draw_hold::Scope drawing;
   if (antialias != 0) {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (int pass = 0; pass < aa_passes; ++pass) {

@@ -58,36 +58,37 @@ std::string labelled(std::string_view label, const std::string& text) {
 }  // namespace
 
 void FieldDump::heading(std::string_view text, const void* address) {
+  live_ = address != nullptr;
   if (address) visits->insert(address);
   line(std::string(text) + address_text(address));
 }
 void FieldDump::heading(std::string_view text) { line(text); }
 
 void FieldDump::value(std::string_view label, const int* v) {
-  line(labelled(label, v ? std::to_string(*v) : "Null"));
+  line(labelled(label, live_ && v ? std::to_string(*v) : "Null"));
 }
 void FieldDump::value(std::string_view label, const unsigned int* v) {
-  line(labelled(label, v ? std::to_string(*v) : "Null"));
+  line(labelled(label, live_ && v ? std::to_string(*v) : "Null"));
 }
 void FieldDump::value(std::string_view label, const float* v) {
-  line(labelled(label, v ? float_text(*v) : "Null"));
+  line(labelled(label, live_ && v ? float_text(*v) : "Null"));
 }
 void FieldDump::byte(std::string_view label, const char* v) {
   byte(label, reinterpret_cast<const unsigned char*>(v));
 }
 void FieldDump::byte(std::string_view label, const unsigned char* v) {
-  line(labelled(label, v ? std::to_string(static_cast<int>(*v)) : "Null"));
+  line(labelled(label, live_ && v ? std::to_string(static_cast<int>(*v)) : "Null"));
 }
 void FieldDump::text(std::string_view label, const char* v) {
-  line(labelled(label, v ? std::string(v) : "Null"));
+  line(labelled(label, live_ && v ? std::string(v) : "Null"));
 }
 void FieldDump::number(std::string_view label, long long v) { line(labelled(label, std::to_string(v))); }
 void FieldDump::ref(std::string_view label, const void* address) {
-  line(labelled(label, address_text(address)));
+  line(labelled(label, address_text(live_ ? address : nullptr)));
 }
 
 bool FieldDump::descend(const void* address) {
-  return next_sub_ != 0 && address && visits->count(address) == 0;
+  return live_ && next_sub_ != 0 && address && visits->count(address) == 0;
 }
 
 namespace {
@@ -100,7 +101,7 @@ std::string element_text(float v) { return float_text(v); }
 
 template <typename T>
 void FieldDump::preview_of(std::string_view name, const T* data, std::size_t size, int n) {
-  if (!data || size == 0) {
+  if (!live_ || !data || size == 0) {
     line(labelled(name, "Null"));
     return;
   }

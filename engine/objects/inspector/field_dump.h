@@ -24,10 +24,15 @@ class FieldDump {
   // Each counter that is not 0, increased by one.
   int next_sub() const { return next_sub_; }
   int next_base() const { return next_base_; }
-  bool base_wanted() const { return next_base_ != 0; }
+  bool base_wanted() const { return live_ && next_base_ != 0; }
 
-  // The first line: the heading and, for an instance dump, the dumped core object's address.
+  // The first line: the heading and, for an instance dump, the dumped core object's address. A
+  // handle gives its object's address through the checked road, so a freed handle gives null:
+  // then the dump is of no object, and every field prints as Null, every reference as 0, and
+  // nothing further is dumped.
   void heading(std::string_view text, const void* address);
+  // False once the heading said there is no object.
+  bool live() const { return live_; }
   void heading(std::string_view text);
 
   // " label: value", or " label: Null" when the member's pointer is null.
@@ -61,4 +66,5 @@ class FieldDump {
   std::string indent_;
   int next_sub_, next_base_;
   bool owns_visits_ = false;
+  bool live_ = true;
 };

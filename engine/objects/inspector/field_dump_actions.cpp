@@ -2,6 +2,7 @@
 #include "engine/objects/motion/action.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/inspector/field_dump.h"
+#include "engine/objects/registry/core_object.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void ref_and_dump(FieldDump& d, const char* label, const std::shared_ptr<TEntity
 
 int TAction::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Action instance: ", instance);
+  d.heading(" Action instance: ", core_of(this));
   d.value("act", act);
   d.value("endact", endact);
   d.value("lifetime", lifetime);

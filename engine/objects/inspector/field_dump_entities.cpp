@@ -7,6 +7,7 @@
 #include "engine/objects/render/camera.h"
 #include "engine/objects/scene/entity.h"
 #include "engine/objects/inspector/field_dump.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
@@ -35,7 +36,7 @@ const int* first_of(const std::vector<int>* array) { return array && !array->emp
 
 int TEntity::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Entity instance: ", instance);
+  d.heading(" Entity instance: ", core_of(this));
   const std::pair<const char*, const int*> ints[] = {
       {"order", order},
       {"hide", hide},
@@ -86,7 +87,7 @@ int TEntity::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TPivot::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Pivot instance: ", instance);
+  d.heading(" Pivot instance: ", core_of(this));
   d.end();
   if (d.base_wanted()) TEntity::DebugFields(d.next_sub(), d.next_base());
   return 0;
@@ -117,7 +118,7 @@ int TTerrain::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TCamera::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Camera instance: ", instance);
+  d.heading(" Camera instance: ", core_of(this));
   d.byte("cls_color", cls_color);
   d.byte("cls_zbuffer", cls_zbuffer);
   const std::pair<const char*, const int*> ints[] = {{"vx", vx},
@@ -130,7 +131,7 @@ int TCamera::DebugFields(int debug_subobjects, int debug_base_types) {
   for (const auto& [label, v] : ints) d.value(label, v);
   d.ref("Viewport", Viewport);
   if (Viewport)
-    for (int i = 0; i < 4; ++i) d.line(" Viewport[" + std::to_string(i) + "] = " + std::to_string(Viewport[i]));
+    for (int i = 0; i < 4 && d.live(); ++i) d.line(" Viewport[" + std::to_string(i) + "] = " + std::to_string(Viewport[i]));
   const std::pair<const char*, const float*> floats[] = {
       {"cls_r", cls_r}, {"cls_g", cls_g}, {"cls_b", cls_b},       {"range_near", range_near},
       {"range_far", range_far}, {"zoom", zoom}, {"fog_r", fog_r}, {"fog_g", fog_g},
@@ -146,7 +147,7 @@ int TCamera::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TLight::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Light instance: ", instance);
+  d.heading(" Light instance: ", core_of(this));
   d.byte("cast_shadow", cast_shadow);
   d.byte("light_type", light_type);
   const std::pair<const char*, const float*> floats[] = {{"Range", Range}, {"red", red},
@@ -160,7 +161,7 @@ int TLight::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TMesh::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Mesh instance: ", instance);
+  d.heading(" Mesh instance: ", core_of(this));
   d.value("no_surfs", no_surfs);
   d.value("reset_col_tree", reset_col_tree);
   d.value("reset_bounds", reset_bounds);
@@ -181,7 +182,7 @@ int TMesh::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TSprite::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Sprite instance: ", instance);
+  d.heading(" Sprite instance: ", core_of(this));
   d.value("view_mode", view_mode);
   d.value("render_mode", render_mode);
   const std::pair<const char*, const float*> floats[] = {{"angle", angle},       {"scale_x", scale_x},
@@ -195,7 +196,7 @@ int TSprite::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TBone::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Bone instance: ", instance);
+  d.heading(" Bone instance: ", core_of(this));
   const std::pair<const char*, const float*> floats[] = {
       {"n_px", n_px}, {"n_py", n_py}, {"n_pz", n_pz}, {"n_sx", n_sx}, {"n_sy", n_sy},
       {"n_sz", n_sz}, {"n_rx", n_rx}, {"n_ry", n_ry}, {"n_rz", n_rz}, {"n_qx", n_qx},

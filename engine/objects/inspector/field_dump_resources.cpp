@@ -7,6 +7,7 @@
 #include "engine/core/scene/entity.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
@@ -39,7 +40,7 @@ std::string indexed(const char* name, int i) { return " " + std::string(name) + 
 
 int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Surface instance: ", instance);
+  d.heading(" Surface instance: ", core_of(this));
   // A surface handle outlives its core surface, whose arrays are then gone.
   const Surface* s = exists ? instance : nullptr;
   preview(d, "tris", s ? &s->tris : nullptr, 3);
@@ -55,7 +56,7 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
       {"alpha_enable", alpha_enable}};
   for (const auto& [label, v] : ints) d.value(label, v);
   d.ref("vbo_id", vbo_id);
-  if (vbo_id)
+  if (d.live() && vbo_id)
     for (int i = 0; i < 6; ++i) d.line(indexed("vbo_id", i) + std::to_string(vbo_id[i]));
   preview(d, "vert_coords", s ? &s->vert_coords : nullptr, 3);
   preview(d, "vert_norm", s ? &s->vert_norm : nullptr, 3);
@@ -74,7 +75,7 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TTexture::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Texture instance: ", instance);
+  d.heading(" Texture instance: ", core_of(this));
   const Texture* t = exists ? instance : nullptr;
   const std::pair<const char*, const int*> ints[] = {{"flags", flags},         {"blend", blend},
                                                       {"coords", coords},       {"width", width},
@@ -110,12 +111,12 @@ int TTexture::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TBrush::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Brush instance: ", instance);
+  d.heading(" Brush instance: ", core_of(this));
   d.value("no_texs", no_texs);
   d.value("blend", blend);
   d.value("fx", fx);
   d.ref("cache_frame", cache_frame);
-  if (cache_frame)
+  if (d.live() && cache_frame)
     for (int i = 0; i < kSlots; ++i) d.line(indexed("cache_frame", i) + std::to_string(cache_frame[i]));
   const std::pair<const char*, const float*> floats[] = {
       {"red", red}, {"green", green}, {"blue", blue}, {"alpha", alpha}, {"shine", shine}};
@@ -129,9 +130,9 @@ int TBrush::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TAnimationKeys::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" AnimationKeys instance: ", instance);
+  d.heading(" AnimationKeys instance: ", core_of(this));
   d.value("frames", frames);
-  const AnimationKeys* k = instance;
+  const AnimationKeys* k = core_of(this);
   preview(d, "flags", k ? &k->flags : nullptr, 2);
   const std::pair<const char*, const std::vector<float>*> arrays[] = {
       {"px", k ? &k->px : nullptr}, {"py", k ? &k->py : nullptr}, {"pz", k ? &k->pz : nullptr},
@@ -145,8 +146,8 @@ int TAnimationKeys::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TMatPtr::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" Matrix instance: ", instance);
-  if (grid) {
+  d.heading(" Matrix instance: ", core_of(this));
+  if (d.live() && grid) {
     for (int row = 0; row < 4; ++row) {
       std::string text = " grid";
       for (int column = 0; column < 4; ++column)
@@ -161,7 +162,7 @@ int TMatPtr::DebugFields(int debug_subobjects, int debug_base_types) {
 
 int TShadowObject::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
-  d.heading(" ShadowObject instance: ", instance);
+  d.heading(" ShadowObject instance: ", core_of(this));
   d.byte("Render", Render);
   d.byte("Static", Static);
   d.byte("VCreated", VCreated);

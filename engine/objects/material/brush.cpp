@@ -11,6 +11,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -102,7 +103,10 @@ std::shared_ptr<TBrush> TBrush::LookupOrCreate(Brush* address) { return CreateOb
 
 std::shared_ptr<TBrush> TBrush::LookupOrCreateOwned(Brush* address) { return make(address, true); }
 
-void TBrush::InitFields() { init_fields(owned_ ? nullptr : shared_from_this()); }
+void TBrush::InitFields() {
+  // A handle whose brush is gone has nothing to bind.
+  if (instance) init_fields(owned_ ? nullptr : shared_from_this());
+}
 
 void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
   bind_fields<kBrushInts, &BrushFieldIntPtr>(*this, instance);
@@ -165,6 +169,7 @@ std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
 }
 
 int TBrush::FreeBrush() {
+  if (exists && free_after_draw(this, &TBrush::FreeBrush)) return 0;
   if (!exists || !is_registered(core_of(this))) return 0;
   // The core's freed-object notice takes the handle off, kept alive by the brush map's reference
   // while it goes; nothing here reads it after.

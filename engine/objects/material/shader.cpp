@@ -12,6 +12,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
 
@@ -40,7 +41,7 @@ std::shared_ptr<TShader> TShader::GetObject(Shader* address) {
   return find_handle<TShader>(HandleRegistry::shader_map, address);
 }
 Shader* TShader::GetInstance(const std::shared_ptr<TShader>& h) { return core_of(h); }
-void TShader::InitFields() { exists = 1; }
+void TShader::InitFields() { exists = instance ? 1 : 0; }
 
 std::shared_ptr<TShader> TShader::CreateShaderMaterial(const std::string& name) {
   return CreateObject(CreateShaderMaterial_(name.c_str()));
@@ -75,7 +76,7 @@ std::shared_ptr<TShader> TShader::CreateShaderVGF(const std::string& name, const
 // The core's free reaches the handle side through the freed-object notice too, which also takes
 // the handles of the material's shader objects out of their map.
 void TShader::FreeShader() {
-  if (exists != 1) return;
+  if (exists != 1 || free_after_draw(this, &TShader::FreeShader)) return;
   Shader* address = core_of(this);
   exists = 0;
   FreeShader_(address);
@@ -217,5 +218,9 @@ void TShaderObject::AttachVertShader(const std::shared_ptr<TShader>& material) {
 void TShaderObject::AttachFragShader(const std::shared_ptr<TShader>& material) {
   AttachFragShader_(TShader::GetInstance(material), core_of(this));
 }
-void TShaderObject::DeleteVertShader() { DeleteVertShader_(core_of(this)); }
-void TShaderObject::DeleteFragShader() { DeleteFragShader_(core_of(this)); }
+void TShaderObject::DeleteVertShader() {
+  if (!free_after_draw(this, &TShaderObject::DeleteVertShader)) DeleteVertShader_(core_of(this));
+}
+void TShaderObject::DeleteFragShader() {
+  if (!free_after_draw(this, &TShaderObject::DeleteFragShader)) DeleteFragShader_(core_of(this));
+}

@@ -9,6 +9,7 @@
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/registry/handle_log.h"
+#include "engine/objects/world/free_after_draw.h"
 #include "platform/pixmap.h"
 
 namespace {
@@ -81,6 +82,8 @@ void TTexture::InitGlobals() {
 }
 
 void TTexture::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   texture = TextureFieldUIntPtr(instance, 1);
   flags = TextureFieldIntPtr(instance, 5);
   blend = TextureFieldIntPtr(instance, 6);
@@ -149,7 +152,7 @@ int TTexture::TextureListRemove(HandleList<TTexture>& list) {
 // A record that no load listed is the program's, and goes; the core keeps a loaded record while a
 // twin of it (same file, flags and blend) is still held by a load, and the handle then stays with it.
 int TTexture::FreeTexture() {
-  if (!exists) return 0;
+  if (!exists || free_after_draw(this, &TTexture::FreeTexture)) return 0;
   auto keep = shared_from_this();
   const bool listed = list_contains(Registry::tex_list, this) || list_contains(Registry::tex_list_all, this) ||
                       TexInList_(core_of(this)) == core_of(this);

@@ -122,7 +122,7 @@ int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurfac
 }
 
 int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
-  if (!bone || &list != &bones) return 0;
+  if (!alive(bone) || &list != &bones) return 0;
   MeshFieldListAddBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
   if (bones_id == MeshFieldListSize(mesh(), 4) - 1)
     AddList(bones);
@@ -140,7 +140,7 @@ int TMesh::MeshListRemove(HandleList<TSurface>& list, const std::shared_ptr<TSur
 }
 
 int TMesh::MeshListRemove(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
-  if (!bone || &list != &bones) return 0;
+  if (!alive(bone) || &list != &bones) return 0;
   MeshFieldListRemoveBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
   CopyList(bones);
   return 0;
@@ -154,7 +154,7 @@ int TMesh::MeshArrayResize(int id, int n) {
 }
 
 int TMesh::MeshArraySet(int id, int index, const std::shared_ptr<TBone>& bone) {
-  if (id != 4 || !bone) return 0;
+  if (id != 4 || !alive(bone)) return 0;
   MeshFieldBoneArraySet(mesh(), 4, index, static_cast<Bone*>(core_of(bone)));
   // The mirror follows the vector: the new entry's handle is in place of the old one's.
   CopyList(bones);
@@ -181,11 +181,12 @@ std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std
 
 void TMesh::follow_copy(const TMesh& source) {
   // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
-  if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
 }
 
 std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   follow_copy(*this);

@@ -12,6 +12,7 @@
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
+#include "engine/objects/registry/core_object.h"
 
 std::shared_ptr<TMesh> TMesh::CreatePlane(int divisions, const std::shared_ptr<TEntity>& parent_ent) {
   auto plane = CreateMesh(parent_ent);
@@ -66,7 +67,7 @@ int TMesh::UpdatePlane(const std::shared_ptr<TMesh>& plane) {
 }
 
 int TMesh::TransformVertices(const std::shared_ptr<TMatPtr>& matrix) {
-  if (!matrix) return 0;
+  if (!matrix || !core_of(this)) return 0;
   for (const auto& s : surf_list) {
     if (!s || s->CountVertices() < 1) continue;
     float* v = s->vert_coords();
@@ -87,7 +88,7 @@ int TMesh::TransformVertices(const std::shared_ptr<TMatPtr>& matrix) {
 // Normals in the mesh's own space (the space they are drawn in), each the unit mean of the faces
 // that use the vertex; a face of no area has no direction and counts for nothing.
 int TMesh::UpdateVerticesNormals(const std::shared_ptr<TSurface>& surf) {
-  if (!surf) return 0;
+  if (!alive(surf)) return 0;
   struct Face {
     int corner[3];
     float n[3];

@@ -11,6 +11,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/material/shader.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ Surface* TSurface::GetInstance(const std::shared_ptr<TSurface>& h) { return core
 std::shared_ptr<TSurface> TSurface::LookupOrCreate(Surface* address) { return CreateObject(address); }
 
 void TSurface::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   no_verts = SurfaceFieldIntPtr(instance, 1);
   no_tris = SurfaceFieldIntPtr(instance, 2);
   vbo_id = SurfaceFieldUIntPtr(instance, 19);
@@ -88,6 +91,7 @@ std::shared_ptr<TSurface> TSurface::NewSurface() { return CreateObject(NewSurfac
 std::shared_ptr<TSurface> TSurface::Create() { return NewSurface(); }
 
 int TSurface::FreeSurface() {
+  if (exists && free_after_draw(this, &TSurface::FreeSurface)) return 0;
   // The core refuses a surface that a mesh holds; when it does free one, its notice takes this
   // handle off the handle side.
   if (exists) FreeSurface_(core_of(this));

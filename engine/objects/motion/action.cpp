@@ -6,6 +6,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ std::shared_ptr<TAction> TAction::GetObject(Action* address) {
 Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return core_of(h); }
 
 void TAction::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   act = ActionFieldIntPtr(instance, 2);
   endact = ActionFieldIntPtr(instance, 11);
   lifetime = ActionFieldIntPtr(instance, 12);
@@ -81,6 +84,7 @@ int TAction::EndAction() {
 // handle out of the map and the mirror. An action marked finished but not yet moved there stays
 // alive, and so does its handle, until a later call finds it moved.
 int TAction::FreeAction() {
+  if (exists && free_after_draw(this, &TAction::FreeAction)) return 0;
   if (exists && act && *act == 0) FreeAction_(core_of(this));
   return 0;
 }

@@ -33,6 +33,7 @@ std::shared_ptr<TParticleEmitter> TParticleEmitter::CreateParticleEmitter(const 
 }
 
 std::shared_ptr<TEntity> TParticleEmitter::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(dynamic_cast<ParticleEmitter*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);

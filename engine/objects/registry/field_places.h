@@ -21,6 +21,11 @@ template <const auto& Table, auto Accessor, typename Handle, typename Object>
 void bind_fields(Handle& handle, Object* object) {
   constexpr std::size_t kCount = std::size(Table);
   static_assert(kCount > 0);
+  // No object (a handle whose object is gone): no field.
+  if (!object) {
+    for (const auto& binding : Table) handle.*(binding.member) = nullptr;
+    return;
+  }
   static std::array<std::ptrdiff_t, kCount> places;
   static bool known = false;
   auto* const base = reinterpret_cast<unsigned char*>(object);

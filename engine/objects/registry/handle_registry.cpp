@@ -226,6 +226,10 @@ void handle_entity_freed(Entity* ent) {
   const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
                         h && h->brush ? h->brush->instance : nullptr,
                         mesh_handle && mesh_handle->mat_sp ? mesh_handle->mat_sp->instance : nullptr};
+  // A kept handle of a bone's key record reaches nothing once the bone is gone; the detach below
+  // takes the record out of the map, so its handle is found first.
+  auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent);
+  const auto keys = bone ? TAnimationKeys::GetObject(BoneFieldAnimationKeysPtr(bone, 14)) : nullptr;
   if (h) kept = detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
@@ -242,7 +246,11 @@ void handle_entity_freed(Entity* ent) {
     if (Matrix* own = MeshFieldMatrixPtr(mesh, 5); own != held[3])
       if (auto m = TMatPtr::GetObject(own)) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
-  if (auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent)) {
+  if (keys) {
+    keys->instance = nullptr;
+    keys->frames = nullptr;
+  }
+  if (bone) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
     for (int id = 15; id <= 17; ++id)
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
@@ -281,6 +289,18 @@ void handle_entity_freed(Entity* ent) {
   if (live_owner(owner)) owner->child_list_id = children_without(owner->instance, ent);
   if (old_parent != owner && live_owner(old_parent)) old_parent->child_list_id = children_without(old_parent->instance, ent);
 }
+
+namespace {
+
+// The core's notice of a freed entity: the handle side, after which a kept handle reaches nothing.
+void entity_freed_notice(Entity* ent) {
+  TEntity* const h = ent && ent != core_root() ? slot_handle(ent) : nullptr;
+  const std::shared_ptr<TEntity> kept = h ? h->shared_from_this() : nullptr;
+  handle_entity_freed(ent);
+  if (kept) kept->instance = nullptr;
+}
+
+}  // namespace
 
 void handle_brush_freed(Brush* brush) {
   if (!brush) return;
@@ -328,6 +348,7 @@ void handle_shader_freed(Shader* shader) {
   if (!shader) return;
   if (auto h = TShader::GetObject(shader)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::shader_map.erase(shader);
     if (TGlobal3D::ambient_shader == h) TGlobal3D::ambient_shader = nullptr;
   }
@@ -346,6 +367,7 @@ void handle_shadow_freed(ShadowObject* shadow) {
   if (!shadow) return;
   if (auto h = TShadowObject::GetObject(shadow)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::shad_map.erase(shadow);
     list_remove(Registry::shadow_list, h.get());
     h->Parent = nullptr;
@@ -360,6 +382,7 @@ void handle_postfx_freed(PostFX* fx) {
   if (!fx) return;
   if (auto h = TPostFX::GetObject(fx)) {
     h->exists = 0;
+    h->instance = nullptr;
     Registry::postfx_map.erase(fx);
   }
 }
@@ -401,7 +424,7 @@ void subscribe_to_core_frees() {
   freed_notice::on_action_freed(&handle_action_freed);
   freed_notice::on_constraint_freed(&handle_constraint_freed);
   freed_notice::on_rigid_body_freed(&handle_rigid_body_freed);
-  freed_notice::on_entity_freed(&handle_entity_freed);
+  freed_notice::on_entity_freed(&entity_freed_notice);
   freed_notice::on_surface_freed(&handle_surface_freed);
   freed_notice::on_brush_freed(&handle_brush_freed);
   freed_notice::on_texture_freed(&handle_texture_freed);

@@ -26,7 +26,7 @@ using Registry = HandleRegistry;
 
 // The pickable registry may have gained the copy and copies of its descendants.
 void follow_copy_into_pick_registry(TEntity& source) {
-  if (source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
 }
 
@@ -119,6 +119,7 @@ void TCamera::detach_own() {
 void TCamera::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(*this);
@@ -151,6 +152,7 @@ int TCamera::CameraListRemove(HandleList<TCamera>& list) {
 }
 
 int TCamera::UpdateFog() {
+  if (!core_of(this)) return 0;
   const int* fog = bound_or_core(TGlobal3D::fog_enabled, kClassGlobal, 14);
   if (fog && *fog == 1) {
     glEnable(GL_FOG);
@@ -324,6 +326,7 @@ void TLight::detach_own() { list_remove(Registry::light_list, this); }
 void TLight::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Light*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(*this);

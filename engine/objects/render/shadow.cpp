@@ -9,6 +9,7 @@
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/mesh/mesh.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ void TShadowObject::InitGlobals() {
 }
 
 void TShadowObject::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   Render = ShadowObjectFieldCharPtr(instance, 6);
   Static = ShadowObjectFieldCharPtr(instance, 7);
   VCreated = ShadowObjectFieldCharPtr(instance, 8);
@@ -102,6 +105,7 @@ std::shared_ptr<TShadowObject> TShadowObject::CreateShadow(const std::shared_ptr
 }
 
 int TShadowObject::FreeShadow() {
+  if (exists && free_after_draw(this, &TShadowObject::FreeShadow)) return 0;
   // The core's notices of the shadow object and of its volume mesh take both handles off the
   // handle side.
   if (exists) FreeShadow_(core_of(this));

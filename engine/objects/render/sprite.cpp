@@ -30,6 +30,7 @@ void TSprite::InitFields() {
 }
 
 std::shared_ptr<TEntity> TSprite::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(HandleRegistry::pick_list);

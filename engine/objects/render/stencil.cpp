@@ -7,6 +7,7 @@
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/scene/pivot.h"
+#include "engine/objects/world/free_after_draw.h"
 
 std::shared_ptr<TStencil> TStencil::CreateObject(Stencil* address) {
   if (!address) return nullptr;
@@ -23,7 +24,7 @@ std::shared_ptr<TStencil> TStencil::GetObject(Stencil* address) {
   return find_handle<TStencil>(HandleRegistry::stencil_map, address);
 }
 Stencil* TStencil::GetInstance(const std::shared_ptr<TStencil>& h) { return core_of(h); }
-void TStencil::InitFields() { exists = 1; }
+void TStencil::InitFields() { exists = instance ? 1 : 0; }
 
 std::shared_ptr<TStencil> TStencil::CreateStencil() { return CreateObject(CreateStencil_()); }
 
@@ -59,9 +60,10 @@ int TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) {
 }
 
 int TStencil::FreeStencil() {
-  if (!exists) return 0;
+  if (!exists || free_after_draw(this, &TStencil::FreeStencil)) return 0;
   Stencil* address = core_of(this);
   exists = 0;
+  instance = nullptr;
   FreeStencil_(address);
   FreeObject(address);
   return 0;

@@ -21,6 +21,7 @@
 #include "engine/objects/scene/pivot.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ void TEntity::InitGlobals() {
 std::shared_ptr<TEntity> TEntity::root_handle() { return TGlobal3D::root_ent; }
 
 void TEntity::InitFields() {
+  // A handle whose object is gone has nothing to bind.
+  if (!instance) return;
   // The new handle can complete no queued mirror but its parent's, which follow_new_child sees to.
   rebuild_children();
 
@@ -255,11 +258,11 @@ void TEntity::CopyList_(HandleList<TEntity>& list) {
 void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEntity>& ent) {
   auto root = root_handle();
   if (&list == &child_list) {
-    if (!ent) return;
+    if (!alive(ent)) return;
     EntityFieldListAdd(core_of(this), 2, core_of(ent));
     AddList(list);
   } else if (root && &list == &root->child_list) {
-    if (!ent) return;
+    if (!alive(ent)) return;
     EntityFieldListAdd(root->instance, 2, core_of(ent));
     AddList(list);
   } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
@@ -295,12 +298,14 @@ void TEntity::detach_own() {}
 
 void TEntity::FreeEntity() {
   if (!exists || core_of(this) == core_root()) return;
+  if (free_after_draw(this, &TEntity::FreeEntity)) return;
   // The core's freed-object notice takes every handle of the subtree off the handle side, each
   // kept alive by the entity map's reference while it goes; nothing here reads this one after.
   FreeEntity_(core_of(this));
 }
 
 void TEntity::FreeEntityList() {
+  if (!core_of(this)) return;
   // Every wrapped core descendant leaves the handle side too; its handle may be missing from a
   // stale mirror, so the walk follows the core tree.
   std::vector<Entity*> subtree{instance};
@@ -424,6 +429,7 @@ int TEntity::LoadAnimSeq(const std::string& file) { return LoadAnimSeq_(core_of(
 int TEntity::ExtractAnimSeq(int first, int last, int seq) { return ExtractAnimSeq_(core_of(this), first, last, seq); }
 
 int TEntity::Animate(int mode, float speed, int seq, int trans) {
+  if (!core_of(this)) return 0;
   Animate_(core_of(this), mode, speed, seq, trans);
   if (*anim_list && !list_contains(Registry::animate_list, this)) Registry::animate_list.push_back(shared_from_this());
   Registry::animate_list_id = StaticListSize(kClassEntity, 26);
@@ -578,6 +584,7 @@ void TEntity::follow_pick_registry() {
 }
 
 int TEntity::EntityPickMode(int mode, int obscurer_value) {
+  if (!core_of(this)) return 0;
   EntityPickMode_(core_of(this), mode, flag(obscurer_value));
   follow_pick_registry();
   return 0;

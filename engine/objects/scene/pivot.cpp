@@ -23,7 +23,7 @@ Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(co
 // A copy's own handle and its descendants' copies may all have joined the pickable registry, the
 // descendants first; rebuilding the mirror is the one step that is right for all of them.
 void follow_copy_into_pick_registry(const std::shared_ptr<TEntity>& source) {
-  if (source->pick_mode && *source->pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(source) && source->pick_mode && *source->pick_mode != 0) TPick::CopyList_(Registry::pick_list);
   Registry::pick_list_id = StaticListSize(kClassPick, 1);
 }
 
@@ -39,6 +39,7 @@ std::shared_ptr<TPivot> TPivot::CreatePivot(const std::shared_ptr<TEntity>& pare
 }
 
 std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   follow_copy_into_pick_registry(shared_from_this());

@@ -79,6 +79,7 @@ void TTerrain::detach_own() {
 void TTerrain::FreeEntity() { TEntity::FreeEntity(); }
 
 std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {
+  if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(Registry::pick_list);

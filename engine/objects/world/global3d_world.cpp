@@ -15,6 +15,7 @@
 #include "engine/objects/scene/pivot.h"
 #include "engine/objects/render/shadow.h"
 #include "engine/objects/material/texture.h"
+#include "engine/objects/world/free_after_draw.h"
 
 int TGlobal3D::CopyList(HandleList<TEntity>& list) {
   if (&list == &HandleRegistry::pick_list)
@@ -139,6 +140,10 @@ int TGlobal3D::FreeAllEntities(int& passes) {
 // actions before the entities they point at); the freed-object notice takes each handle off, and
 // the mirrors are then read again from the registries.
 int TGlobal3D::ClearWorld(int entities, int brushes, int textures) {
+  if (draw_hold::under_way()) {
+    draw_hold::after_draw([=] { ClearWorld(entities, brushes, textures); });
+    return 0;
+  }
   if (entities) FreeCollisionPivots();
   ClearWorld_(entities != 0, brushes != 0, textures != 0);
   if (entities) {

@@ -1,0 +1,166 @@
+// A program's callback from inside a draw (a post effect pass's, a material's on activate or on
+// deactivate) that frees what the draw is drawing, or clears the world: the free waits until the
+// draw is over, so the draw reads nothing that is gone (under the sanitizers a read of freed memory
+// fails the run), and the object is gone once RenderWorld returns.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/objects/registry/core_object.h"
+#include "tests/objects/render/render_handles_fixture.h"
+
+namespace {
+
+// What the callback does, run on its first call only; and the calls.
+std::function<void()> on_call;
+int calls = 0;
+void callback() {
+  ++calls;
+  if (!on_call) return;
+  const std::function<void()> once = std::move(on_call);
+  on_call = nullptr;
+  once();
+}
+
+// The scene of a case: a red cube in front of the camera, drawn with a material whose callbacks
+// are the test's, and a post effect over a second camera whose pass is drawn with a material too.
+struct Scene {
+  std::shared_ptr<TCamera> cam;
+  MeshH cube;
+  ShaderH material;
+  std::shared_ptr<TCamera> fx_cam;
+  PostFXH fx;
+  ShaderH pass_material;
+};
+
+struct Case {
+  const char* name;
+  bool on_deactivate;  // the material's callback is its on deactivate (else its on activate)
+  bool post_effect;    // the post effect's callback acts (else the material's)
+  // The object the callback frees and whether it still exists: the free is asked for in the
+  // callback, and asked for again must not matter.
+  std::function<void(Scene&)> act;
+  std::function<bool(const Scene&)> gone;
+};
+
+// A mesh of two surfaces: the second is drawn after the first's callbacks.
+MeshH two_surface_cube() {
+  MeshH mesh = CreateCube();
+  SurfH second = CreateSurface(mesh);
+  const int v0 = AddVertex(second, -1, -1, 0);
+  const int v1 = AddVertex(second, 1, -1, 0);
+  const int v2 = AddVertex(second, 0, 1, 0);
+  AddTriangle(second, v0, v1, v2);
+  return mesh;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"a post effect's callback frees the effect's camera", false, true,
+       [](Scene& s) { FreeEntity(s.fx_cam); },
+       [](const Scene& s) { return !alive(s.fx_cam) && !alive(s.fx); }},
+      {"a post effect's callback frees its pass's material", false, true,
+       [](Scene& s) { FreeShader(s.pass_material); },
+       [](const Scene& s) { return !alive(s.pass_material) && !alive(s.fx); }},
+      {"a material's on activate frees that material", false, false,
+       [](Scene& s) { FreeShader(s.material); }, [](const Scene& s) { return !alive(s.material); }},
+      {"a material's on activate clears the world", false, false, [](Scene&) { ClearWorld(1, 1, 1); },
+       [](const Scene& s) {
+         return !alive(s.cube) && !alive(s.material) && !alive(s.cam) && !alive(s.fx) && !alive(s.pass_material);
+       }},
+      {"a material's on activate frees the mesh being drawn", false, false,
+       [](Scene& s) { FreeEntity(s.cube); }, [](const Scene& s) { return !alive(s.cube); }},
+      {"a material's on deactivate frees the mesh being drawn", true, false,
+       [](Scene& s) { FreeEntity(s.cube); }, [](const Scene& s) { return !alive(s.cube); }},
+  };
+  return table;
+}
+
+class DrawCallbackFree : public objtest::RenderHandlesTest {
+ protected:
+  void TearDown() override {
+    on_call = nullptr;
+    ClearWorld(1, 1, 1);
+    RenderHandlesTest::TearDown();
+  }
+
+  Scene make_scene(const Case& c) {
+    Scene s;
+    s.cam = cam;
+    s.cube = two_surface_cube();
+    PositionEntity(s.cube, 0, 0, 5);
+    EntityColor(s.cube, 255, 0, 0);
+    EntityFX(s.cube, 1);
+    s.material = CreateShaderMaterial("drawn");
+    ShaderFunction(s.material, c.on_deactivate ? nullptr : &callback, c.on_deactivate ? &callback : nullptr);
+    ShadeEntity(s.cube, s.material);
+
+    s.fx_cam = CreateCamera();
+    HideEntity(s.fx_cam);
+    s.fx = CreatePostFX(s.fx_cam, 1);
+    AddRenderTarget(s.fx, 0, 1, 0, 8, 1);
+    PostFXBuffer(s.fx, 0, 0, 1, 0);
+    s.pass_material = CreateShaderMaterial("pass");
+    PostFXShader(s.fx, 0, s.pass_material);
+    if (c.post_effect) PostFXFunction(s.fx, 0, &callback);
+    return s;
+  }
+};
+
+TEST_F(DrawCallbackFree, AFreeFromACallbackWaitsForTheDrawToEnd) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    cam = CreateCamera();
+    CameraClsColor(cam, 128, 128, 128);
+    Scene s = make_scene(c);
+    ASSERT_TRUE(s.fx);
+    ASSERT_FALSE(c.gone(s));
+    bool gone_inside = true;
+    on_call = [&] {
+      c.act(s);
+      // Still there while the draw holds it.
+      gone_inside = c.gone(s);
+      c.act(s);
+    };
+    calls = 0;
+    RenderWorld();
+    EXPECT_GT(calls, 0) << "the callback ran";
+    EXPECT_FALSE(gone_inside) << "the free waits while the draw is under way";
+    EXPECT_TRUE(c.gone(s)) << "and has happened once RenderWorld returns";
+    // The world goes on drawing without it.
+    RenderWorld();
+    ClearWorld(1, 1, 1);
+  }
+}
+
+// A free asked for outside a draw happens at once; from inside one, frees of what is drawn and of
+// what is not both wait for the outermost draw (RenderWorld rendering its cameras) to end.
+TEST_F(DrawCallbackFree, OutsideADrawAFreeIsAtOnce) {
+  MeshH cube = CreateCube();
+  FreeEntity(cube);
+  EXPECT_FALSE(alive(cube));
+
+  MeshH drawn = CreateCube();
+  PositionEntity(drawn, 0, 0, 5);
+  MeshH other = CreateCube();
+  ShaderH material = CreateShaderMaterial("drawn");
+  ShaderFunction(material, &callback, nullptr);
+  ShadeEntity(drawn, material);
+  on_call = [&] {
+    FreeEntity(drawn);
+    FreeEntity(other);
+    EXPECT_TRUE(alive(drawn));
+    EXPECT_TRUE(alive(other));
+  };
+  calls = 0;
+  RenderWorld();
+  EXPECT_GT(calls, 0);
+  EXPECT_FALSE(alive(drawn));
+  EXPECT_FALSE(alive(other));
+  FreeShader(material);
+}
+
+}  // namespace
