@@ -273,22 +273,24 @@ TEST(JpegLoader, DecodesColourAndGreyFiles) {
   EXPECT_TRUE(near(g->ReadPixel(14, 2), 0xE0, 0xE0, 0xE0));
 }
 
-TEST(JpegLoader, OtherDataGivesNullAndCutFilesDoNotHang) {
+TEST(JpegLoader, OtherDataAndCutFilesGiveNullWithoutAWait) {
   platform::JpegPixmapLoader loader;
   EXPECT_EQ(load_with(loader, {}), nullptr);
   EXPECT_EQ(load_with(loader, {0x89, 'P', 'N', 'G'}), nullptr);
   EXPECT_EQ(load_with(loader, {0xFF, 0xD8, 0x00, 0x00, 0x00}), nullptr);  // a start marker and nothing else
   auto file = write_jpeg(256, 256, false, 0x00FF00, 0xFF00FF);
-  // A file cut in its pixel data (after the start-of-scan marker) still decodes, with no wait: what is
-  // missing is filled in. One cut in its tables is refused.
+  // A file cut in its pixel data (after the start-of-scan marker) or in its tables is refused, with
+  // no wait; one that lacks only its end marker, after every row, still decodes.
   std::size_t scan = 0;
   for (std::size_t i = 0; i + 1 < file.size() && !scan; ++i)
     if (file[i] == 0xFF && file[i + 1] == 0xDA) scan = i;
   ASSERT_GT(scan, 0u);
-  auto cut = load_with(loader, std::vector<std::uint8_t>(file.begin(), file.begin() + (scan + file.size()) / 2));
-  ASSERT_NE(cut, nullptr);
-  EXPECT_EQ(cut->width(), 256);
+  EXPECT_EQ(load_with(loader, std::vector<std::uint8_t>(file.begin(), file.begin() + (scan + file.size()) / 2)),
+            nullptr);
   EXPECT_EQ(load_with(loader, std::vector<std::uint8_t>(file.begin(), file.begin() + scan / 2)), nullptr);
+  auto no_end = load_with(loader, std::vector<std::uint8_t>(file.begin(), file.end() - 2));
+  ASSERT_NE(no_end, nullptr);
+  EXPECT_EQ(no_end->width(), 256);
 }
 
 // ---- stb_image ----
