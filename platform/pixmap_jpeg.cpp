@@ -34,12 +34,19 @@ struct SourceManager {
 
 void init_source(j_decompress_ptr) {}
 
+// The decoder decodes a row of blocks ahead of giving out its rows (two with smooth upsampling), and
+// looks past the last one's codes: a file that ends there has given its last row of blocks.
+bool in_last_block_row(j_decompress_ptr cinfo) {
+  const auto rows = static_cast<JDIMENSION>(2 * cinfo->max_v_samp_factor * DCTSIZE);
+  return cinfo->output_height > 0 && cinfo->output_scanline + rows >= cinfo->output_height;
+}
+
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
   std::int64_t n = src->stream->Read(src->buffer, sizeof(src->buffer));
   // Data that ends before the image does is a failed load, not an image filled out with grey; a
-  // file whose every row arrived may still lack its end marker, which is made up for it.
-  if (n <= 0 && !src->rows_done) ERREXIT(cinfo, JERR_INPUT_EOF);
+  // file that reached its last row of blocks may still lack its end marker, which is made up for it.
+  if (n <= 0 && !src->rows_done && !in_last_block_row(cinfo)) ERREXIT(cinfo, JERR_INPUT_EOF);
   if (n <= 0) {
     src->buffer[0] = 0xFF;
     src->buffer[1] = JPEG_EOI;
