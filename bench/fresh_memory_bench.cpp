@@ -141,7 +141,7 @@ std::string fresh_name(const std::string& who, const std::string& kind, int n) {
   return "fresh/" + who + "/" + kind + "/" + std::to_string(n);
 }
 
-// The spec a fresh process is given for a figure.
+// The round description a fresh process is given for a figure.
 std::string spec_of(const std::string& who, const std::string& kind, int n) {
   if (who.starts_with("floor_")) {
     std::string spec = "plain/" + kind + "/" + std::to_string(n) + "/";
