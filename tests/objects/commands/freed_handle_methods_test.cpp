@@ -817,38 +817,15 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
-// Materials, stencils and textures need a GL context.
-class FreedHandleMethods : public objtest::ObjectsTest {
- protected:
-  void SetUp() override {
-    ASSERT_NE(gltest::Window(), nullptr) << "no GL context";
-    ObjectsTest::SetUp();
-  }
-};
+class FreedHandleMethods : public Sweep {};
 
 TEST_F(FreedHandleMethods, EveryMethodTakesAFreedHandleAsNull) {
   const std::vector<Case> cases = all_cases();
   ASSERT_GT(methods, 700);
-  int reused = 0, runs = 0, not_freed = 0;
-  for (const Case& c : cases)
-    for (Road road : {kOwnFree, kParentFree, kClearWorld}) {
-      if (!c.has(road)) continue;
-      const ::testing::AssertionResult result = c.run(road);
-      EXPECT_TRUE(result) << c.name << ", freed by its " << road_name(road);
-      ++runs;
-      if (std::string(result.message()) == "reused") ++reused;
-      if (std::string(result.message()) == "not freed by this road") ++not_freed;
-      for (const auto& free : cleanups) free();
-      cleanups.clear();
-      ClearWorld(1, 1, 1);
-    }
+  RunEveryRoad(cases);
   // Members that rebuild mirrors were called on lists of their own; the brush mirror is read again.
   TBrush::CopyList_(HandleRegistry::brush_list);
   RecordProperty("methods", methods);
-  RecordProperty("cases", static_cast<int>(cases.size()));
-  RecordProperty("runs", runs);
-  RecordProperty("reused", reused);
-  RecordProperty("not_freed", not_freed);
 }
 
 }  // namespace

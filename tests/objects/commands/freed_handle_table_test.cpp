@@ -347,36 +347,12 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
-// Materials, stencils and textures need a GL context.
-class FreedHandleTable : public objtest::ObjectsTest {
- protected:
-  void SetUp() override {
-    ASSERT_NE(gltest::Window(), nullptr) << "no GL context";
-    ObjectsTest::SetUp();
-  }
-};
+class FreedHandleTable : public Sweep {};
 
 TEST_F(FreedHandleTable, EveryCommandTakesAFreedHandleAsNull) {
   const std::vector<Case> cases = all_cases();
   ASSERT_GT(cases.size(), 300u);
-  int reused = 0, runs = 0, not_freed = 0;
-  for (const Case& c : cases)
-    for (Road road : {kOwnFree, kParentFree, kClearWorld}) {
-      if (!c.has(road)) continue;
-      const ::testing::AssertionResult result = c.run(road);
-      EXPECT_TRUE(result) << c.name << ", freed by its " << road_name(road);
-      ++runs;
-      if (std::string(result.message()) == "reused") ++reused;
-      if (std::string(result.message()) == "not freed by this road") ++not_freed;
-      for (const auto& free : cleanups) free();
-      cleanups.clear();
-      ClearWorld(1, 1, 1);
-    }
-  // The plain build's allocator hands the freed address on at once; the sanitizers' never does,
-  // and there a read of the freed object is the failure.
-  RecordProperty("runs", runs);
-  RecordProperty("reused", reused);
-  RecordProperty("not_freed", not_freed);
+  RunEveryRoad(cases);
 }
 
 }  // namespace

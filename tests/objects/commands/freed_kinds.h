@@ -458,4 +458,37 @@ void add_cases(std::vector<Case>& cases, const std::string& name, F f, Signature
   (one(std::integral_constant<std::size_t, I>{}), ...);
 }
 
+// The sweeps' fixture: materials, stencils and textures need a GL context.
+class Sweep : public objtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gltest::Window(), nullptr) << "no GL context";
+    ObjectsTest::SetUp();
+  }
+
+  // Runs every case by each road it has, the world cleared after each; the counts go into the
+  // test's record.
+  void RunEveryRoad(const std::vector<Case>& cases) {
+    int reused = 0, runs = 0, not_freed = 0;
+    for (const Case& c : cases)
+      for (Road road : {kOwnFree, kParentFree, kClearWorld}) {
+        if (!c.has(road)) continue;
+        const ::testing::AssertionResult result = c.run(road);
+        EXPECT_TRUE(result) << c.name << ", freed by its " << road_name(road);
+        ++runs;
+        if (std::string(result.message()) == "reused") ++reused;
+        if (std::string(result.message()) == "not freed by this road") ++not_freed;
+        for (const auto& free : cleanups) free();
+        cleanups.clear();
+        ClearWorld(1, 1, 1);
+      }
+    // The plain build's allocator hands the freed address on at once; the sanitizers' never does,
+    // and there a read of the freed object is the failure.
+    RecordProperty("cases", static_cast<int>(cases.size()));
+    RecordProperty("runs", runs);
+    RecordProperty("reused", reused);
+    RecordProperty("not_freed", not_freed);
+  }
+};
+
 }  // namespace freedtest
