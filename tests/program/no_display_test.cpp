@@ -102,7 +102,8 @@ TEST_F(NoDisplay, RenderWorldDrawsNothingAndReturns) {
   PositionEntity(cube, 0, 0, 5);
   auto sphere = CreateSphere(16);
   PositionEntity(sphere, 2, 0, 5);
-  EntityTexture(sphere, CreateTexture(4, 4));
+  auto texture = CreateTexture(4, 4);  // made by the program, freed by it
+  EntityTexture(sphere, texture);
   CreateSprite();
   EXPECT_EQ(RenderWorld(), 0);
   ::testing::internal::CaptureStderr();
@@ -111,6 +112,7 @@ TEST_F(NoDisplay, RenderWorldDrawsNothingAndReturns) {
   UpdateWorld();
   EXPECT_EQ(RenderWorld(), 0);
   EXPECT_EQ(RenderWorld(), 0);
+  FreeTexture(texture);
 }
 
 TEST_F(NoDisplay, TextureLoadsGiveNullAndSayWhy) {
@@ -126,6 +128,7 @@ TEST_F(NoDisplay, TextureLoadsGiveNullAndSayWhy) {
     EXPECT_EQ(LoadMaterial(file, 1, 1, 1, 0, 2), nullptr) << loader;
     auto given = NewTexture();
     EXPECT_EQ(LoadTexture(file, 1, given), nullptr) << loader;
+    FreeTexture(given);
     EXPECT_TRUE(log.Has("No GL context", "red.tga")) << loader;
     auto brush = LoadBrush(file);
     EXPECT_EQ(GetBrushTexture(brush, 0), nullptr) << loader;
