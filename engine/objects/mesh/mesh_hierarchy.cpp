@@ -74,6 +74,8 @@ int TMesh::ScaleAnimMesh(float x, float y, float z) {
 }
 
 std::shared_ptr<TMesh> TMesh::CollapseAnimMesh() {
+  // A freed mesh has no hierarchy to collapse: no new mesh is made for it.
+  if (!core_of(this)) return nullptr;
   auto result = Create();
   if (!result) return nullptr;
   each_mesh_of_hierarchy([&](TMesh& m) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -825,6 +827,14 @@ TEST_F(FreedHandleMethods, EveryMethodTakesAFreedHandleAsNull) {
   RunEveryRoad(cases);
   // Members that rebuild mirrors were called on lists of their own; the brush mirror is read again.
   TBrush::CopyList_(HandleRegistry::brush_list);
+  // Members that make an entity outside the registry (CollapseAnimMesh's new mesh) leave it to
+  // their caller, and ClearWorld does not reach it: the sweep frees those it made.
+  std::vector<std::shared_ptr<TEntity>> unlisted;
+  for (const auto& [address, h] : HandleRegistry::ent_map)
+    if (h != TGlobal3D::root_ent &&
+        std::find(Entity::entity_list.begin(), Entity::entity_list.end(), h->instance) == Entity::entity_list.end())
+      unlisted.push_back(h);
+  for (const auto& h : unlisted) FreeEntity(h);
   RecordProperty("methods", methods);
 }
 
