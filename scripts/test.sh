@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 # Parallel jobs of the builds and of ctest: TARNEL_JOBS, else one a CPU.
 jobs=${TARNEL_JOBS:-$(nproc)}
+# ccache keys compilations on paths relative to the checkout, so another clone of the same
+# sources on this machine reuses what an earlier one compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 xvfb=(bash scripts/with-xvfb.sh)
 
 times=()

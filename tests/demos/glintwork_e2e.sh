@@ -3,19 +3,35 @@
 # takes a screenshot with Enter, switches every effect with the keys 1 to 6 and Tab, takes a second
 # one, and ends it with an Esc tap; a second start ends with the window's close request, and starts
 # without its shader or environment-map folder end at once saying which file is missing.
-#   glintwork_e2e.sh GLINTWORK_DIR PNG_PROBE WM_CLOSE
+#   glintwork_e2e.sh CASE GLINTWORK_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
   exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
-src_dir="$2"
-probe="$3"
-wm_close="$4"
+case_name="$2"
+src_dir="$3"
+probe="$4"
+wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-start_without Glintwork shader shader/pbr.vert
-start_without Glintwork fx fx/env.tga
+# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
+# window's close request, "play" drives it.
+case $case_name in
+missing)
+  start_without Glintwork shader shader/pbr.vert
+  start_without Glintwork fx fx/env.tga
+  exit 0
+  ;;
+close)
+  close_run Glintwork "$src_dir/Glintwork"
+  echo "ended by the close request with status 0"
+  exit 0
+  ;;
+play) ;;
+*) fail "no case '$case_name' (play, close or missing)" ;;
+esac
+
 # A copy of the program's folder, so the screenshots land in a folder of the test's own.
 cp -r "$src_dir/Glintwork" "$src_dir/models" "$src_dir/textures" "$src_dir/shader" "$src_dir/fx" "$work/"
 
@@ -121,5 +137,3 @@ read -r _ lit1 _ _ _ <<<"${a[8]}"
 
 end_with_tap Glintwork 15
 echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
-close_run Glintwork "$src_dir/Glintwork"
-echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"

@@ -3,19 +3,34 @@
 # without each data folder it needs, grabs the screen (the program has no screenshot key) to see its
 # gold model, turns it over with the pointer, ends it with an Esc tap, and ends a second start with
 # the window's close request.
-#   glintwork_minimum_e2e.sh PROGRAM_DIR PNG_PROBE WM_CLOSE
+#   glintwork_minimum_e2e.sh CASE PROGRAM_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
   exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
-src_dir="$2"
-probe="$3"
-wm_close="$4"
+case_name="$2"
+src_dir="$3"
+probe="$4"
+wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-start_without Glintwork_minimum models models/mat.b3d
-start_without Glintwork_minimum shader shader/pbr.vert
+# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
+# window's close request, "play" drives it.
+case $case_name in
+missing)
+  start_without Glintwork_minimum models models/mat.b3d
+  start_without Glintwork_minimum shader shader/pbr.vert
+  exit 0
+  ;;
+close)
+  close_run Glintwork_minimum "$src_dir/Glintwork_minimum"
+  echo "ended by the close request with status 0"
+  exit 0
+  ;;
+play) ;;
+*) fail "no case '$case_name' (play, close or missing)" ;;
+esac
 
 # Regions: the lower half of the model's ball, the front of its base, and the clear corners.
 regions=(
@@ -68,5 +83,3 @@ read -r _ lit _ _ _ <<<"${b[1]}"
 end_with_tap Glintwork_minimum 10
 [[ ! -s "$work/out.txt" && ! -s "$work/err.txt" ]] || fail "it printed something"
 echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
-close_run Glintwork_minimum "$src_dir/Glintwork_minimum"
-echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"

@@ -4,19 +4,34 @@
 # presses Space, turns the model through its pitch with the pointer looking for the light markers'
 # colours, and ends it with an Esc tap; a second start ends with the window's close request, and
 # starts without each data folder it needs end at once saying which file is missing.
-#   glintwork_pom_e2e.sh PROGRAM_DIR PNG_PROBE WM_CLOSE
+#   glintwork_pom_e2e.sh CASE PROGRAM_DIR PNG_PROBE WM_CLOSE
 set -euo pipefail
 if [[ "${1:-}" != --inside ]]; then
   exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" --inside "$@"
 fi
-src_dir="$2"
-probe="$3"
-wm_close="$4"
+case_name="$2"
+src_dir="$3"
+probe="$4"
+wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-start_without Glintwork_POM models models/rounded.b3d
-start_without Glintwork_POM fx fx/env.tga
+# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
+# window's close request, "play" drives it.
+case $case_name in
+missing)
+  start_without Glintwork_POM models models/rounded.b3d
+  start_without Glintwork_POM fx fx/env.tga
+  exit 0
+  ;;
+close)
+  close_run Glintwork_POM "$src_dir/Glintwork_POM"
+  echo "ended by the close request with status 0"
+  exit 0
+  ;;
+play) ;;
+*) fail "no case '$case_name' (play, close or missing)" ;;
+esac
 
 start=$(date +%s)
 "$src_dir/Glintwork_POM" >"$work/out.txt" 2>"$work/err.txt" &
@@ -94,5 +109,3 @@ echo "$count of seven marker colours seen"
 end_with_tap Glintwork_POM 10
 [[ ! -s "$work/err.txt" ]] || fail "it wrote to standard error"
 echo "ended by an Esc tap with status 0 after $(($(date +%s) - start)) s"
-close_run Glintwork_POM "$src_dir/Glintwork_POM"
-echo "ended by the close request with status 0 after $(($(date +%s) - start)) s"
