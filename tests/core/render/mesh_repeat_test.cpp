@@ -239,14 +239,12 @@ TEST_F(RepeatedDraw, EveryInputWrittenBetweenTwoEqualDrawsIsSeen) {
          b.blend = 6;
          b.gl_blend_src = GL_ONE;
          b.gl_blend_dst = GL_ONE;
-       },
-       false},
+       }},
       {"texture swapped",
        [](Mesh& q, Texture&, Texture& other) {
          q.brush.tex[0] = &other;
          q.brush.cache_frame[0] = other.texture;
-       },
-       false},
+       }},
       {"cached frame", [](Mesh& q, Texture&, Texture& other) { q.brush.cache_frame[0] = other.texture; }},
       {"texture blend", [](Mesh&, Texture& t, Texture&) { t.blend = 3; }},
       {"texture combine blend", [](Mesh&, Texture& t, Texture&) { t.blend = 5; }},
@@ -262,8 +260,7 @@ TEST_F(RepeatedDraw, EveryInputWrittenBetweenTwoEqualDrawsIsSeen) {
          q.brush.tex[1] = &other;
          q.brush.cache_frame[1] = other.texture;
          q.brush.no_texs = 2;
-       },
-       false},
+       }},
   };
   for (const InputCase& c : cases) {
     make_pair();
