@@ -11,6 +11,7 @@
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/material/material_slot.h"
@@ -459,7 +460,7 @@ void Shader::BindSlots(Surface* surf, Terrain* terr, std::size_t reads) {
     set_coordinate_array(slot, t, surf, terr, reads);
     gl_state::set_texture_matrix(t.u_pos, t.v_pos, t.angle, t.u_scale, t.v_scale, t.flags);
   }
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::select_matrix(GL_MODELVIEW);
   gl_state::select_unit(0);
 }
 

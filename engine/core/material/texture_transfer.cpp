@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/render/camera.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/material/texture.h"
@@ -43,9 +44,11 @@ std::size_t rgba_bytes(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kRgba;
 }
 
-// Transfers bind on unit 0 whatever the last draw left active.
+// Transfers bind on unit 0 whatever the last draw left active; the draw's caches then forget the
+// unit they had active.
 void bind_on_unit0(GLenum target, GLuint name) {
   glActiveTexture(GL_TEXTURE0);
+  gl_state::forget_arrays();
   glBindTexture(target, name);
 }
 

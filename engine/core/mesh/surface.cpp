@@ -698,9 +698,12 @@ void Surface::UpdateVBO() {
   }
   if (bits & kNormals) upload(3, GL_ARRAY_BUFFER, vert_norm.data(), nv, vert_norm.size(), 3, f);
   if (bits & kColors) upload(4, GL_ARRAY_BUFFER, vert_col.data(), nv, vert_col.size(), 4, f);
-  if (bits & kTris)
+  if (bits & kTris) {
     upload(5, GL_ELEMENT_ARRAY_BUFFER, tris.data(), clamp_count(no_tris) * 3, tris.size(), 1,
            sizeof(std::uint16_t));
+    // The mark is taken here: the range is found again from the indices now uploaded.
+    drawn_indices_known_ = false;
+  }
   reset_vbo = 0;
 }
 
@@ -709,6 +712,17 @@ void Surface::FreeVBO() {
   glDeleteBuffers(6, vbo_id);
   std::fill(std::begin(vbo_id), std::end(vbo_id), 0u);
   std::fill(std::begin(vbo_items), std::end(vbo_items), size_t(0));
+}
+
+[[gnu::hot]] const Surface::IndexRange& Surface::DrawnIndices() {
+  const std::size_t count = std::min(clamp_count(no_tris) * 3, tris.size());
+  if (drawn_indices_known_ && !(reset_vbo & kTris) && drawn_indices_.count == count) return drawn_indices_;
+  std::uint16_t top = 0;
+  for (std::size_t i = 0; i < count; ++i) top = std::max(top, tris[i]);
+  drawn_indices_.count = count;
+  drawn_indices_.reach = count ? std::size_t(top) + 1 : 0;
+  drawn_indices_known_ = true;
+  return drawn_indices_;
 }
 
 [[gnu::hot]] int Surface::OutgrownBuffers() const {

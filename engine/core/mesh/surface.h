@@ -128,6 +128,17 @@ class Surface {
   [[gnu::hot]] int OutgrownBuffers() const;
   Surface* Copy() const;
 
+  // The indices a draw reads (three a triangle counted, as far as the array holds them) and the
+  // vertices they reach (the highest index + 1; 0 without indices).
+  struct IndexRange {
+    std::size_t count = 0;
+    std::size_t reach = 0;
+  };
+  // Kept, and found again once the triangles changed: a new count, or the triangle mark (16) of
+  // reset_vbo that every change of the indices sets, in place through a handed-out pointer as
+  // much as by a command (a buffer refill that takes the mark forgets the range too).
+  [[gnu::hot]] const IndexRange& DrawnIndices();
+
  private:
   void grow_vertices();
   void grow_triangles();
@@ -135,4 +146,7 @@ class Surface {
   float* vertex_slot(VertexArray& array, int vid, int comps);
   const float* vertex_slot(const VertexArray& array, int vid, int comps) const;
   void set_all_colors(int first, int count, const float* values);
+
+  IndexRange drawn_indices_;
+  bool drawn_indices_known_ = false;
 };

@@ -5,10 +5,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstddef>
-#include <cstring>
-#include <type_traits>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -103,56 +99,6 @@ void set_linear_filters(const Texture& t) {
     glDisable(GL_FOG);
     marks.restore_fog = true;
   }
-}
-
-// The last mesh surface draw's inputs and the change count of the cached state when it ended;
-// valid only when that draw was repeatable.
-static_assert(SurfaceInputs::kSlots == Brush::kSlots, "a unit of the inputs per brush slot");
-static_assert(std::is_trivially_copyable_v<SurfaceInputs::Unit>, "the inputs are compared as bytes");
-static_assert(sizeof(Look) == 9 * sizeof(int) && sizeof(SurfaceInputs::Unit) == 8 * sizeof(int),
-              "no padding between the fields compared");
-struct LastSurface {
-  bool valid = false;
-  std::uint64_t changes = 0;
-  SurfaceInputs inputs;
-};
-LastSurface last_surface;
-unsigned long long repeats = 0;
-
-// The bytes of the inputs that count: the units past count are not gathered.
-std::size_t inputs_size(const SurfaceInputs& in) {
-  return offsetof(SurfaceInputs, units) + static_cast<std::size_t>(in.count) * sizeof(SurfaceInputs::Unit);
-}
-
-// Whether the setters of these inputs, run again over what they left, call GL only for the marks
-// and the coordinate arrays: no vertex colours (they set the material at every draw), and every
-// unit given a distinct 2D texture in place, with no coordinate generation and a blend mode of 0 to
-// 5 (the filters of a texture bound on two units are set again on each).
-bool repeatable(const SurfaceInputs& in) {
-  if (in.look.fx & 2) return false;
-  for (int i = 0; i < in.count; ++i) {
-    const SurfaceInputs::Unit& u = in.units[i];
-    const bool in_place = u.u_pos == 0 && u.v_pos == 0 && u.angle == 0 && u.u_scale == 1 && u.v_scale == 1;
-    if (u.name == 0 || (u.flags & (Texture::kSphereMap | Texture::kCubeMap)) || (u.blend >= 6 && u.blend <= 9) ||
-        !in_place)
-      return false;
-    for (int j = 0; j < i; ++j)
-      if (in.units[j].name == u.name) return false;
-  }
-  return true;
-}
-
-// Byte for byte, in pieces of a size known here, so that the compiler compares them in place.
-[[gnu::hot]] bool same_inputs(const SurfaceInputs& a, const SurfaceInputs& b) {
-  static_assert(offsetof(SurfaceInputs, count) == 72, "the inputs before the units take 72 bytes");
-  const char* pa = reinterpret_cast<const char*>(&a);
-  const char* pb = reinterpret_cast<const char*>(&b);
-  if (a.count != b.count || std::memcmp(pa, pb, 32) != 0 || std::memcmp(pa + 32, pb + 32, 32) != 0 ||
-      std::memcmp(pa + 64, pb + 64, 8) != 0)
-    return false;
-  for (int i = 0; i < a.count; ++i)
-    if (std::memcmp(&a.units[i], &b.units[i], sizeof(SurfaceInputs::Unit)) != 0) return false;
-  return true;
 }
 
 }  // namespace
@@ -261,81 +207,5 @@ Look look_of(const Brush& b) {
   }
   for (int i = 0; i < used.count; ++i) gl_state::release_unit(i, used.generation);
 }
-
-[[gnu::hot]] void gather_surface(const Brush& ent, const Brush& surf, bool blended, bool shader, SurfaceRepeat& draw) {
-  SurfaceInputs& in = draw.inputs;
-  in.look = combined_look(ent, surf);
-  in.blended = blended ? 1 : 0;
-  in.fog_enabled = Global::fog_enabled;
-  in.ambient[0] = Global::ambient_red;
-  in.ambient[1] = Global::ambient_green;
-  in.ambient[2] = Global::ambient_blue;
-  in.alpha_enable = Global::alpha_enable;
-  in.blend_mode = Global::blend_mode;
-  in.fx1 = Global::fx1;
-  in.fx2 = Global::fx2;
-  in.count = std::clamp(std::max(ent.no_texs, surf.no_texs), 0, fixed_units());
-  for (int i = 0; i < in.count; ++i) {
-    SurfaceInputs::Unit& u = in.units[i];
-    const Brush* winner = ent.tex[i] ? &ent : surf.tex[i] ? &surf : nullptr;
-    if (!winner) {
-      // An empty unit: name 0, which is never repeated.
-      u = SurfaceInputs::Unit{};
-      draw.textures[i] = nullptr;
-      continue;
-    }
-    const Texture& t = *winner->tex[i];
-    draw.textures[i] = &t;
-    u.name = winner->cache_frame[i];
-    u.flags = t.flags;
-    u.blend = t.blend;
-    u.u_pos = t.u_pos;
-    u.v_pos = t.v_pos;
-    u.angle = t.angle;
-    u.u_scale = t.u_scale;
-    u.v_scale = t.v_scale;
-  }
-  draw.shader = shader;
-  // Inputs equal to repeatable ones are repeatable.
-  draw.again = !shader && last_surface.valid && last_surface.changes == gl_state::changes() &&
-               same_inputs(last_surface.inputs, in);
-}
-
-[[gnu::hot]] void repeat_look(const SurfaceRepeat& draw, Marks& marks) {
-  ++repeats;
-  set_marks(draw.inputs.look, draw.inputs.blended != 0, marks);
-}
-
-[[gnu::hot]] void repeat_textures(const SurfaceRepeat& draw, const TextureRules& rules) {
-  if (!rules.coordinates) return;
-  // Unit 0 is selected: the last draw left it so, and selecting another counts as a change.
-  const int count = draw.inputs.count;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) gl_state::select_unit(i);
-    rules.coordinates(*draw.textures[i], rules.context);
-  }
-  if (count > 1) gl_state::select_unit(0);
-}
-
-[[gnu::hot]] void note_surface(const SurfaceRepeat& draw) {
-  LastSurface& last = last_surface;
-  if (draw.again) {
-    // The inputs and the cached states of Global are those noted; the units of more than one
-    // texture were selected again.
-    last.changes = gl_state::changes();
-    return;
-  }
-  last.valid = !draw.shader && gl_state::mesh_run_open() && gl_state::unit_batch_open() && repeatable(draw.inputs);
-  if (!last.valid) return;
-  std::memcpy(&last.inputs, &draw.inputs, inputs_size(draw.inputs));
-  // The cached states of Global as the draw leaves them, for the next draw to find.
-  last.inputs.alpha_enable = Global::alpha_enable;
-  last.inputs.blend_mode = Global::blend_mode;
-  last.inputs.fx1 = Global::fx1;
-  last.inputs.fx2 = Global::fx2;
-  last.changes = gl_state::changes();
-}
-
-unsigned long long repeated_surfaces() { return repeats; }
 
 }  // namespace brush_state

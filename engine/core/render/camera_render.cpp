@@ -454,7 +454,6 @@ void Camera::Render() {
   BuildRenderList();
 
   gl_state::begin_unit_batch();
-  gl_state::begin_mesh_run();
   for (std::size_t i = 0; i < render_list.size() && i < 2; ++i) prefetch_drawn(render_list[i]);
   if (!render_list.empty()) prefetch_drawn_surfaces(render_list[0]);
   for (std::size_t i = 0; i < render_list.size(); ++i) {
@@ -467,15 +466,14 @@ void Camera::Render() {
       mesh->DrawWithOrder(mesh->listed_order);
       continue;
     }
-    // A mesh class with a drawer of its own sets GL state behind the run's back.
-    gl_state::forget_run();
+    // A mesh class with a drawer of its own sets GL state behind the caches' back.
+    gl_state::forget_arrays();
     mesh->Render();
-    gl_state::forget_run();
+    gl_state::forget_arrays();
   }
 
   if (!batch_mesh) batch_mesh = make_batch_mesh();
   batch_mesh->Render();
-  gl_state::end_mesh_run();
   gl_state::end_unit_batch();
   gl_state::forget_view();
 

@@ -29,7 +29,8 @@ float ambient[4] = {};
 
 bool view_known = false;
 float view_matrix[16] = {};
-// Inside a mesh run the last drawn model matrix may stay on the modelview until the run forgets.
+// While the view is known the last drawn model matrix may stay on the modelview until the next
+// draw loads its own over it or restore_view puts the view back.
 bool model_left = false;
 
 bool same4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
@@ -39,17 +40,16 @@ bool same4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1]
 namespace gl_state {
 
 void reset() {
-  note_change();
   Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
   mode6_src = mode6_dst = -1;
   forget_material();
+  forget_arrays();
 }
 
 // Marked hot: on the path of every mesh draw (see mesh_render.cpp).
 [[gnu::hot]] void set_blending(bool on) {
   const int want = on ? 1 : 0;
   if (Global::alpha_enable == want) return;
-  note_change();
   if (on)
     glEnable(GL_BLEND);
   else
@@ -59,7 +59,6 @@ void reset() {
 
 [[gnu::hot]] void set_blend_mode(int mode, int src, int dst) {
   if (Global::blend_mode == mode && (mode != 6 || (src == mode6_src && dst == mode6_dst))) return;
-  note_change();
   Global::blend_mode = mode;
   switch (mode) {
     case 0:
@@ -85,7 +84,6 @@ void reset() {
 [[gnu::hot]] void set_full_bright(bool on) {
   const int want = on ? 1 : 0;
   if (Global::fx1 == want) return;
-  note_change();
   Global::fx1 = want;
   if (on) {
     for (int i = 0; i < Light::kGLLights; ++i) glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
@@ -104,7 +102,6 @@ void reset() {
 [[gnu::hot]] void set_vertex_colours(bool on) {
   const int want = on ? 1 : 0;
   if (Global::fx2 == want) return;
-  note_change();
   Global::fx2 = want;
   if (on) {
     glEnableClientState(GL_COLOR_ARRAY);
@@ -117,7 +114,6 @@ void reset() {
 
 [[gnu::hot]] void set_material(const float colour[4], float specular, float shininess, const float ambient_light[4]) {
   if (!ambient_known || !same4(ambient, ambient_light)) {
-    note_change();
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient_light);
     for (int k = 0; k < 4; ++k) ambient[k] = ambient_light[k];
     ambient_known = true;
@@ -126,7 +122,6 @@ void reset() {
   if (!colours_from_vertices && material.known && same4(material.colour, colour) && material.specular == specular &&
       material.shininess == shininess)
     return;
-  note_change();
   const float grey[4] = {specular, specular, specular, specular};
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
@@ -139,20 +134,17 @@ void reset() {
 }
 
 void forget_material() {
-  note_change();
   material.known = false;
   ambient_known = false;
 }
 
 void set_view(const float v[16]) {
-  note_change();
   for (int k = 0; k < 16; ++k) view_matrix[k] = v[k];
   view_known = true;
 }
 
 void forget_view() {
   restore_view();
-  note_change();
   view_known = false;
 }
 
@@ -189,16 +181,13 @@ const float* view() { return view_known ? view_matrix : nullptr; }
 [[gnu::hot]] void end_model(bool loaded) {
   if (!loaded) {
     glPopMatrix();
-  } else if (mesh_run_open()) {
-    // The next draw of the run loads its own matrix over this one.
-    model_left = true;
   } else {
-    glLoadMatrixf(view_matrix);
+    // The next draw loads its own matrix over this one.
+    model_left = true;
   }
 }
 
 void switch_light(int gl_light, bool on) {
-  note_change();
   if (on)
     glEnable(static_cast<GLenum>(gl_light));
   else

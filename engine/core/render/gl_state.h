@@ -4,26 +4,14 @@
 // together, and calls GL only when the cache says the state differs.
 #pragma once
 
-#include <cstdint>
-
 // The texture units belong to the same owner; every user of the cached state sees them.
 #include "engine/core/render/gl_state_units.h"
 
 namespace gl_state {
 
-// A count of the changes to the cached state, apart from the vertex, normal, colour and texture
-// coordinate arrays and the index buffer that every draw points again: every setter that calls GL
-// adds one, and so does every reset, forget, begin and end. Two equal readings mean the cached
-// state, and the GL state it stands for, did not change between them.
-namespace detail {
-inline std::uint64_t change_count = 0;
-}
-inline std::uint64_t changes() { return detail::change_count; }
-inline void note_change() { ++detail::change_count; }
-
-// Marks all four states undetermined (-1) and forgets the material, so that the next setter of
-// each calls GL whatever the cache held. Each camera pass and each 2D bracket starts so: both
-// change GL behind the cache.
+// Marks all four states undetermined (-1) and forgets the material and the arrays and switches of
+// gl_state_arrays.h, so that the next setter of each calls GL whatever the cache held. Each camera
+// pass and each 2D bracket starts so: both change GL behind the cache.
 void reset();
 
 // GL blending on or off (Global::alpha_enable).
@@ -58,9 +46,9 @@ const float* view();
 // returns true; else pushes the modelview, multiplies it by the matrix and returns false. After
 // the draw, end_model puts back what the modelview held.
 bool load_model(const float drawn[16]);
-// Inside a mesh run the modelview keeps the drawn matrix until restore_view (which forget_run and
-// forget_view call) puts the view back; code of the run that reads or multiplies the modelview
-// calls restore_view first.
+// While the view is known the modelview keeps the drawn matrix until restore_view (which
+// forget_arrays and forget_view call) puts the view back; code of the pass that reads or multiplies
+// the modelview calls restore_view first.
 void end_model(bool loaded);
 void restore_view();
 

@@ -1,4 +1,4 @@
-// What a mesh run remembers of the arrays, the index buffer and a few switches.
+// What the draws remember of the arrays, the index buffer and a few switches, as GL holds them.
 #include "engine/core/render/gl_state_arrays.h"
 
 #include <GL/glew.h>
@@ -35,8 +35,6 @@ struct Switches {
   }
 };
 
-int run_depth = 0;
-std::uint64_t array_change_count = 0;
 ArrayHeld arrays[3];
 bool index_known = false;
 GLuint index_buffer = 0;
@@ -63,10 +61,12 @@ bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
   }
 }
 
-void forget_all() {
-  gl_state::note_change();
-  ++array_change_count;
-  gl_state::restore_view();
+}  // namespace
+
+namespace gl_state {
+
+void forget_arrays() {
+  restore_view();
   for (ArrayHeld& a : arrays) a = ArrayHeld{};
   for (CoordinatesHeld& c : coordinates) c = CoordinatesHeld{};
   switches = Switches{};
@@ -75,30 +75,9 @@ void forget_all() {
   index_buffer = 0;
 }
 
-}  // namespace
-
-namespace gl_state {
-
-void begin_mesh_run() {
-  ++run_depth;
-  forget_all();
-}
-
-void end_mesh_run() {
-  forget_all();
-  if (run_depth > 0) --run_depth;
-}
-
-void forget_run() { forget_all(); }
-
-[[gnu::hot]] bool mesh_run_open() { return run_depth > 0; }
-
-[[gnu::hot]] std::uint64_t array_changes() { return array_change_count; }
-
 [[gnu::hot]] void point_array(ArrayKind kind, unsigned int buffer, const void* pointer) {
   ArrayHeld& held = arrays[kind];
-  if (run_depth > 0 && held.known && held.buffer == buffer && held.pointer == pointer) return;
-  ++array_change_count;
+  if (held.known && held.buffer == buffer && held.pointer == pointer) return;
   if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, buffer);
   switch (kind) {
     case kPositions:
@@ -112,30 +91,22 @@ void forget_run() { forget_all(); }
       break;
   }
   if (buffer != 0) glBindBuffer(GL_ARRAY_BUFFER, 0);
-  held.known = run_depth > 0;
+  held.known = true;
   held.buffer = buffer;
   held.pointer = pointer;
 }
 
 [[gnu::hot]] void bind_index_buffer(unsigned int buffer) {
-  if (run_depth > 0 && index_known && index_buffer == buffer) return;
-  ++array_change_count;
+  if (index_known && index_buffer == buffer) return;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-  index_known = run_depth > 0;
+  index_known = true;
   index_buffer = buffer;
 }
 
-[[gnu::hot]] void after_draw() {
-  if (run_depth > 0) return;
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
 [[gnu::hot]] void switch_cap(unsigned int cap, bool on) {
-  int* held = run_depth > 0 ? remembered(cap) : nullptr;
+  int* held = remembered(cap);
   const int want = on ? 1 : 0;
   if (held && *held == want) return;
-  gl_state::note_change();
   if (on)
     glEnable(cap);
   else
@@ -144,41 +115,35 @@ void forget_run() { forget_all(); }
 }
 
 [[gnu::hot]] void switch_depth_caps(bool depth_test) {
-  if (run_depth > 0 && switches.alpha_test == 0 && switches.depth_test == (depth_test ? 1 : 0)) return;
+  if (switches.alpha_test == 0 && switches.depth_test == (depth_test ? 1 : 0)) return;
   switch_cap(GL_ALPHA_TEST, false);
   switch_cap(GL_DEPTH_TEST, depth_test);
 }
 
 [[gnu::hot]] void set_shade_model(unsigned int model) {
-  if (run_depth > 0 && switches.shade_model == model) return;
-  note_change();
+  if (switches.shade_model == model) return;
   glShadeModel(model);
-  switches.shade_model = run_depth > 0 ? model : 0;
+  switches.shade_model = model;
 }
 
 [[gnu::hot]] void select_matrix(unsigned int mode) {
-  if (run_depth > 0 && switches.matrix_mode == mode) return;
-  note_change();
+  if (switches.matrix_mode == mode) return;
   glMatrixMode(mode);
-  switches.matrix_mode = run_depth > 0 ? mode : 0;
+  switches.matrix_mode = mode;
 }
 
-void forget_matrix_mode() {
-  note_change();
-  switches.matrix_mode = 0;
-}
+void forget_matrix_mode() { switches.matrix_mode = 0; }
 
 [[gnu::hot]] bool coordinate_array_holds(int unit, int comps, unsigned int buffer, const void* pointer, int stride) {
-  if (run_depth == 0 || !valid_unit(unit)) return false;
+  if (!valid_unit(unit)) return false;
   const CoordinatesHeld& c = coordinates[unit];
   return c.known && c.on && c.comps == comps && c.buffer == buffer && c.pointer == pointer && c.stride == stride;
 }
 
 [[gnu::hot]] void note_coordinate_array(int unit, int comps, unsigned int buffer, const void* pointer, int stride, bool on) {
-  ++array_change_count;
   if (!valid_unit(unit)) return;
   CoordinatesHeld& c = coordinates[unit];
-  c.known = run_depth > 0;
+  c.known = true;
   c.on = on;
   c.comps = comps;
   c.buffer = buffer;
@@ -186,12 +151,11 @@ void forget_matrix_mode() {
   c.stride = stride;
 }
 
-[[gnu::hot]] bool unit_selected(int unit) { return run_depth > 0 && switches.selected_unit == unit; }
+[[gnu::hot]] bool unit_selected(int unit) { return switches.selected_unit == unit; }
 
 [[gnu::hot]] void note_selected_unit(int unit) {
-  note_change();
   active_unit = unit;
-  switches.selected_unit = run_depth > 0 ? unit : -1;
+  switches.selected_unit = unit;
 }
 
 }  // namespace gl_state

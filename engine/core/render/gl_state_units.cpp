@@ -49,7 +49,6 @@ int selected = 0;
 [[gnu::hot]] bool valid_unit(int unit) { return unit >= 0 && unit < gl_state::kUnits; }
 
 void ask_limits() {
-  gl_state::note_change();
   GLint units = 0, coords = 0, image = 0;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
   glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
@@ -76,10 +75,7 @@ namespace gl_state {
   return limits;
 }
 
-void forget_unit_limits() {
-  note_change();
-  limits_known = false;
-}
+void forget_unit_limits() { limits_known = false; }
 
 [[gnu::hot]] void select_unit(int unit) {
   selected = unit;
@@ -95,7 +91,6 @@ void forget_unit_limits() {
   if (target == GL_TEXTURE_2D) {
     bind_texture_2d(unit, name);
   } else {
-    note_change();
     glBindTexture(target, name);
   }
 }
@@ -115,7 +110,6 @@ void forget_unit_limits() {
   } else if (batch_depth > 0) {
     forget_parameters();
   }
-  note_change();
   if (Texture::AnIsoSupport) {
     GLfloat level = unit_limits().max_anisotropy;
     if (Texture::global_aniso > 0 && Texture::global_aniso < level) level = Texture::global_aniso;
@@ -143,7 +137,6 @@ void forget_unit_limits() {
 [[gnu::hot]] void set_generation(int flags, int cube_mode, bool& generation) {
   const bool sphere = flags & Texture::kSphereMap;
   const bool cube = flags & Texture::kCubeMap;
-  if (sphere || cube) note_change();
   if (sphere) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -198,7 +191,6 @@ void forget_unit_limits() {
     if (known[selected].environment == blend) return;
     known[selected].environment = blend;
   }
-  note_change();
   switch (blend) {
     case 0:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -236,7 +228,6 @@ void forget_unit_limits() {
     k.identity_matrix = identity;
     if (identity && was_identity) return;
   }
-  note_change();
   gl_state::select_matrix(GL_TEXTURE);
   glLoadIdentity();
   if (u_pos != 0 || v_pos != 0) glTranslatef(u_pos, v_pos, 0);
@@ -258,13 +249,11 @@ void forget_unit_limits() {
 }
 
 void begin_unit_batch() {
-  note_change();
   ++batch_depth;
   forget_bound_textures();
 }
 
 void end_unit_batch() {
-  note_change();
   release_left_units(0);
   forget_bound_textures();
   if (batch_depth > 0) --batch_depth;
@@ -273,24 +262,20 @@ void end_unit_batch() {
 [[gnu::hot]] void bind_texture_2d(int unit, unsigned int name) {
   const bool known = batch_depth > 0 && valid_unit(unit);
   if (known && name != 0 && bound_2d[unit] == name) return;
-  note_change();
   glBindTexture(GL_TEXTURE_2D, name);
   if (known) bound_2d[unit] = name;
 }
 
 void forget_bound_textures() {
-  note_change();
   for (GLuint& name : bound_2d) name = 0;
   for (UnitKnown& k : known) k = UnitKnown{};
 }
 
 void forget_parameters() {
-  note_change();
   for (UnitKnown& k : known) k.parameters_of = 0;
 }
 
 void forget_environment() {
-  note_change();
   if (selected >= 0 && selected < kUnits) known[selected].environment = -1;
 }
 
@@ -298,7 +283,6 @@ void forget_environment() {
 
 [[gnu::hot]] void leave_unit_set_up(int unit, bool generation) {
   if (!valid_unit(unit)) return;
-  if (!units_left[unit].set_up || units_left[unit].generation != generation) note_change();
   units_left[unit].set_up = true;
   units_left[unit].generation = generation;
   left_mask |= 1u << unit;
@@ -313,7 +297,6 @@ void forget_environment() {
 namespace {
 
 void rest_unit(int unit, bool generation, bool three_d) {
-  gl_state::note_change();
   gl_state::select_unit(unit);
   gl_state::select_matrix(GL_TEXTURE);
   glLoadIdentity();
@@ -347,7 +330,6 @@ void release_unit(int unit, bool generation, bool three_d) {
 }
 
 void disable_cube_and_generation() {
-  note_change();
   glDisable(GL_TEXTURE_CUBE_MAP);
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);

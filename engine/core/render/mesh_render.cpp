@@ -5,10 +5,7 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/render/brush_state.h"
@@ -33,34 +30,18 @@ void refresh_buffers(Surface& s) {
   else
     s.reset_vbo |= s.OutgrownBuffers();
   if (s.reset_vbo == 0) return;
-  // The refresh binds buffers of its own and may make new ones.
-  gl_state::forget_run();
   s.UpdateVBO();
+  // The refresh binds buffers of its own.
+  gl_state::forget_arrays();
 }
 
 // Deleted buffers come back filled whole, so nothing is drawn from half-filled new ones.
 void drop_buffers(Surface& s) {
   if (s.vbo_id[0] == 0) return;
-  gl_state::forget_run();
   s.FreeVBO();
+  // Deleted buffers are unbound wherever GL had them.
+  gl_state::forget_arrays();
   s.reset_vbo = Surface::kAll;
-}
-
-// The indices drawn and the vertex count they reach (highest index + 1).
-struct IndexRange {
-  GLsizei count = 0;
-  std::size_t reach = 0;
-};
-
-IndexRange index_range(const Surface& s) {
-  IndexRange r;
-  const std::size_t wanted = s.no_tris > 0 ? static_cast<std::size_t>(s.no_tris) * 3 : 0;
-  const std::size_t n = std::min(wanted, s.tris.size());
-  std::uint16_t top = 0;
-  for (std::size_t i = 0; i < n; ++i) top = std::max(top, s.tris[i]);
-  r.count = static_cast<GLsizei>(n);
-  r.reach = n ? static_cast<std::size_t>(top) + 1 : 0;
-  return r;
 }
 
 bool holds(const VertexArray& array, std::size_t reach, std::size_t comps) { return array.size() >= reach * comps; }
@@ -77,7 +58,7 @@ void point_from(gl_state::ArrayKind kind, const Surface& s, int buffer, bool buf
 
 // Points the vertex, normal and colour arrays and gives the index pointer; false when an array GL
 // would read from is shorter than the indices reach (the surface is then not drawn).
-bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours, const IndexRange& range,
+bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours, const Surface::IndexRange& range,
                   const void*& indices) {
   const std::size_t reach = range.reach;
   if (!holds(positions.vert_coords, reach, 3) || !holds(surf.vert_norm, reach, 3)) return false;
@@ -88,7 +69,7 @@ bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours,
     point_from(gl_state::kColours, surf, 4, buffers, reach, surf.vert_col);
   else if (!buffers)
     gl_state::point_array(gl_state::kColours, 0, nullptr);
-  if (buffers && surf.BufferHolds(5, static_cast<std::size_t>(range.count))) {
+  if (buffers && surf.BufferHolds(5, range.count)) {
     gl_state::bind_index_buffer(surf.vbo_id[5]);
     indices = nullptr;
   } else {
@@ -123,76 +104,11 @@ struct CoordinateSource {
 }
 
 void push_drawn_matrix(const Matrix& m) {
-  glMatrixMode(GL_MODELVIEW);
+  gl_state::restore_view();
+  gl_state::select_matrix(GL_MODELVIEW);
   glPushMatrix();
   glMultMatrixf(&m.grid[0][0]);
 }
-
-// What the buffer refresh, the arrays' pointing and the coordinate arrays of a draw read of its
-// surface (and of the units' textures), as words in a row: a draw of a surface whose shape equals
-// the last draw's, with nothing since changed what GL draws from, would call GL for none of them.
-struct SurfaceShape {
-  // Six counts and marks, the six buffers' names and sizes, the six arrays' addresses and sizes,
-  // the index range, and each unit's coordinate set.
-  static constexpr int kWords = 6 + 2 * 6 + 2 * 6 + 2 + brush_state::SurfaceInputs::kSlots;
-  std::uintptr_t words[kWords];
-};
-
-// Gives each word of the shape of a surface drawn with its own positions, no shader material and
-// the units of draw, in order, to take.
-template <typename Take>
-[[gnu::always_inline]] inline void each_shape_word(const Surface& s, const brush_state::SurfaceRepeat& draw,
-                                                   const IndexRange& range, Take take) {
-  const auto word = [](auto v) { return static_cast<std::uintptr_t>(v); };
-  take(word(s.vbo_enabled));
-  take(word(s.no_tris));
-  take(word(s.no_verts));
-  take(word(Global::vbo_min_tris));
-  take(word(s.reset_vbo));
-  take(word(draw.inputs.count));
-  for (int i = 0; i < 6; ++i) take(word(s.vbo_id[i]));
-  for (int i = 0; i < 6; ++i) take(word(s.vbo_items[i]));
-  const VertexArray* arrays[] = {&s.vert_coords, &s.vert_norm, &s.vert_col, &s.vert_tex_coords0, &s.vert_tex_coords1};
-  for (const VertexArray* a : arrays) {
-    take(reinterpret_cast<std::uintptr_t>(a->data()));
-    take(word(a->size()));
-  }
-  take(reinterpret_cast<std::uintptr_t>(s.tris.data()));
-  take(word(s.tris.size()));
-  take(word(range.count));
-  take(word(range.reach));
-  for (int i = 0; i < brush_state::SurfaceInputs::kSlots; ++i)
-    take(i < draw.inputs.count && draw.textures[i] ? word(draw.textures[i]->coords) : 0);
-}
-
-void keep_shape_words(const Surface& s, const brush_state::SurfaceRepeat& draw, const IndexRange& range,
-                      SurfaceShape& shape) {
-  std::uintptr_t* w = shape.words;
-  each_shape_word(s, draw, range, [&w](std::uintptr_t v) { *w++ = v; });
-}
-
-// Compared word by word where they are read, so that no copy is written.
-[[gnu::hot]] bool same_shape(const Surface& s, const brush_state::SurfaceRepeat& draw, const IndexRange& range,
-                             const SurfaceShape& shape) {
-  const std::uintptr_t* w = shape.words;
-  std::uintptr_t differ = 0;
-  each_shape_word(s, draw, range, [&w, &differ](std::uintptr_t v) { differ |= *w++ ^ v; });
-  return differ == 0;
-}
-
-// The last surface draw's shape and what it drew from, when the next draw of that shape may take
-// them as they are: the draw was the repeatable kind (no shader material, its own positions), its
-// buffers needed no refill, and the counts of the cached state's and the arrays' changes stood so
-// when it ended. Every surface draw writes it.
-struct KeptShape {
-  bool valid = false;
-  std::uint64_t changes = 0, array_changes = 0;
-  SurfaceShape shape;
-  bool pointed = false;
-  const void* indices = nullptr;
-};
-KeptShape kept_shape;
-unsigned long long shape_repeats = 0;
 
 // Each surface's draw, in order; the marks for depth writes and fog live for one surface.
 struct SurfaceDraw {
@@ -204,56 +120,7 @@ struct SurfaceDraw {
   bool restore_depth_mask;
 };
 
-// The draw of a surface that repeats the last draw's look, units and shape: the buffers need no
-// refill and every array, coordinate array and the index buffer already is what the draw would
-// point, so it sets its marks, loads its matrix and draws. False, having set nothing, otherwise.
-[[gnu::hot]] bool draw_repeated(const SurfaceDraw& d, const Matrix& drawn) {
-  Surface& surf = d.surf;
-  if (!kept_shape.valid || d.anim_surf || &d.positions != &surf || surf.ShaderMat) return false;
-  if (kept_shape.changes != gl_state::changes() || kept_shape.array_changes != gl_state::array_changes())
-    return false;
-  brush_state::SurfaceRepeat repeat;
-  brush_state::gather_surface(d.mesh.brush, *surf.brush, d.blended, false, repeat);
-  if (!repeat.again) return false;
-  const IndexRange range = index_range(surf);
-  if (!same_shape(surf, repeat, range, kept_shape.shape)) return false;
-
-  brush_state::Marks marks;
-  marks.restore_depth_mask = d.restore_depth_mask;
-  brush_state::repeat_look(repeat, marks);
-  const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
-  if (kept_shape.pointed && range.count > 0)
-    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, kept_shape.indices);
-  gl_state::end_model(loaded);
-  gl_state::after_draw();
-  brush_state::finish_draw(marks);
-  brush_state::note_surface(repeat);
-  kept_shape.changes = gl_state::changes();
-  kept_shape.array_changes = gl_state::array_changes();
-  ++shape_repeats;
-  return true;
-}
-
-// Keeps the shape of a surface just drawn by the whole road, for the next draw to repeat, when its
-// draw may be repeated.
-void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, const IndexRange& range,
-                bool pointed, const void* indices) {
-  const Surface& surf = d.surf;
-  const bool settled = uses_buffers(surf) ? surf.vbo_id[0] != 0 && surf.reset_vbo == 0 && surf.OutgrownBuffers() == 0
-                                          : surf.vbo_id[0] == 0;
-  kept_shape.valid = settled && !d.anim_surf && &d.positions == &surf && !surf.ShaderMat && !repeat.shader &&
-                     gl_state::mesh_run_open() && gl_state::unit_batch_open();
-  if (!kept_shape.valid) return;
-  keep_shape_words(surf, repeat, range, kept_shape.shape);
-  kept_shape.pointed = pointed;
-  kept_shape.indices = indices;
-  kept_shape.changes = gl_state::changes();
-  kept_shape.array_changes = gl_state::array_changes();
-}
-
-// The whole road of a surface's draw. Kept out of line, so that the repeated draw's code lies
-// together.
-[[gnu::noinline]] void draw_whole_surface(const SurfaceDraw& d, const Matrix& drawn) {
+[[gnu::hot]] void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   Mesh& mesh = d.mesh;
   Surface& surf = d.surf;
 
@@ -265,21 +132,15 @@ void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, 
     drop_buffers(surf);
   }
 
+  // Every setter compares with what GL holds and calls GL only for what differs: a draw that
+  // reads what the draw before it read calls GL for little but its matrix and the draw itself.
   Shader* shader = surf.ShaderMat;
-  // A draw that reads what the last one read finds the cached state right: it sets only the marks
-  // and the coordinate arrays.
-  brush_state::SurfaceRepeat repeat;
-  brush_state::gather_surface(mesh.brush, *surf.brush, d.blended, shader != nullptr, repeat);
-  const brush_state::Look& look = repeat.inputs.look;
-  const bool again = repeat.again;
+  const brush_state::Look look = brush_state::combined_look(mesh.brush, *surf.brush);
   brush_state::Marks marks;
   marks.restore_depth_mask = d.restore_depth_mask;
-  if (again)
-    brush_state::repeat_look(repeat, marks);
-  else
-    brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
+  brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
 
-  const IndexRange range = index_range(surf);
+  const Surface::IndexRange& range = surf.DrawnIndices();
   const void* indices = nullptr;
   const bool pointed = point_arrays(surf, d.positions, buffers, look.fx & 2, range, indices);
 
@@ -295,32 +156,22 @@ void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, 
     brush_state::TextureRules rules;
     rules.coordinates = &set_coordinate_array;
     rules.context = &source;
-    if (again)
-      brush_state::repeat_textures(repeat, rules);
-    else
-      units = brush_state::set_textures(mesh.brush, surf.brush, rules);
+    units = brush_state::set_textures(mesh.brush, surf.brush, rules);
   }
 
   const bool loaded = gl_state::load_model(&drawn.grid[0][0]);
   if (pointed && range.count > 0)
-    glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, indices);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_SHORT, indices);
   gl_state::end_model(loaded);
-  gl_state::after_draw();
 
-  if (!again) brush_state::leave_textures(units);
+  brush_state::leave_textures(units);
   brush_state::finish_draw(marks);
   if (shader) {
     shader->Deactivate();
     gl_state::forget_bound_textures();
     // The material sets arrays, units and switches of its own.
-    gl_state::forget_run();
+    gl_state::forget_arrays();
   }
-  brush_state::note_surface(repeat);
-  keep_shape(d, repeat, range, pointed, indices);
-}
-
-[[gnu::hot]] void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
-  if (!draw_repeated(d, drawn)) draw_whole_surface(d, drawn);
 }
 
 }  // namespace
@@ -344,9 +195,13 @@ void keep_shape(const SurfaceDraw& d, const brush_state::SurfaceRepeat& repeat, 
   return result;
 }
 
-unsigned long long repeated_shapes() { return shape_repeats; }
-
-void Mesh::Render() { DrawWithOrder(order); }
+void Mesh::Render() {
+  // Drawn on its own, outside a camera pass's list, a mesh may follow GL calls the caches did not
+  // see; it leaves no index buffer bound for the GL calls that may follow it.
+  gl_state::forget_arrays();
+  DrawWithOrder(order);
+  gl_state::bind_index_buffer(0);
+}
 
 [[gnu::hot]] void Mesh::DrawWithOrder(int drawn_order) {
   brush_state::Marks depth;
@@ -394,16 +249,17 @@ void mesh_update_shadow(Mesh* mesh) {
     Surface& positions = (mesh->anim_render != 0 && anim_surf) ? *anim_surf : *surf;
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    const IndexRange range = index_range(*surf);
+    gl_state::bind_index_buffer(0);
+    const Surface::IndexRange& range = surf->DrawnIndices();
     if (!holds(positions.vert_coords, range.reach, 3) || !holds(surf->vert_norm, range.reach, 3) ||
         !holds(surf->vert_col, range.reach, 4))
       continue;
-    glVertexPointer(3, GL_FLOAT, 0, positions.vert_coords.data());
-    glNormalPointer(GL_FLOAT, 0, surf->vert_norm.data());
-    glColorPointer(4, GL_FLOAT, 0, surf->vert_col.data());
+    gl_state::point_array(gl_state::kPositions, 0, positions.vert_coords.data());
+    gl_state::point_array(gl_state::kNormals, 0, surf->vert_norm.data());
+    gl_state::point_array(gl_state::kColours, 0, surf->vert_col.data());
     push_drawn_matrix(drawn);
-    if (range.count > 0) glDrawElements(GL_TRIANGLES, range.count, GL_UNSIGNED_SHORT, surf->tris.data());
+    if (range.count > 0)
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_SHORT, surf->tris.data());
     glPopMatrix();
   }
 }

@@ -16,7 +16,3 @@ int mesh_alpha(Mesh* mesh);
 // Mesh::UpdateShadow: every surface's triangles from client arrays (positions, normals, colours)
 // under the mesh's matrix; no material, blend or texture state, and no client state is enabled.
 void mesh_update_shadow(Mesh* mesh);
-
-// Surface draws so far that took the last draw's arrays as they were (the same look, units and
-// surface shape, nothing pointed elsewhere since), calling GL for no array.
-unsigned long long repeated_shapes();

@@ -9,6 +9,7 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/material/shader.h"
@@ -279,6 +280,8 @@ void PostFX::Render() {
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glUseProgram(Shader::current_program);
+  // Past the draw's caches.
+  gl_state::forget_arrays();
 }
 
 void PostFX::Drop() {

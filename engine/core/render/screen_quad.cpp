@@ -5,13 +5,16 @@
 
 #include "engine/core/material/shader.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 
 FixedFunction::FixedFunction() { glUseProgram(0); }
 FixedFunction::~FixedFunction() { glUseProgram(Shader::current_program); }
 
 namespace screen_quad {
 
+// The quad's own GL calls go past the draw's caches: they are forgotten on the way in and out.
 void begin() {
+  gl_state::forget_arrays();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -26,6 +29,7 @@ void end() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  gl_state::forget_arrays();
 }
 
 // The normal and colour arrays, enabled for the meshes, would read through whatever pointers the

@@ -12,6 +12,7 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
@@ -322,6 +323,8 @@ void ShadowObject::UpdateCaster() {
 // not start clearing because shadows exist.
 void ShadowObject::Update(Camera* cam) {
   if (!cam) return;
+  // The volumes' own GL calls go past the draw's caches: they are forgotten on the way in and out.
+  gl_state::forget_arrays();
   const char keep_colour = cam->cls_color, keep_depth = cam->cls_zbuffer;
   for (std::size_t l = 0; l < Light::light_list.size(); ++l) {
     Light* light = Light::light_list[l];
@@ -352,6 +355,7 @@ void ShadowObject::Update(Camera* cam) {
   }
   cam->cls_color = keep_colour;
   cam->cls_zbuffer = keep_depth;
+  gl_state::forget_arrays();
 }
 
 // The depth test is switched on for the counting: z-fail counts nothing without it, and an ordered

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/core/render/gl_state.h"
+#include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/mesh_render.h"
@@ -102,6 +103,8 @@ void Stencil::StencilMode(int value, int mode) {
 }
 
 void Stencil::UseStencil() {
+  // The mask's own GL calls go past the draw's caches: they are forgotten on the way in and out.
+  gl_state::forget_arrays();
   // The ambient shader's program, if bound, would draw the mask and the quad.
   glUseProgram(0);
   glClearStencil(stencil_base);

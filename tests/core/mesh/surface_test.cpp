@@ -76,6 +76,41 @@ TEST(Surface, FreshSurfaceAndFirstGrowth) {
   EXPECT_EQ(s.tri_array_size, 4);
 }
 
+// The indices a draw reads and the vertices they reach: found from the triangles, kept while
+// nothing marks the triangles changed, found again once something does (a command, or an index
+// written in place and marked as the vertex arrays are), and again for a new triangle count.
+TEST(Surface, DrawnIndicesFollowTheTriangles) {
+  Surface s;
+  EXPECT_EQ(s.DrawnIndices().count, 0u);
+  EXPECT_EQ(s.DrawnIndices().reach, 0u);
+  for (int i = 0; i < 5; ++i) s.AddVertex(float(i), 0, 0);
+  s.AddTriangle(0, 1, 2);
+  EXPECT_EQ(s.DrawnIndices().count, 3u);
+  EXPECT_EQ(s.DrawnIndices().reach, 3u);
+  s.AddTriangle(1, 3, 2);
+  EXPECT_EQ(s.DrawnIndices().count, 6u);
+  EXPECT_EQ(s.DrawnIndices().reach, 4u);
+
+  // As a buffer refill leaves it: no mark. An index written in place without a mark is not seen.
+  s.reset_vbo = 0;
+  EXPECT_EQ(s.DrawnIndices().reach, 4u);
+  s.tris[0] = 4;
+  EXPECT_EQ(s.DrawnIndices().reach, 4u);
+  s.reset_vbo |= Surface::kTris;
+  EXPECT_EQ(s.DrawnIndices().reach, 5u);
+
+  // A count cut directly is seen without a mark; the indices past the array are never read.
+  s.reset_vbo = 0;
+  s.no_tris = 1;
+  EXPECT_EQ(s.DrawnIndices().count, 3u);
+  EXPECT_EQ(s.DrawnIndices().reach, 5u);
+  s.no_tris = 7;
+  EXPECT_EQ(s.DrawnIndices().count, s.tris.size());
+  s.ClearSurface(0, 1);
+  EXPECT_EQ(s.DrawnIndices().count, 0u);
+  EXPECT_EQ(s.DrawnIndices().reach, 0u);
+}
+
 TEST(Surface, StorageIsMirroredAndReadsBackUnmirrored) {
   struct Vert {
     V3 pos, normal;

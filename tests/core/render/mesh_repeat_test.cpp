@@ -1,7 +1,7 @@
-// A mesh surface drawn right after one that read the same inputs skips its look and texture
-// setters: the GL state it draws with is what the setters would have given it, every input written
-// directly between two equal draws is seen, and so is anything that changes the cached state
-// between them. Read back from GL (state queried, pixels).
+// A mesh surface drawn right after one that read the same inputs finds most of its state already
+// cached: the GL state it draws with is what it has drawn alone, every input written directly
+// between two equal draws is seen, and so is anything that changes the cached state between them.
+// Read back from GL (state queried, pixels).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ std::vector<Reading> drawn_state() {
   return ::testing::AssertionSuccess();
 }
 
-// Draws of a camera pass, made here one by one inside the pass's mesh run and unit batch.
+// Draws of a camera pass, made here one by one inside the pass's unit batch.
 class RepeatedDraw : public RenderScene {
  protected:
   void SetUp() override {
@@ -161,10 +161,8 @@ class RepeatedDraw : public RenderScene {
     gl_state::reset();
     gl_state::set_view(cam->mod_mat);
     gl_state::begin_unit_batch();
-    gl_state::begin_mesh_run();
   }
   void end_pass() {
-    gl_state::end_mesh_run();
     gl_state::end_unit_batch();
     gl_state::forget_view();
   }
@@ -178,7 +176,7 @@ class RepeatedDraw : public RenderScene {
       textures[i] = sharing(*green);
       quads[i]->EntityTexture(textures[i], 0, 0, 0);
     }
-    // A surface's first draw makes its buffers, which forgets the run's state.
+    // A surface's first draw makes its buffers.
     cam->Render();
   }
   void free_pair() {
@@ -198,18 +196,15 @@ class RepeatedDraw : public RenderScene {
   }
 
   // Draws the first quad, then what comes between, then the second in one pass: the second draws
-  // with the state it has alone, and skips its setters or not as expected.
-  void check_second_after_first(const char* what, const std::vector<Reading>& alone, bool repeats,
+  // with the state it has alone.
+  void check_second_after_first(const char* what, const std::vector<Reading>& alone,
                                 const std::function<void()>& between) {
     begin_pass();
     quads[0]->Render();
     between();
-    const unsigned long long before = brush_state::repeated_surfaces();
     quads[1]->Render();
-    const bool repeated = brush_state::repeated_surfaces() != before;
     EXPECT_TRUE(same_state(drawn_state(), alone)) << what;
     end_pass();
-    EXPECT_EQ(repeated, repeats) << what;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
   }
 
@@ -220,63 +215,59 @@ class RepeatedDraw : public RenderScene {
 };
 
 // One input of the second of two equal draws written directly, as core code, tests and handles
-// do; whether the draw may still skip its setters.
+// do.
 struct InputCase {
   const char* what;
   std::function<void(Mesh& quad, Texture& tex, Texture& other)> change;
-  bool repeats;
 };
 
 TEST_F(RepeatedDraw, EveryInputWrittenBetweenTwoEqualDrawsIsSeen) {
   const InputCase cases[] = {
-      {"nothing", [](Mesh&, Texture&, Texture&) {}, true},
-      {"entity colour", [](Mesh& q, Texture&, Texture&) { q.brush.green = 0.25f; }, false},
-      {"entity alpha", [](Mesh& q, Texture&, Texture&) { q.brush.alpha = 0.5f; }, false},
-      {"entity shine", [](Mesh& q, Texture&, Texture&) { q.brush.shine = 0.75f; }, false},
-      {"entity blend", [](Mesh& q, Texture&, Texture&) { q.brush.blend = 3; }, false},
-      {"full-bright", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 1; }, false},
-      {"vertex colours", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 2; }, false},
-      {"flat shading", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 4; }, false},
-      {"no culling", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 16; }, false},
-      {"surface colour", [](Mesh& q, Texture&, Texture&) { q.GetSurface(1)->brush->red = 0.5f; }, false},
+      {"nothing", [](Mesh&, Texture&, Texture&) {}},
+      {"entity colour", [](Mesh& q, Texture&, Texture&) { q.brush.green = 0.25f; }},
+      {"entity alpha", [](Mesh& q, Texture&, Texture&) { q.brush.alpha = 0.5f; }},
+      {"entity shine", [](Mesh& q, Texture&, Texture&) { q.brush.shine = 0.75f; }},
+      {"entity blend", [](Mesh& q, Texture&, Texture&) { q.brush.blend = 3; }},
+      {"full-bright", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 1; }},
+      {"vertex colours", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 2; }},
+      {"flat shading", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 4; }},
+      {"no culling", [](Mesh& q, Texture&, Texture&) { q.brush.fx = 16; }},
+      {"surface colour", [](Mesh& q, Texture&, Texture&) { q.GetSurface(1)->brush->red = 0.5f; }},
       {"surface blend factors",
        [](Mesh& q, Texture&, Texture&) {
          Brush& b = *q.GetSurface(1)->brush;
          b.blend = 6;
          b.gl_blend_src = GL_ONE;
          b.gl_blend_dst = GL_ONE;
-       },
-       false},
+       }},
       {"texture swapped",
        [](Mesh& q, Texture&, Texture& other) {
          q.brush.tex[0] = &other;
          q.brush.cache_frame[0] = other.texture;
-       },
-       false},
-      {"cached frame", [](Mesh& q, Texture&, Texture& other) { q.brush.cache_frame[0] = other.texture; }, false},
-      {"texture blend", [](Mesh&, Texture& t, Texture&) { t.blend = 3; }, false},
-      {"texture combine blend", [](Mesh&, Texture& t, Texture&) { t.blend = 5; }, false},
-      {"texture scale", [](Mesh&, Texture& t, Texture&) { t.u_scale = 2; }, false},
-      {"texture position", [](Mesh&, Texture& t, Texture&) { t.v_pos = 0.25f; }, false},
-      {"texture angle", [](Mesh&, Texture& t, Texture&) { t.angle = 30; }, false},
-      {"texture filter", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMipmapped; }, false},
-      {"texture wrap", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kClampU; }, false},
-      {"masked texture", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMasked; }, false},
-      {"sphere map", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kSphereMap; }, false},
+       }},
+      {"cached frame", [](Mesh& q, Texture&, Texture& other) { q.brush.cache_frame[0] = other.texture; }},
+      {"texture blend", [](Mesh&, Texture& t, Texture&) { t.blend = 3; }},
+      {"texture combine blend", [](Mesh&, Texture& t, Texture&) { t.blend = 5; }},
+      {"texture scale", [](Mesh&, Texture& t, Texture&) { t.u_scale = 2; }},
+      {"texture position", [](Mesh&, Texture& t, Texture&) { t.v_pos = 0.25f; }},
+      {"texture angle", [](Mesh&, Texture& t, Texture&) { t.angle = 30; }},
+      {"texture filter", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMipmapped; }},
+      {"texture wrap", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kClampU; }},
+      {"masked texture", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kMasked; }},
+      {"sphere map", [](Mesh&, Texture& t, Texture&) { t.flags = Texture::kSphereMap; }},
       {"second slot",
        [](Mesh& q, Texture&, Texture& other) {
          q.brush.tex[1] = &other;
          q.brush.cache_frame[1] = other.texture;
          q.brush.no_texs = 2;
-       },
-       false},
+       }},
   };
   for (const InputCase& c : cases) {
     make_pair();
     c.change(*quads[1], *textures[1], *red);
     const std::vector<Reading> alone = second_alone();
 
-    check_second_after_first(c.what, alone, c.repeats, [] {});
+    check_second_after_first(c.what, alone, [] {});
     free_pair();
   }
 }
@@ -285,7 +276,6 @@ TEST_F(RepeatedDraw, EveryInputWrittenBetweenTwoEqualDrawsIsSeen) {
 struct BetweenCase {
   const char* what;
   std::function<void(Mesh* shaded)> between;
-  bool repeats;
   // For a change that lasts: puts back what was before; the second quad drawn alone is drawn
   // with the change.
   std::function<void()> undo = nullptr;
@@ -297,30 +287,27 @@ TEST_F(RepeatedDraw, ACachedStateChangedBetweenTwoEqualDrawsIsSeen) {
   shader->AddShaderFromString("void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }", ShaderObject::kFragment);
   ASSERT_EQ(shader->LinkShader(), 1);
   const BetweenCase cases[] = {
-      {"nothing", [](Mesh*) {}, true},
-      {"a shader material's draw", [](Mesh* shaded) { shaded->Render(); }, false},
-      {"the 2D bracket's reset", [](Mesh*) { gl_state::reset(); }, false},
-      {"a drawer of its own", [](Mesh*) { gl_state::forget_run(); }, false},
-      {"a light switched", [](Mesh*) { gl_state::switch_light(GL_LIGHT0, false); }, false},
-      {"the material set elsewhere", [](Mesh*) { gl_state::forget_material(); }, false},
-      {"a texture bound elsewhere", [](Mesh*) { gl_state::forget_bound_textures(); }, false},
-      {"blending switched by its setter", [](Mesh*) { gl_state::set_blending(true); }, false},
-      {"culling switched by its setter", [](Mesh*) { gl_state::switch_cap(GL_CULL_FACE, false); }, false},
-      {"the blending cache written", [](Mesh*) { Global::alpha_enable = -1; }, false},
-      {"the full-bright cache written", [](Mesh*) { Global::fx1 = -1; }, false},
-      {"the vertex colour cache written", [](Mesh*) { Global::fx2 = -1; }, false},
-      {"the blend mode cache written", [](Mesh*) { Global::blend_mode = -1; }, false},
+      {"nothing", [](Mesh*) {}},
+      {"a shader material's draw", [](Mesh* shaded) { shaded->Render(); }},
+      {"the 2D bracket's reset", [](Mesh*) { gl_state::reset(); }},
+      {"a drawer of its own", [](Mesh*) { gl_state::forget_arrays(); }},
+      {"a light switched", [](Mesh*) { gl_state::switch_light(GL_LIGHT0, false); }},
+      {"the material set elsewhere", [](Mesh*) { gl_state::forget_material(); }},
+      {"a texture bound elsewhere", [](Mesh*) { gl_state::forget_bound_textures(); }},
+      {"blending switched by its setter", [](Mesh*) { gl_state::set_blending(true); }},
+      {"culling switched by its setter", [](Mesh*) { gl_state::switch_cap(GL_CULL_FACE, false); }},
+      {"the blending cache written", [](Mesh*) { Global::alpha_enable = -1; }},
+      {"the full-bright cache written", [](Mesh*) { Global::fx1 = -1; }},
+      {"the vertex colour cache written", [](Mesh*) { Global::fx2 = -1; }},
+      {"the blend mode cache written", [](Mesh*) { Global::blend_mode = -1; }},
       {"a new pass",
        [](Mesh*) {
-         gl_state::end_mesh_run();
          gl_state::end_unit_batch();
          gl_state::begin_unit_batch();
-         gl_state::begin_mesh_run();
-       },
-       false},
-      {"the ambient light written", [](Mesh*) { Global::ambient_red = 0.9f; }, false,
+       }},
+      {"the ambient light written", [](Mesh*) { Global::ambient_red = 0.9f; },
        [red = Global::ambient_red] { Global::ambient_red = red; }},
-      {"fog switched on by the camera", [](Mesh*) { Global::fog_enabled = 1; }, false,
+      {"fog switched on by the camera", [](Mesh*) { Global::fog_enabled = 1; },
        [] { Global::fog_enabled = 0; }},
   };
   for (const BetweenCase& c : cases) {
@@ -331,7 +318,7 @@ TEST_F(RepeatedDraw, ACachedStateChangedBetweenTwoEqualDrawsIsSeen) {
     const std::vector<Reading> alone = second_alone();
     if (c.undo) c.undo();
 
-    check_second_after_first(c.what, alone, c.repeats, [&] { c.between(shaded); });
+    check_second_after_first(c.what, alone, [&] { c.between(shaded); });
     if (c.undo) c.undo();
     shaded->FreeEntity();
     free_pair();
@@ -339,19 +326,25 @@ TEST_F(RepeatedDraw, ACachedStateChangedBetweenTwoEqualDrawsIsSeen) {
   shader->FreeShader();
 }
 
-// Outside a mesh run every setter calls GL: no draw skips them.
+// Outside a pass, a draw after an equal one draws with the state it has alone, and leaves no index
+// buffer bound.
 TEST_F(RepeatedDraw, DrawsOutsideAPassSetTheirStateEachTime) {
   make_pair();
   cam->Update();
   gl_state::reset();
-  const unsigned long long before = brush_state::repeated_surfaces();
+  quads[1]->Render();
+  const std::vector<Reading> alone = drawn_state();
+  gl_state::reset();
   quads[0]->Render();
   quads[1]->Render();
-  EXPECT_EQ(brush_state::repeated_surfaces(), before);
+  EXPECT_TRUE(same_state(drawn_state(), alone));
+  GLint index = -1;
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index);
+  EXPECT_EQ(index, 0);
   free_pair();
 }
 
-// Fog off by flag 8 and depth writes off while blended are set by every draw, repeated or not,
+// Fog off by flag 8 and depth writes off while blended are set by every draw, after an equal one too,
 // and put back after it.
 TEST_F(RepeatedDraw, ARepeatedDrawStillTurnsFogAndDepthWritesOffForItself) {
   cam->CameraFogMode(1);
@@ -363,9 +356,7 @@ TEST_F(RepeatedDraw, ARepeatedDrawStillTurnsFogAndDepthWritesOffForItself) {
     }
     begin_pass();
     quads[0]->Render();
-    const unsigned long long before = brush_state::repeated_surfaces();
     quads[1]->Render();
-    EXPECT_EQ(brush_state::repeated_surfaces(), before + 1) << fx;
     EXPECT_TRUE(glIsEnabled(GL_FOG)) << fx;
     GLboolean writes = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
@@ -382,21 +373,20 @@ struct PassCase {
   const char* what;
   std::function<void(Mesh& middle, Texture& other)> change;
   int r, g, b;  // the middle quad's pixel after the change; -1: as lit alone
-  unsigned long long repeats;  // draws of a pass that repeat the one before
 };
 
 TEST_F(RepeatedDraw, CopiesInAPassShowWhatEachReads) {
   const PassCase cases[] = {
-      {"colour", [](Mesh& m, Texture&) { m.brush.green = 0; }, 0, 0, 0, 0},
+      {"colour", [](Mesh& m, Texture&) { m.brush.green = 0; }, 0, 0, 0},
       {"texture",
        [](Mesh& m, Texture& other) {
          m.brush.tex[0] = &other;
          m.brush.cache_frame[0] = other.texture;
        },
-       255, 0, 0, 0},
-      // Blended, it draws after the opaque two, and the second of those repeats the first.
-      {"alpha", [](Mesh& m, Texture&) { m.brush.alpha = 0.5f; }, 64, 191, 64, 1},
-      {"lit", [](Mesh& m, Texture&) { m.brush.fx = 0; }, -1, -1, -1, 0},
+       255, 0, 0},
+      // Blended, it draws after the opaque two.
+      {"alpha", [](Mesh& m, Texture&) { m.brush.alpha = 0.5f; }, 64, 191, 64},
+      {"lit", [](Mesh& m, Texture&) { m.brush.fx = 0; }, -1, -1, -1},
   };
   const float xs[3] = {-2, 0, 2};
   for (const PassCase& c : cases) {
@@ -424,11 +414,9 @@ TEST_F(RepeatedDraw, CopiesInAPassShowWhatEachReads) {
     }
     c.change(*row[1], *red);
     for (int pass = 0; pass < 2; ++pass) {
-      const unsigned long long before = brush_state::repeated_surfaces();
       cam->Render();
       // The opaque copies draw newest first, the middle one second: the one after it follows a
       // draw that read otherwise.
-      EXPECT_EQ(brush_state::repeated_surfaces() - before, c.repeats) << c.what;
       const gltest::Rgba middle = at(xs[1], 0, 5);
       if (c.r >= 0)
         EXPECT_TRUE(gltest::ColorNear(middle, c.r, c.g, c.b, kTolerance)) << c.what << ": " << middle;
@@ -441,18 +429,17 @@ TEST_F(RepeatedDraw, CopiesInAPassShowWhatEachReads) {
   }
 }
 
-// A still scene of many copies repeats every draw after the first of each pass, and a new pass
-// starts over.
+// A still scene of many copies in a row, full-bright: every pass shows each copy in its texture's
+// colour, the first pass (which makes the shared surface's buffers) as much as the later ones.
 TEST_F(RepeatedDraw, EqualCopiesRepeatAllButTheFirstDrawOfEachPass) {
-  Mesh* master = quad_at(0, 0, 5);
+  Mesh* master = quad_at(-4.5f, 0, 8);
+  master->EntityFX(1, 0);
   master->EntityTexture(green, 0, 0, 0);
-  for (int i = 1; i < 10; ++i) master->CopyEntity(nullptr);
-  // The first pass makes the shared surface's buffers.
-  cam->Render();
+  for (int i = 1; i < 10; ++i) static_cast<Mesh*>(master->CopyEntity(nullptr))->PositionEntity(-4.5f + i, 0, 8, 0);
   for (int pass = 0; pass < 3; ++pass) {
-    const unsigned long long before = brush_state::repeated_surfaces();
     cam->Render();
-    EXPECT_EQ(brush_state::repeated_surfaces() - before, 9u) << pass;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(gltest::ColorNear(at(-4.5f + i, 0, 8), 0, 255, 0, kTolerance)) << pass << " " << i;
   }
 }
 
@@ -483,13 +470,10 @@ std::vector<std::uintptr_t> drawn_arrays() {
 }
 
 // Something done to the surface two copies share, or to what GL draws from, between the draws of
-// the two in one pass; whether the second draw may take the arrays the first left.
+// the two in one pass.
 struct ShapeCase {
   const char* what;
   std::function<void(Surface& shared, Texture& second_texture)> between;
-  // Drawn from buffers, and from memory (where the arrays GL reads are the surface's own, so
-  // that a write into them needs no new pointing).
-  bool repeats_from_buffers, repeats_from_memory;
 };
 
 // Points of the second copy's quad and of the triangle "grown" adds above it.
@@ -497,37 +481,38 @@ const float kSecondPoints[][2] = {{1.5f, 0}, {1.0f, -0.6f}, {2.0f, 0.6f}, {1.5f,
 
 TEST_F(RepeatedDraw, ASharedSurfaceChangedBetweenTwoCopiesIsDrawnAsItNowIs) {
   const ShapeCase cases[] = {
-      {"nothing", [](Surface&, Texture&) {}, true, true},
+      {"nothing", [](Surface&, Texture&) {}},
       {"the indices rewritten in place",
        [](Surface& s, Texture&) {
          std::swap(s.tris[1], s.tris[2]);
          std::swap(s.tris[4], s.tris[5]);
-       },
-       true, true},
+       }},
       {"grown",
        [](Surface& s, Texture&) {
          const int a = s.AddVertex(-0.5f, 1.2f, 0), b = s.AddVertex(0, 2, 0), c = s.AddVertex(0.5f, 1.2f, 0);
          s.AddTriangle(a, b, c);
          s.AddTriangle(a, c, b);
-       },
-       false, false},
-      {"a vertex moved", [](Surface& s, Texture&) { s.VertexCoords(2, 1, 1.8f, 0); }, false, true},
-      {"buffers switched", [](Surface& s, Texture&) { s.vbo_enabled = 1 - s.vbo_enabled; }, false, false},
-      {"more triangles asked for buffers", [](Surface&, Texture&) { Global::vbo_min_tris = 3; }, false, false},
+       }},
+      {"an index raised in place and marked",
+       [](Surface& s, Texture&) {
+         s.tris[0] = static_cast<std::uint16_t>(s.AddVertex(0, 1.8f, 0));
+         s.reset_vbo |= Surface::kTris;
+       }},
+      {"a vertex moved", [](Surface& s, Texture&) { s.VertexCoords(2, 1, 1.8f, 0); }},
+      {"buffers switched", [](Surface& s, Texture&) { s.vbo_enabled = 1 - s.vbo_enabled; }},
+      {"more triangles asked for buffers", [](Surface&, Texture&) { Global::vbo_min_tris = 3; }},
       {"an array moved",
        [](Surface& s, Texture&) {
          VertexArray moved(s.vert_norm.begin(), s.vert_norm.end());
          s.vert_norm.swap(moved);
-       },
-       false, false},
-      {"the second coordinate set", [](Surface&, Texture& t) { t.coords = 1; }, false, false},
+       }},
+      {"the second coordinate set", [](Surface&, Texture& t) { t.coords = 1; }},
       {"normals pointed elsewhere",
        [](Surface&, Texture&) {
          static const float elsewhere[12] = {};
          gl_state::point_array(gl_state::kNormals, 0, elsewhere);
-       },
-       false, false},
-      {"the index buffer let go", [](Surface&, Texture&) { gl_state::bind_index_buffer(0); }, false, true},
+       }},
+      {"the index buffer let go", [](Surface&, Texture&) { gl_state::bind_index_buffer(0); }},
   };
   for (bool buffers : {true, false}) {
     for (const ShapeCase& c : cases) {
@@ -547,14 +532,11 @@ TEST_F(RepeatedDraw, ASharedSurfaceChangedBetweenTwoCopiesIsDrawnAsItNowIs) {
       begin_pass();
       first->Render();
       c.between(shared, *own[1]);
-      const unsigned long long before = repeated_shapes();
       second->Render();
-      const bool repeated = repeated_shapes() != before;
       const std::vector<std::uintptr_t> arrays = drawn_arrays();
       std::vector<gltest::Rgba> pixels;
       for (const auto& p : kSecondPoints) pixels.push_back(at(p[0], p[1], 3));
       end_pass();
-      EXPECT_EQ(repeated, buffers ? c.repeats_from_buffers : c.repeats_from_memory) << what;
 
       // The second copy alone in a pass of its own, as the surface now is.
       begin_pass();
@@ -576,8 +558,8 @@ TEST_F(RepeatedDraw, ASharedSurfaceChangedBetweenTwoCopiesIsDrawnAsItNowIs) {
   }
 }
 
-// In a still scene of copies, every draw after the first of a pass takes the arrays the one
-// before left, and the pixels are those of the whole road.
+// In a still scene of copies, every draw after the first of a pass finds the arrays the one before
+// left, and the pixels are those each copy has alone.
 TEST_F(RepeatedDraw, StillCopiesTakeTheArraysTheDrawBeforeLeft) {
   Mesh* master = quad_at(-2, 0, 5);
   master->EntityFX(1, 0);
@@ -586,16 +568,13 @@ TEST_F(RepeatedDraw, StillCopiesTakeTheArraysTheDrawBeforeLeft) {
   copy->PositionEntity(2, 0, 5, 0);
   cam->Render();
   for (int pass = 0; pass < 2; ++pass) {
-    const unsigned long long before = repeated_shapes();
     cam->Render();
-    EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
     for (float x : {-2.0f, 2.0f}) EXPECT_TRUE(gltest::ColorNear(at(x, 0, 5), 0, 255, 0, kTolerance)) << x;
   }
 }
 
 // Copies sharing one surface beside an ordered copy, a blended copy and a sprite: after the
-// surface grows between two passes every copy shows the new triangle, each in its own colour,
-// and the copies drawn one after another still take the arrays the draw before left.
+// surface grows between two passes every copy shows the new triangle, each in its own colour.
 TEST_F(RepeatedDraw, CopiesOfASurfaceGrownBetweenPassesAllShowIt) {
   Mesh* master = quad_at(-3, 0, 6);
   master->EntityFX(1, 0);
@@ -627,10 +606,7 @@ TEST_F(RepeatedDraw, CopiesOfASurfaceGrownBetweenPassesAllShowIt) {
   shared.AddTriangle(a, b, c);
   shared.AddTriangle(a, c, b);
   for (int pass = 0; pass < 2; ++pass) {
-    const unsigned long long before = repeated_shapes();
     cam->Render();
-    // Of the two plain copies, drawn one after the other, the second takes the first's arrays.
-    EXPECT_EQ(repeated_shapes() - before, 1u) << pass;
     for (int i = 0; i < 4; ++i) {
       const gltest::Rgba want = quad_colour(i);
       EXPECT_TRUE(gltest::ColorNear(at(xs[i], 0, 6), want.r, want.g, want.b, kTolerance)) << pass << " " << i;
