@@ -193,18 +193,6 @@ constexpr StoreNormals store_normals() {
 }
 constexpr StoreNormals kStoreNormals = store_normals();
 
-// One row's position from its vertex bytes q.
-template <bool Turn>
-void write_position(const Frame& fr, const std::uint8_t* q, const Matrix* turn, float f, float* out) {
-  float x = q[0] * fr.scale[0] + fr.translate[0];
-  float y = q[1] * fr.scale[1] + fr.translate[1];
-  float z = q[2] * fr.scale[2] + fr.translate[2];
-  if (Turn) turn->TransformVecBy(f, 1.0f, x, y, z);
-  out[0] = x;
-  out[1] = y;
-  out[2] = -z;
-}
-
 // One row's normal from its vertex bytes q; gives the normal index read.
 std::uint8_t write_normal(const std::uint8_t* q, float* out) {
   const float* t = kStoreNormals.v[q[3]];
@@ -215,16 +203,30 @@ std::uint8_t write_normal(const std::uint8_t* q, float* out) {
 }
 
 // A frame's rows at pos and nrm: the file's positions in order, then the seams' copies. Gives
-// the largest normal index read.
+// the largest normal index read. The frame's terms and the turn are copied into locals, so that
+// the stores cannot be taken to change them and the loops are widened.
 template <bool Turn>
-std::uint8_t write_frame(const Model& m, const Frame& fr, const Matrix* turn, float f, float* pos, float* nrm) {
+std::uint8_t write_frame(const Model& m, const Frame& fr, const Matrix& turn, float f, float* pos, float* nrm) {
   const std::size_t nfile = std::size_t(m.header.num_vertices), nv = m.vertex_position.size();
+  const float sx = fr.scale[0], sy = fr.scale[1], sz = fr.scale[2];
+  const float tx = fr.translate[0], ty = fr.translate[1], tz = fr.translate[2];
+  const Matrix t = turn;
+  const auto position = [&](const std::uint8_t* q, float* out) {
+    float x = q[0] * sx + tx;
+    float y = q[1] * sy + ty;
+    float z = q[2] * sz + tz;
+    if (Turn) t.TransformVecBy(f, 1.0f, x, y, z);
+    out[0] = x;
+    out[1] = y;
+    out[2] = -z;
+  };
+  const std::uint8_t* const verts = fr.verts;
   std::uint8_t most = 0;
-  for (std::size_t v = 0; v < nfile; ++v) write_position<Turn>(fr, fr.verts + 4 * v, turn, f, pos + 3 * v);
-  for (std::size_t v = 0; v < nfile; ++v) most = std::max(most, write_normal(fr.verts + 4 * v, nrm + 3 * v));
+  for (std::size_t v = 0; v < nfile; ++v) position(verts + 4 * v, pos + 3 * v);
+  for (std::size_t v = 0; v < nfile; ++v) most = std::max(most, write_normal(verts + 4 * v, nrm + 3 * v));
   for (std::size_t v = nfile; v < nv; ++v) {
-    const std::uint8_t* q = fr.verts + 4 * std::size_t(m.vertex_position[v]);
-    write_position<Turn>(fr, q, turn, f, pos + 3 * v);
+    const std::uint8_t* q = verts + 4 * std::size_t(m.vertex_position[v]);
+    position(q, pos + 3 * v);
     most = std::max(most, write_normal(q, nrm + 3 * v));
   }
   return most;
@@ -277,11 +279,12 @@ bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, Vert
     float* const p = GrowUnwritten(pos, rows * 3);
     float* const n = GrowUnwritten(nrm, rows * 3);
     const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
+    static const Matrix kNoTurn;
     std::uint8_t most = 0;
     for (std::size_t k = 0; k < m.frames.size(); ++k) {
       const std::size_t at = 3 * k * nv;
-      most = std::max(most, turn ? write_frame<true>(m, m.frames[k], turn, f, p + at, n + at)
-                                 : write_frame<false>(m, m.frames[k], turn, f, p + at, n + at));
+      most = std::max(most, turn ? write_frame<true>(m, m.frames[k], *turn, f, p + at, n + at)
+                                 : write_frame<false>(m, m.frames[k], kNoTurn, f, p + at, n + at));
     }
     ok = most < kNormalCount;
   }

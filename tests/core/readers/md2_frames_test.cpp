@@ -84,9 +84,10 @@ TEST(MD2Frames, TheCoreReadersMeshHoldsThePlainRulesStores) {
   std::vector<float> weights;
   for (int k = 0; k < kFrames; ++k) weights.push_back(float(k));
   EXPECT_TRUE(same_bits(m->anim_surf_list.at(0)->vert_weight4, weights));
+  // Each triangle made as AddTriangle(c[2], c[1], c[0]), which stores its corners in reverse.
   std::vector<std::uint16_t> tris;
   for (const std::array<int, 3>& c : model.corners)
-    for (int k = 0; k < 3; ++k) tris.push_back(std::uint16_t(c[std::size_t(2 - k)]));
+    for (const int v : c) tris.push_back(std::uint16_t(v));
   EXPECT_EQ(std::vector<std::uint16_t>(s.tris.begin(), s.tris.begin() + long(std::min(s.tris.size(), tris.size()))),
             tris);
   m->FreeEntity();
