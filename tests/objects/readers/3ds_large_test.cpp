@@ -110,8 +110,11 @@ TEST_F(Large3DS, EverySurfaceOfALargeFileHasTheNormalsOfItsTriangles) {
       ASSERT_EQ(got.size(), renormalled.size()) << what;
       for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == renormalled[i]) << what << ", surface " << i;
       // The core reader pays no heed to the setting.
-      if (transform == 0) kept = got;
-      else if (r == Reader::kCore) EXPECT_TRUE(got == kept) << what;
+      if (transform == 0) {
+        kept = got;
+      } else if (r == Reader::kCore) {
+        EXPECT_TRUE(got == kept) << what;
+      }
     }
   }
 }
