@@ -204,7 +204,7 @@ std::uint8_t write_normal(const std::uint8_t* q, float* out) {
 
 // A frame's rows at pos and nrm: the file's positions in order, then the seams' copies. Gives
 // the largest normal index read. The frame's terms and the turn are copied into locals, so that
-// the stores cannot be taken to change them and the loops are widened.
+// the compiler need not read them again after every store.
 template <bool Turn>
 std::uint8_t write_frame(const Model& m, const Frame& fr, const Matrix& turn, float f, float* pos, float* nrm) {
   const std::size_t nfile = std::size_t(m.header.num_vertices), nv = m.vertex_position.size();
