@@ -31,7 +31,9 @@ TEST(ReaderThreads, EveryPieceRunsOnceWithPieceZeroOnTheCallingThread) {
           if (k == 0) first = std::this_thread::get_id();
         });
         for (std::size_t k = 0; k < count; ++k) ASSERT_EQ(runs[k], 1) << threads << " threads, piece " << k;
-        if (count > 0) EXPECT_EQ(first, std::this_thread::get_id()) << threads;
+        if (count > 0) {
+          EXPECT_EQ(first, std::this_thread::get_id()) << threads;
+        }
       }
     }
   }
