@@ -250,9 +250,6 @@ const bool registered = [] {
   RegisterLoad("importer/3ds_1m_triangles/core", m3ds_core<m3ds_large>);
   RegisterLoad("importer/3ds_1m_triangles/objects_static", m3ds_objects<m3ds_large>);
   RegisterLoad("importer/3ds_1m_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_large>);
-  RegisterLoad("importer/3ds_1m_triangles/core_1_thread", on_threads<m3ds_core<m3ds_large>, 1>);
-  RegisterLoad("importer/3ds_1m_triangles/objects_static_1_thread", on_threads<m3ds_objects<m3ds_large>, 1>);
-  RegisterLoad("importer/3ds_1m_triangles/objects_hierarchical_1_thread", on_threads<m3ds_hierarchical<m3ds_large>, 1>);
   RegisterLoad("importer/3ds_200_triangles/core", m3ds_core<m3ds_small>);
   RegisterLoad("importer/3ds_200_triangles/objects_static", m3ds_objects<m3ds_small>);
   RegisterLoad("importer/3ds_200_triangles/objects_hierarchical", m3ds_hierarchical<m3ds_small>);

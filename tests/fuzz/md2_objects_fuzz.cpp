@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/readers/md2_format.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/tarnel.h"
@@ -25,11 +23,6 @@ void start_once() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // An input of odd length has its frame stores written on three threads however few its rows, so
-  // that both roads are fuzzed.
-  const bool threads = size % 2 == 1;
-  md2::SetThreadRows(threads ? 1 : 0, 1);
-  reader_threads::SetMost(threads ? 3 : 0);
   start_once();
   platform::MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   try {

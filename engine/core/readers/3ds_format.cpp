@@ -5,12 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/core/mesh/surface.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 
 namespace m3ds {
@@ -316,8 +311,6 @@ class FlatWalk {
 
 }  // namespace
 
-std::size_t NormalThreads(std::size_t bytes) { return std::min<std::size_t>(reader_threads::For(bytes), 4); }
-
 void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
   if (moved.empty()) return;
   std::vector<char> gone(std::size_t(s->no_tris), 0);
@@ -335,27 +328,14 @@ void WalkFlat(ByteReader& in, FlatVisitor& visitor, bool stop_at_zero) { FlatWal
 
 namespace {
 
-// The highest vertex any of the faces names.
+// The highest vertex any of the faces names: the first three of each entry's four 16-bit words,
+// in a loop the compiler widens.
 int highest_corner(const ListBytes& faces) {
-  int highest = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Two entries a register, the flags words masked out: max(v, m) = (v - m, floored at 0) + m.
-  const __m128i corners = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
-  __m128i most = _mm_setzero_si128();
-  for (; i + 2 <= faces.count; i += 2) {
-    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(faces.bytes + i * 8)), corners);
-    most = _mm_add_epi16(_mm_subs_epu16(v, most), most);
-  }
-  alignas(16) std::uint16_t lanes[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
-  for (const std::uint16_t lane : lanes) highest = std::max(highest, int(lane));
-#endif
-  for (; i < faces.count; ++i) {
-    const Face f = FaceAt(faces, i);
-    highest = std::max({highest, f.a, f.b, f.c});
-  }
-  return highest;
+  unsigned highest = 0;
+  const std::uint8_t* p = faces.bytes;
+  for (std::size_t i = 0; i < faces.count; ++i, p += 8)
+    for (int k = 0; k < 6; k += 2) highest = std::max(highest, unsigned(p[k] | p[k + 1] << 8));
+  return int(highest);
 }
 
 }  // namespace

@@ -186,11 +186,6 @@ void AppendFaces(Surface& s, const ListBytes& faces, bool reversed);
 // VertexTexCoords does for each, up to the shorter of the list and the vertices.
 void SetMapCoords(Surface& s, const ListBytes& uv);
 
-// How many threads a load of a file of so many bytes works its surfaces' normals out on: the
-// readers' count, at most four (three beside the walk keep up with it; more only wait for a turn
-// on a busy machine).
-std::size_t NormalThreads(std::size_t bytes);
-
 // Removes the given triangles (any order, repeats and numbers past the list allowed) in one pass,
 // the others keeping their order, as removing them one by one from the highest number down would.
 void RemoveTriangles(Surface* s, const std::vector<int>& moved);

@@ -14,7 +14,6 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/3ds_format.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/files/file.h"
 
@@ -24,8 +23,7 @@ using m3ds::FormatError;
 
 class Core3DSLoad : public m3ds::FlatVisitor {
  public:
-  // threads: how many the surfaces' normals may be worked out on.
-  Core3DSLoad(Entity* parent, std::size_t threads) : mesh_(Mesh::CreateMesh(parent)), normals_(threads) {}
+  explicit Core3DSLoad(Entity* parent) : mesh_(Mesh::CreateMesh(parent)) {}
   ~Core3DSLoad() override;
 
   Mesh* Finish();
@@ -64,19 +62,15 @@ class Core3DSLoad : public m3ds::FlatVisitor {
   // The diffuse colour each material's own block gave, for the materials that have one.
   std::unordered_map<const Brush*, std::array<std::uint8_t, 3>> diffuse_;
   bool succeeded_ = false;
-  // The normals of the closed triangle meshes' surfaces, worked out while the walk goes on.
-  reader_jobs::Jobs normals_;
 };
 
 Core3DSLoad::~Core3DSLoad() {
-  normals_.Drain();
   if (succeeded_) return;
   mesh_->FreeEntity();
   for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
 }
 
-// The triangle mesh's surfaces are done: each gets its normals while its arrays are fresh (on
-// another thread, the walk touching them no more).
+// The triangle mesh's surfaces are done: each gets its normals while its arrays are fresh.
 void Core3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
@@ -87,10 +81,7 @@ void Core3DSLoad::close_trimesh() {
     delete surface_;
     mesh_->no_surfs = int(list.size());
   }
-  for (std::size_t i = first_new_; i < list.size(); ++i) {
-    Surface* s = list[i];
-    normals_.Add([s] { s->UpdateNormals(); });
-  }
+  for (std::size_t i = first_new_; i < list.size(); ++i) list[i]->UpdateNormals();
   surface_ = nullptr;
 }
 
@@ -189,7 +180,6 @@ void Core3DSLoad::MapParam(std::uint16_t id, float value) {
 // Every surface is made within a triangle mesh, so each has its normals once the last is closed.
 Mesh* Core3DSLoad::Finish() {
   close_trimesh();
-  normals_.Finish();
   mesh_->class_name = "Mesh";
   succeeded_ = true;
   return mesh_;
@@ -206,7 +196,7 @@ Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
   File::CloseFile(opened);
   if (!read || !m3ds::MainChunkValid(bytes.get(), size, std::int64_t(size))) return nullptr;
   try {
-    Core3DSLoad load(parent_ent, m3ds::NormalThreads(size));
+    Core3DSLoad load(parent_ent);
     m3ds::ByteReader in(bytes.get(), size);
     m3ds::WalkFlat(in, load, false);
     return load.Finish();

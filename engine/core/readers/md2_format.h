@@ -6,17 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/mesh/vertex_array.h"
 #include "engine/core/scene/maths.h"
-
-namespace reader_jobs {
-class Jobs;
-}
 
 namespace md2 {
 
@@ -101,32 +96,13 @@ struct Model {
   float VertexV(std::size_t v) const { return vertex_st[v] < 0 ? 0.0f : V(std::size_t(vertex_st[v])); }
 };
 
-// An array that WriteFrameStores fills with count copies of one value beside the frame stores (on
-// a thread of its own when those are worked on several): an array of the surface's as large as
-// they are, which the reader would otherwise fill on its own thread.
+// An array that WriteFrameStores fills with count copies of one value beside the frame stores: an
+// array of the surface's as large as they are.
 struct Fill {
   VertexArray* values;
   std::size_t count;
   float value;
 };
-
-// Models with this many frame rows (frames x surface vertices) or more have their frame stores
-// written on several threads (reader_threads::Most() at most). Handing work to another thread and
-// taking it back costs tens of microseconds on some machines (a virtual one's sleeping processors
-// wake slowly), as long as writing a few hundred thousand rows takes: below this, one thread is
-// faster, and the others are taken only for models larger still.
-constexpr std::size_t kThreadsFromRows = std::size_t(1) << 19;
-// Frame rows a thread at least.
-constexpr std::size_t kThreadRows = std::size_t(1) << 18;
-// The threads WriteFrameStores works a model of so many frame rows on: one below kThreadsFromRows,
-// else two or one per kThreadRows rows, and at most reader_threads::Most().
-std::size_t ThreadsFor(std::size_t rows);
-// For tests and fuzzing: the two numbers above in their place (0 for either restores its own), so
-// that small models are worked on several threads too.
-void SetThreadRows(std::size_t from_rows, std::size_t rows_a_thread);
-// For tests: whether positions and normals may take the sixteen-at-a-time road where the processor
-// has it (allowed by default); gives whether that road is now taken.
-bool AllowWidePositions(bool allowed);
 
 // Fills pos and nrm with every frame's store, frame after frame: for each surface vertex the
 // position (x, y, -z) of its file position, passed through turn first when one is given (as
@@ -134,37 +110,8 @@ bool AllowWidePositions(bool allowed);
 // frames x surface vertices x 3 floats, or surface vertices x 3 zeros when there is no frame; each
 // fill's array holds its count of its value. The normal index of every frame vertex is checked
 // here, as it is read: false when one is past the table, and then the arrays hold nothing to use.
-// The result is the same bit for bit whatever the number of threads.
 bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
                       std::initializer_list<Fill> fills = {});
-
-// WriteFrameStores in two steps, for a reader that reads the frames after the rest of the file:
-// made once ParseHead has read the model (its frames not read yet), it takes the arrays' room and
-// has the threads start on sizing and filling them; Write, once ParseFrames has read the frames,
-// writes the stores and gives what WriteFrameStores gives. Without Write, the arrays hold nothing
-// to use. The writer keeps references to the model, the turn and the arrays.
-class FrameStoreWriter {
- public:
-  FrameStoreWriter(const Model& m, const Matrix* turn, VertexArray& pos, VertexArray& nrm,
-                   std::initializer_list<Fill> fills = {});
-  ~FrameStoreWriter();
-  FrameStoreWriter(const FrameStoreWriter&) = delete;
-  FrameStoreWriter& operator=(const FrameStoreWriter&) = delete;
-
-  bool Write();
-
- private:
-  class Shared;
-
-  const Model& m_;
-  const Matrix* turn_;
-  VertexArray& pos_;
-  VertexArray& nrm_;
-  std::vector<Fill> fills_;
-  std::size_t rows_ = 0;
-  std::unique_ptr<Shared> shared_;
-  std::unique_ptr<reader_jobs::Jobs> jobs_;
-};
 
 enum class Problem {
   kNone,
@@ -180,15 +127,5 @@ enum class Problem {
 // vertices are left where they lie, their normal indices unchecked: WriteFrameStores checks those
 // as it reads them, so a reader takes a file only once that has succeeded too.
 Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out);
-
-// Parse in two steps, for a reader that reads the frames after the rest of the file. HeadSize is
-// how many of the file's first bytes ParseHead needs, from the header at data (kHeaderSize bytes
-// or all of a shorter file) of a file of size bytes: up to the end of its other tables when the
-// frames lie past them all, else the whole file. ParseHead gives what Parse gives from those bytes
-// (size still the whole file's), with the frames counted but not read; once the rest is there,
-// ParseFrames reads them.
-std::size_t HeadSize(const std::uint8_t* data, std::size_t size, bool with_skins);
-Problem ParseHead(const std::uint8_t* data, std::size_t size, bool with_skins, Model& out);
-void ParseFrames(const std::uint8_t* data, Model& out);
 
 }  // namespace md2

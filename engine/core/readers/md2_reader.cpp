@@ -22,14 +22,6 @@ struct Stores {
   VertexArray pos, nrm, col, tex1;
 };
 
-std::unique_ptr<md2::FrameStoreWriter> start_stores(const md2::Model& model, Stores& stores) {
-  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
-  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
-  return std::make_unique<md2::FrameStoreWriter>(
-      model, nullptr, stores.pos, stores.nrm,
-      std::initializer_list<md2::Fill>{{&stores.col, stored * 4, nf > 0 ? 1.0f : 0.0f}, {&stores.tex1, stored * 2, 0.0f}});
-}
-
 Mesh* build(const md2::Model& model, Stores& stores, Entity* parent_ent) {
   const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
 
@@ -78,31 +70,22 @@ Mesh* LoadMD2Mesh(const std::string& file, Entity* parent_ent) {
   if (path.empty()) return nullptr;
   File* f = File::ReadFile(path);
   if (!f) return nullptr;
-  // The header and the tables first; the frames, most of the file, are read while the load's
-  // threads make the arrays ready for them.
-  const int length = File::FileSize(f);
-  const std::size_t size = std::size_t(std::max(length, 0));
-  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size + 1]);
-  const auto read = [&](std::size_t from, std::size_t to) {
-    return to <= from || File::ReadBlock(f, bytes.get() + from, 1, int(to - from)) == int(to - from);
-  };
-  File::SeekFile(f, 0);
-  const std::size_t header = std::min(size, md2::kHeaderSize);
-  const std::size_t head = read(0, header) ? md2::HeadSize(bytes.get(), size, false) : 0;
-  md2::Model model;
-  Stores stores;
-  std::unique_ptr<md2::FrameStoreWriter> writer;
-  bool ok = length >= 8 && head >= header && read(header, head) &&
-            md2::ParseHead(bytes.get(), size, false, model) == md2::Problem::kNone &&
-            model.header.ident == md2::kMagic && model.header.version == md2::kVersion;
-  if (ok) writer = start_stores(model, stores);
-  ok = ok && read(head, size);
+  const bool long_enough = File::FileSize(f) >= 8;
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  const bool read = File::ReadAll(f, bytes, size);
   File::CloseFile(f);
-  if (!ok) return nullptr;
-  md2::ParseFrames(bytes.get(), model);
+  md2::Model model;
+  if (!long_enough || !read || md2::Parse(bytes.get(), size, false, model) != md2::Problem::kNone ||
+      model.header.ident != md2::kMagic || model.header.version != md2::kVersion)
+    return nullptr;
   // The frames are written before anything is made, so a bad normal index leaves nothing behind.
-  if (!writer->Write()) return nullptr;
-  writer.reset();
+  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
+  const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
+  Stores stores;
+  if (!md2::WriteFrameStores(model, nullptr, stores.pos, stores.nrm,
+                             {{&stores.col, stored * 4, nf > 0 ? 1.0f : 0.0f}, {&stores.tex1, stored * 2, 0.0f}}))
+    return nullptr;
   return build(model, stores, parent_ent);
 }
 

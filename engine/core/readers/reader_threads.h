@@ -1,10 +1,9 @@
-// How many threads the text readers work a large file on, and the running of one piece of work a
-// thread. A model comes out the same whatever the count; the count only changes how fast.
+// How many threads the text readers work a large file on, and the one way they do it: ParallelFor
+// over a pool of threads kept for the process. A model comes out the same whatever the count; the
+// count only changes how fast.
 #pragma once
 
 #include <cstddef>
-
-#include "engine/core/readers/reader_jobs.h"
 
 namespace reader_threads {
 
@@ -23,17 +22,20 @@ std::size_t For(std::size_t bytes);
 // leaves its share to the others.
 std::size_t Pieces(std::size_t bytes);
 
-// Runs work(k) for every k below count, k = 0 on this thread and the others on the threads of a
-// load's pool when one is given, else of a pool of this call's own (up to count threads; this one
-// alone when no thread can be had). The error of the lowest k is thrown here once all are done.
+namespace detail {
+using PieceCall = void (*)(const void* work, std::size_t piece);
+void run_pieces(std::size_t count, PieceCall call, const void* work);
+}  // namespace detail
+
+// Runs work(k) for every k below count and returns once all are done: k = 0 on this thread, the
+// others taken in order by this thread and up to Most() - 1 of the kept pool's. The error of the
+// lowest k that failed is thrown here (on one thread the pieces run in order and stop at the
+// first error). A piece may call ParallelFor itself, and loads on several threads may call it at
+// once: each call's own thread works its pieces, so none waits for a thread that is not working.
 template <class Work>
-void OnThreads(reader_jobs::Jobs* jobs, std::size_t count, const Work& work) {
-  if (jobs) {
-    jobs->Each(count, work);
-    return;
-  }
-  reader_jobs::Jobs own(count);
-  own.Each(count, work);
+void ParallelFor(std::size_t count, const Work& work) {
+  detail::run_pieces(
+      count, [](const void* w, std::size_t k) { (*static_cast<const Work*>(w))(k); }, &work);
 }
 
 }  // namespace reader_threads

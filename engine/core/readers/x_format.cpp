@@ -225,7 +225,7 @@ std::size_t normalise_piece(char* text, std::size_t size, PieceStops* stops) {
 // have left theirs. Piece k's bytes start at placed[k] after.
 template <class CanCut, class Prepare, class Compact>
 std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cut, const Prepare& prepare,
-                              const Compact& compact, std::vector<std::size_t>& placed, reader_jobs::Jobs* jobs) {
+                              const Compact& compact, std::vector<std::size_t>& placed) {
   const std::size_t pieces = reader_threads::Pieces(size);
   if (pieces <= 1) {
     prepare(std::size_t(1));
@@ -247,7 +247,7 @@ std::size_t compact_in_pieces(char* text, std::size_t size, const CanCut& can_cu
   std::mutex mutex;
   std::size_t next = 0, out = 0;  // the next piece to move and where it goes, under the mutex
   prepare(count);
-  reader_threads::OnThreads(jobs, count, [&](std::size_t k) {
+  reader_threads::ParallelFor(count, [&](std::size_t k) {
     const std::size_t kept = compact(k, text + from[k], from[k + 1] - from[k]);
     std::unique_lock<std::mutex> lock(mutex);
     length[k] = kept;
@@ -287,7 +287,7 @@ std::size_t remove_spaces(char* text, std::size_t size) {
 // it, and no run of blanks reaches past its end, so each comes out as it would in the whole.
 namespace {
 
-std::size_t normalise(char* text, std::size_t size, TextStops* stops, reader_jobs::Jobs* jobs) {
+std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
   const auto kept = [&](std::size_t j) { return static_cast<unsigned char>(text[j]) > 32; };
   std::vector<PieceStops> pieces;
   std::vector<std::size_t> placed;
@@ -300,7 +300,7 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops, reader_job
       [&](std::size_t k, char* piece, std::size_t piece_size) {
         return normalise_piece(piece, piece_size, stops ? &pieces[k] : nullptr);
       },
-      placed, jobs);
+      placed);
   if (!stops) return length;
   stops->base = text;
   stops->at.clear();
@@ -316,17 +316,15 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops, reader_job
 
 }  // namespace
 
-std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr, nullptr); }
+std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
 
-std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops, reader_jobs::Jobs* jobs) {
-  return normalise(text, size, &stops, jobs);
-}
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
 
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size, reader_jobs::Jobs* jobs) {
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
   std::vector<std::size_t> placed;
   return compact_in_pieces(
       text, size, [](std::size_t) { return true; }, [](std::size_t) {},
-      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed, jobs);
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_spaces(piece, piece_size); }, placed);
 }
 
 namespace {
@@ -398,13 +396,13 @@ int first_letter(std::string_view text, std::size_t from, std::size_t to) {
   return -1;
 }
 
-// The same, a long text looked through in pieces on the threads of jobs when given: the first
+// The same, a long text looked through in pieces on several threads with on_threads: the first
 // piece that holds one gives it.
-int first_letter(std::string_view text, reader_jobs::Jobs* jobs) {
-  const std::size_t pieces = jobs ? reader_threads::Pieces(text.size()) : 1;
+int first_letter(std::string_view text, bool on_threads) {
+  const std::size_t pieces = on_threads ? reader_threads::Pieces(text.size()) : 1;
   if (pieces <= 1) return first_letter(text, 0, text.size());
   std::vector<int> found(pieces, -1);
-  reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+  reader_threads::ParallelFor(pieces, [&](std::size_t k) {
     found[k] = first_letter(text, text.size() * k / pieces, text.size() * (k + 1) / pieces);
   });
   for (const int at : found)
@@ -449,7 +447,7 @@ struct Pending {
   int depth;
 };
 
-void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops, reader_jobs::Jobs* jobs) {
+void read_level(const Pending& level, std::vector<Pending>& work, const TextStops* stops, bool on_threads) {
   std::string_view text = level.text;
   while (!text.empty()) {
     const std::size_t brace = next_brace(text, stops);
@@ -473,30 +471,30 @@ void read_level(const Pending& level, std::vector<Pending>& work, const TextStop
     }
     const bool nests = node->type == "frame" || node->type == "mesh";
     const bool list = node->type == "meshmateriallist";
-    const int k = (nests || list) && level.depth < kMaxDepth ? first_letter(body, jobs) : -1;
+    const int k = (nests || list) && level.depth < kMaxDepth ? first_letter(body, on_threads) : -1;
     node->data = nests && k >= 0 ? body.substr(0, std::size_t(k)) : body;
     if (k >= 0) work.push_back({node.get(), body.substr(std::size_t(k)), level.depth + 1});
     level.parent->children.push_back(std::move(node));
   }
 }
 
-std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops, reader_jobs::Jobs* jobs) {
+std::unique_ptr<XNode> parse(std::string_view text, const TextStops* stops, bool on_threads) {
   auto root = std::make_unique<XNode>();
   std::vector<Pending> work{{root.get(), trim(text), 0}};
   while (!work.empty()) {
     const Pending level = work.back();
     work.pop_back();
-    read_level(level, work, stops, jobs);
+    read_level(level, work, stops, on_threads);
   }
   return root;
 }
 
 }  // namespace
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr, nullptr); }
+std::unique_ptr<XNode> ParseXNodes(std::string_view text) { return parse(text, nullptr, false); }
 
-std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, reader_jobs::Jobs* jobs) {
-  return parse(text, &stops, jobs);
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, bool on_threads) {
+  return parse(text, &stops, on_threads);
 }
 
 namespace {

@@ -10,9 +10,6 @@
 
 class File;
 
-namespace reader_jobs {
-class Jobs;
-}
 
 namespace xfile {
 
@@ -54,11 +51,11 @@ struct TextStops {
   std::vector<std::size_t> at;  // from base, in order
   bool kept = false;
 };
-// NormaliseInPlace, noting the stops of the result; the pieces go on the threads of jobs when given.
-std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops, reader_jobs::Jobs* jobs = nullptr);
+// NormaliseInPlace, noting the stops of the result.
+std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops);
 // The text's spaces taken out where it lies: returns the length left. A long text is worked in
 // pieces on several threads as NormaliseInPlace does.
-std::size_t RemoveSpacesInPlace(char* text, std::size_t size, reader_jobs::Jobs* jobs = nullptr);
+std::size_t RemoveSpacesInPlace(char* text, std::size_t size);
 // Index of the "}" closing a brace opened just before text, or -1. Braces inside double quotes
 // are not counted.
 int MatchingBrace(std::string_view text);
@@ -70,8 +67,8 @@ int FirstLetter(std::string_view text);
 // top-level templates in file order. The nodes' data are views into text.
 std::unique_ptr<XNode> ParseXNodes(std::string_view text);
 // The same, taking the braces and quotes from stops where they were kept for text; long bodies are
-// looked through on the threads of jobs when given.
-std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, reader_jobs::Jobs* jobs = nullptr);
+// looked through on several threads with on_threads.
+std::unique_ptr<XNode> ParseXNodes(std::string_view text, const TextStops& stops, bool on_threads = false);
 
 // The nodes of type (lower case) from start down, in file order: start itself when it matches, then
 // its descendants; below start, the inside of a mesh is searched only for meshes.

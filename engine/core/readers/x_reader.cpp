@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -28,7 +29,6 @@
 #include "engine/core/files/file.h"
 #include "engine/core/readers/byte_words.h"
 #include "engine/core/readers/decimal_text.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/core/readers/x_format.h"
@@ -240,7 +240,7 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   return done(std::string::npos);
 }
 
-CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::size_t from = 0) {
+CountedList counted_list(std::string_view data, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
@@ -269,7 +269,7 @@ CountedList counted_list(reader_jobs::Jobs* jobs, std::string_view data, std::si
       std::vector<Piece> parts(pieces);
       const std::size_t step = (data.size() - head) / pieces;
       std::atomic<std::size_t> first_end{pieces};  // the lowest piece found to hold the end
-      reader_threads::OnThreads(jobs, pieces, [&](std::size_t k) {
+      reader_threads::ParallelFor(pieces, [&](std::size_t k) {
         if (first_end.load(std::memory_order_relaxed) < k) return;
         const std::size_t at = head + step * k, to = k + 1 == pieces ? data.size() : at + step;
         parts[k].end = find_list_end(data, at, to, list_at, kCutEvery, parts[k].items, parts[k].cuts);
@@ -414,7 +414,7 @@ using Floats = VertexArray;
 // Long lists are read on several threads, each from an item start of its own up to the next
 // one's, into the places a reading from the front gives them: the result, and the error found
 // first in file order, are the same whatever the number of threads.
-using reader_threads::OnThreads;
+using reader_threads::ParallelFor;
 
 // A list cut into pieces at item starts: piece k starts at from[k] (0, or just past a ";") with
 // item first[k]; first.back() is the count of every item.
@@ -440,15 +440,15 @@ Pieces cut_list(const CountedList& l) {
 
 // work(from, to) over the rows below count, in as many pieces as a text of bytes is worked in.
 template <class Work>
-void in_pieces(reader_jobs::Jobs* jobs, std::size_t bytes, std::size_t count, const Work& work) {
+void in_pieces(std::size_t bytes, std::size_t count, const Work& work) {
   const std::size_t pieces = std::min(reader_threads::Pieces(bytes), std::max<std::size_t>(count, 1));
-  OnThreads(jobs, pieces, [&](std::size_t k) { work(count * k / pieces, count * (k + 1) / pieces); });
+  ParallelFor(pieces, [&](std::size_t k) { work(count * k / pieces, count * (k + 1) / pieces); });
 }
 
 // The first count items of a list of items as numbers, into out.
-void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t count, float* out) {
+void read_floats(const CountedList& l, std::size_t count, float* out) {
   const Pieces p = cut_list(l);
-  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
+  ParallelFor(p.from.size(), [&](std::size_t k) {
     Items it(l.list, false, p.from[k]);
     for (std::size_t i = p.first[k], end = std::min(p.first[k + 1], count); i < end; ++i) out[i] = it.NextFloat();
   });
@@ -457,7 +457,7 @@ void read_floats(reader_jobs::Jobs* jobs, const CountedList& l, std::size_t coun
 // The triangles of a face list of a mesh of verts vertices, and face_tris: face k's triangles are
 // tris[face_tris[k]] up to tris[face_tris[k + 1]]. Three indices give a triangle, four give two,
 // others none; an index outside the vertices is BadData.
-void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, Triangles& tris,
+void read_faces(const CountedList& faces, long verts, Triangles& tris,
                 std::vector<int>& face_tris) {
   const std::size_t count = std::size_t(faces.count);
   const Pieces p = cut_list(faces);
@@ -472,7 +472,7 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, T
   // Room for a triangle a face, as the pieces together take when every face is a triangle, so
   // that putting them together moves none of the first piece's.
   if (parts.size() > 1) tris.reserve(count);
-  OnThreads(jobs, p.from.size(), [&](std::size_t k) {
+  ParallelFor(p.from.size(), [&](std::size_t k) {
     // Filled as locals and moved into place once: the vectors' ends, written at every face, would
     // otherwise share cache lines with those of the pieces beside them.
     Triangles out;
@@ -522,7 +522,7 @@ void read_faces(reader_jobs::Jobs* jobs, const CountedList& faces, long verts, T
   }
   GrowUnwritten(tris, tri_at.back() + parts.back().tris.size() - tris.size());
   face_tris.resize(end_at.back() + parts.back().ends.size());
-  OnThreads(jobs, parts.size() - 1, [&](std::size_t j) {
+  ParallelFor(parts.size() - 1, [&](std::size_t j) {
     const std::size_t k = j + 1;
     std::copy(parts[k].tris.begin(), parts[k].tris.end(), tris.begin() + long(tri_at[k]));
     const int base = int(tri_at[k]);
@@ -626,27 +626,30 @@ void split_shared(const Triangles& tris, std::size_t verts, const std::vector<in
 
 class XLoad {
  public:
-  XLoad(Entity* parent, char* text, std::size_t size, reader_jobs::Jobs& jobs, std::size_t threads)
-      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), jobs_(jobs), threads_(threads) {}
+  // on_threads: whether the surfaces of a mesh are filled on several threads.
+  XLoad(Entity* parent, char* text, std::size_t size, bool on_threads)
+      : result_(Mesh::CreateMesh(parent)), text_(text), text_size_(size), on_threads_(on_threads) {}
   ~XLoad();
   Mesh* Run(XNode* root);
 
  private:
   void read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>& brushes, std::vector<std::string>& names);
   void walk_frame(XNode* frame, const Transform& outer);
-  std::string_view without_spaces(XNode* node, reader_jobs::Jobs* jobs);
+  std::string_view without_spaces(XNode* node);
   void build_mesh(XNode* mesh, const Transform& t);
   void assign_materials(XNode* mesh, XNode* list, const std::vector<int>& face_tris,
                         std::vector<int>& material_of, std::vector<const Brush*>& paints);
-  void add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut);
+  // The work that fills a mesh's surfaces once they are all made, a surface a piece.
+  using Fills = std::vector<std::function<void()>>;
+  void add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut,
+                          Fills& fills);
   void remove_surface(Surface* s);
   static Transform read_transform(const XNode* node);
 
   Mesh* result_;
   char* text_;
   std::size_t text_size_;
-  reader_jobs::Jobs& jobs_;  // the load's threads; no job is left running once a mesh is built
-  std::size_t threads_;      // how many threads jobs_ was made for
+  bool on_threads_;
   std::deque<std::string> owned_;  // data compacted out of place
   std::vector<Brush*> global_brushes_;
   std::vector<std::string> global_names_;
@@ -657,7 +660,6 @@ class XLoad {
 
 // The file's brushes go on every way out, as the B3D reader's do: the surfaces hold copies of them.
 XLoad::~XLoad() {
-  jobs_.Drain();
   for (auto it = made_brushes_.rbegin(); it != made_brushes_.rend(); ++it) (*it)->FreeBrush();
   if (succeeded_) return;
   result_->FreeEntity();
@@ -744,7 +746,7 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
 
 // A node's data without its spaces, moved together where it lies in the load's text (or copied,
 // for data from elsewhere). The node keeps the shorter view, so doing it twice changes nothing.
-std::string_view XLoad::without_spaces(XNode* node, reader_jobs::Jobs* jobs) {
+std::string_view XLoad::without_spaces(XNode* node) {
   const std::string_view d = node->data;
   const auto at = reinterpret_cast<std::uintptr_t>(d.data()), base = reinterpret_cast<std::uintptr_t>(text_);
   if (d.empty() || at < base || at + d.size() > base + text_size_) {
@@ -752,20 +754,20 @@ std::string_view XLoad::without_spaces(XNode* node, reader_jobs::Jobs* jobs) {
     return node->data = owned_.back();
   }
   char* const first = text_ + (at - base);
-  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size(), jobs));
+  return node->data = std::string_view(first, xfile::RemoveSpacesInPlace(first, d.size()));
 }
 
 void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // The data comes from normalised text, which holds no tabs: the spaces are all there is to drop.
-  const std::string_view data = without_spaces(mesh, &jobs_);
+  const std::string_view data = without_spaces(mesh);
   XVertices src;
 
-  const CountedList verts = counted_list(&jobs_, data);
+  const CountedList verts = counted_list(data);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   GrowUnwritten(src.xyz, n * 3);
-  read_floats(&jobs_, verts, n * 3, src.xyz.data());
-  in_pieces(&jobs_, verts.list.size(), n, [&](std::size_t from, std::size_t to) {
+  read_floats(verts, n * 3, src.xyz.data());
+  in_pieces(verts.list.size(), n, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from * 3; i < to * 3; i += 3) t.Point(src.xyz[i], src.xyz[i + 1], src.xyz[i + 2]);
   });
 
@@ -773,9 +775,9 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    const CountedList faces = counted_list(&jobs_, data, verts.end + 2);
+    const CountedList faces = counted_list(data, verts.end + 2);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
-    read_faces(&jobs_, faces, verts.count, src.tris, face_tris);
+    read_faces(faces, verts.count, src.tris, face_tris);
   }
 
   // Each triangle's material (-1: it stays in the mesh's own surfaces; none at all without a
@@ -785,54 +787,46 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   std::vector<const Brush*> paints;
   std::vector<std::vector<std::size_t>> of_material;  // the triangles of each material, in order
   std::vector<SharedCut> cuts;
-  // The surfaces are filled by jobs that read src and material_of, and the split below writes
-  // cuts: none outlives them, whatever way the build ends.
-  struct Wait {
-    reader_jobs::Jobs& jobs;
-    ~Wait() { jobs.Drain(); }
-  } wait{jobs_};
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
   of_material.resize(paints.size());
 
   // With more vertices than one surface holds, the split of the triangles no material takes needs
-  // only the triangles and their materials: on four threads or more it is worked out on one of
-  // them while the normals and coordinates are read on the others (a pool of one thread fewer),
-  // and waited for after. On fewer, the normals are read on all of them and the split comes after,
-  // each surface filled as soon as it is known.
-  const bool shared = n > std::size_t(Surface::kMaxVertices), beside = shared && threads_ >= 4;
-  if (beside)
-    jobs_.Add([&] { split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); }); });
-  reader_jobs::Jobs reading(beside ? threads_ - 1 : 1);
-  reader_jobs::Jobs* const read_on = beside ? &reading : &jobs_;
+  // only the triangles and their materials: it is worked out beside the reading of the normals
+  // and coordinates.
+  const bool shared = n > std::size_t(Surface::kMaxVertices);
+  ParallelFor(shared ? 2 : 1, [&](std::size_t k) {
+    if (k == 1) {
+      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
+      return;
+    }
+    GrowUnwritten(src.nrm, n * 3);
+    const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
+    src.has_normals = !normals.empty();
+    if (src.has_normals) {
+      const CountedList l = counted_list(without_spaces(normals[0]));
+      check_entries(l, 3);
+      const std::size_t given = std::min(std::size_t(l.count), n);
+      read_floats(l, given * 3, src.nrm.data());
+      std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
+      in_pieces(l.list.size(), given, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+      });
+    } else {
+      std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
+    }
 
-  GrowUnwritten(src.nrm, n * 3);
-  const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
-  src.has_normals = !normals.empty();
-  if (src.has_normals) {
-    const CountedList l = counted_list(read_on, without_spaces(normals[0], read_on));
-    check_entries(l, 3);
-    const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(read_on, l, given * 3, src.nrm.data());
-    std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
-    in_pieces(read_on, l.list.size(), given, [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
-    });
-  } else {
-    std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
-  }
-
-  GrowUnwritten(src.uv, n * 2);
-  const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
-  if (!coords.empty()) {
-    const CountedList l = counted_list(read_on, without_spaces(coords[0], read_on));
-    check_entries(l, 2);
-    const std::size_t given = std::min(std::size_t(l.count), n);
-    read_floats(read_on, l, given * 2, src.uv.data());
-    std::fill(src.uv.begin() + long(given * 2), src.uv.end(), 0.0f);
-  } else {
-    std::fill(src.uv.begin(), src.uv.end(), 0.0f);
-  }
-  jobs_.Finish();  // the split
+    GrowUnwritten(src.uv, n * 2);
+    const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
+    if (!coords.empty()) {
+      const CountedList l = counted_list(without_spaces(coords[0]));
+      check_entries(l, 2);
+      const std::size_t given = std::min(std::size_t(l.count), n);
+      read_floats(l, given * 2, src.uv.data());
+      std::fill(src.uv.begin() + long(given * 2), src.uv.end(), 0.0f);
+    } else {
+      std::fill(src.uv.begin(), src.uv.end(), 0.0f);
+    }
+  });
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.
@@ -855,7 +849,9 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   // Each material's triangles, three vertices of their own each, in further surfaces of the
-  // same brush when one is full: the surfaces are made here in order, each filled by a job.
+  // same brush when one is full: the surfaces are made here in order, and filled together at the
+  // end.
+  Fills fills;
   for (std::size_t tri = 0; tri < material_of.size(); ++tri)
     if (material_of[tri] >= 0) of_material[std::size_t(material_of[tri])].push_back(tri);
   constexpr std::size_t kTrisEach = std::size_t(Surface::kMaxVertices) / 3;
@@ -867,7 +863,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
       Surface* p = result_->CreateSurface(paints[i]);
       // Without normals in the file and no own surface, each surface works out its own.
       const bool normals = own.empty() && !src.has_normals;
-      jobs_.Add([p, &src, &mine, from, to = std::min(mine.size(), from + kTrisEach), normals] {
+      fills.push_back([p, &src, &mine, from, to = std::min(mine.size(), from + kTrisEach), normals] {
         std::vector<int> which;
         std::vector<std::array<int, 3>> corners;
         which.reserve((to - from) * 3);
@@ -884,32 +880,28 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   }
 
   if (own.empty()) {
-    if (beside) {
-      for (const SharedCut& cut : cuts) add_shared_surface(src, material_of, cut);
-    } else {
-      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { add_shared_surface(src, material_of, cut); });
-    }
-    jobs_.Finish();
-    return;
+    for (const SharedCut& cut : cuts) add_shared_surface(src, material_of, cut, fills);
+  } else if (any_moved) {
+    // The moved triangles leave the own surface in one rebuild; it goes when none is left.
+    Surface* s = own[0];
+    s->ClearSurface(0, 1);
+    for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
+      if (material_of[tri] < 0) s->AddTriangle(src.tris[tri][0], src.tris[tri][1], src.tris[tri][2]);
+    if (s->no_tris == 0) remove_surface(s);
   }
-  if (!any_moved) {
-    jobs_.Finish();
-    return;
+  if (on_threads_) {
+    ParallelFor(fills.size(), [&](std::size_t k) { fills[k](); });
+  } else {
+    for (const std::function<void()>& fill : fills) fill();
   }
-  // The moved triangles leave the own surface in one rebuild; it goes when none is left.
-  Surface* s = own[0];
-  s->ClearSurface(0, 1);
-  for (std::size_t tri = 0; tri < src.tris.size(); ++tri)
-    if (material_of[tri] < 0) s->AddTriangle(src.tris[tri][0], src.tris[tri][1], src.tris[tri][2]);
-  if (s->no_tris == 0) remove_surface(s);
-  jobs_.Finish();
 }
 
-// A surface of the triangles that no material took, filled by a job of its own, its vertices
-// numbered in the order its triangles first use them.
-void XLoad::add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut) {
+// A surface of the triangles that no material took, its fill added to fills, its vertices numbered
+// in the order its triangles first use them.
+void XLoad::add_shared_surface(const XVertices& src, const std::vector<int>& material_of, const SharedCut& cut,
+                               Fills& fills) {
   Surface* s = result_->CreateSurface(nullptr);
-  jobs_.Add([s, &src, &material_of, cut] {
+  fills.push_back([s, &src, &material_of, cut] {
     std::vector<int> local(std::size_t(cut.hi - cut.lo) + 1, -1);  // each vertex's number in s, from file vertex lo
     std::vector<int> used;                                        // the file vertices of s
     std::vector<std::array<int, 3>> corners;
@@ -994,7 +986,7 @@ namespace {
 // The whole of the open file f (opened from path) into buffer: a long one in pieces on the load's
 // threads, each read through a stream of its own (f's for the first). False when any piece cannot
 // be read whole.
-bool read_all(File* f, std::string path, reader_jobs::Jobs& jobs, std::unique_ptr<std::uint8_t[]>& buffer,
+bool read_all(File* f, std::string path, std::unique_ptr<std::uint8_t[]>& buffer,
               std::size_t& size) {
   const int bytes = File::FileSize(f);
   const std::size_t total = std::size_t(std::max(bytes, 0));
@@ -1004,7 +996,7 @@ bool read_all(File* f, std::string path, reader_jobs::Jobs& jobs, std::unique_pt
   buffer.reset(new std::uint8_t[total + 1]);
   std::replace(path.begin(), path.end(), '\\', '/');  // as the file was opened
   std::vector<char> whole(pieces, 0);
-  reader_threads::OnThreads(&jobs, pieces, [&](std::size_t k) {
+  reader_threads::ParallelFor(pieces, [&](std::size_t k) {
     const std::size_t from = total * k / pieces, to = total * (k + 1) / pieces;
     std::FILE* const s = k == 0 ? f->stream : std::fopen(path.c_str(), "rb");
     if (!s) return;
@@ -1024,10 +1016,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   if (!f) return nullptr;
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t size = 0;
-  // The load's threads, for the read, every step that works a long text in pieces and the surfaces.
-  const std::size_t threads = reader_threads::For(std::size_t(std::max(File::FileSize(f), 0)));
-  reader_jobs::Jobs jobs(threads);
-  const bool read = read_all(f, file, jobs, buffer, size);
+  const bool read = read_all(f, file, buffer, size);
   File::CloseFile(f);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
   // The header's four words; missing bytes read as zeros.
@@ -1055,13 +1044,13 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops, &jobs);
+      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
       break;
     }
   }
 
-  XLoad load(parent_ent, text, text_size, jobs, threads);
-  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops, &jobs);
+  XLoad load(parent_ent, text, text_size, reader_threads::For(size) > 1);
+  const std::unique_ptr<XNode> root = xfile::ParseXNodes(std::string_view(text, text_size), stops, true);
   try {
     return load.Run(root.get());
   } catch (const BadData&) {

@@ -20,7 +20,6 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader_support.h"
 #include "platform/debug_log.h"
@@ -44,11 +43,8 @@ std::shared_ptr<TMesh> new_child_mesh(const std::shared_ptr<TEntity>& parent, co
 
 class Static3DSLoad : public m3ds::FlatVisitor {
  public:
-  // threads: how many the meshes' normals may be worked out on.
-  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir,
-                std::size_t threads)
-      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)),
-        normals_(threads) {
+  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir)
+      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)) {
     root_->SetString(root_->name(), "ROOT");
   }
   ~Static3DSLoad() override;
@@ -102,13 +98,10 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
   std::optional<std::array<float, 12>> new_matrix_;
   bool succeeded_ = false;
-  // The finished meshes' surface work, done while the walk goes on.
-  reader_jobs::Jobs normals_;
 };
 
 // The file's brushes only paint: surfaces hold copies. On a failure the model and its textures go.
 Static3DSLoad::~Static3DSLoad() {
-  normals_.Drain();
   for (auto it = brushes_.rbegin(); it != brushes_.rend(); ++it) (*it)->FreeBrush();
   if (succeeded_) return;
   if (root_->exists) root_->FreeEntity();
@@ -120,8 +113,7 @@ void Static3DSLoad::ObjectBlock(const std::string& name) {
   Log(" M3D_3DS_OBJECTBLOCK: " + name);
 }
 
-// The triangle mesh's meshes are done: each is finished while its arrays are fresh (on other
-// threads, the walk touching them no more), the object mesh as the meshes that are no material
+// The triangle mesh's meshes are done: each is finished while its arrays are fresh, the object mesh as the meshes that are no material
 // group's, the group meshes as group meshes.
 void Static3DSLoad::close_trimesh() {
   if (!surface_) return;
@@ -131,13 +123,13 @@ void Static3DSLoad::close_trimesh() {
     mesh_->FreeEntity();
     mesh_ = nullptr;
   } else {
-    m3ds::UpdateNormalsLater(mesh_, normals_);
+    for (Surface* s : mesh_->mesh()->surf_list) s->UpdateNormals();
     finished_.insert(mesh_.get());
   }
   for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
     const std::shared_ptr<TMesh>& m = group_meshes_[groups_finished_];
     const auto& matrix = matrix_map_[m.get()];
-    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr, normals_);
+    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
     finished_.insert(m.get());
   }
   surface_ = nullptr;
@@ -266,7 +258,6 @@ void Static3DSLoad::MapParam(std::uint16_t id, float value) {
 std::shared_ptr<TMesh> Static3DSLoad::Finish() {
   const bool had = surface_ != nullptr;
   close_trimesh();
-  normals_.Finish();
   Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
   for (int i = 1; i <= root_->CountChildren(); ++i) {
     auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
@@ -297,7 +288,7 @@ std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const s
     Log(" OldDir: " + in_model_folder.Saved());
     m3ds::ByteReader in(bytes.data(), bytes.size());
     try {
-      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir, m3ds::NormalThreads(bytes.size()));
+      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir);
       m3ds::WalkFlat(in, load, true);
       root = load.Finish();
     } catch (const FormatError& e) {

@@ -18,7 +18,6 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/core/readers/3ds_format.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/readers/3ds_reader_support.h"
@@ -71,7 +70,7 @@ class Anim3DSLoad {
  public:
   Anim3DSLoad(const platform::RawBytes& bytes, int flags, std::string filename)
       : in_(bytes.data(), bytes.size()), flags_(flags), filename_(std::move(filename)),
-        filepath_(platform::ExtractDir(filename_)), finish_(m3ds::NormalThreads(bytes.size())) {}
+        filepath_(platform::ExtractDir(filename_)) {}
   ~Anim3DSLoad();
 
   std::shared_ptr<TMesh> Run(const std::shared_ptr<TEntity>& parent);
@@ -117,12 +116,9 @@ class Anim3DSLoad {
   std::unordered_map<const TMesh*, std::array<float, 12>> matrices_;
   std::vector<std::shared_ptr<TTexture>> loaded_;
   bool succeeded_ = false;
-  // The object meshes' surface work, done while the walk goes on.
-  reader_jobs::Jobs finish_;
 };
 
 Anim3DSLoad::~Anim3DSLoad() {
-  finish_.Drain();
   if (succeeded_) return;
   if (root_ && root_->exists) root_->FreeEntity();
   for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
@@ -152,9 +148,8 @@ std::shared_ptr<TMesh> Anim3DSLoad::Run(const std::shared_ptr<TEntity>& parent) 
   return root_;
 }
 
-// Each object mesh was finished as its triangle mesh ended; its surfaces' work is waited for.
+// Each object mesh was finished as its triangle mesh ended.
 void Anim3DSLoad::Finish() {
-  finish_.Finish();
   Log("");
   succeeded_ = true;
 }
@@ -234,9 +229,8 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     }
   });
   if (matrix) matrices_[mesh.get()] = *matrix;
-  // The mesh is done: it is finished while its arrays are fresh (on other threads, the walk
-  // touching them no more).
-  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr, finish_);
+  // The mesh is done: it is finished while its arrays are fresh.
+  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr);
 }
 
 // The whole surface takes the material; the face numbers are stepped over.

@@ -6,7 +6,6 @@
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/scene/maths.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
@@ -54,7 +53,7 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags) {
   return TTexture::LoadTexture(path, flags);
 }
 
-void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, reader_jobs::Jobs& jobs) {
+void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix) {
   Matrix inverse;
   if (matrix) {
     Matrix m;
@@ -64,22 +63,17 @@ void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>*
   }
   Mesh* core = mesh->mesh();
   const bool transform = TGlobal3D::Mesh_Transform > 0;
-  for (Surface* s : core->surf_list)
-    jobs.Add([s, inverse, transform] {
-      if (transform) {
-        for (int i = 0; i < s->no_verts; ++i) {
-          float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
-          inverse.TransformVec(x, y, z, 1);
-          s->VertexCoords(i, x, y, z);
-        }
+  for (Surface* s : core->surf_list) {
+    if (transform) {
+      for (int i = 0; i < s->no_verts; ++i) {
+        float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
+        inverse.TransformVec(x, y, z, 1);
+        s->VertexCoords(i, x, y, z);
       }
-      s->UpdateNormals();
-    });
+    }
+    s->UpdateNormals();
+  }
   core->cull_radius = 0;
-}
-
-void UpdateNormalsLater(const std::shared_ptr<TMesh>& mesh, reader_jobs::Jobs& jobs) {
-  for (Surface* s : mesh->mesh()->surf_list) jobs.Add([s] { s->UpdateNormals(); });
 }
 
 int TextureFlags(int flags) { return flags == -1 ? TGlobal3D::Texture_Flags : flags; }

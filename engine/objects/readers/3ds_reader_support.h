@@ -11,10 +11,6 @@
 class TMesh;
 class TTexture;
 
-namespace reader_jobs {
-class Jobs;
-}
-
 namespace m3ds {
 
 // Makes a folder current for the length of a read and puts the old one back on every way out.
@@ -46,11 +42,8 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& path, int flags);
 
 // With the settings' Mesh_Transform above 0, moves every vertex of the mesh by the inverse of the
 // matrix (four rows of three; none: identity); then the normals of each surface are recomputed
-// and the cull radius becomes 0. The surfaces' work is handed to jobs, each surface a job.
-void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, reader_jobs::Jobs& jobs);
-
-// Each surface's normals recomputed, each surface a job.
-void UpdateNormalsLater(const std::shared_ptr<TMesh>& mesh, reader_jobs::Jobs& jobs);
+// and the cull radius becomes 0.
+void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix);
 
 // The flags a load gives its textures: -1 stands for the settings' Texture_Flags.
 int TextureFlags(int flags);

@@ -56,56 +56,14 @@ const Matrix* axis_turn() {
   return axes ? TMatPtr::GetInstance(axes) : nullptr;
 }
 
-// Reads count bytes into out as the stream gives them; how many came.
-std::size_t read_up_to(platform::Stream& stream, std::uint8_t* out, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const std::int64_t n = stream.Read(out + got, std::int64_t(count - got));
-    if (n <= 0) break;
-    got += std::size_t(n);
-  }
-  return got;
-}
-
 // The whole stream, as platform::ReadAllRawBytes reads it, and the model with every frame's store
-// through the axis matrix (false for a normal index past the table). The header and the tables
-// are read first and the frames after them, while the load's threads make the arrays ready; a
-// stream that does not end where its size says is read to its end first and the model read after.
+// through the axis matrix (false for a normal index past the table).
 md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model, VertexArray& pos,
                         VertexArray& nrm) {
-  const std::int64_t left = stream.Size() - stream.Pos();
-  if (left > platform::kMaxStreamBytes) throw platform::StreamReadException();
-  const std::size_t size = std::size_t(std::max<std::int64_t>(left, 0));
-  bytes.resize(size);
-  const Matrix* turn = axis_turn();
-  std::unique_ptr<md2::FrameStoreWriter> writer;
-  std::size_t got = read_up_to(stream, bytes.data(), std::min(size, md2::kHeaderSize));
-  if (got == std::min(size, md2::kHeaderSize)) {
-    const std::size_t head = md2::HeadSize(bytes.data(), size, true);
-    got += read_up_to(stream, bytes.data() + got, head - got);
-    if (got == head && md2::ParseHead(bytes.data(), size, true, model) == md2::Problem::kNone)
-      writer = std::make_unique<md2::FrameStoreWriter>(model, turn, pos, nrm);
-    if (got == head) got += read_up_to(stream, bytes.data() + got, size - got);
-  }
-  bool whole = got == size;
-  bytes.resize(got);
-  if (whole) {
-    // Anything past the size still comes after.
-    std::uint8_t piece[4096];
-    for (std::int64_t n; (n = stream.Read(piece, sizeof piece)) > 0;) {
-      if (std::int64_t(bytes.size()) + n > platform::kMaxStreamBytes) throw platform::StreamReadException();
-      bytes.insert(bytes.end(), piece, piece + n);
-      whole = false;
-    }
-  }
-  if (writer && whole) {
-    md2::ParseFrames(bytes.data(), model);
-    return writer->Write() ? md2::Problem::kNone : md2::Problem::kInvalid;
-  }
-  writer.reset();
+  bytes = platform::ReadAllRawBytes(stream);
   const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), true, model);
   if (problem != md2::Problem::kNone) return problem;
-  return md2::WriteFrameStores(model, turn, pos, nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
+  return md2::WriteFrameStores(model, axis_turn(), pos, nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
 }
 
 std::shared_ptr<TMesh> build(const md2::Model& model, VertexArray& pos, VertexArray& nrm,

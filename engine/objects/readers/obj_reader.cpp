@@ -3,7 +3,6 @@
 #include "engine/objects/readers/obj_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +19,6 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/large_arrays.h"
 #include "engine/core/mesh/surface.h"
-#include "engine/core/readers/reader_jobs.h"
 #include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 #include "engine/objects/material/brush.h"
@@ -88,7 +86,7 @@ class ObjLoad {
   Surface* next_surface();
   std::vector<Row>& rows_of(Surface* s);
   int add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, std::uint8_t marks);
-  void finish_surfaces(reader_jobs::Jobs* threads);
+  void finish_surfaces(bool on_threads);
   void fill(Surface& s, const std::vector<Row>& rows) const;
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
   void log_statistics(int start) const;
@@ -195,20 +193,13 @@ int thread_count(std::int64_t size) {
   return int(reader_threads::Most());
 }
 
-// One block's lines read on the load's piece threads, a piece each, cut at line ends, while the
-// loading thread takes the records of the block before. The blocks share the threads, so that they
-// are started once for the whole load; the load waits for every job before its readers go, whatever
-// happens. The loading thread takes each piece as soon as it is read, in order, and reads itself a
-// piece no thread has begun, so it waits for one piece at most, never for the whole block or the
-// next one.
-class PieceReaders {
- public:
-  PieceReaders(std::size_t count, reader_jobs::Jobs& threads)
-      : parts(count), pieces(count), errors_(count), states_(new std::atomic<std::uint64_t>[count]), threads_(threads) {
-    for (std::size_t k = 0; k < count; ++k) states_[k].store(0, std::memory_order_relaxed);
-  }
+// One block's lines cut at line ends into pieces, each read on its own: a piece's failure waits in
+// its place until the records before it are taken, so that a load fails as reading in the file's
+// order would.
+struct BlockPieces {
+  explicit BlockPieces(std::size_t count) : parts(count), pieces(count), errors(count) {}
 
-  void Start(std::span<const std::uint8_t> bytes) {
+  void Cut(std::span<const std::uint8_t> bytes) {
     const std::size_t count = parts.size(), size = bytes.size();
     std::size_t from = 0;
     for (std::size_t k = 1; k <= count; ++k) {
@@ -217,60 +208,20 @@ class PieceReaders {
       pieces[k - 1] = bytes.subspan(from, to - from);
       from = to;
     }
-    // A job of an earlier block that no thread began before its piece was read here finds another
-    // round in the state and leaves the piece alone.
-    const std::uint64_t round = ++round_;
-    for (std::size_t k = 0; k < count; ++k) states_[k].store(round * 4 + kWaiting, std::memory_order_release);
-    for (std::size_t k = 0; k < count; ++k) threads_.Add([this, k, round] { take(k, round); });
   }
 
-  // Piece k's records once read, by this thread if no thread has begun it; its failure, if it failed.
-  // While another thread reads it, this one reads the pieces of the block ahead that no thread has
-  // begun, if any, rather than wait (with few threads, the piece threads alone fall behind).
-  obj::ReadLines& Wait(std::size_t k, PieceReaders* ahead) {
-    const std::uint64_t round = round_;
-    if (!take(k, round)) {
-      std::uint64_t state = states_[k].load(std::memory_order_acquire);
-      while (state != round * 4 + kRead) {
-        if (!ahead || !ahead->take_any()) states_[k].wait(state, std::memory_order_acquire);
-        state = states_[k].load(std::memory_order_acquire);
-      }
+  void Read(std::size_t k) {
+    errors[k] = nullptr;
+    try {
+      obj::read_lines(pieces[k], parts[k]);
+    } catch (...) {
+      errors[k] = std::current_exception();
     }
-    if (errors_[k]) std::rethrow_exception(std::exchange(errors_[k], nullptr));
-    return parts[k];
   }
 
   std::vector<obj::ReadLines> parts;
   std::vector<std::span<const std::uint8_t>> pieces;
-
- private:
-  enum : std::uint64_t { kWaiting, kBegun, kRead };
-
-  // Reads the first piece of this block that no thread has begun; false when there is none.
-  bool take_any() {
-    for (std::size_t k = 0; k < parts.size(); ++k)
-      if (states_[k].load(std::memory_order_relaxed) == round_ * 4 + kWaiting && take(k, round_)) return true;
-    return false;
-  }
-
-  // Reads piece k of the given round unless a thread has begun it; whether this call read it.
-  bool take(std::size_t k, std::uint64_t round) {
-    std::uint64_t waiting = round * 4 + kWaiting;
-    if (!states_[k].compare_exchange_strong(waiting, round * 4 + kBegun, std::memory_order_acq_rel)) return false;
-    try {
-      obj::read_lines(pieces[k], parts[k]);
-    } catch (...) {
-      errors_[k] = std::current_exception();
-    }
-    states_[k].store(round * 4 + kRead, std::memory_order_release);
-    states_[k].notify_all();
-    return true;
-  }
-
-  std::vector<std::exception_ptr> errors_;  // by piece, for those that failed
-  std::unique_ptr<std::atomic<std::uint64_t>[]> states_;  // by piece: the round and how far it is
-  reader_jobs::Jobs& threads_;
-  std::uint64_t round_ = 0;  // the blocks started, as the loading thread counts them
+  std::vector<std::exception_ptr> errors;  // by piece, for those that failed
 };
 
 std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
@@ -291,12 +242,11 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
       obj::read_lines(bytes, read);
       apply(read, bytes);
     }
-    finish_surfaces(nullptr);
+    finish_surfaces(false);
   } else {
-    // A large file's blocks are read by the other threads a piece each while this one takes the
-    // records of the block before, in the file's order, so the model is the same whatever the
-    // count. Meanwhile the next block comes in from the stream on a thread of its own, into the
-    // third buffer.
+    // A large file's blocks are read a piece a thread while this thread takes the records of the
+    // block before, in the file's order, so the model is the same whatever the count. Meanwhile
+    // the next block comes in from the stream, into the third buffer.
     const std::size_t count = std::size_t(threads - 1);
     constexpr std::size_t kPiece = std::size_t(1) << 20;
     platform::RawBytes buffers[3] = {platform::RawBytes(kPiece * count), platform::RawBytes(kPiece * count),
@@ -304,27 +254,33 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
     // Fresh buffers are first written by the reads: large pages make that a fault every 2 MB.
     for (platform::RawBytes& b : buffers) large_arrays::AdviseHugePages(b.data(), b.size());
     Blocks blocks(stream, buffers);
-    reader_jobs::Jobs piece_threads(count + 1);
-    PieceReaders readers[2] = {PieceReaders(count, piece_threads), PieceReaders(count, piece_threads)};
-    // Before the readers go, their jobs are done.
-    const struct Drain {
-      reader_jobs::Jobs& jobs;
-      ~Drain() { jobs.Drain(); }
-    } drain{piece_threads};
-    reader_jobs::Jobs reading(2);
-    const auto take = [&](PieceReaders& done, PieceReaders* ahead) {
-      for (std::size_t k = 0; k < count; ++k) apply(done.Wait(k, ahead), done.pieces[k]);
+    BlockPieces read[2] = {BlockPieces(count), BlockPieces(count)};
+    const auto take = [&](BlockPieces& done) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (done.errors[k]) std::rethrow_exception(done.errors[k]);
+        apply(done.parts[k], done.pieces[k]);
+      }
     };
     std::span<const std::uint8_t> bytes;
     bool more = blocks.Next(bytes);
     for (std::size_t k = 0; more; ++k) {
-      readers[k % 2].Start(bytes);
-      reading.Add([&] { more = blocks.Next(bytes); });
-      if (k > 0) take(readers[(k - 1) % 2], &readers[k % 2]);
-      reading.Finish();
-      if (!more) take(readers[k % 2], nullptr);
+      BlockPieces& now = read[k % 2];
+      BlockPieces* const before = k > 0 ? &read[(k - 1) % 2] : nullptr;
+      now.Cut(bytes);
+      // Piece 0, on this thread, takes the block before; piece 1 reads the next block; the others
+      // read this block's pieces.
+      reader_threads::ParallelFor(count + 2, [&](std::size_t j) {
+        if (j == 0) {
+          if (before) take(*before);
+        } else if (j == 1) {
+          more = blocks.Next(bytes);
+        } else {
+          now.Read(j - 2);
+        }
+      });
+      if (!more) take(now);
     }
-    finish_surfaces(&piece_threads);
+    finish_surfaces(true);
   }
   log_statistics(start);
 
@@ -634,7 +590,7 @@ void ObjLoad::fill(Surface& s, const std::vector<Row>& rows) const {
 // Each surface's vertex arrays written from its rows, on the load's threads where it has them, and
 // its triangle array as long as its capacity, zero past its last triangle. The room is taken here,
 // by the loading thread, so that a load takes the storage the loads before it gave back.
-void ObjLoad::finish_surfaces(reader_jobs::Jobs* threads) {
+void ObjLoad::finish_surfaces(bool on_threads) {
   for (Surface* s : built_) {
     if (s->no_verts <= 0) continue;
     const std::size_t cap = std::size_t(s->vert_array_size);
@@ -650,8 +606,8 @@ void ObjLoad::finish_surfaces(reader_jobs::Jobs* threads) {
     std::vector<Row>().swap(rows_[i]);
     if (s->no_tris > 0) s->tris.resize(std::size_t(s->tri_array_size) * 3);
   };
-  if (threads && built_.size() > 1)
-    threads->Each(built_.size(), finish);
+  if (on_threads)
+    reader_threads::ParallelFor(built_.size(), finish);
   else
     for (std::size_t i = 0; i < built_.size(); ++i) finish(i);
 }

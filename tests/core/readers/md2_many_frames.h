@@ -1,5 +1,5 @@
 // MD2 test models with many frames, and the frame stores as the format's rules give them, for the
-// tests of both readers that work such models on several threads.
+// tests of both readers.
 #pragma once
 
 #include <array>
@@ -9,29 +9,10 @@
 #include <vector>
 
 #include "engine/core/readers/md2_format.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/core/scene/maths.h"
 #include "tools/md2_writer/md2_writer.h"
 
 namespace md2test {
-
-// Rows from which, and a thread, a model is worked on several threads while a MostThreads is
-// there: the models of these tests come to tens of thousands.
-constexpr std::size_t kTestThreadRows = 4096;
-
-// The thread count set for a test's span, with models of kTestThreadRows rows and more worked on
-// several threads; the machine's count and the reader's own thresholds afterwards.
-class MostThreads {
- public:
-  explicit MostThreads(unsigned n) {
-    reader_threads::SetMost(n);
-    md2::SetThreadRows(kTestThreadRows, kTestThreadRows);
-  }
-  ~MostThreads() {
-    reader_threads::SetMost(0);
-    md2::SetThreadRows(0, 0);
-  }
-};
 
 // Frames x 1021 file positions, an odd count so that no frame's rows come in whole fours; texture
 // seams along two columns give further vertices; scales and translates of both signs, zeros among

@@ -228,7 +228,7 @@ TEST_F(MD2Reader, InputItCannotTakeGivesNullThroughEveryRoadAndLeavesNothing) {
   }
 }
 
-TEST_F(MD2Reader, ManyFramesGiveTheSameStoresOnEveryThreadCountThroughTheAxisMatrix) {
+TEST_F(MD2Reader, ManyFramesGiveThePlainRulesStoresThroughTheAxisMatrix) {
   TempDir dir;
   const std::vector<std::uint8_t> bytes = md2w::Write(md2test::many_frames(60));
   const std::string path = dir.Put("walk.md2", bytes);
@@ -236,35 +236,32 @@ TEST_F(MD2Reader, ManyFramesGiveTheSameStoresOnEveryThreadCountThroughTheAxisMat
   ASSERT_EQ(md2::Parse(bytes.data(), bytes.size(), true, model), md2::Problem::kNone);
   VertexArray want_pos, want_nrm;
   md2test::plain_stores(model, TMatPtr::GetInstance(TGlobal3D::Matrix_MD2), want_pos, want_nrm);
-  for (const unsigned n : {1u, 2u, 8u}) {
-    md2test::MostThreads most(n);
-    for (const bool from_memory : {false, true}) {
-      std::shared_ptr<TMesh> m;
-      if (from_memory) {
-        platform::MemoryStream stream(bytes);
-        m = TMD2::LoadMD2FromStream(stream, "walk.md2");
-      } else {
-        m = LoadMD2(path);
-      }
-      ASSERT_NE(m, nullptr) << n;
-      const Surface& s = *m->mesh()->surf_list.at(0);
-      EXPECT_TRUE(md2test::same_bits(s.vert_coords, want_pos)) << n << " " << from_memory;
-      EXPECT_TRUE(md2test::same_bits(s.vert_norm, want_nrm)) << n << " " << from_memory;
-      EXPECT_EQ(s.vert_col, std::vector<float>(std::size_t(s.no_verts) * 4, 0.0f)) << n;
-      EXPECT_EQ(m->mesh()->name, "walk0");
-      m->FreeEntity();
+  for (const bool from_memory : {false, true}) {
+    std::shared_ptr<TMesh> m;
+    if (from_memory) {
+      platform::MemoryStream stream(bytes);
+      m = TMD2::LoadMD2FromStream(stream, "walk.md2");
+    } else {
+      m = LoadMD2(path);
     }
-    // A normal index past the table in the last frame, and the file cut by a byte: nothing made.
-    std::vector<std::uint8_t> bad = bytes;
-    bad[bad.size() - 1] = 200;
-    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
-    const SceneCounts before = SceneCounts::Now();
-    EXPECT_EQ(LoadMD2(dir.Put("bad.md2", bad)), nullptr) << n;
-    EXPECT_EQ(LoadMD2(dir.Put("cut.md2", cut)), nullptr) << n;
-    platform::MemoryStream stream(cut);
-    EXPECT_THROW(TMD2::LoadMD2FromStream(stream, "cut.md2"), platform::StreamReadException) << n;
-    b3dtest::ExpectSame(before, SceneCounts::Now(), "bad many-frame files");
+    ASSERT_NE(m, nullptr) << from_memory;
+    const Surface& s = *m->mesh()->surf_list.at(0);
+    EXPECT_TRUE(md2test::same_bits(s.vert_coords, want_pos)) << from_memory;
+    EXPECT_TRUE(md2test::same_bits(s.vert_norm, want_nrm)) << from_memory;
+    EXPECT_EQ(s.vert_col, std::vector<float>(std::size_t(s.no_verts) * 4, 0.0f)) << from_memory;
+    EXPECT_EQ(m->mesh()->name, "walk0");
+    m->FreeEntity();
   }
+  // A normal index past the table in the last frame, and the file cut by a byte: nothing made.
+  std::vector<std::uint8_t> bad = bytes;
+  bad[bad.size() - 1] = 200;
+  const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
+  const SceneCounts before = SceneCounts::Now();
+  EXPECT_EQ(LoadMD2(dir.Put("bad.md2", bad)), nullptr);
+  EXPECT_EQ(LoadMD2(dir.Put("cut.md2", cut)), nullptr);
+  platform::MemoryStream stream(cut);
+  EXPECT_THROW(TMD2::LoadMD2FromStream(stream, "cut.md2"), platform::StreamReadException);
+  b3dtest::ExpectSame(before, SceneCounts::Now(), "bad many-frame files");
 }
 
 TEST_F(MD2Reader, AFileCutInItsTablesRaisesTheReadPastTheEnd) {

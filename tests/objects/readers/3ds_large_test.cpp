@@ -1,6 +1,5 @@
-// A large 3DS file's normals worked out on other threads while the walk goes on: every reader
-// builds the same model to the bit whatever the thread count, and a load that fails part way
-// leaves nothing behind.
+// A large 3DS file: every reader gives each surface the normals its triangles give, the positions
+// moved or not as the settings say, and a load that fails part way leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +7,6 @@
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/readers/3ds_reader.h"
-#include "engine/core/readers/reader_threads.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/world/global3d.h"
@@ -23,8 +21,7 @@ namespace {
 using b3dtest::TempDir;
 
 // Objects of a grid each whose every fourth position is repeated (so that the weld joins
-// vertices), some with material groups and matrices: past the size from which the readers use
-// threads.
+// vertices), some with material groups and matrices: a file of several megabytes.
 m3dsw::Model large_model() {
   m3dsw::Model m;
   m.materials = {m3dstest::Coloured("red", 1, 0, 0), m3dstest::Coloured("blue", 0, 0, 1)};
@@ -62,81 +59,78 @@ std::shared_ptr<TMesh> load_objects(Reader r, const std::string& path) {
                               : T3DS2().LoadAnim3DSFromStream(*s, path, nullptr, -1);
 }
 
-// Every surface of the mesh and of the meshes under it, in order, as bytes.
-void collect(const Entity* e, std::vector<std::string>& out) {
-  if (const auto* m = dynamic_cast<const Mesh*>(e))
-    for (const Surface* s : m->surf_list) out.push_back(readertest::SurfaceBytes(*s));
-  for (const Entity* c : e->child_list) collect(c, out);
+// Every surface of the mesh and of the meshes under it, in order, as bytes: as loaded, and with
+// its normals worked out again from its triangles.
+void collect(Entity* e, std::vector<std::string>& out, std::vector<std::string>& renormalled) {
+  if (auto* m = dynamic_cast<Mesh*>(e))
+    for (Surface* s : m->surf_list) {
+      out.push_back(readertest::SurfaceBytes(*s));
+      s->UpdateNormals();
+      renormalled.push_back(readertest::SurfaceBytes(*s));
+    }
+  for (Entity* c : e->child_list) collect(c, out, renormalled);
 }
 
-std::vector<std::string> loaded(Reader r, const std::string& path) {
-  std::vector<std::string> out;
+void loaded(Reader r, const std::string& path, std::vector<std::string>& out, std::vector<std::string>& renormalled) {
   if (r == Reader::kCore) {
     Mesh* m = Load3DSMesh(path, nullptr);
-    if (!m) return out;
-    collect(m, out);
+    if (!m) return;
+    collect(m, out, renormalled);
     m->FreeEntity();
   } else {
     std::shared_ptr<TMesh> root = load_objects(r, path);
-    if (!root) return out;
-    collect(root->instance, out);
+    if (!root) return;
+    collect(root->instance, out, renormalled);
     root->FreeEntity();
   }
-  return out;
 }
 
-class Threads3DS : public objtest::ObjectsTest {
+class Large3DS : public objtest::ObjectsTest {
  protected:
   void TearDown() override {
     TGlobal3D::Mesh_Transform = saved_transform_;
     ObjectsTest::TearDown();
   }
   int saved_transform_ = TGlobal3D::Mesh_Transform;
-  readertest::KeepThreads keep_;
   TempDir dir_;
 };
 
-TEST_F(Threads3DS, ALargeFileIsTheSameModelWhateverTheThreadCount) {
+TEST_F(Large3DS, EverySurfaceOfALargeFileHasTheNormalsOfItsTriangles) {
   const std::vector<std::uint8_t> bytes = m3dsw::Write(large_model());
-  ASSERT_GE(bytes.size(), reader_threads::kFromBytes);
+  ASSERT_GE(bytes.size(), std::size_t(4) << 20);
   const std::string path = dir_.Put("large.3ds", bytes);
-  for (Reader r : {Reader::kCore, Reader::kStatic, Reader::kHierarchical})
+  for (Reader r : {Reader::kCore, Reader::kStatic, Reader::kHierarchical}) {
+    std::vector<std::string> kept;
     for (int transform : {0, 1}) {
       TGlobal3D::Mesh_Transform = transform;
-      std::vector<std::string> first;
-      for (unsigned threads : {1u, 2u, 8u}) {
-        reader_threads::SetMost(threads);
-        const std::string what = "reader " + std::to_string(int(r)) + ", transform " + std::to_string(transform) +
-                                 ", " + std::to_string(threads) + " threads";
-        const std::vector<std::string> got = loaded(r, path);
-        if (first.empty()) {
-          first = got;
-          EXPECT_GE(first.size(), 8u) << what;
-          continue;
-        }
-        ASSERT_EQ(got.size(), first.size()) << what;
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == first[i]) << what << ", surface " << i;
+      const std::string what = "reader " + std::to_string(int(r)) + ", transform " + std::to_string(transform);
+      std::vector<std::string> got, renormalled;
+      loaded(r, path, got, renormalled);
+      EXPECT_GE(got.size(), 8u) << what;
+      ASSERT_EQ(got.size(), renormalled.size()) << what;
+      for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == renormalled[i]) << what << ", surface " << i;
+      // The core reader pays no heed to the setting.
+      if (transform == 0) {
+        kept = got;
+      } else if (r == Reader::kCore) {
+        EXPECT_TRUE(got == kept) << what;
       }
     }
+  }
 }
 
-// The last object names a vertex it lacks: the objects before it have their normals worked out
-// meanwhile, and all of it goes.
-TEST_F(Threads3DS, ALargeFileFailingAtItsEndLeavesNothing) {
+// The last object names a vertex it lacks: the objects before it were finished, and all of it goes.
+TEST_F(Large3DS, ALargeFileFailingAtItsEndLeavesNothing) {
   m3dsw::Model model = large_model();
   model.objects.back().faces.push_back({0, 1, int(model.objects.back().vertices.size())});
   const std::string path = dir_.Put("bad.3ds", m3dsw::Write(model));
   const b3dtest::SceneCounts before = b3dtest::SceneCounts::Now();
   const std::size_t handles = HandleRegistry::ent_map.size();
-  for (unsigned threads : {1u, 8u}) {
-    reader_threads::SetMost(threads);
-    const std::string what = std::to_string(threads) + " threads";
-    EXPECT_EQ(Load3DSMesh(path, nullptr), nullptr) << what;
-    EXPECT_THROW(load_objects(Reader::kStatic, path), platform::StreamReadException) << what;
-    EXPECT_THROW(load_objects(Reader::kHierarchical, path), platform::StreamReadException) << what;
-    b3dtest::ExpectSame(before, b3dtest::SceneCounts::Now(), what);
-    EXPECT_EQ(HandleRegistry::ent_map.size(), handles) << what;
-  }
+  EXPECT_EQ(Load3DSMesh(path, nullptr), nullptr);
+  EXPECT_THROW(load_objects(Reader::kStatic, path), platform::StreamReadException);
+  EXPECT_THROW(load_objects(Reader::kHierarchical, path), platform::StreamReadException);
+  b3dtest::ExpectSame(before, b3dtest::SceneCounts::Now(), "bad file");
+  EXPECT_EQ(HandleRegistry::ent_map.size(), handles);
 }
 
 }  // namespace
