@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/reader_threads.h"
 #include "engine/core/readers/surface_append.h"
 
 namespace m3ds {
@@ -310,6 +311,17 @@ class FlatWalk {
 };
 
 }  // namespace
+
+SurfaceWork::SurfaceWork(std::size_t bytes) : threaded_(reader_threads::For(bytes) > 1) {}
+
+void SurfaceWork::Run() {
+  if (threaded_) {
+    reader_threads::ParallelFor(jobs_.size(), [this](std::size_t k) { jobs_[k](); });
+  } else {
+    for (const auto& job : jobs_) job();
+  }
+  jobs_.clear();
+}
 
 void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
   if (moved.empty()) return;

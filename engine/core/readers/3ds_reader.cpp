@@ -23,7 +23,7 @@ using m3ds::FormatError;
 
 class Core3DSLoad : public m3ds::FlatVisitor {
  public:
-  explicit Core3DSLoad(Entity* parent) : mesh_(Mesh::CreateMesh(parent)) {}
+  Core3DSLoad(Entity* parent, std::size_t bytes) : mesh_(Mesh::CreateMesh(parent)), finish_(bytes) {}
   ~Core3DSLoad() override;
 
   Mesh* Finish();
@@ -62,6 +62,8 @@ class Core3DSLoad : public m3ds::FlatVisitor {
   // The diffuse colour each material's own block gave, for the materials that have one.
   std::unordered_map<const Brush*, std::array<std::uint8_t, 3>> diffuse_;
   bool succeeded_ = false;
+  // The closed triangle meshes' surfaces' normals, worked out once the walk ends.
+  m3ds::SurfaceWork finish_;
 };
 
 Core3DSLoad::~Core3DSLoad() {
@@ -70,7 +72,7 @@ Core3DSLoad::~Core3DSLoad() {
   for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) (*it)->FreeTexture();
 }
 
-// The triangle mesh's surfaces are done: each gets its normals while its arrays are fresh.
+// The triangle mesh's surfaces are done: each gets its normals once the walk ends.
 void Core3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
@@ -81,7 +83,10 @@ void Core3DSLoad::close_trimesh() {
     delete surface_;
     mesh_->no_surfs = int(list.size());
   }
-  for (std::size_t i = first_new_; i < list.size(); ++i) list[i]->UpdateNormals();
+  for (std::size_t i = first_new_; i < list.size(); ++i) {
+    Surface* s = list[i];
+    finish_.Add([s] { s->UpdateNormals(); });
+  }
   surface_ = nullptr;
 }
 
@@ -180,6 +185,7 @@ void Core3DSLoad::MapParam(std::uint16_t id, float value) {
 // Every surface is made within a triangle mesh, so each has its normals once the last is closed.
 Mesh* Core3DSLoad::Finish() {
   close_trimesh();
+  finish_.Run();
   mesh_->class_name = "Mesh";
   succeeded_ = true;
   return mesh_;
@@ -196,7 +202,7 @@ Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
   File::CloseFile(opened);
   if (!read || !m3ds::MainChunkValid(bytes.get(), size, std::int64_t(size))) return nullptr;
   try {
-    Core3DSLoad load(parent_ent);
+    Core3DSLoad load(parent_ent, size);
     m3ds::ByteReader in(bytes.get(), size);
     m3ds::WalkFlat(in, load, false);
     return load.Finish();

@@ -43,8 +43,11 @@ std::shared_ptr<TMesh> new_child_mesh(const std::shared_ptr<TEntity>& parent, co
 
 class Static3DSLoad : public m3ds::FlatVisitor {
  public:
-  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir)
-      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)) {
+  // bytes: the file's size.
+  Static3DSLoad(const std::shared_ptr<TEntity>& parent, int flags, std::string folder, std::string dir,
+                std::size_t bytes)
+      : root_(new_child_mesh(parent, nullptr)), flags_(flags), folder_(std::move(folder)), dir_(std::move(dir)),
+        finish_(bytes) {
     root_->SetString(root_->name(), "ROOT");
   }
   ~Static3DSLoad() override;
@@ -98,6 +101,8 @@ class Static3DSLoad : public m3ds::FlatVisitor {
   std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
   std::optional<std::array<float, 12>> new_matrix_;
   bool succeeded_ = false;
+  // The finished meshes' surface work, done once the walk ends.
+  m3ds::SurfaceWork finish_;
 };
 
 // The file's brushes only paint: surfaces hold copies. On a failure the model and its textures go.
@@ -113,8 +118,8 @@ void Static3DSLoad::ObjectBlock(const std::string& name) {
   Log(" M3D_3DS_OBJECTBLOCK: " + name);
 }
 
-// The triangle mesh's meshes are done: each is finished while its arrays are fresh, the object mesh as the meshes that are no material
-// group's, the group meshes as group meshes.
+// The triangle mesh's meshes are done: each is finished once the walk ends, the object mesh as the
+// meshes that are no material group's, the group meshes as group meshes.
 void Static3DSLoad::close_trimesh() {
   if (!surface_) return;
   m3ds::RemoveTriangles(surface_, moved_);
@@ -123,13 +128,13 @@ void Static3DSLoad::close_trimesh() {
     mesh_->FreeEntity();
     mesh_ = nullptr;
   } else {
-    for (Surface* s : mesh_->mesh()->surf_list) s->UpdateNormals();
+    for (Surface* s : mesh_->mesh()->surf_list) finish_.Add([s] { s->UpdateNormals(); });
     finished_.insert(mesh_.get());
   }
   for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
     const std::shared_ptr<TMesh>& m = group_meshes_[groups_finished_];
     const auto& matrix = matrix_map_[m.get()];
-    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr);
+    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr, finish_);
     finished_.insert(m.get());
   }
   surface_ = nullptr;
@@ -258,6 +263,7 @@ void Static3DSLoad::MapParam(std::uint16_t id, float value) {
 std::shared_ptr<TMesh> Static3DSLoad::Finish() {
   const bool had = surface_ != nullptr;
   close_trimesh();
+  finish_.Run();
   Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
   for (int i = 1; i <= root_->CountChildren(); ++i) {
     auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
@@ -288,7 +294,7 @@ std::shared_ptr<TMesh> T3DS::Load3DSFromStream(platform::Stream& stream, const s
     Log(" OldDir: " + in_model_folder.Saved());
     m3ds::ByteReader in(bytes.data(), bytes.size());
     try {
-      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir);
+      Static3DSLoad load(parent, m3ds::TextureFlags(flags), folder, dir, bytes.size());
       m3ds::WalkFlat(in, load, true);
       root = load.Finish();
     } catch (const FormatError& e) {

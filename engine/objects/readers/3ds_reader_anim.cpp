@@ -70,7 +70,7 @@ class Anim3DSLoad {
  public:
   Anim3DSLoad(const platform::RawBytes& bytes, int flags, std::string filename)
       : in_(bytes.data(), bytes.size()), flags_(flags), filename_(std::move(filename)),
-        filepath_(platform::ExtractDir(filename_)) {}
+        filepath_(platform::ExtractDir(filename_)), finish_(bytes.size()) {}
   ~Anim3DSLoad();
 
   std::shared_ptr<TMesh> Run(const std::shared_ptr<TEntity>& parent);
@@ -116,6 +116,8 @@ class Anim3DSLoad {
   std::unordered_map<const TMesh*, std::array<float, 12>> matrices_;
   std::vector<std::shared_ptr<TTexture>> loaded_;
   bool succeeded_ = false;
+  // The object meshes' surface work, done once the walk ends.
+  m3ds::SurfaceWork finish_;
 };
 
 Anim3DSLoad::~Anim3DSLoad() {
@@ -148,8 +150,9 @@ std::shared_ptr<TMesh> Anim3DSLoad::Run(const std::shared_ptr<TEntity>& parent) 
   return root_;
 }
 
-// Each object mesh was finished as its triangle mesh ended.
+// Each object mesh's surfaces were given their work as its triangle mesh ended.
 void Anim3DSLoad::Finish() {
+  finish_.Run();
   Log("");
   succeeded_ = true;
 }
@@ -229,8 +232,8 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     }
   });
   if (matrix) matrices_[mesh.get()] = *matrix;
-  // The mesh is done: it is finished while its arrays are fresh.
-  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr);
+  // The mesh is done: it is finished once the walk ends.
+  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr, finish_);
 }
 
 // The whole surface takes the material; the face numbers are stepped over.

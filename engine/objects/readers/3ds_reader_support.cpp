@@ -6,6 +6,7 @@
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
+#include "engine/core/readers/3ds_format.h"
 #include "engine/core/scene/maths.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
@@ -53,7 +54,7 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags) {
   return TTexture::LoadTexture(path, flags);
 }
 
-void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix) {
+void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work) {
   Matrix inverse;
   if (matrix) {
     Matrix m;
@@ -64,14 +65,16 @@ void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>*
   Mesh* core = mesh->mesh();
   const bool transform = TGlobal3D::Mesh_Transform > 0;
   for (Surface* s : core->surf_list) {
-    if (transform) {
-      for (int i = 0; i < s->no_verts; ++i) {
-        float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
-        inverse.TransformVec(x, y, z, 1);
-        s->VertexCoords(i, x, y, z);
+    work.Add([s, inverse, transform] {
+      if (transform) {
+        for (int i = 0; i < s->no_verts; ++i) {
+          float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
+          inverse.TransformVec(x, y, z, 1);
+          s->VertexCoords(i, x, y, z);
+        }
       }
-    }
-    s->UpdateNormals();
+      s->UpdateNormals();
+    });
   }
   core->cull_radius = 0;
 }
