@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -242,6 +241,8 @@ void ModelReader::read_mesh() {
   make_.MeshRead(mesh_brush_);
   in_.SetLimit(in_.Size());
   cur_mesh_ = entity_from_node();
+  origins_.clear();
+  share_room_.held.clear();
   bone_count_ = 0;
   have_vertices_ = false;
 }
@@ -287,12 +288,12 @@ void ModelReader::finish_group() {
 }
 
 // One surface of the group's brush holding the given file vertices in order; its triangles follow.
-Surface* ModelReader::add_surface(const int* list, int first, std::size_t count, VertexOrigin origin) {
+Surface* ModelReader::add_surface(const int* list, int first, std::size_t count, const VertexOrigin& origin) {
   Surface* s = make_.MakeSurface(*cur_mesh_, group_brush_);
   AppendVertices(*s, verts_, list, first, count);
   s->vmin = origin.lo;
   s->vmax = origin.hi;
-  origins_[s] = std::move(origin);
+  origins_.push_back(origin);
   return s;
 }
 
@@ -306,7 +307,7 @@ void ModelReader::build_group_surfaces() {
     // a further one on the same vertex list keeps none, so that empty chunks cannot multiply it.
     const int count = all_vertices_copied_ ? 0 : std::min(verts_.Count(), Surface::kMaxVertices);
     all_vertices_copied_ = true;
-    add_surface(nullptr, 0, std::size_t(count), VertexOrigin{0, count - 1, {}});
+    add_surface(nullptr, 0, std::size_t(count), VertexOrigin{0, count - 1});
     return;
   }
   const std::uint8_t* t = group_tris_.Bytes(joined_tris_);
@@ -316,12 +317,12 @@ void ModelReader::build_group_surfaces() {
   // cannot ask for many vertices.
   const std::size_t span = std::size_t(hi - lo + 1);
   if (ranges_.Keep(span, triangles)) {
-    Surface* s = add_surface(nullptr, lo, span, VertexOrigin{lo, hi, {}});
+    Surface* s = add_surface(nullptr, lo, span, VertexOrigin{lo, hi});
     AppendTriangles(*s, t, triangles, -lo);
     return;
   }
-  ShareOutGroup(t, triangles, lo, hi, slots_, [&](GroupShare& share) {
-    Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), std::move(share.origin));
+  ShareOutGroup(t, triangles, lo, hi, share_room_, [&](GroupShare& share) {
+    Surface* s = add_surface(share.vertices.data(), 0, share.vertices.size(), share.origin);
     AppendTriangles(*s, share.corners, share.triangles);
   });
 }
@@ -349,18 +350,16 @@ void ModelReader::read_anim() {
     for (auto* w : {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4}) w->assign(n, 0.0f);
     a->vmin = s->vmin;
     a->vmax = s->vmax;
-    const auto it = origins_.find(s);
-    if (it != origins_.end()) origins_[a] = it->second;
   }
 }
 
 // Keeps the four heaviest (bone, weight) pairs of the vertex in descending weight; a weight
 // equal to one already there goes after it.
 void ModelReader::insert_weight(int vertex, float weight, int bone_no) {
-  for (Surface* a : cur_mesh_->anim_surf_list) {
-    const auto it = origins_.find(a);
-    if (it == origins_.end()) continue;
-    const int d = it->second.Local(vertex);
+  const std::vector<Surface*>& anim = cur_mesh_->anim_surf_list;
+  for (std::size_t k = 0; k < anim.size() && k < origins_.size(); ++k) {
+    Surface* a = anim[k];
+    const int d = origins_[k].Local(vertex, share_room_.held);
     if (d < 0 || d >= int(a->vert_weight1.size())) continue;
     const std::size_t i = std::size_t(d);
     std::vector<int>* b[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/readers/b3d_format.h"
@@ -117,7 +116,7 @@ class ModelReader {
   void set_node_fields(Entity* ent) const;
   void check_brush(int index) const;
   void finish_group();
-  Surface* add_surface(const int* list, int first, std::size_t count, VertexOrigin origin);
+  Surface* add_surface(const int* list, int first, std::size_t count, const VertexOrigin& origin);
   void build_group_surfaces();
   void insert_weight(int vertex, float weight, int bone_no);
   void list_bone();
@@ -163,9 +162,11 @@ class ModelReader {
   TriangleList group_tris_;
   std::vector<std::uint8_t> joined_tris_;  // a group of several chunks' triangles in one run
   int group_lo_ = 0, group_hi_ = -1;       // the lowest and highest vertex the group's triangles use
-  std::unordered_map<const Surface*, VertexOrigin> origins_;
+  // Where the vertices of each surface of cur_mesh_ come from, by its place in the mesh's surfaces
+  // (an animated surface has the place of the surface it copies).
+  std::vector<VertexOrigin> origins_;
   RangeBudget ranges_;
-  std::vector<int> slots_;  // for ShareOutGroup
+  ShareRoom share_room_;
 };
 
 }  // namespace b3d

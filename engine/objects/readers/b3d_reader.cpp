@@ -103,21 +103,30 @@ class ObjectBuilder : public b3d::Builder {
 
   void ChunkStart(std::size_t start, bool enclosed) override;
   void BrushRead(const Brush& b, int n_texs) override {
+    if (!TGlobal3D::Log_B3D) return;
     log_b3d(" " + indent() + "BRUS name=" + b.name + " blend=" + std::to_string(b.blend) + " fx=" +
             std::to_string(b.fx) + " b_no_texs=" + std::to_string(n_texs));
   }
   void NodeRead(const std::string& name, const Entity* parent) override {
+    if (!TGlobal3D::Log_B3D) return;
     const std::string info = parent ? std::string(" (parent= ") + parent->name + ")" : std::string();
     log_b3d(" " + indent() + "NODE name=" + name + info);
   }
-  void MeshRead(int brush) override { log_b3d(" " + indent() + "MESH brush_id=" + std::to_string(brush)); }
+  void MeshRead(int brush) override {
+    if (TGlobal3D::Log_B3D) log_b3d(" " + indent() + "MESH brush_id=" + std::to_string(brush));
+  }
   void VertexListStart(int flags, int sets, int size) override {
+    if (!TGlobal3D::Log_B3D) return;
     log_b3d(" " + indent() + "VRTS flags=" + std::to_string(flags) + " tc_sets=" + std::to_string(sets) +
             " tc_size=" + std::to_string(size));
   }
   void VerticesRead(int sets, const VertexTable& verts) override;
-  void TrianglesRead(int brush) override { log_b3d(" " + indent() + "TRIS tr_brush_id=" + std::to_string(brush)); }
+  // Built only when it is written: a file may hold a TRIS chunk for every triangle.
+  void TrianglesRead(int brush) override {
+    if (TGlobal3D::Log_B3D) log_b3d(" " + indent() + "TRIS tr_brush_id=" + std::to_string(brush));
+  }
   void AnimRead(int flags, int frames, float fps) override {
+    if (!TGlobal3D::Log_B3D) return;
     log_b3d(" " + indent() + "ANIM flags=" + std::to_string(flags) + " frames=" + std::to_string(frames) +
             " fps=" + fps_text(fps));
   }
