@@ -1,4 +1,4 @@
-// The core B3D reader, which builds a model straight from core objects, and vertex trimming.
+// The core B3D reader, the shared model building with bare core objects, and vertex trimming.
 // A load that fails for its input frees everything it made, so nothing half-built stays behind.
 #include "engine/core/readers/b3d_reader.h"
 

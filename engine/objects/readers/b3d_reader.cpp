@@ -1,5 +1,6 @@
-// The object layer's B3D reader. It reads what the core's reader reads, with the byte rules they
-// share, and builds through the flat creators and the handles; a load that fails frees all it made.
+// The object layer's B3D reader: the model building both readers share, with this layer's objects
+// made through the flat creators and the handles, its log lines, its header checks and the model's
+// folder current meanwhile; a load that fails frees all it made.
 #include "engine/core/files/file.h"
 #include "engine/objects/readers/b3d_reader.h"
 
