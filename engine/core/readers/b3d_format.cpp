@@ -350,24 +350,29 @@ bool RangeBudget::Keep(std::size_t span, std::size_t triangles) {
   return true;
 }
 
-void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, std::vector<int>& slots,
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, ShareRoom& room,
                    const std::function<void(GroupShare&)>& take) {
   // Surface vertex numbers by file vertex - lo, -1 where the surface being built lacks it; only
   // the entries a surface set are put back after it.
+  std::vector<int>& slots = room.slots;
   if (slots.size() < std::size_t(hi) + 1) slots.resize(std::size_t(hi) + 1, -1);
-  GroupShare share;
+  GroupShare& share = room.share;
   constexpr std::size_t kMost = std::size_t(Surface::kMaxVertices);
   int* const slot = slots.data() + lo;
   // A share's corners in surface numbers, three a triangle, written as its vertices are found:
   // room for every triangle, never zero-filled, so only what the largest share uses is touched.
-  const std::unique_ptr<std::uint16_t[]> corners(new std::uint16_t[count * 3]);
+  if (room.corner_room < count * 3) {
+    room.corners.reset(new std::uint16_t[count * 3]);
+    room.corner_room = count * 3;
+  }
+  std::uint16_t* const corners = room.corners.get();
   std::size_t first = 0;
   while (first < count) {
     // Room for every vertex the share may take: three a triangle left, up to what a surface holds.
     share.vertices.resize(std::min(kMost, 3 * (count - first)));
     int* const out = share.vertices.data();
     std::size_t made = 0, end = first;
-    std::uint16_t* c = corners.get();
+    std::uint16_t* c = corners;
     for (const std::uint8_t* p = tris + first * 12; end < count; ++end, p += 12, c += 3) {
       const int a = Le32Int(p) - lo, b = Le32Int(p + 4) - lo, d = Le32Int(p + 8) - lo;
       int na = slot[a], nb = slot[b], nd = slot[d];
@@ -403,14 +408,16 @@ void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, 
       c[2] = std::uint16_t(nd);
     }
     share.vertices.resize(made);
-    share.corners = corners.get();
+    share.corners = corners;
     share.triangles = end - first;
+    VertexOrigin::Pairs& held = room.held;
     share.origin = VertexOrigin{};
-    std::vector<std::pair<int, int>>& held = share.origin.held;
-    held.reserve(made);
+    share.origin.first = held.size();
+    share.origin.count = made;
     for (std::size_t i = 0; i < made; ++i) held.emplace_back(out[i], int(i));
-    std::sort(held.begin(), held.end());
-    share.origin.lo = held.front().first;
+    const auto from = held.begin() + std::ptrdiff_t(share.origin.first);
+    std::sort(from, held.end());
+    share.origin.lo = from->first;
     share.origin.hi = held.back().first;
     take(share);
     for (const int v : share.vertices) slot[v - lo] = -1;

@@ -193,17 +193,19 @@ inline float VertexTable::Field(std::size_t f, const std::uint8_t* p, int offset
 }
 
 // Where a built surface's vertices come from: file vertex lo + i is surface vertex i, or, for a
-// surface holding only the vertices its triangles use, held gives (file vertex, surface vertex)
-// for each of them, by file vertex.
+// surface holding only the vertices its triangles use, count pairs (file vertex, surface vertex)
+// from entry first of the load's table of them, by file vertex.
 struct VertexOrigin {
+  using Pairs = std::vector<std::pair<int, int>>;
   int lo = 0, hi = -1;
-  std::vector<std::pair<int, int>> held;
+  std::size_t first = 0, count = 0;
   // The surface vertex of file vertex v, -1 where the surface lacks it.
-  int Local(int v) const {
+  int Local(int v, const Pairs& held) const {
     if (v < lo || v > hi) return -1;
-    if (held.empty()) return v - lo;
-    const auto it = std::lower_bound(held.begin(), held.end(), std::pair<int, int>(v, -1));
-    return it != held.end() && it->first == v ? it->second : -1;
+    if (count == 0) return v - lo;
+    const auto begin = held.begin() + std::ptrdiff_t(first), end = begin + std::ptrdiff_t(count);
+    const auto it = std::lower_bound(begin, end, std::pair<int, int>(v, -1));
+    return it != end && it->first == v ? it->second : -1;
   }
 };
 
@@ -252,11 +254,22 @@ struct GroupShare {
   std::size_t triangles = 0;
 };
 
+// What sharing out keeps from group to group of one load, so that a group allocates nothing of
+// its own: the table of surface vertex numbers by file vertex (-1 in every entry between groups),
+// room for a group's corners in surface numbers, the share being built, and every share's
+// (file vertex, surface vertex) pairs, which their origins point into.
+struct ShareRoom {
+  std::vector<int> slots;
+  std::unique_ptr<std::uint16_t[]> corners;
+  std::size_t corner_room = 0;
+  GroupShare share;
+  VertexOrigin::Pairs held;
+};
+
 // Shares out the triangles (count of them at tris, file vertex numbers from lo to hi) over
 // surfaces, each holding the vertices its triangles use and taking triangles in file order while
-// they fit; take is given each share in turn. slots is the load's table of surface vertex numbers
-// by file vertex: -1 in every entry it has, between calls, and grown here to hold hi.
-void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, std::vector<int>& slots,
+// they fit; take is given each share in turn, its origin's pairs added to room.held.
+void ShareOutGroup(const std::uint8_t* tris, std::size_t count, int lo, int hi, ShareRoom& room,
                    const std::function<void(GroupShare&)>& take);
 
 // The values a vertex takes for the fields its chunk does not have: the last ones read, across
