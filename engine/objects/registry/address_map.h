@@ -9,6 +9,11 @@
 // it had been entered at once. A waiting entry taken out again by its ticket (take_pending) never
 // reaches the table: an object made and freed between two reads of the map costs the table nothing.
 //
+// Why it stays: with plain node maps in its place (and the handle pools gone), a make-and-free
+// round of 100,000 pivot handles took 7.0 times the flat core's time instead of 2.1, cubes 3.6
+// instead of 2.4 and brushes 3.4 instead of 2.0 (processor time, the same machine back to back);
+// the node maps' allocations were a quarter of the round.
+//
 // A table that has fallen below an eighth full is made smaller at the next insertion (never at a
 // removal or a read, so a walk that takes nothing in finds its table where it was), so that a
 // map once grown large by a crowd of objects since freed is searched as a small one again.
