@@ -1,9 +1,7 @@
 // Handle blocks (a handle with its reference counts) come from pools of blocks of one size: a freed
 // block is kept for the next handle of its size, so making and freeing many handles asks the heap
 // for memory once, in slabs, and does not give it back (the pools hold what the most handles
-// alive at once took). Handles are made and freed on the program's thread only. Kept with the
-// address map for the same measurement (see address_map.h): together they are most of a handle
-// round at 100,000 objects.
+// alive at once took). Handles are made and freed on the program's thread only.
 #pragma once
 
 #include <cstddef>
