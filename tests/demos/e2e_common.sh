@@ -105,3 +105,24 @@ start_without() {
     fail "$name without $folder/ said: ${lines[*]}"
   echo "without $folder/: ${lines[0]}"
 }
+
+# run_case NAME FOLDER FILE FOLDER FILE: the demos' scripts take a case, $case_name. "missing"
+# starts the program without each of the two folders (start_without) and "close" ends a start
+# with the close request (close_run), and either ends the script; "play" returns, for the script
+# to drive the program.
+run_case() {
+  case $case_name in
+  missing)
+    start_without "$1" "$2" "$3"
+    start_without "$1" "$4" "$5"
+    exit 0
+    ;;
+  close)
+    close_run "$1" "$src_dir/$1"
+    echo "ended by the close request with status 0"
+    exit 0
+    ;;
+  play) ;;
+  *) fail "no case '$case_name' (play, close or missing)" ;;
+  esac
+}

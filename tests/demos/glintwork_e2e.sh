@@ -15,22 +15,8 @@ wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
-# window's close request, "play" drives it.
-case $case_name in
-missing)
-  start_without Glintwork shader shader/pbr.vert
-  start_without Glintwork fx fx/env.tga
-  exit 0
-  ;;
-close)
-  close_run Glintwork "$src_dir/Glintwork"
-  echo "ended by the close request with status 0"
-  exit 0
-  ;;
-play) ;;
-*) fail "no case '$case_name' (play, close or missing)" ;;
-esac
+# The "missing" and "close" cases end here; "play" goes on below.
+run_case Glintwork shader shader/pbr.vert fx fx/env.tga
 
 # A copy of the program's folder, so the screenshots land in a folder of the test's own.
 cp -r "$src_dir/Glintwork" "$src_dir/models" "$src_dir/textures" "$src_dir/shader" "$src_dir/fx" "$work/"

@@ -15,22 +15,8 @@ wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
-# window's close request, "play" drives it.
-case $case_name in
-missing)
-  start_without Glintwork_minimum models models/mat.b3d
-  start_without Glintwork_minimum shader shader/pbr.vert
-  exit 0
-  ;;
-close)
-  close_run Glintwork_minimum "$src_dir/Glintwork_minimum"
-  echo "ended by the close request with status 0"
-  exit 0
-  ;;
-play) ;;
-*) fail "no case '$case_name' (play, close or missing)" ;;
-esac
+# The "missing" and "close" cases end here; "play" goes on below.
+run_case Glintwork_minimum models models/mat.b3d shader shader/pbr.vert
 
 # Regions: the lower half of the model's ball, the front of its base, and the clear corners.
 regions=(

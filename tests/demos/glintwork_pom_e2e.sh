@@ -16,22 +16,8 @@ wm_close="$5"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-# CASE: "missing" starts it without each data folder it needs, "close" ends a start with the
-# window's close request, "play" drives it.
-case $case_name in
-missing)
-  start_without Glintwork_POM models models/rounded.b3d
-  start_without Glintwork_POM fx fx/env.tga
-  exit 0
-  ;;
-close)
-  close_run Glintwork_POM "$src_dir/Glintwork_POM"
-  echo "ended by the close request with status 0"
-  exit 0
-  ;;
-play) ;;
-*) fail "no case '$case_name' (play, close or missing)" ;;
-esac
+# The "missing" and "close" cases end here; "play" goes on below.
+run_case Glintwork_POM models models/rounded.b3d fx fx/env.tga
 
 start=$(date +%s)
 "$src_dir/Glintwork_POM" >"$work/out.txt" 2>"$work/err.txt" &
