@@ -1,13 +1,18 @@
-// The platform test binary's main: every test starts from the GL state the first one found,
-// whatever order the tests run in.
+// The platform test binary's main: every test starts from the GL state the first one found and
+// with no key held or tapped, whatever order the tests run in.
 #include <gtest/gtest.h>
 
+#include "platform/input.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
 class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { gltest::RestoreDefaultState(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    gltest::RestoreDefaultState();
+    // A tap no test asked about would read as down once in the next test that asks.
+    platform::FlushKeys();
+  }
 };
 
 }  // namespace
