@@ -1,7 +1,8 @@
 # What the end-to-end scripts share, sourced after their arguments are read (src_dir, probe, and
 # for the demos wm_close): a work folder cleaned up at exit, failing with the program's output, the
-# check that the X server is there, grabbing the screen, waiting for the first frame, ending the
-# program with Esc (held or tapped) or with the window's close request, and starts without data.
+# check that the X server is there, grabbing the screen (once, or until it shows something), waiting
+# for the first frame, ending the program with Esc (held or tapped) or with the window's close
+# request, and starts without data.
 work="$(mktemp -d)"
 pid=""
 cleanup() {
@@ -27,6 +28,21 @@ xdotool getdisplaygeometry >/dev/null 2>&1 ||
 grab() {
   import -window root -quality 10 "$work/$1.png" || fail "import could not grab the screen"
   echo "$work/$1.png"
+}
+
+# grab_until NAME SECONDS CHECK REGIONS...: grabs the screen until CHECK passes on what the probe
+# reads of the regions (CHECK gets the probe's lines as its arguments, the size first), for up to
+# SECONDS; the last grab's lines are left in the array got. On a loaded machine a frame may take a
+# second or more, so a fixed wait after an input can grab the frame before the input was seen.
+grab_until() {
+  local name=$1 end=$((SECONDS + $2)) check=$3
+  shift 3
+  while :; do
+    mapfile -t got < <("$probe" "$(grab "$name")" "$@")
+    "$check" "${got[@]}" && return 0
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
 }
 
 # The window shows before the scene is built; the first frame has come when a corner shows the

@@ -56,10 +56,15 @@ for i in 3 4; do
 done
 
 # At the top edge the pivot pitches half a turn: the base goes up and the ball down.
+# base_away SIZE MODEL BASE ...: whether the base has turned out of its region.
+base_away() {
+  local lit
+  read -r _ lit _ <<<"$3"
+  ((lit < 1000))
+}
 xdotool mousemove 960 0
-sleep 1
-second="$(grab second)"
-mapfile -t b < <("$probe" "$second" "${regions[@]}")
+grab_until second 30 base_away "${regions[@]}" || true
+b=("${got[@]}")
 echo "pointer at the top: ${b[*]}"
 read -r _ lit _ _ _ <<<"${b[2]}"
 ((lit < 1000)) || fail "the base did not turn away with the pointer: ${b[2]}"

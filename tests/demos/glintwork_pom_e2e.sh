@@ -64,10 +64,15 @@ read -r _ model _ _ _ <<<"${a[4]}"
 read -r _ corner _ _ _ <<<"${a[5]}"
 ((corner < 200)) || fail "the corner is not the clear colour: ${a[5]}"
 
+# switch_off SIZE LABEL BEYOND ...: whether the switch reads "off" (its third letter is there).
+switch_off() {
+  local beyond
+  read -r _ beyond _ <<<"$3"
+  ((beyond > 3))
+}
 xdotool key space
-sleep 1
-second="$(grab second)"
-mapfile -t b < <("$probe" "$second" "${regions[@]}")
+grab_until second 30 switch_off "${regions[@]}" || true
+b=("${got[@]}")
 echo "second: ${b[*]}"
 read -r _ beyond _ _ _ <<<"${b[2]}"
 ((beyond > 3)) || fail "the switch does not read 'off' after Space: ${b[2]}"
@@ -75,20 +80,25 @@ read -r _ beyond _ _ _ <<<"${b[2]}"
 
 # The markers orbit: the pointer's height pitches the model's pivot, and the lights with it, through
 # a whole turn. Full-bright, each shows its colour exactly; white is left out (the overlay is white).
+# A sweep that sees fewer than four is made again, waiting longer at each height: on a loaded
+# machine the frame of a height may come a second or more after the pointer got there.
 colours=(255 0 0 255 128 0 255 255 0 0 255 0 0 255 255 0 0 255 255 0 255)
 seen=(0 0 0 0 0 0 0)
-for y in 0 135 270 405 540 675 810 945 1079; do
-  xdotool mousemove 960 "$y"
-  sleep 0.5
-  shot="$(grab "pitch_$y")"
-  mapfile -t n < <("$probe" "$shot" --colours 6 "${colours[@]}")
-  echo "pointer y $y: ${n[*]}"
-  for i in "${!n[@]}"; do
-    if ((n[i] >= 25)); then seen[i]=1; fi
+for wait in 0.5 2 4; do
+  for y in 0 135 270 405 540 675 810 945 1079; do
+    xdotool mousemove 960 "$y"
+    sleep "$wait"
+    shot="$(grab "pitch_$y")"
+    mapfile -t n < <("$probe" "$shot" --colours 6 "${colours[@]}")
+    echo "pointer y $y after $wait s: ${n[*]}"
+    for i in "${!n[@]}"; do
+      if ((n[i] >= 25)); then seen[i]=1; fi
+    done
   done
+  count=0
+  for s in "${seen[@]}"; do count=$((count + s)); done
+  ((count >= 4)) && break
 done
-count=0
-for s in "${seen[@]}"; do count=$((count + s)); done
 ((count >= 4)) || fail "only $count of the seven marker colours were seen"
 echo "$count of seven marker colours seen"
 
