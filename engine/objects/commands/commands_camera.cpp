@@ -18,7 +18,9 @@ int EntityInView(const Ent& ent, const std::shared_ptr<TCamera>& cam) { return c
 float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam) {
   return CameraProjMatrix_(dynamic_cast<Camera*>(commands::live(cam)));
 }
-std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) { return made_under(parent, &TLight::CreateLight, type); }
+std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) {
+  return made_under(parent, &TLight::CreateLight, type);
+}
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height) {
   return call(cam, &TCamera::CameraViewport, x, y, width, height);
 }

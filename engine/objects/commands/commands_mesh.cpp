@@ -124,15 +124,15 @@ TMeshLoader* FindMeshLoader(const std::string& extension) {
 }
 
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent, int flags) {
-  std::shared_ptr<TMesh> mesh =
-      made_under(parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadAnimMesh); });
+  std::shared_ptr<TMesh> mesh = made_under(
+      parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadAnimMesh); });
   if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url));
   return mesh;
 }
 
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent, int flags) {
-  std::shared_ptr<TMesh> mesh =
-      made_under(parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadMesh); });
+  std::shared_ptr<TMesh> mesh = made_under(
+      parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadMesh); });
   if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url));
   return mesh;
 }

@@ -56,7 +56,8 @@ bool top_level(Entity* core) {
   if (!core) return ::testing::AssertionFailure() << "the object is not live";
   const Ent seen = GetParent(made.entity);
   if (expected == Gives::kUnderParent) {
-    if (seen != parent || core->parent != core_of(parent)) return ::testing::AssertionFailure() << "not under the parent";
+    if (seen != parent || core->parent != core_of(parent))
+      return ::testing::AssertionFailure() << "not under the parent";
     return ::testing::AssertionSuccess();
   }
   if ((seen && seen != TGlobal3D::root_ent) || !top_level(core))
@@ -89,8 +90,8 @@ class CreatorParents : public freedtest::Sweep {
       ASSERT_FALSE(alive(parent));
       const Made made = c.make(parent);
       EXPECT_TRUE(gives(made, c.for_freed, parent))
-          << c.name << " with a parent freed by " << (road == freedtest::kOwnFree ? "its own free" : "ClearWorld") << ": "
-          << gives_name(c.for_freed);
+          << c.name << " with a parent freed by " << (road == freedtest::kOwnFree ? "its own free" : "ClearWorld")
+          << ": " << gives_name(c.for_freed);
       EXPECT_TRUE(objtest::MirrorsMatch()) << c.name << ", " << freedtest::road_name(road);
     }
     {
