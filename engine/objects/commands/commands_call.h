@@ -1,13 +1,22 @@
 // What the command files share: calling a handle's method with a Null receiver answered by the
-// empty result, and the core address of a live handle for the commands that call the core directly.
+// empty result, the core address of a live handle for the commands that call the core directly,
+// and what a creating command makes of its parent.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/scene/entity.h"
+
+class TBlob;
+class TGeosphere;
+class TOcTree;
+class TParticleEmitter;
+class TTerrain;
+class TVoxelSprite;
 
 namespace commands {
 
@@ -43,6 +52,25 @@ int set(const std::shared_ptr<H>& h, M method, Args&&... args) {
 template <typename H>
 auto live(const std::shared_ptr<H>& h) -> decltype(h->instance) {
   return core_of(h);
+}
+
+// The kinds whose creating commands give Null for a parent that was freed: the terrain family,
+// voxel sprites, blobs and particle emitters. Every other kind is made at the root then, as for
+// a Null parent.
+template <typename T>
+inline constexpr bool refuses_freed_parent =
+    (std::is_same_v<T, TTerrain> || std::is_same_v<T, TGeosphere> || std::is_same_v<T, TOcTree> ||
+     std::is_same_v<T, TVoxelSprite> || std::is_same_v<T, TBlob> || std::is_same_v<T, TParticleEmitter>);
+
+// A creating command's object made by make(args..., parent): under a live parent; at the root for
+// Null (make gets Null, which the core takes as the root); for a freed parent at the root as well,
+// or Null for a kind above, and the freed handle never reaches make.
+template <typename F, typename... Args>
+auto made_under(const std::shared_ptr<TEntity>& parent, F&& make, Args&&... args) {
+  using H = std::invoke_result_t<F, Args..., const std::shared_ptr<TEntity>&>;
+  if (!parent || alive(parent)) return std::invoke(std::forward<F>(make), std::forward<Args>(args)..., parent);
+  if constexpr (refuses_freed_parent<typename H::element_type>) return H{};
+  return std::invoke(std::forward<F>(make), std::forward<Args>(args)..., std::shared_ptr<TEntity>{});
 }
 
 }  // namespace commands

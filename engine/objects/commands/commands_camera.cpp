@@ -7,9 +7,10 @@
 #include "engine/objects/tarnel.h"
 
 using commands::call;
+using commands::made_under;
 using commands::set;
 
-std::shared_ptr<TCamera> CreateCamera(const Ent& parent) { return TCamera::CreateCamera(parent); }
+std::shared_ptr<TCamera> CreateCamera(const Ent& parent) { return made_under(parent, &TCamera::CreateCamera); }
 float ProjectedX() { return ProjectedX_(); }
 float ProjectedY() { return ProjectedY_(); }
 float ProjectedZ() { return ProjectedZ_(); }
@@ -17,7 +18,9 @@ int EntityInView(const Ent& ent, const std::shared_ptr<TCamera>& cam) { return c
 float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam) {
   return CameraProjMatrix_(dynamic_cast<Camera*>(commands::live(cam)));
 }
-std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) { return TLight::CreateLight(type, parent); }
+std::shared_ptr<TLight> CreateLight(int type, const Ent& parent) {
+  return made_under(parent, &TLight::CreateLight, type);
+}
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height) {
   return call(cam, &TCamera::CameraViewport, x, y, width, height);
 }
@@ -51,10 +54,10 @@ int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float out
   return call(light, &TLight::LightConeAngles, inner, outer);
 }
 
-SpriteH CreateSprite(const Ent& parent) { return TSprite::CreateSprite(parent); }
+SpriteH CreateSprite(const Ent& parent) { return made_under(parent, &TSprite::CreateSprite); }
 // A sprite comes back whether or not its texture loads; without one it is reported.
 SpriteH LoadSprite(const std::string& file, int flags, const Ent& parent) {
-  SpriteH sprite = TSprite::LoadSprite(file, flags, parent);
+  SpriteH sprite = made_under(parent, &TSprite::LoadSprite, file, flags);
   if (Entity* core = core_of(sprite); core && !core->brush.tex[0]) {
     commands::LogFailedLoad("LoadSprite", file, commands::ImageFailure(file) + "; the sprite has no texture");
   }

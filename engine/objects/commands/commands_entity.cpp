@@ -5,6 +5,7 @@
 #include "engine/objects/tarnel.h"
 
 using commands::call;
+using commands::made_under;
 
 int CopyList(HandleList<TEntity>& list) { return TGlobal3D::CopyList(list); }
 int CopyList(HandleList<TCamera>& list) { return TGlobal3D::CopyList(list); }
@@ -12,8 +13,10 @@ int CopyList(HandleList<TLight>& list) { return TGlobal3D::CopyList(list); }
 int CopyList(HandleList<TShadowObject>& list) { return TGlobal3D::CopyList(list); }
 int CopyList(HandleList<TTexture>& list) { return TGlobal3D::CopyList(list); }
 
-std::shared_ptr<TPivot> CreatePivot(const Ent& parent) { return TPivot::CreatePivot(parent); }
-std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent) { return TBone::CreateBone(mesh, parent); }
+std::shared_ptr<TPivot> CreatePivot(const Ent& parent) { return made_under(parent, &TPivot::CreatePivot); }
+std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent) {
+  return made_under(parent, &TBone::CreateBone, mesh);
+}
 std::shared_ptr<TBone> NewBone() { return TBone::NewBone(); }
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone) { return TAnimationKeys::NewAnimationKeys(bone); }
 int FreeEntity(const Ent& ent) {
@@ -33,7 +36,9 @@ int TFormNormal(float x, float y, float z, const Ent& src, const Ent& dest) {
 float TFormedX() { return TFormedX_(); }
 float TFormedY() { return TFormedY_(); }
 float TFormedZ() { return TFormedZ_(); }
-Ent CopyEntity(const Ent& ent, const Ent& parent) { return call(ent, &TEntity::CopyEntity, parent); }
+Ent CopyEntity(const Ent& ent, const Ent& parent) {
+  return made_under(parent, [&ent](const Ent& p) { return call(ent, &TEntity::CopyEntity, p); });
+}
 int PositionEntity(const Ent& ent, float x, float y, float z, int global) {
   return call(ent, &TEntity::PositionEntity, x, y, z, global);
 }

@@ -1,6 +1,7 @@
 // The program's fluid and blob commands.
-#include "engine/objects/special/fluid.h"
+#include "engine/objects/commands/commands_call.h"
 #include "engine/objects/registry/core_object.h"
+#include "engine/objects/special/fluid.h"
 #include "engine/objects/tarnel.h"
 
 namespace {
@@ -13,8 +14,8 @@ bool live(const FluidH& fluid) { return alive(fluid); }
 FluidH CreateFluid() { return TFluid::CreateFluid(); }
 
 std::shared_ptr<TBlob> CreateBlob(const FluidH& fluid, float radius, const Ent& parent) {
-  if (!live(fluid) || (parent && !parent->exists)) return nullptr;
-  return TBlob::CreateBlob(fluid, radius, parent);
+  if (!live(fluid)) return nullptr;
+  return commands::made_under(parent, &TBlob::CreateBlob, fluid, radius);
 }
 
 int FluidArray(const FluidH& fluid, float* grid, int width, int height, int depth) {

@@ -1,6 +1,7 @@
 // The program's geosphere and octree commands: creation, heights, counts and filing meshes.
 #include <utility>
 
+#include "engine/objects/commands/commands_call.h"
 #include "engine/objects/special/geosphere.h"
 #include "engine/objects/special/octree.h"
 #include "engine/objects/registry/core_object.h"
@@ -18,12 +19,10 @@ R on_live(const H& handle, M method, Args&&... args) {
 }  // namespace
 
 GeosphereH CreateGeosphere(int grid_size, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  return TGeosphere::CreateGeosphere(grid_size, parent);
+  return commands::made_under(parent, &TGeosphere::CreateGeosphere, grid_size);
 }
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  return TGeosphere::LoadGeosphere(file, parent);
+  return commands::made_under(parent, &TGeosphere::LoadGeosphere, file);
 }
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height) {
   return on_live<int>(geo, &TGeosphere::ModifyGeosphere, x, z, height);
@@ -33,8 +32,7 @@ int GeosphereHeight(const GeosphereH& geo, float scale) {
 }
 
 OcTreeH CreateOcTree(float width, float height, float depth, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  return TOcTree::CreateOcTree(width, height, depth, parent);
+  return commands::made_under(parent, &TOcTree::CreateOcTree, width, height, depth);
 }
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist) {

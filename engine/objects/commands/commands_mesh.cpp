@@ -1,21 +1,34 @@
-// The mesh and surface commands: the mesh creators and forwards to the mesh and surface handles.
+// The mesh and surface commands: the mesh creators, forwards to the mesh and surface handles, and
+// the model-loading commands over the mesh-loader chain.
 #include "engine/objects/commands/commands_call.h"
+#include "engine/objects/commands/load_failure.h"
+#include "engine/objects/readers/mesh_loader.h"
 #include "engine/objects/tarnel.h"
+#include "platform/stream.h"
 
 using commands::call;
+using commands::made_under;
 using commands::set;
 
-MeshH CreateMesh(const Ent& parent) { return TMesh::CreateMesh(parent); }
-MeshH CreateCube(const Ent& parent) { return TMesh::CreateCube(parent); }
-MeshH CreateQuad(const Ent& parent) { return TMesh::CreateQuad(parent); }
-MeshH CreateSphere(int segments, const Ent& parent) { return TMesh::CreateSphere(segments, parent); }
-MeshH CreateCylinder(int segments, int solid, const Ent& parent) { return TMesh::CreateCylinder(segments, solid, parent); }
-MeshH CreateCone(int segments, int solid, const Ent& parent) { return TMesh::CreateCone(segments, solid, parent); }
-MeshH CreatePlane(int divisions, const Ent& parent) { return TMesh::CreatePlane(divisions, parent); }
+MeshH CreateMesh(const Ent& parent) { return made_under(parent, &TMesh::CreateMesh); }
+MeshH CreateCube(const Ent& parent) { return made_under(parent, &TMesh::CreateCube); }
+MeshH CreateQuad(const Ent& parent) { return made_under(parent, &TMesh::CreateQuad); }
+MeshH CreateSphere(int segments, const Ent& parent) { return made_under(parent, &TMesh::CreateSphere, segments); }
+MeshH CreateCylinder(int segments, int solid, const Ent& parent) {
+  return made_under(parent, &TMesh::CreateCylinder, segments, solid);
+}
+MeshH CreateCone(int segments, int solid, const Ent& parent) {
+  return made_under(parent, &TMesh::CreateCone, segments, solid);
+}
+MeshH CreatePlane(int divisions, const Ent& parent) { return made_under(parent, &TMesh::CreatePlane, divisions); }
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method) { return TMesh::MeshCSG(a, b, method); }
 MeshH NewMesh() { return TMesh::NewMesh(); }
-MeshH CopyMesh(const MeshH& mesh, const Ent& parent) { return call(mesh, &TMesh::CopyMesh, parent); }
-MeshH RepeatMesh(const MeshH& mesh, const Ent& parent) { return call(mesh, &TMesh::RepeatMesh, parent); }
+MeshH CopyMesh(const MeshH& mesh, const Ent& parent) {
+  return made_under(parent, [&mesh](const Ent& p) { return call(mesh, &TMesh::CopyMesh, p); });
+}
+MeshH RepeatMesh(const MeshH& mesh, const Ent& parent) {
+  return made_under(parent, [&mesh](const Ent& p) { return call(mesh, &TMesh::RepeatMesh, p); });
+}
 
 int AddMesh(const MeshH& source, const MeshH& dest) { return set(source, &TMesh::AddMesh, dest); }
 int FlipMesh(const MeshH& mesh) { return set(mesh, &TMesh::FlipMesh); }
@@ -102,4 +115,33 @@ float VertexW(const SurfH& surf, int vid, int coord_set) { return call(surf, &TS
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated) {
   if (alive(mesh)) mesh->MeshListAdd(animated != 0 ? mesh->anim_surf_list : mesh->surf_list, surf);
   return 0;
+}
+
+TMeshLoader* FindMeshLoader(const std::string& extension) {
+  for (TMeshLoader* loader = TMeshLoader::Head(); loader; loader = loader->_succ)
+    if (loader->CanLoadMesh(extension)) return loader;
+  return nullptr;
+}
+
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent, int flags) {
+  std::shared_ptr<TMesh> mesh = made_under(
+      parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadAnimMesh); });
+  if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url));
+  return mesh;
+}
+
+std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent, int flags) {
+  std::shared_ptr<TMesh> mesh = made_under(
+      parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadMesh); });
+  if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url));
+  return mesh;
+}
+
+std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent) {
+  std::shared_ptr<TMesh> mesh = made_under(parent, &ReadMD2File, url);
+  if (!mesh) {
+    commands::LogFailedLoad("LoadMD2", url,
+                            platform::ReadStream(url) ? "not a valid MD2 file, or damaged or cut short" : "no such file");
+  }
+  return mesh;
 }

@@ -1,6 +1,7 @@
 // The program's particle emitter commands: creation and the emitter settings.
 #include <utility>
 
+#include "engine/objects/commands/commands_call.h"
 #include "engine/objects/motion/particles.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
@@ -17,8 +18,8 @@ int on_live(const EmitterH& emitter, M method, Args&&... args) {
 }  // namespace
 
 EmitterH CreateParticleEmitter(const Ent& particle, const Ent& parent) {
-  if ((particle && !particle->exists) || (parent && !parent->exists)) return nullptr;
-  return TParticleEmitter::CreateParticleEmitter(particle, parent);
+  if (particle && !particle->exists) return nullptr;
+  return commands::made_under(parent, &TParticleEmitter::CreateParticleEmitter, particle);
 }
 int EmitterVector(const EmitterH& emitter, float ax, float ay, float az, float bx, float by, float bz) {
   return on_live(emitter, &TParticleEmitter::EmitterVector, ax, ay, az, bx, by, bz);

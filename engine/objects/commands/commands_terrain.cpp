@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/special/terrain.h"
+#include "engine/objects/commands/commands_call.h"
 #include "engine/objects/commands/load_failure.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/tarnel.h"
@@ -25,13 +26,11 @@ int CopyList(HandleList<TTerrain>& list) {
   return 0;
 }
 TerrainH CreateTerrain(int grid_size, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  return TTerrain::CreateTerrain(grid_size, parent);
+  return commands::made_under(parent, &TTerrain::CreateTerrain, grid_size);
 }
 // A terrain whose image does not load is a flat grid of 128, which is reported.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  TerrainH terrain = TTerrain::LoadTerrain(file, parent);
+  TerrainH terrain = commands::made_under(parent, &TTerrain::LoadTerrain, file);
   if (Terrain* core = static_cast<Terrain*>(core_of(terrain)); core && core->size == 128) {
     const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
     if (const std::string reason = flat ? commands::HeightImageFailure(file) : ""; !reason.empty())

@@ -3,8 +3,7 @@
 #include "engine/objects/tarnel.h"
 
 VoxelH CreateVoxelSprite(int slices, const Ent& parent) {
-  if (parent && !parent->exists) return nullptr;
-  return TVoxelSprite::CreateVoxelSprite(slices, parent);
+  return commands::made_under(parent, &TVoxelSprite::CreateVoxelSprite, slices);
 }
 
 int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material) {

@@ -1,5 +1,5 @@
-// The mesh-loader chain and the model-loading commands: one stream on the model, offered to each
-// loader from the same position until one gives a mesh; a read past the end is that loader's failure.
+// The mesh-loader chain: one stream on the model, offered to each loader from the same position
+// until one gives a mesh; a read past the end is that loader's failure.
 #include "engine/objects/readers/mesh_loader.h"
 
 #include <cstdint>
@@ -8,10 +8,8 @@
 #include "engine/core/files/file.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/readers/md2_reader.h"
-#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/mesh/mesh.h"
-#include "engine/objects/tarnel.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/objects/readers/b3d_reader.h"
 #include "engine/objects/readers/md2_reader.h"
@@ -73,11 +71,10 @@ std::shared_ptr<TMesh> read_with_objects(platform::Stream& stream, const std::st
   return result;
 }
 
-using LoaderCall = std::shared_ptr<TMesh> (TMeshLoader::*)(platform::Stream&, const std::string&,
-                                                           const std::shared_ptr<TEntity>&, int);
+}  // namespace
 
-std::shared_ptr<TMesh> walk_chain(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags,
-                                  LoaderCall call) {
+std::shared_ptr<TMesh> TMeshLoader::ReadChain(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags,
+                                              Call call) {
   const File::LoadScope scope;
   std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
   if (!stream) {
@@ -102,9 +99,9 @@ std::shared_ptr<TMesh> walk_chain(const std::string& url, const std::shared_ptr<
   return result;
 }
 
-// An MD2 file read whatever its name; a stream exception is the reader's failure here too: a cut
-// file gives Null, as through the chain.
-std::shared_ptr<TMesh> md2_file(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+// A stream exception is the reader's failure here too: a cut file gives Null, as through the chain.
+std::shared_ptr<TMesh> ReadMD2File(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  const File::LoadScope scope;
   std::unique_ptr<platform::Stream> stream = platform::ReadStream(url);
   if (!stream) {
     platform::DebugLog(" Invalid MD2 stream: " + url);
@@ -122,8 +119,6 @@ std::shared_ptr<TMesh> md2_file(const std::string& url, const std::shared_ptr<TE
   stream->Close();
   return result;
 }
-
-}  // namespace
 
 TMeshLoader::TMeshLoader() : _succ(chain_head) { chain_head = this; }
 
@@ -197,32 +192,4 @@ void RegisterMeshLoaders() {
   // Constructed in this order, the object layer's loader heads the chain.
   static TMeshLoaderTarnel tarnel;
   static TMeshLoaderObjects objects;
-}
-
-TMeshLoader* FindMeshLoader(const std::string& extension) {
-  for (TMeshLoader* loader = chain_head; loader; loader = loader->_succ)
-    if (loader->CanLoadMesh(extension)) return loader;
-  return nullptr;
-}
-
-std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
-  std::shared_ptr<TMesh> mesh = walk_chain(url, parent, flags, &TMeshLoader::LoadAnimMesh);
-  if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url));
-  return mesh;
-}
-
-std::shared_ptr<TMesh> LoadMesh(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags) {
-  std::shared_ptr<TMesh> mesh = walk_chain(url, parent, flags, &TMeshLoader::LoadMesh);
-  if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url));
-  return mesh;
-}
-
-std::shared_ptr<TMesh> LoadMD2(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  const File::LoadScope scope;
-  std::shared_ptr<TMesh> mesh = md2_file(url, parent);
-  if (!mesh) {
-    commands::LogFailedLoad("LoadMD2", url,
-                            platform::ReadStream(url) ? "not a valid MD2 file, or damaged or cut short" : "no such file");
-  }
-  return mesh;
 }

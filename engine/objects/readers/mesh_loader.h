@@ -1,5 +1,5 @@
-// The mesh-loader chain: loaders asked newest first for a model, the two loaders of the engine
-// (the object layer's readers and the core's), and the model-loading commands over them.
+// The mesh-loader chain: loaders asked newest first for a model, and the two loaders of the engine
+// (the object layer's readers and the core's), which the model-loading commands read through.
 #pragma once
 
 #include <memory>
@@ -34,6 +34,14 @@ class TMeshLoader {
 
   // The loader asked first, Null while there is none.
   static TMeshLoader* Head();
+
+  // The model at url from the first loader of the chain that gives one, each asked through call
+  // (LoadMesh or LoadAnimMesh) from the stream's start; Null when the file does not open or no
+  // loader reads it.
+  using Call = std::shared_ptr<TMesh> (TMeshLoader::*)(platform::Stream&, const std::string&,
+                                                       const std::shared_ptr<TEntity>&, int);
+  static std::shared_ptr<TMesh> ReadChain(const std::string& url, const std::shared_ptr<TEntity>& parent, int flags,
+                                          Call call);
 };
 
 // Reads with the object layer's own readers, chosen by the url's extension as written.
@@ -56,7 +64,9 @@ class TMeshLoaderTarnel : public TMeshLoader {
                                       const std::shared_ptr<TEntity>& parent, int flags) override;
 };
 
-// The commands over the chain are declared with the others in engine/objects/tarnel.h.
+// An MD2 model under parent whatever the url's extension, past the chain; Null when the file does not
+// open or is no MD2 model.
+std::shared_ptr<TMesh> ReadMD2File(const std::string& url, const std::shared_ptr<TEntity>& parent);
 
 // Builds the engine's chain once: the core's loader, then the object layer's, which is asked first.
 void RegisterMeshLoaders();
