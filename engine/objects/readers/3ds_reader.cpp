@@ -72,11 +72,15 @@ class ObjectBuilder : public m3ds::Builder {
     brushes_[std::size_t(brush)]->BrushColor(rgb[0], rgb[1], rgb[2]);
   }
   Texture* LoadMap(const std::string& file) override;
-  void BrushTexture(int brush, int index) override { brushes_[std::size_t(brush)]->BrushTexture(loaded_.back(), 0, index); }
+  void BrushTexture(int brush, int index) override {
+    brushes_[std::size_t(brush)]->BrushTexture(loaded_.back(), 0, index);
+  }
 
   void ObjectRead(const std::string& name) override { Log(" M3D_3DS_OBJECTBLOCK: " + name); }
   void TriMeshRead(bool had) override { Log(std::string(" M3D_3DS_TRIMESH: CheckSurface = ") + (had ? "1" : "0")); }
-  void VertexListRead(std::size_t count) override { Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(count)); }
+  void VertexListRead(std::size_t count) override {
+    Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(count));
+  }
   void FaceListRead(std::size_t count) override { Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(count)); }
   void MapListRead(std::size_t count) override { Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(count)); }
   void MatrixRead(const std::array<float, 12>& m) override {
@@ -86,7 +90,8 @@ class ObjectBuilder : public m3ds::Builder {
   void GroupRead(const std::string& material) override { Log(" M3D_3DS_FACEMATLIST: BrushName = " + material); }
   void MaterialNamed(const std::string& name) override { Log(" M3D_3DS_BrushNAME: " + name); }
   void DiffuseRead(std::uint16_t id, const std::uint8_t rgb[3]) override {
-    Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+    Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " +
+        std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
   }
   void MapParamRead(std::uint16_t id, float value) override {
     Log(std::string(" M3D_3DS_") + m3ds::MapParamKind(id) + ": " + m3ds::LogFloat(value));

@@ -59,11 +59,13 @@ const Matrix* axis_turn() {
 
 // The whole stream, as platform::ReadAllRawBytes reads it, and the model with every frame's store
 // through the axis matrix (false for a normal index past the table).
-md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model, md2::Stores& stores) {
+md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model,
+                        md2::Stores& stores) {
   bytes = platform::ReadAllRawBytes(stream);
   const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), true, model);
   if (problem != md2::Problem::kNone) return problem;
-  return md2::WriteFrameStores(model, axis_turn(), stores.pos, stores.nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
+  const bool stored = md2::WriteFrameStores(model, axis_turn(), stores.pos, stores.nrm);
+  return stored ? md2::Problem::kNone : md2::Problem::kInvalid;
 }
 
 // The object layer's objects for a model, made with their handles at once and joined to the lists
