@@ -75,8 +75,6 @@ class FlatModel : public FlatVisitor {
   bool TriMeshOpen() const { return surface_ != nullptr; }
   // Closes the last triangle mesh and does the work held for the walk's end.
   void Finish();
-  // The work held for the walk's end, to which the builder may add.
-  SurfaceWork& Work() { return finish_; }
 
   void ObjectBlock(const std::string& name) override;
   void TriMesh() override;
