@@ -202,23 +202,17 @@ std::uint8_t write_normal(const std::uint8_t* q, float* out) {
   return q[3];
 }
 
-// A frame's rows at pos and nrm: the file's positions in order, then the seams' copies. Gives
-// the largest normal index read. The frame's terms and the turn are copied into locals, so that
-// the compiler need not read them again after every store.
-template <bool Turn>
-std::uint8_t write_frame(const Model& m, const Frame& fr, const Matrix& turn, float f, float* pos, float* nrm) {
+// A frame's rows at pos and nrm: the file's positions in order, then the seams' copies, each
+// (x, y, -z). Gives the largest normal index read. The frame's terms are copied into locals, so
+// that the compiler need not read them again after every store.
+std::uint8_t write_frame(const Model& m, const Frame& fr, float* pos, float* nrm) {
   const std::size_t nfile = std::size_t(m.header.num_vertices), nv = m.vertex_position.size();
   const float sx = fr.scale[0], sy = fr.scale[1], sz = fr.scale[2];
   const float tx = fr.translate[0], ty = fr.translate[1], tz = fr.translate[2];
-  const Matrix t = turn;
   const auto position = [&](const std::uint8_t* q, float* out) {
-    float x = q[0] * sx + tx;
-    float y = q[1] * sy + ty;
-    float z = q[2] * sz + tz;
-    if (Turn) t.TransformVecBy(f, 1.0f, x, y, z);
-    out[0] = x;
-    out[1] = y;
-    out[2] = -z;
+    out[0] = q[0] * sx + tx;
+    out[1] = q[1] * sy + ty;
+    out[2] = -(q[2] * sz + tz);
   };
   const std::uint8_t* const verts = fr.verts;
   std::uint8_t most = 0;
@@ -230,6 +224,22 @@ std::uint8_t write_frame(const Model& m, const Frame& fr, const Matrix& turn, fl
     most = std::max(most, write_normal(q, nrm + 3 * v));
   }
   return most;
+}
+
+// Rows written as (x, y, -z) become the file's point (x, y, z) passed through the turn, again as
+// (x, y, -z). A pass of its own over rows already written, so that the compiler vectorises it: in
+// the loop that reads the frame's bytes it would have to spread each byte over three lanes, and
+// does not. The turn is copied into a local, so that the stores cannot be taken to change it.
+void turn_rows(const Matrix& turn, float f, float* pos, std::size_t rows) {
+  const Matrix t = turn;
+  for (std::size_t v = 0; v < rows; ++v) {
+    float* const o = pos + 3 * v;
+    float x = o[0], y = o[1], z = -o[2];
+    t.TransformVecBy(f, 1.0f, x, y, z);
+    o[0] = x;
+    o[1] = y;
+    o[2] = -z;
+  }
 }
 
 void fill(const Fill& fill) {
@@ -279,12 +289,11 @@ bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, Vert
     float* const p = GrowUnwritten(pos, rows * 3);
     float* const n = GrowUnwritten(nrm, rows * 3);
     const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
-    static const Matrix kNoTurn;
     std::uint8_t most = 0;
     for (std::size_t k = 0; k < m.frames.size(); ++k) {
       const std::size_t at = 3 * k * nv;
-      most = std::max(most, turn ? write_frame<true>(m, m.frames[k], *turn, f, p + at, n + at)
-                                 : write_frame<false>(m, m.frames[k], kNoTurn, f, p + at, n + at));
+      most = std::max(most, write_frame(m, m.frames[k], p + at, n + at));
+      if (turn) turn_rows(*turn, f, p + at, nv);
     }
     ok = most < kNormalCount;
   }

@@ -1,5 +1,6 @@
 // The object layer's MD2 reader. It reads the file with the byte rules both readers share, then
-// builds the mesh through the handles; a file it cannot take makes nothing.
+// the shared model building makes the mesh through the handles; a file it cannot take makes
+// nothing.
 #include "engine/objects/readers/md2_reader.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
-#include "engine/core/readers/surface_append.h"
+#include "engine/core/readers/md2_model.h"
 #include "engine/core/scene/maths.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -58,70 +59,61 @@ const Matrix* axis_turn() {
 
 // The whole stream, as platform::ReadAllRawBytes reads it, and the model with every frame's store
 // through the axis matrix (false for a normal index past the table).
-md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model, VertexArray& pos,
-                        VertexArray& nrm) {
+md2::Problem read_model(platform::Stream& stream, platform::RawBytes& bytes, md2::Model& model,
+                        md2::Stores& stores) {
   bytes = platform::ReadAllRawBytes(stream);
   const md2::Problem problem = md2::Parse(bytes.data(), bytes.size(), true, model);
   if (problem != md2::Problem::kNone) return problem;
-  return md2::WriteFrameStores(model, axis_turn(), pos, nrm) ? md2::Problem::kNone : md2::Problem::kInvalid;
+  const bool stored = md2::WriteFrameStores(model, axis_turn(), stores.pos, stores.nrm);
+  return stored ? md2::Problem::kNone : md2::Problem::kInvalid;
 }
 
-std::shared_ptr<TMesh> build(const md2::Model& model, VertexArray& pos, VertexArray& nrm,
-                             const std::shared_ptr<TEntity>& parent) {
-  const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
+// The object layer's objects for a model, made with their handles at once and joined to the lists
+// through them; the mesh is named after the first frame, and with Log_MD2 the header and each
+// frame are reported.
+class ObjectBuilder : public md2::Builder {
+ public:
+  ObjectBuilder(const md2::Header& header, const std::shared_ptr<TEntity>& parent) : header_(header), parent_(parent) {}
 
-  std::shared_ptr<TMesh> mesh = TMesh::NewMesh();
-  mesh->SetString(mesh->class_name(), "Mesh");
-  mesh->AddParent(parent);
-  mesh->EntityListAdd(HandleRegistry::entity_list, nullptr);
-  log_header(model.header);
+  std::shared_ptr<TMesh> Made() const { return mesh_; }
 
-  std::shared_ptr<TSurface> s_handle = mesh->CreateSurface(nullptr);
-  Surface* s = s_handle->instance;
-  s->no_verts = int(nv);
-  s->vert_tex_coords1.assign(nv * 2, 0.0f);
-  s->vert_col.assign(nv * 4, 0.0f);
-
-  std::shared_ptr<TSurface> a_handle = TSurface::NewSurface();
-  mesh->MeshListAdd(mesh->anim_surf_list, a_handle);
-  Surface* a = a_handle->instance;
-  a->no_verts = int(nv);
-  a->vert_coords.assign(nv * 3, 0.0f);
-
-  // As AddTriangle(c[2], c[1], c[0]) for each triangle's corners c, the index array grown once.
-  readers::AppendTriangles(*s, model.corners.size(),
-                           [&](std::size_t t, int k) { return model.corners[t][std::size_t(2 - k)]; });
-  s->vert_tex_coords0.resize(nv * 2);
-  for (std::size_t v = 0; v < nv; ++v) {
-    s->vert_tex_coords0[v * 2] = model.VertexU(v);
-    s->vert_tex_coords0[v * 2 + 1] = model.VertexV(v);
+  Mesh* MakeMesh() override {
+    mesh_ = TMesh::NewMesh();
+    mesh_->SetString(mesh_->class_name(), "Mesh");
+    mesh_->AddParent(parent_);
+    mesh_->EntityListAdd(HandleRegistry::entity_list, nullptr);
+    log_header(header_);
+    return mesh_->mesh();
   }
-
-  // Every frame's store, frame after frame; the arrays cover the vertex count whatever the frames.
-  a->vert_weight4.resize(nf);
-  for (std::size_t k = 0; k < nf; ++k) {
-    a->vert_weight4[k] = float(k);
-    const md2::Frame& f = model.frames[k];
-    if (k == 0) mesh->SetString(mesh->name(), trimmed(f.name));
-    if (!TGlobal3D::Log_MD2) continue;
+  Surface* MakeSurface(Mesh&) override { return mesh_->CreateSurface(nullptr)->instance; }
+  Surface* MakeAnimSurface(Mesh&) override {
+    std::shared_ptr<TSurface> a = TSurface::NewSurface();
+    mesh_->MeshListAdd(mesh_->anim_surf_list, a);
+    return a->instance;
+  }
+  void FrameRead(Mesh&, std::size_t k, const md2::Frame& f) override {
+    if (k == 0) mesh_->SetString(mesh_->name(), trimmed(f.name));
+    if (!TGlobal3D::Log_MD2) return;
     log_md2(" frames[" + std::to_string(k) + "].name: " + trimmed(f.name));
     log_md2(" scale: " + number(f.scale[0]) + ", " + number(f.scale[1]) + ", " + number(f.scale[2]));
     log_md2(" trans: " + number(f.translate[0]) + ", " + number(f.translate[1]) + ", " + number(f.translate[2]));
   }
-  s->vert_coords = std::move(pos);
-  s->vert_norm = std::move(nrm);
-  s->reset_vbo = Surface::kAll;
-  a->reset_vbo = Surface::kAll;
 
-  Mesh* core = mesh->mesh();
-  const int frames = int(nf);
-  if (frames > 1) core->anim = 2;
-  core->anim_seqs_first[0] = 0;
-  core->anim_seqs_last[0] = frames - 1;
-  core->no_surfs = -1;
-  core->reset_bounds = 1;
+ private:
+  const md2::Header& header_;
+  const std::shared_ptr<TEntity>& parent_;
+  std::shared_ptr<TMesh> mesh_;
+};
+
+// Colours and second coordinates cover the vertex count once, as zeros.
+std::shared_ptr<TMesh> build(const md2::Model& model, md2::Stores& stores, const std::shared_ptr<TEntity>& parent) {
+  const std::size_t nv = model.vertex_position.size();
+  stores.tex1.assign(nv * 2, 0.0f);
+  stores.col.assign(nv * 4, 0.0f);
+  ObjectBuilder make(model.header, parent);
+  md2::BuildMesh(model, stores, make)->reset_bounds = 1;
   log_md2("");
-  return mesh;
+  return make.Made();
 }
 
 }  // namespace
@@ -132,10 +124,10 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
   stream.Seek(0);
   platform::RawBytes bytes;
   md2::Model model;
-  VertexArray pos, nrm;
+  md2::Stores stores;
   // The frames are written before anything is made, so a bad normal index leaves nothing behind.
-  switch (read_model(stream, bytes, model, pos, nrm)) {
-    case md2::Problem::kNone: return build(model, pos, nrm, parent);
+  switch (read_model(stream, bytes, model, stores)) {
+    case md2::Problem::kNone: return build(model, stores, parent);
     case md2::Problem::kTruncated:
       log_md2(" MD2 load failed: the header or a table runs past the end of the file");
       throw platform::StreamReadException();

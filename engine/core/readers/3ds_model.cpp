@@ -1,0 +1,141 @@
+// The flat 3DS walk's model building, the same for the core reader and the object layer's static
+// reader; the builder makes the meshes, surfaces, brushes and textures of its own layer.
+#include "engine/core/readers/3ds_model.h"
+
+#include <algorithm>
+
+#include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/readers/surface_append.h"
+
+namespace m3ds {
+
+void FlatModel::Finish() {
+  close_trimesh();
+  finish_.Run();
+}
+
+void FlatModel::ObjectBlock(const std::string& name) {
+  make_.ObjectRead(name);
+  object_name_ = name;
+}
+
+// The faces that material groups took leave the triangle mesh before the builder closes it.
+void FlatModel::close_trimesh() {
+  if (!surface_) return;
+  RemoveTriangles(surface_, moved_);
+  moved_.clear();
+  make_.CloseTriMesh(*surface_, finish_);
+  surface_ = nullptr;
+}
+
+void FlatModel::TriMesh() {
+  const bool had = surface_ != nullptr;
+  close_trimesh();
+  make_.TriMeshRead(had);
+  surface_ = make_.MakeTriMesh(object_name());
+}
+
+void FlatModel::VertexList(const ListBytes& xyz) {
+  make_.VertexListRead(xyz.count);
+  if (!surface_) return;
+  if (!readers::AppendPositions(*surface_, xyz.bytes, xyz.count, rules_.mirror_z))
+    throw FormatError("too many vertices in one mesh");
+}
+
+void FlatModel::FaceList(const ListBytes& faces) {
+  make_.FaceListRead(faces.count);
+  if (surface_) AppendFaces(*surface_, faces, rules_.mirror_z);
+}
+
+void FlatModel::MapList(const ListBytes& uv) {
+  make_.MapListRead(uv.count);
+  if (surface_) SetMapCoords(*surface_, uv);
+}
+
+// The first brush of the name, or -1. A brush named since the lookups last read the names is
+// found as well as any other.
+int FlatModel::find_brush(const std::string& name) {
+  for (; named_ < brushes_.size(); ++named_) by_name_.try_emplace(brushes_[named_]->name, int(named_));
+  const auto named = by_name_.find(name);
+  return named == by_name_.end() ? -1 : named->second;
+}
+
+bool FlatModel::untextured(int brush) const {
+  const Brush* b = brushes_[std::size_t(brush)];
+  return !b->tex[0] && !b->tex[1];
+}
+
+// The group's faces, each on three vertices of its own, go to new surfaces of the material; a
+// further surface starts whenever one is full.
+void FlatModel::FaceMatList(const FaceGroup& group) {
+  make_.GroupRead(group.material);
+  const int brush = find_brush(group.material);
+  if (brush < 0 || !surface_) return;
+  for (const int f : group.faces)
+    if (f >= surface_->no_tris) throw FormatError("material group names a face that does not exist");
+  // A material without a texture shows its own diffuse colour.
+  if (const auto& own = diffuse_[std::size_t(brush)]; own && untextured(brush)) make_.BrushColor(brush, own->data());
+  Surface* s = make_.MakeGroupSurface(object_name(), true);
+  for (const int f : group.faces) {
+    if (s->no_verts + 3 > Surface::kMaxVertices) s = make_.MakeGroupSurface(object_name(), false);
+    int n[3];
+    for (int j = 0; j < 3; ++j) {
+      const int v = surface_->TriangleVertex(f, j);
+      n[j] = s->AddVertex(surface_->VertexX(v), surface_->VertexY(v), surface_->VertexZ(v), surface_->VertexU(v, 0),
+                          surface_->VertexV(v, 0), surface_->VertexW(v, 0));
+    }
+    s->AddTriangle(n[0], n[1], n[2]);
+    moved_.push_back(f);
+  }
+  make_.PaintGroup(brush);
+}
+
+void FlatModel::MatBlock() {
+  brush_ = int(brushes_.size());
+  brushes_.push_back(make_.MakeBrush());
+  diffuse_.emplace_back();
+}
+
+void FlatModel::MatName(const std::string& name) {
+  make_.MaterialNamed(name);
+  if (brush_ < 0) return;
+  brushes_[std::size_t(brush_)]->name = name;
+  // The lookups have seen this brush under its old name: they read every name again.
+  if (named_ == brushes_.size()) {
+    by_name_.clear();
+    named_ = 0;
+  }
+}
+
+void FlatModel::Diffuse(std::uint16_t id, const std::uint8_t rgb[3]) {
+  make_.DiffuseRead(id, rgb);
+  std::copy(rgb, rgb + 3, rgb_);
+  if (brush_ >= 0) diffuse_[std::size_t(brush_)] = std::array<std::uint8_t, 3>{rgb[0], rgb[1], rgb[2]};
+}
+
+void FlatModel::MapFile(const std::string& file) {
+  Texture* tex = make_.LoadMap(file);
+  if (tex) {
+    texture_ = tex;
+    if (brush_ >= 0) make_.BrushTexture(brush_, layer_ == kTextureMap2 ? 1 : 0);
+  } else if (rules_.failed_map_clears) {
+    texture_ = nullptr;
+  }
+  if (brush_ >= 0 && untextured(brush_)) make_.BrushColor(brush_, rgb_);
+}
+
+void FlatModel::MapParam(std::uint16_t id, float value) {
+  make_.MapParamRead(id, value);
+  if (!texture_) return;
+  switch (id) {
+    case kMapVScale: texture_->v_scale = value; break;
+    case kMapUScale: texture_->u_scale = value; break;
+    case kMapUOffset: texture_->u_pos = value; break;
+    case kMapVOffset: texture_->v_pos = value; break;
+    default: texture_->angle = value; break;
+  }
+}
+
+}  // namespace m3ds
