@@ -2,8 +2,11 @@
    core's registries and member lists walked with a caller's cursor, array resizing, and the small
    maths objects. The object layer binds its handles through these. C linkage, plain values.
    Numbers: per class, statics, registries and members share one sequence from 1 (the var, list or
-   field id); any code or id not answered gives null (0 for a size) and changes nothing. */
+   field id); any code or id not answered gives null (0 for a size) and changes nothing. The
+   members' field ids are named in accessors_fields.h. */
 #pragma once
+
+#include "engine/core/flat/accessors_fields.h"
 
 #ifdef __cplusplus
 class Action;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class ShadowObject;
@@ -55,4 +57,11 @@ class TShadowObject {
   int InitShadow();
   int UpdateCaster();
   static int ShadowRenderWorldZFail();
+};
+
+// The flags a shadow object handle binds, in field id order.
+inline constexpr FieldBinding<TShadowObject, char> kShadowObjectCharFields[] = {
+    FIELD_BINDING(ShadowObject, Render),
+    FIELD_BINDING(ShadowObject, Static),
+    FIELD_BINDING(ShadowObject, VCreated),
 };

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
 #include "engine/objects/mesh/mesh.h"
+#include "engine/objects/registry/field_places.h"
 
 class Sprite;
 
@@ -38,4 +40,14 @@ class TSprite : public TMesh {
 
  protected:
   std::shared_ptr<TMesh> wrap_like(Mesh* instance) override;
+};
+
+// The members a sprite handle binds, in field id order.
+inline constexpr FieldBinding<TSprite, float> kSpriteFloatFields[] = {
+    FIELD_BINDING(Sprite, angle),    FIELD_BINDING(Sprite, scale_x),  FIELD_BINDING(Sprite, scale_y),
+    FIELD_BINDING(Sprite, handle_x), FIELD_BINDING(Sprite, handle_y),
+};
+inline constexpr FieldBinding<TSprite, int> kSpriteIntFields[] = {
+    FIELD_BINDING(Sprite, view_mode),
+    FIELD_BINDING(Sprite, render_mode),
 };
