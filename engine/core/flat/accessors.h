@@ -112,7 +112,7 @@ char* CameraFieldCharPtr(Camera* cam, int id);
 char* LightFieldCharPtr(Light* light, int id);
 float* LightFieldFloatPtr(Light* light, int id);
 
-/* Mesh members and lists (2 surfaces, 3 animated surfaces, 4 bones). */
+/* Mesh members and lists (kMesh_surf_list, kMesh_anim_surf_list, kMesh_bones). */
 int* MeshFieldIntPtr(Mesh* mesh, int id);
 float* MeshFieldFloatPtr(Mesh* mesh, int id);
 Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id);

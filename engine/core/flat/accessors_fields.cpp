@@ -56,13 +56,6 @@ auto* array_at(C* object, int id) {
   return array ? array->data() : nullptr;
 }
 
-// The object a pointer member holds.
-template <typename T, typename C>
-T* held_at(C* object, int id) {
-  T** held = member_at<T*>(object, id);
-  return held ? *held : nullptr;
-}
-
 template <typename C>
 const char* string_at(C* object, int id) {
   const std::string* s = member_at<std::string>(object, id);
@@ -111,8 +104,8 @@ int* EntityFieldIntPtr(Entity* ent, int id) {
 }
 float* EntityFieldFloatPtr(Entity* ent, int id) { return raw_field(ent, member_at<float>(ent, id)); }
 Matrix* EntityFieldMatrixPtr(Entity* ent, int id) { return raw_field(ent, member_at<Matrix>(ent, id)); }
-Brush* EntityFieldBrushPtr(Entity* ent, int id) { return member_at<Brush>(ent, id); }
-Entity* EntityFieldEntityPtr(Entity* ent, int id) { return held_at<Entity>(ent, id); }
+Brush* EntityFieldBrushPtr(Entity* ent, int id) { return ent && id == kEntity_brush ? &ent->brush : nullptr; }
+Entity* EntityFieldEntityPtr(Entity* ent, int id) { return ent && id == kEntity_parent ? ent->parent : nullptr; }
 const char* EntityFieldStringPtr(Entity* ent, int id) { return string_at(ent, id); }
 void EntityFieldStringSet(Entity* ent, int id, const char* text) { set_string(ent, id, text); }
 int EntityFieldListSize(Entity* ent, int id) {
@@ -148,7 +141,7 @@ float* LightFieldFloatPtr(Light* light, int id) { return member_at<float>(light,
 
 int* MeshFieldIntPtr(Mesh* mesh, int id) { return raw_field(mesh, member_at<int>(mesh, id)); }
 float* MeshFieldFloatPtr(Mesh* mesh, int id) { return raw_field(mesh, member_at<float>(mesh, id)); }
-Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id) { return member_at<Matrix>(mesh, id); }
+Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id) { return mesh && id == kMesh_mat_sp ? &mesh->mat_sp : nullptr; }
 int MeshFieldListSize(Mesh* mesh, int id) {
   if (std::vector<Surface*>* surfaces = surface_list(mesh, id)) return accessors::size_of(surfaces->size());
   if (std::vector<Bone*>* bones = bone_list(mesh, id)) return accessors::size_of(bones->size());
@@ -200,8 +193,10 @@ int* SurfaceFieldIntPtr(Surface* surf, int id) {
   return array_at<std::vector<int>>(surf, id);
 }
 float* SurfaceFieldFloatPtr(Surface* surf, int id) { return array_at<VertexArray>(surf, id); }
-unsigned short* SurfaceFieldUShortPtr(Surface* surf, int id) { return array_at<std::vector<std::uint16_t>>(surf, id); }
-Brush* SurfaceFieldBrushPtr(Surface* surf, int id) { return held_at<Brush>(surf, id); }
+unsigned short* SurfaceFieldUShortPtr(Surface* surf, int id) {
+  return surf && id == kSurface_tris ? surf->tris.data() : nullptr;
+}
+Brush* SurfaceFieldBrushPtr(Surface* surf, int id) { return surf && id == kSurface_brush ? surf->brush : nullptr; }
 Shader* SurfaceFieldShaderPtr(Surface* surf, int id) {
   return surf && id == kSurface_ShaderMat ? surf->ShaderMat : nullptr;
 }
@@ -210,7 +205,7 @@ unsigned int* SurfaceFieldUIntPtr(Surface* surf, int id) {
 }
 
 unsigned int* TextureFieldUIntPtr(Texture* tex, int id) {
-  if (unsigned int* name = member_at<unsigned int>(tex, id)) return name;
+  if (tex && id == kTexture_texture) return &tex->texture;
   return array_at<std::vector<unsigned int>>(tex, id);
 }
 const char* TextureFieldStringPtr(Texture* tex, int id) { return string_at(tex, id); }
@@ -239,20 +234,33 @@ Texture* BrushFieldTexturePtr(Brush* brush, int id, int slot) {
 }
 
 float* BoneFieldFloatPtr(Bone* bone, int id) { return member_at<float>(bone, id); }
-AnimationKeys* BoneFieldAnimationKeysPtr(Bone* bone, int id) { return held_at<AnimationKeys>(bone, id); }
+AnimationKeys* BoneFieldAnimationKeysPtr(Bone* bone, int id) {
+  return bone && id == kBone_keys ? bone->keys : nullptr;
+}
 Matrix* BoneFieldMatrixPtr(Bone* bone, int id) { return member_at<Matrix>(bone, id); }
 int* AnimationKeysFieldIntPtr(AnimationKeys* keys, int id) {
-  if (int* frames = member_at<int>(keys, id)) return frames;
-  return array_at<std::vector<int>>(keys, id);
+  if (!keys) return nullptr;
+  if (id == kAnimationKeys_frames) return &keys->frames;
+  if (id == kAnimationKeys_flags) return keys->flags.data();
+  return nullptr;
 }
 float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id) { return array_at<std::vector<float>>(keys, id); }
 
 float* SpriteFieldFloatPtr(Sprite* sprite, int id) { return member_at<float>(sprite, id); }
 int* SpriteFieldIntPtr(Sprite* sprite, int id) { return member_at<int>(sprite, id); }
 
-Mesh* ShadowObjectFieldMeshPtr(ShadowObject* shadow, int id) { return held_at<Mesh>(shadow, id); }
-int* ShadowObjectFieldIntPtr(ShadowObject* shadow, int id) { return member_at<int>(shadow, id); }
-Surface* ShadowObjectFieldSurfacePtr(ShadowObject* shadow, int id) { return held_at<Surface>(shadow, id); }
+Mesh* ShadowObjectFieldMeshPtr(ShadowObject* shadow, int id) {
+  if (!shadow) return nullptr;
+  if (id == kShadowObject_Parent) return shadow->Parent;
+  if (id == kShadowObject_ShadowMesh) return shadow->ShadowMesh;
+  return nullptr;
+}
+int* ShadowObjectFieldIntPtr(ShadowObject* shadow, int id) {
+  return shadow && id == kShadowObject_cnt_tris ? &shadow->cnt_tris : nullptr;
+}
+Surface* ShadowObjectFieldSurfacePtr(ShadowObject* shadow, int id) {
+  return shadow && id == kShadowObject_ShadowVolume ? shadow->ShadowVolume : nullptr;
+}
 char* ShadowObjectFieldCharPtr(ShadowObject* shadow, int id) { return member_at<char>(shadow, id); }
 
 int* TerrainFieldIntPtr(Terrain* terr, int id) { return member_at<int>(terr, id); }
@@ -261,13 +269,20 @@ float* TerrainFieldFloatPtr(Terrain* terr, int id) {
   if (float* member = member_at<float>(terr, id)) return member;
   return array_at<std::vector<float>>(terr, id);
 }
-Camera* TerrainFieldCameraPtr(Terrain* terr, int id) { return held_at<Camera>(terr, id); }
+Camera* TerrainFieldCameraPtr(Terrain* terr, int id) {
+  return terr && id == kTerrain_eyepoint ? terr->eyepoint : nullptr;
+}
 Shader* TerrainFieldShaderPtr(Terrain* terr, int id) {
   return terr && id == kTerrain_ShaderMat ? terr->ShaderMat : nullptr;
 }
 
 int* ActionFieldIntPtr(Action* act, int id) { return member_at<int>(act, id); }
-Entity* ActionFieldEntityPtr(Action* act, int id) { return held_at<Entity>(act, id); }
+Entity* ActionFieldEntityPtr(Action* act, int id) {
+  if (!act) return nullptr;
+  if (id == kAction_ent) return act->ent;
+  if (id == kAction_target) return act->target;
+  return nullptr;
+}
 float* ActionFieldFloatPtr(Action* act, int id) { return member_at<float>(act, id); }
 
 float* SurfaceFieldFloatArrayResize(Surface* surf, int id, int n) {
@@ -294,7 +309,7 @@ float* AnimationKeysFieldFloatArrayResize(AnimationKeys* keys, int id, int n) {
   return resized(member_at<std::vector<float>>(keys, id), n);
 }
 int* AnimationKeysFieldIntArrayResize(AnimationKeys* keys, int id, int n) {
-  return resized(member_at<std::vector<int>>(keys, id), n);
+  return resized(keys && id == kAnimationKeys_flags ? &keys->flags : nullptr, n);
 }
 
 float* MatrixFieldFloatPtr(Matrix* mat, int id) { return mat && id == kMatrix_grid ? &mat->grid[0][0] : nullptr; }

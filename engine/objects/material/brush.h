@@ -92,12 +92,8 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
 };
 
 // The members a brush handle binds, in field id order; every one a plain member of the core brush.
-inline constexpr FieldBinding<TBrush, int> kBrushIntFields[] = {
-    FIELD_BINDING(Brush, no_texs),
-    FIELD_BINDING(Brush, blend),
-    FIELD_BINDING(Brush, fx),
-};
-inline constexpr FieldBinding<TBrush, float> kBrushFloatFields[] = {
-    FIELD_BINDING(Brush, red),   FIELD_BINDING(Brush, green), FIELD_BINDING(Brush, blue),
-    FIELD_BINDING(Brush, alpha), FIELD_BINDING(Brush, shine),
-};
+constexpr FieldBinding<TBrush, int> kBrushIntFields[] = {FIELD_BINDING(Brush, no_texs), FIELD_BINDING(Brush, blend),
+                                                         FIELD_BINDING(Brush, fx)};
+constexpr FieldBinding<TBrush, float> kBrushFloatFields[] = {FIELD_BINDING(Brush, red), FIELD_BINDING(Brush, green),
+                                                             FIELD_BINDING(Brush, blue), FIELD_BINDING(Brush, alpha),
+                                                             FIELD_BINDING(Brush, shine)};

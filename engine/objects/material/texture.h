@@ -152,12 +152,10 @@ struct TTextureFilter {
 };
 
 // The members a texture handle binds, in field id order.
-inline constexpr FieldBinding<TTexture, int> kTextureIntFields[] = {
+constexpr FieldBinding<TTexture, int> kTextureIntFields[] = {
     FIELD_BINDING(Texture, flags),     FIELD_BINDING(Texture, blend),     FIELD_BINDING(Texture, coords),
     FIELD_BINDING(Texture, width),     FIELD_BINDING(Texture, height),    FIELD_BINDING(Texture, no_frames),
-    FIELD_BINDING(Texture, cube_face), FIELD_BINDING(Texture, cube_mode), FIELD_BINDING(Texture, format),
-};
-inline constexpr FieldBinding<TTexture, float> kTextureFloatFields[] = {
+    FIELD_BINDING(Texture, cube_face), FIELD_BINDING(Texture, cube_mode), FIELD_BINDING(Texture, format)};
+constexpr FieldBinding<TTexture, float> kTextureFloatFields[] = {
     FIELD_BINDING(Texture, u_scale), FIELD_BINDING(Texture, v_scale), FIELD_BINDING(Texture, u_pos),
-    FIELD_BINDING(Texture, v_pos),   FIELD_BINDING(Texture, angle),
-};
+    FIELD_BINDING(Texture, v_pos), FIELD_BINDING(Texture, angle)};

@@ -145,11 +145,9 @@ class TMesh : public TEntity {
 void wrap_copied_descendants(const std::shared_ptr<TEntity>& copy);
 
 // The members a mesh handle binds, in field id order; every one a plain member of the core mesh.
-inline constexpr FieldBinding<TMesh, int> kMeshIntFields[] = {
-    FIELD_BINDING(Mesh, no_surfs),    FIELD_BINDING(Mesh, reset_col_tree),   FIELD_BINDING(Mesh, reset_bounds),
-    FIELD_BINDING(Mesh, shared_surf), FIELD_BINDING(Mesh, shared_anim_surf),
-};
-inline constexpr FieldBinding<TMesh, float> kMeshFloatFields[] = {
-    FIELD_BINDING(Mesh, min_x), FIELD_BINDING(Mesh, min_y), FIELD_BINDING(Mesh, min_z),
-    FIELD_BINDING(Mesh, max_x), FIELD_BINDING(Mesh, max_y), FIELD_BINDING(Mesh, max_z),
-};
+constexpr FieldBinding<TMesh, int> kMeshIntFields[] = {
+    FIELD_BINDING(Mesh, no_surfs), FIELD_BINDING(Mesh, reset_col_tree), FIELD_BINDING(Mesh, reset_bounds),
+    FIELD_BINDING(Mesh, shared_surf), FIELD_BINDING(Mesh, shared_anim_surf)};
+constexpr FieldBinding<TMesh, float> kMeshFloatFields[] = {FIELD_BINDING(Mesh, min_x), FIELD_BINDING(Mesh, min_y),
+                                                           FIELD_BINDING(Mesh, min_z), FIELD_BINDING(Mesh, max_x),
+                                                           FIELD_BINDING(Mesh, max_y), FIELD_BINDING(Mesh, max_z)};

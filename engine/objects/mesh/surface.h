@@ -106,8 +106,7 @@ class TSurface {
 };
 
 // The counts and marks a surface handle binds, in field id order.
-inline constexpr FieldBinding<TSurface, int> kSurfaceIntFields[] = {
+constexpr FieldBinding<TSurface, int> kSurfaceIntFields[] = {
     FIELD_BINDING(Surface, no_verts),       FIELD_BINDING(Surface, no_tris),   FIELD_BINDING(Surface, vert_array_size),
     FIELD_BINDING(Surface, tri_array_size), FIELD_BINDING(Surface, vmin),      FIELD_BINDING(Surface, vmax),
-    FIELD_BINDING(Surface, vbo_enabled),    FIELD_BINDING(Surface, reset_vbo), FIELD_BINDING(Surface, alpha_enable),
-};
+    FIELD_BINDING(Surface, vbo_enabled),    FIELD_BINDING(Surface, reset_vbo), FIELD_BINDING(Surface, alpha_enable)};

@@ -48,14 +48,7 @@ class TAction {
 };
 
 // The members an action handle binds; a dump prints them in these orders.
-inline constexpr FieldBinding<TAction, int> kActionIntFields[] = {
-    FIELD_BINDING(Action, act),
-    FIELD_BINDING(Action, endact),
-    FIELD_BINDING(Action, lifetime),
-};
-inline constexpr FieldBinding<TAction, float> kActionFloatFields[] = {
-    FIELD_BINDING(Action, rate),
-    FIELD_BINDING(Action, a),
-    FIELD_BINDING(Action, b),
-    FIELD_BINDING(Action, c),
-};
+constexpr FieldBinding<TAction, int> kActionIntFields[] = {FIELD_BINDING(Action, act), FIELD_BINDING(Action, endact),
+                                                           FIELD_BINDING(Action, lifetime)};
+constexpr FieldBinding<TAction, float> kActionFloatFields[] = {FIELD_BINDING(Action, rate), FIELD_BINDING(Action, a),
+                                                               FIELD_BINDING(Action, b), FIELD_BINDING(Action, c)};

@@ -132,19 +132,12 @@ void TDDS::FreeObject(DDS* record) { dds_map.erase(record); }
 namespace {
 
 // The members a DDS handle binds, in field id order.
-constexpr FieldBinding<TDDS, unsigned char> kDDSByteFields[] = {
-    FIELD_BINDING(DDS, buffer),
-    FIELD_BINDING(DDS, dxt),
-};
-constexpr FieldBinding<TDDS, int> kDDSIntFields[] = {
-    FIELD_BINDING(DDS, width),       FIELD_BINDING(DDS, height), FIELD_BINDING(DDS, depth),
-    FIELD_BINDING(DDS, mipmapcount), FIELD_BINDING(DDS, pitch),  FIELD_BINDING(DDS, size),
-};
+constexpr FieldBinding<TDDS, unsigned char> kDDSByteFields[] = {FIELD_BINDING(DDS, buffer), FIELD_BINDING(DDS, dxt)};
+constexpr FieldBinding<TDDS, int> kDDSIntFields[] = {FIELD_BINDING(DDS, width), FIELD_BINDING(DDS, height),
+                                                     FIELD_BINDING(DDS, depth), FIELD_BINDING(DDS, mipmapcount),
+                                                     FIELD_BINDING(DDS, pitch), FIELD_BINDING(DDS, size)};
 constexpr FieldBinding<TDDS, unsigned int> kDDSUIntFields[] = {
-    FIELD_BINDING(DDS, format),
-    FIELD_BINDING(DDS, components),
-    FIELD_BINDING(DDS, target),
-};
+    FIELD_BINDING(DDS, format), FIELD_BINDING(DDS, components), FIELD_BINDING(DDS, target)};
 
 }  // namespace
 

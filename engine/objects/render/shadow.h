@@ -60,8 +60,5 @@ class TShadowObject {
 };
 
 // The flags a shadow object handle binds, in field id order.
-inline constexpr FieldBinding<TShadowObject, char> kShadowObjectCharFields[] = {
-    FIELD_BINDING(ShadowObject, Render),
-    FIELD_BINDING(ShadowObject, Static),
-    FIELD_BINDING(ShadowObject, VCreated),
-};
+constexpr FieldBinding<TShadowObject, char> kShadowObjectCharFields[] = {
+    FIELD_BINDING(ShadowObject, Render), FIELD_BINDING(ShadowObject, Static), FIELD_BINDING(ShadowObject, VCreated)};

@@ -43,11 +43,8 @@ class TSprite : public TMesh {
 };
 
 // The members a sprite handle binds, in field id order.
-inline constexpr FieldBinding<TSprite, float> kSpriteFloatFields[] = {
-    FIELD_BINDING(Sprite, angle),    FIELD_BINDING(Sprite, scale_x),  FIELD_BINDING(Sprite, scale_y),
-    FIELD_BINDING(Sprite, handle_x), FIELD_BINDING(Sprite, handle_y),
-};
-inline constexpr FieldBinding<TSprite, int> kSpriteIntFields[] = {
-    FIELD_BINDING(Sprite, view_mode),
-    FIELD_BINDING(Sprite, render_mode),
-};
+constexpr FieldBinding<TSprite, float> kSpriteFloatFields[] = {
+    FIELD_BINDING(Sprite, angle), FIELD_BINDING(Sprite, scale_x), FIELD_BINDING(Sprite, scale_y),
+    FIELD_BINDING(Sprite, handle_x), FIELD_BINDING(Sprite, handle_y)};
+constexpr FieldBinding<TSprite, int> kSpriteIntFields[] = {FIELD_BINDING(Sprite, view_mode),
+                                                           FIELD_BINDING(Sprite, render_mode)};

@@ -105,10 +105,9 @@ class TAnimation {
 };
 
 // The plain members a bone handle binds, in the order its dump prints them (each quaternion w last).
-inline constexpr FieldBinding<TBone, float> kBoneFloatFields[] = {
+constexpr FieldBinding<TBone, float> kBoneFloatFields[] = {
     FIELD_BINDING(Bone, n_px), FIELD_BINDING(Bone, n_py), FIELD_BINDING(Bone, n_pz), FIELD_BINDING(Bone, n_sx),
     FIELD_BINDING(Bone, n_sy), FIELD_BINDING(Bone, n_sz), FIELD_BINDING(Bone, n_rx), FIELD_BINDING(Bone, n_ry),
     FIELD_BINDING(Bone, n_rz), FIELD_BINDING(Bone, n_qx), FIELD_BINDING(Bone, n_qy), FIELD_BINDING(Bone, n_qz),
     FIELD_BINDING(Bone, n_qw), FIELD_BINDING(Bone, kx),   FIELD_BINDING(Bone, ky),   FIELD_BINDING(Bone, kz),
-    FIELD_BINDING(Bone, kqx),  FIELD_BINDING(Bone, kqy),  FIELD_BINDING(Bone, kqz),  FIELD_BINDING(Bone, kqw),
-};
+    FIELD_BINDING(Bone, kqx),  FIELD_BINDING(Bone, kqy),  FIELD_BINDING(Bone, kqz),  FIELD_BINDING(Bone, kqw)};

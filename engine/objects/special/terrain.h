@@ -64,11 +64,8 @@ class TTerrain : public TEntity {
 };
 
 // The members a terrain handle binds, in field id order.
-inline constexpr FieldBinding<TTerrain, int> kTerrainIntFields[] = {
-    FIELD_BINDING(Terrain, triangleindex),
-    FIELD_BINDING(Terrain, vertexindex),
-};
-inline constexpr FieldBinding<TTerrain, float> kTerrainFloatFields[] = {
-    FIELD_BINDING(Terrain, size),      FIELD_BINDING(Terrain, vsize),      FIELD_BINDING(Terrain, level2dzsize),
-    FIELD_BINDING(Terrain, HeightMap), FIELD_BINDING(Terrain, NormalsMap),
-};
+constexpr FieldBinding<TTerrain, int> kTerrainIntFields[] = {FIELD_BINDING(Terrain, triangleindex),
+                                                             FIELD_BINDING(Terrain, vertexindex)};
+constexpr FieldBinding<TTerrain, float> kTerrainFloatFields[] = {
+    FIELD_BINDING(Terrain, size), FIELD_BINDING(Terrain, vsize), FIELD_BINDING(Terrain, level2dzsize),
+    FIELD_BINDING(Terrain, HeightMap), FIELD_BINDING(Terrain, NormalsMap)};
