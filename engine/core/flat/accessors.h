@@ -2,8 +2,11 @@
    core's registries and member lists walked with a caller's cursor, array resizing, and the small
    maths objects. The object layer binds its handles through these. C linkage, plain values.
    Numbers: per class, statics, registries and members share one sequence from 1 (the var, list or
-   field id); any code or id not answered gives null (0 for a size) and changes nothing. */
+   field id); any code or id not answered gives null (0 for a size) and changes nothing. The
+   members' field ids are named in accessors_fields.h. */
 #pragma once
+
+#include "engine/core/flat/accessors_fields.h"
 
 #ifdef __cplusplus
 class Action;
@@ -109,7 +112,7 @@ char* CameraFieldCharPtr(Camera* cam, int id);
 char* LightFieldCharPtr(Light* light, int id);
 float* LightFieldFloatPtr(Light* light, int id);
 
-/* Mesh members and lists (2 surfaces, 3 animated surfaces, 4 bones). */
+/* Mesh members and lists (kMesh_surf_list, kMesh_anim_surf_list, kMesh_bones). */
 int* MeshFieldIntPtr(Mesh* mesh, int id);
 float* MeshFieldFloatPtr(Mesh* mesh, int id);
 Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id);

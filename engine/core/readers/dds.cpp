@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/files/file.h"
+#include "engine/core/flat/accessors_fields.h"
 
 namespace {
 
@@ -461,20 +462,26 @@ int CopyRect_(const unsigned char* source, int sw, int sh, int x, int y, unsigne
 
 unsigned char* DDSFieldPtr(DDS* record, int id) {
   if (!record) return nullptr;
-  if (id == 1) return record->buffer;
-  if (id == 9) return record->dxt;
+  if (id == kDDS_buffer) return record->buffer;
+  if (id == kDDS_dxt) return record->dxt;
   return nullptr;
 }
 
 int* DDSFieldIntPtr(DDS* record, int id) {
   if (!record) return nullptr;
   switch (id) {
-    case 3: return &record->width;
-    case 4: return &record->height;
-    case 5: return &record->depth;
-    case 6: return &record->mipmapcount;
-    case 7: return &record->pitch;
-    case 8: return &record->size;
+    case kDDS_width:
+      return &record->width;
+    case kDDS_height:
+      return &record->height;
+    case kDDS_depth:
+      return &record->depth;
+    case kDDS_mipmapcount:
+      return &record->mipmapcount;
+    case kDDS_pitch:
+      return &record->pitch;
+    case kDDS_size:
+      return &record->size;
     default: return nullptr;
   }
 }
@@ -482,14 +489,17 @@ int* DDSFieldIntPtr(DDS* record, int id) {
 unsigned int* DDSFieldUIntPtr(DDS* record, int id) {
   if (!record) return nullptr;
   switch (id) {
-    case 10: return &record->format;
-    case 11: return reinterpret_cast<unsigned int*>(&record->components);
-    case 12: return &record->target;
+    case kDDS_format:
+      return &record->format;
+    case kDDS_components:
+      return reinterpret_cast<unsigned int*>(&record->components);
+    case kDDS_target:
+      return &record->target;
     default: return nullptr;
   }
 }
 
 DDS* DDSFieldListPtr(DDS* record, int list, int index) {
-  if (!record || list != 2 || index < 0 || index >= static_cast<int>(record->mipmaps.size())) return nullptr;
+  if (!record || list != kDDS_mipmaps || index < 0 || index >= static_cast<int>(record->mipmaps.size())) return nullptr;
   return &record->mipmaps[static_cast<std::size_t>(index)];
 }

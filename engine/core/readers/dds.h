@@ -61,8 +61,7 @@ void FlipBlocksDXT1(unsigned char* blocks, int count);
 void FlipBlocksDXT3(unsigned char* blocks, int count);
 void FlipBlocksDXT5(unsigned char* blocks, int count);
 
-// The flat entries and field accessors (ids: 1 buffer, 2 mipmaps, 3 width, 4 height, 5 depth,
-// 6 mipmapcount, 7 pitch, 8 size, 9 dxt, 10 format, 11 components, 12 target).
+// The flat entries and field accessors (the ids are named in engine/core/flat/accessors_fields.h).
 DDS* LoadDDS_(const char* file, int flip, unsigned char* memory, std::size_t length);
 void FreeDDS_(DDS* image, int free_buffer);
 int GetMipLevels_(int width, int height);

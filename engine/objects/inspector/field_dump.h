@@ -2,9 +2,13 @@
 // depth counters, with the Null rule for missing members and bounded previews of arrays.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "engine/objects/registry/field_places.h"
 
 // The float-to-text form of the dumps and the inspector's pages: the shortest text that reads
 // back as the same float, in plain digits from 0.0001 to below 10 million ("1", "0.25", "100000"),
@@ -43,6 +47,18 @@ class FieldDump {
   void byte(std::string_view label, const unsigned char* v);
   void text(std::string_view label, const char* v);
   void number(std::string_view label, long long v);
+  // value (byte for a char) for each row of a handle's binding table, labelled with the core
+  // member's name, whose field id is from first to last.
+  template <typename Handle, typename Field, std::size_t N>
+  void values(const Handle& handle, const FieldBinding<Handle, Field> (&table)[N], int first = 0, int last = INT_MAX) {
+    for (const auto& binding : table) {
+      if (binding.id < first || binding.id > last) continue;
+      if constexpr (std::is_same_v<Field, char>)
+        byte(binding.name, handle.*(binding.member));
+      else
+        value(binding.name, handle.*(binding.member));
+    }
+  }
   // " label: " and the address in decimal (0 for null).
   void ref(std::string_view label, const void* address);
   // Whether a referred object gets its own dump here: the sub-object counter is on and this call

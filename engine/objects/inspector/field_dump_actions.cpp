@@ -17,13 +17,8 @@ void ref_and_dump(FieldDump& d, const char* label, const std::shared_ptr<TEntity
 int TAction::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Action instance: ", core_of(this));
-  d.value("act", act);
-  d.value("endact", endact);
-  d.value("lifetime", lifetime);
-  d.value("rate", rate);
-  d.value("a", a);
-  d.value("b", b);
-  d.value("c", c);
+  d.values(*this, kActionIntFields);
+  d.values(*this, kActionFloatFields);
   ref_and_dump(d, "ent", ent);
   ref_and_dump(d, "target", target);
   d.end();

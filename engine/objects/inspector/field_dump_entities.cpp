@@ -37,40 +37,12 @@ const int* first_of(const std::vector<int>* array) { return array && !array->emp
 int TEntity::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Entity instance: ", core_of(this));
-  const std::pair<const char*, const int*> ints[] = {
-      {"order", order},
-      {"hide", hide},
-      {"anim", anim},
-      {"anim_render", anim_render},
-      {"anim_mode", anim_mode},
-      {"anim_seq", anim_seq},
-      {"anim_trans", anim_trans},
-      {"anim_dir", anim_dir},
-      {"anim_seqs_first", first_of(exists ? &instance->anim_seqs_first : nullptr)},
-      {"anim_seqs_last", first_of(exists ? &instance->anim_seqs_last : nullptr)},
-      {"no_seqs", no_seqs},
-      {"anim_update", anim_update},
-      {"anim_list", anim_list},
-      {"collision_type", collision_type},
-      {"no_collisions", no_collisions},
-      {"pick_mode", pick_mode},
-      {"obscurer", obscurer}};
-  for (const auto& [label, v] : ints) d.value(label, v);
-  const std::pair<const char*, const float*> floats[] = {
-      {"px", px},           {"py", py},
-      {"pz", pz},           {"sx", sx},
-      {"sy", sy},           {"sz", sz},
-      {"rx", rx},           {"ry", ry},
-      {"rz", rz},           {"qw", qw},
-      {"qx", qx},           {"qy", qy},
-      {"qz", qz},           {"alpha_order", alpha_order},
-      {"cull_radius", cull_radius}, {"anim_time", anim_time},
-      {"anim_speed", anim_speed},   {"radius_x", radius_x},
-      {"radius_y", radius_y},       {"box_x", box_x},
-      {"box_y", box_y},             {"box_z", box_z},
-      {"box_w", box_w},             {"box_h", box_h},
-      {"box_d", box_d}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  // The ints in field id order, the two sequence arrays among them.
+  d.values(*this, kEntityIntFields, 0, kEntity_anim_seqs_first - 1);
+  d.value("anim_seqs_first", first_of(exists ? &instance->anim_seqs_first : nullptr));
+  d.value("anim_seqs_last", first_of(exists ? &instance->anim_seqs_last : nullptr));
+  d.values(*this, kEntityIntFields, kEntity_anim_seqs_last + 1);
+  d.values(*this, kEntityFloatFields);
   d.text("name", exists ? name() : nullptr);
   d.text("class_name", exists ? class_name() : nullptr);
 
@@ -99,9 +71,7 @@ int TTerrain::DebugFields(int debug_subobjects, int debug_base_types) {
   // are read through the core terrain, so that an empty one prints as Null too.
   const Terrain* t = exists ? terrain() : nullptr;
   d.heading(" Terrain instance: ", t);
-  d.value("size", t ? size : nullptr);
-  d.value("vsize", t ? vsize : nullptr);
-  d.value("level2dzsize", t ? level2dzsize : nullptr);
+  d.values(*this, kTerrainFloatFields, 0, kTerrain_level2dzsize);
   d.value("HeightMap", t && !t->HeightMap.empty() ? t->HeightMap.data() : nullptr);
   if (t && t->NormalsMap.size() >= 3) {
     const float* n = t->NormalsMap.data();
@@ -119,24 +89,12 @@ int TTerrain::DebugFields(int debug_subobjects, int debug_base_types) {
 int TCamera::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Camera instance: ", core_of(this));
-  d.byte("cls_color", cls_color);
-  d.byte("cls_zbuffer", cls_zbuffer);
-  const std::pair<const char*, const int*> ints[] = {{"vx", vx},
-                                                      {"vy", vy},
-                                                      {"vwidth", vwidth},
-                                                      {"vheight", vheight},
-                                                      {"proj_mode", proj_mode},
-                                                      {"fog_mode", fog_mode},
-                                                      {"project_enabled", project_enabled}};
-  for (const auto& [label, v] : ints) d.value(label, v);
+  d.values(*this, kCameraCharFields);
+  d.values(*this, kCameraIntFields);
   d.ref("Viewport", Viewport);
   if (Viewport)
     for (int i = 0; i < 4 && d.live(); ++i) d.line(" Viewport[" + std::to_string(i) + "] = " + std::to_string(Viewport[i]));
-  const std::pair<const char*, const float*> floats[] = {
-      {"cls_r", cls_r}, {"cls_g", cls_g}, {"cls_b", cls_b},       {"range_near", range_near},
-      {"range_far", range_far}, {"zoom", zoom}, {"fog_r", fog_r}, {"fog_g", fog_g},
-      {"fog_b", fog_b}, {"fog_range_near", fog_range_near},       {"fog_range_far", fog_range_far}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kCameraFloatFields);
   d.ref("mod_mat", mod_mat);
   d.ref("proj_mat", proj_mat);
   d.ref("frustum", frustum);
@@ -148,12 +106,8 @@ int TCamera::DebugFields(int debug_subobjects, int debug_base_types) {
 int TLight::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Light instance: ", core_of(this));
-  d.byte("cast_shadow", cast_shadow);
-  d.byte("light_type", light_type);
-  const std::pair<const char*, const float*> floats[] = {{"Range", Range}, {"red", red},
-                                                          {"green", green}, {"blue", blue},
-                                                          {"inner_ang", inner_ang}, {"outer_ang", outer_ang}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kLightCharFields);
+  d.values(*this, kLightFloatFields);
   d.end();
   if (d.base_wanted()) TEntity::DebugFields(d.next_sub(), d.next_base());
   return 0;
@@ -162,12 +116,8 @@ int TLight::DebugFields(int debug_subobjects, int debug_base_types) {
 int TMesh::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Mesh instance: ", core_of(this));
-  d.value("no_surfs", no_surfs);
-  d.value("reset_col_tree", reset_col_tree);
-  d.value("reset_bounds", reset_bounds);
-  const std::pair<const char*, const float*> floats[] = {{"min_x", min_x}, {"min_y", min_y}, {"min_z", min_z},
-                                                          {"max_x", max_x}, {"max_y", max_y}, {"max_z", max_z}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kMeshIntFields, 0, kMesh_reset_bounds);
+  d.values(*this, kMeshFloatFields);
   ref_and_dump(d, "mat_sp", mat_sp);
   for (const auto& s : surf_list)
     if (s) ref_and_dump(d, "surf_list", s);
@@ -183,12 +133,8 @@ int TMesh::DebugFields(int debug_subobjects, int debug_base_types) {
 int TSprite::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Sprite instance: ", core_of(this));
-  d.value("view_mode", view_mode);
-  d.value("render_mode", render_mode);
-  const std::pair<const char*, const float*> floats[] = {{"angle", angle},       {"scale_x", scale_x},
-                                                          {"scale_y", scale_y},   {"handle_x", handle_x},
-                                                          {"handle_y", handle_y}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kSpriteIntFields);
+  d.values(*this, kSpriteFloatFields);
   d.end();
   if (d.base_wanted()) TMesh::DebugFields(d.next_sub(), d.next_base());
   return 0;
@@ -197,12 +143,7 @@ int TSprite::DebugFields(int debug_subobjects, int debug_base_types) {
 int TBone::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Bone instance: ", core_of(this));
-  const std::pair<const char*, const float*> floats[] = {
-      {"n_px", n_px}, {"n_py", n_py}, {"n_pz", n_pz}, {"n_sx", n_sx}, {"n_sy", n_sy},
-      {"n_sz", n_sz}, {"n_rx", n_rx}, {"n_ry", n_ry}, {"n_rz", n_rz}, {"n_qx", n_qx},
-      {"n_qy", n_qy}, {"n_qz", n_qz}, {"n_qw", n_qw}, {"kx", kx},     {"ky", ky},
-      {"kz", kz},     {"kqx", kqx},   {"kqy", kqy},   {"kqz", kqz},   {"kqw", kqw}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kBoneFloatFields);
   ref_and_dump(d, "keys", keys);
   ref_and_dump(d, "mat2", mat2);
   ref_and_dump(d, "inv_mat", inv_mat);

@@ -44,17 +44,12 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
   // A surface handle outlives its core surface, whose arrays are then gone.
   const Surface* s = exists ? instance : nullptr;
   preview(d, "tris", s ? &s->tris : nullptr, 3);
-  d.value("no_verts", no_verts);
-  d.value("no_tris", no_tris);
+  d.values(*this, kSurfaceIntFields, 0, kSurface_no_tris);
   const std::vector<int>* bones[] = {s ? &s->vert_bone1_no : nullptr, s ? &s->vert_bone2_no : nullptr,
                                      s ? &s->vert_bone3_no : nullptr, s ? &s->vert_bone4_no : nullptr};
   const char* bone_names[] = {"vert_bone1_no", "vert_bone2_no", "vert_bone3_no", "vert_bone4_no"};
   for (int i = 0; i < 4; ++i) preview(d, bone_names[i], bones[i], 2);
-  const std::pair<const char*, const int*> ints[] = {
-      {"vert_array_size", vert_array_size}, {"tri_array_size", tri_array_size}, {"vmin", vmin},
-      {"vmax", vmax},                       {"vbo_enabled", vbo_enabled},       {"reset_vbo", reset_vbo},
-      {"alpha_enable", alpha_enable}};
-  for (const auto& [label, v] : ints) d.value(label, v);
+  d.values(*this, kSurfaceIntFields, kSurface_vert_array_size);
   d.ref("vbo_id", vbo_id);
   if (d.live() && vbo_id)
     for (int i = 0; i < 6; ++i) d.line(indexed("vbo_id", i) + std::to_string(vbo_id[i]));
@@ -77,11 +72,7 @@ int TTexture::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Texture instance: ", core_of(this));
   const Texture* t = exists ? instance : nullptr;
-  const std::pair<const char*, const int*> ints[] = {{"flags", flags},         {"blend", blend},
-                                                      {"coords", coords},       {"width", width},
-                                                      {"height", height},       {"no_frames", no_frames},
-                                                      {"cube_face", cube_face}, {"cube_mode", cube_mode}};
-  for (const auto& [label, v] : ints) d.value(label, v);
+  d.values(*this, kTextureIntFields, 0, kTexture_cube_mode);
   d.value("no_mipmaps", no_mipmaps);
   d.value("texture", texture);
   // Frames exist only for textures of several frames; the count never leads past the array.
@@ -100,9 +91,7 @@ int TTexture::DebugFields(int debug_subobjects, int debug_base_types) {
   const unsigned int* names = gltex();
   d.ref("gltex", names);
   d.value("gltex", names);
-  const std::pair<const char*, const float*> floats[] = {
-      {"u_scale", u_scale}, {"v_scale", v_scale}, {"u_pos", u_pos}, {"v_pos", v_pos}, {"angle", angle}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kTextureFloatFields);
   d.text("file", t ? file() : nullptr);
   d.text("file_abs", t ? file_abs() : nullptr);
   d.end();
@@ -112,15 +101,11 @@ int TTexture::DebugFields(int debug_subobjects, int debug_base_types) {
 int TBrush::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" Brush instance: ", core_of(this));
-  d.value("no_texs", no_texs);
-  d.value("blend", blend);
-  d.value("fx", fx);
+  d.values(*this, kBrushIntFields);
   d.ref("cache_frame", cache_frame);
   if (d.live() && cache_frame)
     for (int i = 0; i < kSlots; ++i) d.line(indexed("cache_frame", i) + std::to_string(cache_frame[i]));
-  const std::pair<const char*, const float*> floats[] = {
-      {"red", red}, {"green", green}, {"blue", blue}, {"alpha", alpha}, {"shine", shine}};
-  for (const auto& [label, v] : floats) d.value(label, v);
+  d.values(*this, kBrushFloatFields);
   d.text("name", exists ? name() : nullptr);
   for (int i = 0; i < kSlots; ++i)
     if (tex[i]) ref_and_dump(d, "tex[" + std::to_string(i) + "]", tex[i]);
@@ -163,9 +148,7 @@ int TMatPtr::DebugFields(int debug_subobjects, int debug_base_types) {
 int TShadowObject::DebugFields(int debug_subobjects, int debug_base_types) {
   FieldDump d(debug_subobjects, debug_base_types);
   d.heading(" ShadowObject instance: ", core_of(this));
-  d.byte("Render", Render);
-  d.byte("Static", Static);
-  d.byte("VCreated", VCreated);
+  d.values(*this, kShadowObjectCharFields);
   d.value("cnt_tris", cnt_tris);
   ref_and_dump(d, "Parent", Parent);
   ref_and_dump(d, "ShadowMesh", ShadowMesh);

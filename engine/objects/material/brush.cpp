@@ -43,10 +43,6 @@ void rebuild_brush_list() {
 // The layer slot of a brush whose map entry has left.
 char brush_slot_mark;
 
-// The members a handle binds, by their field ids; every one a plain member of the core brush.
-constexpr FieldBinding<TBrush, int> kBrushInts[] = {{&TBrush::no_texs, 1}, {&TBrush::blend, 8}, {&TBrush::fx, 9}};
-constexpr FieldBinding<TBrush, float> kBrushFloats[] = {
-    {&TBrush::red, 3}, {&TBrush::green, 4}, {&TBrush::blue, 5}, {&TBrush::alpha, 6}, {&TBrush::shine, 7}};
 
 }  // namespace
 
@@ -58,7 +54,7 @@ void BrushMapHooks::left(const void* key) {
 TBrush::TBrush() { log_handle_new(" New TBrush"); }
 TBrush::~TBrush() { log_handle_del(" Del TBrush"); }
 
-const char* TBrush::name() const { return BrushFieldStringPtr(core_of(this), 2); }
+const char* TBrush::name() const { return BrushFieldStringPtr(core_of(this), kBrush_name); }
 
 std::shared_ptr<TBrush> TBrush::CreateObject(Brush* address) { return make(address, false); }
 
@@ -109,9 +105,9 @@ void TBrush::InitFields() {
 }
 
 void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
-  bind_fields<kBrushInts, &BrushFieldIntPtr>(*this, instance);
-  bind_fields<kBrushFloats, &BrushFieldFloatPtr>(*this, instance);
-  cache_frame = BrushFieldUIntPtr(instance, 10);
+  bind_fields<kBrushIntFields, &BrushFieldIntPtr>(*this, instance);
+  bind_fields<kBrushFloatFields, &BrushFieldFloatPtr>(*this, instance);
+  cache_frame = BrushFieldUIntPtr(instance, kBrush_cache_frame);
   // An empty slot has no texture handle to look up.
   static_assert(kSlots == Brush::kSlots);
   for (int i = 0; i < kSlots; ++i)
@@ -150,7 +146,7 @@ std::string TBrush::GetString(const char* field) const {
 }
 
 int TBrush::SetString(const char* field, const std::string& text) {
-  if (field && field == name()) BrushFieldStringSet(core_of(this), 2, text.c_str());
+  if (field && field == name()) BrushFieldStringSet(core_of(this), kBrush_name, text.c_str());
   return 0;
 }
 

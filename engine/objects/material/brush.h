@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class Brush;
@@ -88,3 +90,10 @@ class TBrush : public std::enable_shared_from_this<TBrush> {
   void init_fields(const std::shared_ptr<TBrush>& self);
   bool owned_ = false;
 };
+
+// The members a brush handle binds, in field id order; every one a plain member of the core brush.
+constexpr FieldBinding<TBrush, int> kBrushIntFields[] = {FIELD_BINDING(Brush, no_texs), FIELD_BINDING(Brush, blend),
+                                                         FIELD_BINDING(Brush, fx)};
+constexpr FieldBinding<TBrush, float> kBrushFloatFields[] = {FIELD_BINDING(Brush, red), FIELD_BINDING(Brush, green),
+                                                             FIELD_BINDING(Brush, blue), FIELD_BINDING(Brush, alpha),
+                                                             FIELD_BINDING(Brush, shine)};

@@ -47,13 +47,15 @@ HandleList<TTextureFilter> TTextureFilter::filter_list;
 TTexture::TTexture() { log_handle_new(" New TTexture"); }
 TTexture::~TTexture() { log_handle_del(" Del TTexture"); }
 
-const char* TTexture::file() const { return exists ? TextureFieldStringPtr(core_of(this), 3) : ""; }
-const char* TTexture::file_abs() const { return exists ? TextureFieldStringPtr(core_of(this), 13) : ""; }
+const char* TTexture::file() const { return exists ? TextureFieldStringPtr(core_of(this), kTexture_file) : ""; }
+const char* TTexture::file_abs() const { return exists ? TextureFieldStringPtr(core_of(this), kTexture_file_abs) : ""; }
 unsigned int* TTexture::frames() const {
   // A cleared array may keep its storage, so its size, not its address, tells whether it has frames.
-  return exists && !core_of(this)->frames.empty() ? TextureFieldUIntPtr(core_of(this), 4) : nullptr;
+  return exists && !core_of(this)->frames.empty() ? TextureFieldUIntPtr(core_of(this), kTexture_frames) : nullptr;
 }
-unsigned int* TTexture::framebuffer() const { return exists ? TextureFieldUIntPtr(core_of(this), 17) : nullptr; }
+unsigned int* TTexture::framebuffer() const {
+  return exists ? TextureFieldUIntPtr(core_of(this), kTexture_framebuffer) : nullptr;
+}
 unsigned int* TTexture::gltex() const {
   if (unsigned int* f = frames()) return f;
   return texture;
@@ -84,21 +86,9 @@ void TTexture::InitGlobals() {
 void TTexture::InitFields() {
   // A handle whose object is gone has nothing to bind.
   if (!instance) return;
-  texture = TextureFieldUIntPtr(instance, 1);
-  flags = TextureFieldIntPtr(instance, 5);
-  blend = TextureFieldIntPtr(instance, 6);
-  coords = TextureFieldIntPtr(instance, 7);
-  u_scale = TextureFieldFloatPtr(instance, 8);
-  v_scale = TextureFieldFloatPtr(instance, 9);
-  u_pos = TextureFieldFloatPtr(instance, 10);
-  v_pos = TextureFieldFloatPtr(instance, 11);
-  angle = TextureFieldFloatPtr(instance, 12);
-  width = TextureFieldIntPtr(instance, 14);
-  height = TextureFieldIntPtr(instance, 15);
-  no_frames = TextureFieldIntPtr(instance, 16);
-  cube_face = TextureFieldIntPtr(instance, 18);
-  cube_mode = TextureFieldIntPtr(instance, 19);
-  format = TextureFieldIntPtr(instance, 21);
+  texture = TextureFieldUIntPtr(instance, kTexture_texture);
+  bind_each(*this, instance, kTextureIntFields, &TextureFieldIntPtr);
+  bind_each(*this, instance, kTextureFloatFields, &TextureFieldFloatPtr);
   exists = 1;
   no_mipmaps[0] = CountMipmaps();
   rebuild(kCacheList);
@@ -174,9 +164,9 @@ std::string TTexture::GetString(const char* field) const {
 int TTexture::SetString(const char* field, const std::string& text) {
   if (!exists || !field) return 0;
   if (field == file())
-    TextureFieldStringSet(core_of(this), 3, text.c_str());
+    TextureFieldStringSet(core_of(this), kTexture_file, text.c_str());
   else if (field == file_abs())
-    TextureFieldStringSet(core_of(this), 13, text.c_str());
+    TextureFieldStringSet(core_of(this), kTexture_file_abs, text.c_str());
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class Brush;
@@ -148,3 +150,12 @@ struct TTextureFilter {
   int flags = 0;
   static HandleList<TTextureFilter> filter_list;
 };
+
+// The members a texture handle binds, in field id order.
+constexpr FieldBinding<TTexture, int> kTextureIntFields[] = {
+    FIELD_BINDING(Texture, flags),     FIELD_BINDING(Texture, blend),     FIELD_BINDING(Texture, coords),
+    FIELD_BINDING(Texture, width),     FIELD_BINDING(Texture, height),    FIELD_BINDING(Texture, no_frames),
+    FIELD_BINDING(Texture, cube_face), FIELD_BINDING(Texture, cube_mode), FIELD_BINDING(Texture, format)};
+constexpr FieldBinding<TTexture, float> kTextureFloatFields[] = {
+    FIELD_BINDING(Texture, u_scale), FIELD_BINDING(Texture, v_scale), FIELD_BINDING(Texture, u_pos),
+    FIELD_BINDING(Texture, v_pos), FIELD_BINDING(Texture, angle)};

@@ -163,7 +163,7 @@ void load_frames(TTexture& t, const Source& s, int fw, int fh, int first, int co
   int column = start % grid.per_row, row = start / grid.per_row;
   std::vector<unsigned char> work(static_cast<std::size_t>(grid.fw) * grid.fh * kRgba);
   *t.no_frames = frames;
-  TextureFieldUIntArrayAlloc(t.instance, 4, frames);
+  TextureFieldUIntArrayAlloc(t.instance, kTexture_frames, frames);
   for (int i = 0; i < frames; ++i) {
     GLuint name = 0;
     glGenTextures(1, &name);

@@ -22,14 +22,6 @@ using Registry = HandleRegistry;
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 
-// The members a mesh handle binds, by their field ids; every one a plain member of the core mesh.
-constexpr FieldBinding<TMesh, int> kMeshInts[] = {
-    {&TMesh::no_surfs, 1},     {&TMesh::reset_col_tree, 7},    {&TMesh::reset_bounds, 8},
-    {&TMesh::shared_surf, 15}, {&TMesh::shared_anim_surf, 16},
-};
-constexpr FieldBinding<TMesh, float> kMeshFloats[] = {
-    {&TMesh::min_x, 9}, {&TMesh::min_y, 10}, {&TMesh::min_z, 11}, {&TMesh::max_x, 12}, {&TMesh::max_y, 13}, {&TMesh::max_z, 14},
-};
 
 }  // namespace
 
@@ -49,9 +41,9 @@ void TMesh::InitFields() {
   CopyList(anim_surf_list);
   CopyList(bones);
   TEntity::InitFields();
-  bind_fields<kMeshInts, &MeshFieldIntPtr>(*this, mesh());
-  bind_fields<kMeshFloats, &MeshFieldFloatPtr>(*this, mesh());
-  Matrix* const matrix = MeshFieldMatrixPtr(mesh(), 5);
+  bind_fields<kMeshIntFields, &MeshFieldIntPtr>(*this, mesh());
+  bind_fields<kMeshFloatFields, &MeshFieldFloatPtr>(*this, mesh());
+  Matrix* const matrix = MeshFieldMatrixPtr(mesh(), kMesh_mat_sp);
   mat_sp = first ? TMatPtr::LookupOrDefer(matrix, mat_sp_ticket) : TMatPtr::LookupOrCreate(matrix);
 }
 
@@ -82,39 +74,41 @@ void TMesh::rebuild(HandleList<TSurface>& list, int& cursor, int list_id) {
 
 void TMesh::CopyList(HandleList<TSurface>& list) {
   if (&list == &surf_list)
-    rebuild(list, surf_list_id, 2);
+    rebuild(list, surf_list_id, kMesh_surf_list);
   else if (&list == &anim_surf_list)
-    rebuild(list, anim_surf_list_id, 3);
+    rebuild(list, anim_surf_list_id, kMesh_anim_surf_list);
 }
 
 void TMesh::CopyList(HandleList<TBone>& list) {
   if (&list != &bones) return;
   bones.clear();
   bones_id = 0;
-  const int n = MeshFieldListSize(static_cast<Mesh*>(instance), 4);
+  const int n = MeshFieldListSize(static_cast<Mesh*>(instance), kMesh_bones);
   for (int i = 0; i < n; ++i)
-    if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), 4, &bones_id))) bones.push_back(h);
+    if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), kMesh_bones, &bones_id)))
+      bones.push_back(h);
 }
 
 void TMesh::AddList(HandleList<TSurface>& list) {
   int* cursor = &list == &surf_list ? &surf_list_id : &list == &anim_surf_list ? &anim_surf_list_id : nullptr;
   if (!cursor) return;
-  const int id = cursor == &surf_list_id ? 2 : 3;
+  const int id = cursor == &surf_list_id ? kMesh_surf_list : kMesh_anim_surf_list;
   if (MeshFieldListSize(static_cast<Mesh*>(instance), id) == 0) return;
   if (auto h = surface_handle(MeshFieldListNextSurface(static_cast<Mesh*>(instance), id, cursor))) list.push_back(h);
 }
 
 void TMesh::AddList(HandleList<TBone>& list) {
-  if (&list != &bones || MeshFieldListSize(static_cast<Mesh*>(instance), 4) == 0) return;
-  if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), 4, &bones_id))) bones.push_back(h);
+  if (&list != &bones || MeshFieldListSize(static_cast<Mesh*>(instance), kMesh_bones) == 0) return;
+  if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), kMesh_bones, &bones_id)))
+    bones.push_back(h);
 }
 
 int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
   if (!exists || !alive(surf) || (&list != &surf_list && &list != &anim_surf_list)) return 0;
-  const int id = &list == &surf_list ? 2 : 3;
+  const int id = &list == &surf_list ? kMesh_surf_list : kMesh_anim_surf_list;
   MeshFieldListAddSurface(mesh(), id, core_of(surf));
   // The cursor may lag after changes the mirror did not see; a lagging one is rebuilt instead.
-  if ((id == 2 ? surf_list_id : anim_surf_list_id) == MeshFieldListSize(mesh(), id) - 1)
+  if ((id == kMesh_surf_list ? surf_list_id : anim_surf_list_id) == MeshFieldListSize(mesh(), id) - 1)
     AddList(list);
   else
     CopyList(list);
@@ -123,8 +117,8 @@ int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurfac
 
 int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
   if (!alive(bone) || &list != &bones) return 0;
-  MeshFieldListAddBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
-  if (bones_id == MeshFieldListSize(mesh(), 4) - 1)
+  MeshFieldListAddBone(mesh(), kMesh_bones, static_cast<Bone*>(core_of(bone)));
+  if (bones_id == MeshFieldListSize(mesh(), kMesh_bones) - 1)
     AddList(bones);
   else
     CopyList(bones);
@@ -134,28 +128,28 @@ int TMesh::MeshListAdd(HandleList<TBone>& list, const std::shared_ptr<TBone>& bo
 // The core takes out every entry of the surface, so the mirror is rebuilt rather than counted down.
 int TMesh::MeshListRemove(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
   if (!exists || !alive(surf) || (&list != &surf_list && &list != &anim_surf_list)) return 0;
-  MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? 2 : 3, core_of(surf));
+  MeshFieldListRemoveSurface(mesh(), &list == &surf_list ? kMesh_surf_list : kMesh_anim_surf_list, core_of(surf));
   CopyList(list);
   return 0;
 }
 
 int TMesh::MeshListRemove(HandleList<TBone>& list, const std::shared_ptr<TBone>& bone) {
   if (!alive(bone) || &list != &bones) return 0;
-  MeshFieldListRemoveBone(mesh(), 4, static_cast<Bone*>(core_of(bone)));
+  MeshFieldListRemoveBone(mesh(), kMesh_bones, static_cast<Bone*>(core_of(bone)));
   CopyList(bones);
   return 0;
 }
 
 int TMesh::MeshArrayResize(int id, int n) {
   if (id != 4) return 0;
-  MeshFieldBoneArrayResize(mesh(), 4, n);
+  MeshFieldBoneArrayResize(mesh(), kMesh_bones, n);
   CopyList(bones);
   return 0;
 }
 
 int TMesh::MeshArraySet(int id, int index, const std::shared_ptr<TBone>& bone) {
   if (id != 4 || !alive(bone)) return 0;
-  MeshFieldBoneArraySet(mesh(), 4, index, static_cast<Bone*>(core_of(bone)));
+  MeshFieldBoneArraySet(mesh(), kMesh_bones, index, static_cast<Bone*>(core_of(bone)));
   // The mirror follows the vector: the new entry's handle is in place of the old one's.
   CopyList(bones);
   return 0;
@@ -274,9 +268,9 @@ int TMesh::UpdateNormals() {
 std::shared_ptr<TSurface> TMesh::CreateSurface(const std::shared_ptr<TBrush>& b) {
   auto surf = TSurface::CreateObject(CreateSurface_(mesh(), TBrush::GetInstance(b)));
   // The mirror takes the new surface at its end when it had seen every surface before it.
-  const int n = surf ? MeshFieldListSize(mesh(), 2) : 0;
+  const int n = surf ? MeshFieldListSize(mesh(), kMesh_surf_list) : 0;
   int last = n - 1;
-  if (n > 0 && surf_list_id == n - 1 && MeshFieldListNextSurface(mesh(), 2, &last) == surf->instance) {
+  if (n > 0 && surf_list_id == n - 1 && MeshFieldListNextSurface(mesh(), kMesh_surf_list, &last) == surf->instance) {
     surf_list.push_back(surf);
     surf_list_id = n;
   } else {
@@ -313,7 +307,7 @@ int TMesh::CountTriangles() {
 int TMesh::CopyBonesList(const std::shared_ptr<TEntity>& ent) {
   Mesh* m = mesh_of(ent);
   if (!m) return 0;
-  CopyBonesList_(m, MeshFieldBoneVectorPtr(m, 4));
+  CopyBonesList_(m, MeshFieldBoneVectorPtr(m, kMesh_bones));
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/scene/entity.h"
 
 class Bone;
@@ -141,3 +143,11 @@ class TMesh : public TEntity {
 // Gives every descendant of a copy that has no handle one of its core class's type, as a load's
 // CreateAllChildren does, so that every command that returns an entity reaches the copy's.
 void wrap_copied_descendants(const std::shared_ptr<TEntity>& copy);
+
+// The members a mesh handle binds, in field id order; every one a plain member of the core mesh.
+constexpr FieldBinding<TMesh, int> kMeshIntFields[] = {
+    FIELD_BINDING(Mesh, no_surfs), FIELD_BINDING(Mesh, reset_col_tree), FIELD_BINDING(Mesh, reset_bounds),
+    FIELD_BINDING(Mesh, shared_surf), FIELD_BINDING(Mesh, shared_anim_surf)};
+constexpr FieldBinding<TMesh, float> kMeshFloatFields[] = {FIELD_BINDING(Mesh, min_x), FIELD_BINDING(Mesh, min_y),
+                                                           FIELD_BINDING(Mesh, min_z), FIELD_BINDING(Mesh, max_x),
+                                                           FIELD_BINDING(Mesh, max_y), FIELD_BINDING(Mesh, max_z)};

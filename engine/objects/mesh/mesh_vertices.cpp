@@ -55,10 +55,10 @@ int TMesh::UpdatePlane(const std::shared_ptr<TMesh>& plane) {
 
   const float cx = cam->EntityX(1);
   const float cz = cam->EntityZ(1);
-  Brush* own = EntityFieldBrushPtr(plane->instance, 19);
-  if (Texture* tex = BrushFieldTexturePtr(own, 11, 0)) {
-    const float u_scale = *TextureFieldFloatPtr(tex, 8);
-    const float v_scale = *TextureFieldFloatPtr(tex, 9);
+  Brush* own = EntityFieldBrushPtr(plane->instance, kEntity_brush);
+  if (Texture* tex = BrushFieldTexturePtr(own, kBrush_tex, 0)) {
+    const float u_scale = *TextureFieldFloatPtr(tex, kTexture_u_scale);
+    const float v_scale = *TextureFieldFloatPtr(tex, kTexture_v_scale);
     PositionTexture_(tex, -(u_scale * cx), v_scale * cz);
   }
   // Globally, so that a plane under a moved parent still lies under the camera.

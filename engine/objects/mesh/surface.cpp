@@ -17,9 +17,9 @@ namespace {
 
 using Registry = HandleRegistry;
 
-bool vertex_array(int id) { return id >= 3 && id <= 7; }
-bool weight_array(int id) { return id >= 13 && id <= 16; }
-bool bone_array(int id) { return id >= 9 && id <= 12; }
+bool vertex_array(int id) { return id >= kSurface_vert_coords && id <= kSurface_vert_col; }
+bool weight_array(int id) { return id >= kSurface_vert_weight1 && id <= kSurface_vert_weight4; }
+bool bone_array(int id) { return id >= kSurface_vert_bone1_no && id <= kSurface_vert_bone4_no; }
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 
 }  // namespace
@@ -27,15 +27,17 @@ unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
 TSurface::TSurface() { log_handle_new(" New TSurface"); }
 TSurface::~TSurface() { log_handle_del(" Del TSurface"); }
 
-float* TSurface::vert_coords() const { return SurfaceFieldFloatPtr(core_of(this), 3); }
-float* TSurface::vert_norm() const { return SurfaceFieldFloatPtr(core_of(this), 4); }
-float* TSurface::vert_tex_coords0() const { return SurfaceFieldFloatPtr(core_of(this), 5); }
-float* TSurface::vert_tex_coords1() const { return SurfaceFieldFloatPtr(core_of(this), 6); }
-float* TSurface::vert_col() const { return SurfaceFieldFloatPtr(core_of(this), 7); }
-unsigned short* TSurface::tris() const { return SurfaceFieldUShortPtr(core_of(this), 8); }
-int* TSurface::vert_bone_no(int n) const { return n >= 1 && n <= 4 ? SurfaceFieldIntPtr(core_of(this), 8 + n) : nullptr; }
+float* TSurface::vert_coords() const { return SurfaceFieldFloatPtr(core_of(this), kSurface_vert_coords); }
+float* TSurface::vert_norm() const { return SurfaceFieldFloatPtr(core_of(this), kSurface_vert_norm); }
+float* TSurface::vert_tex_coords0() const { return SurfaceFieldFloatPtr(core_of(this), kSurface_vert_tex_coords0); }
+float* TSurface::vert_tex_coords1() const { return SurfaceFieldFloatPtr(core_of(this), kSurface_vert_tex_coords1); }
+float* TSurface::vert_col() const { return SurfaceFieldFloatPtr(core_of(this), kSurface_vert_col); }
+unsigned short* TSurface::tris() const { return SurfaceFieldUShortPtr(core_of(this), kSurface_tris); }
+int* TSurface::vert_bone_no(int n) const {
+  return n >= 1 && n <= 4 ? SurfaceFieldIntPtr(core_of(this), kSurface_vert_bone1_no - 1 + n) : nullptr;
+}
 float* TSurface::vert_weight(int n) const {
-  return n >= 1 && n <= 4 ? SurfaceFieldFloatPtr(core_of(this), 12 + n) : nullptr;
+  return n >= 1 && n <= 4 ? SurfaceFieldFloatPtr(core_of(this), kSurface_vert_weight1 - 1 + n) : nullptr;
 }
 
 std::shared_ptr<TSurface> TSurface::wrap_like(Surface* address) { return CreateObject(address); }
@@ -59,13 +61,10 @@ std::shared_ptr<TSurface> TSurface::LookupOrCreate(Surface* address) { return Cr
 void TSurface::InitFields() {
   // A handle whose object is gone has nothing to bind.
   if (!instance) return;
-  no_verts = SurfaceFieldIntPtr(instance, 1);
-  no_tris = SurfaceFieldIntPtr(instance, 2);
-  vbo_id = SurfaceFieldUIntPtr(instance, 19);
-  int** ints[] = {&vert_array_size, &tri_array_size, &vmin, &vmax, &vbo_enabled, &reset_vbo, &alpha_enable};
-  for (int i = 0; i < 7; ++i) *ints[i] = SurfaceFieldIntPtr(instance, 20 + i);
-  brush = TBrush::LookupOrCreateOwned(SurfaceFieldBrushPtr(instance, 17));
-  ShaderMat = TShader::GetObject(SurfaceFieldShaderPtr(instance, 18));
+  bind_each(*this, instance, kSurfaceIntFields, &SurfaceFieldIntPtr);
+  vbo_id = SurfaceFieldUIntPtr(instance, kSurface_vbo_id);
+  brush = TBrush::LookupOrCreateOwned(SurfaceFieldBrushPtr(instance, kSurface_brush));
+  ShaderMat = TShader::GetObject(SurfaceFieldShaderPtr(instance, kSurface_ShaderMat));
   exists = 1;
 }
 

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
+
 class Surface;
 class TBrush;
 class TShader;
@@ -101,3 +104,9 @@ class TSurface {
   // Makes a new handle of the receiver's type over a core surface.
   virtual std::shared_ptr<TSurface> wrap_like(Surface* instance);
 };
+
+// The counts and marks a surface handle binds, in field id order.
+constexpr FieldBinding<TSurface, int> kSurfaceIntFields[] = {
+    FIELD_BINDING(Surface, no_verts),       FIELD_BINDING(Surface, no_tris),   FIELD_BINDING(Surface, vert_array_size),
+    FIELD_BINDING(Surface, tri_array_size), FIELD_BINDING(Surface, vmin),      FIELD_BINDING(Surface, vmax),
+    FIELD_BINDING(Surface, vbo_enabled),    FIELD_BINDING(Surface, reset_vbo), FIELD_BINDING(Surface, alpha_enable)};

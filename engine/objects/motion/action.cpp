@@ -33,15 +33,10 @@ Action* TAction::GetInstance(const std::shared_ptr<TAction>& h) { return core_of
 void TAction::InitFields() {
   // A handle whose object is gone has nothing to bind.
   if (!instance) return;
-  act = ActionFieldIntPtr(instance, 2);
-  endact = ActionFieldIntPtr(instance, 11);
-  lifetime = ActionFieldIntPtr(instance, 12);
-  rate = ActionFieldFloatPtr(instance, 5);
-  a = ActionFieldFloatPtr(instance, 6);
-  b = ActionFieldFloatPtr(instance, 7);
-  c = ActionFieldFloatPtr(instance, 8);
-  ent = TEntity::GetObject(ActionFieldEntityPtr(instance, 3));
-  target = TEntity::GetObject(ActionFieldEntityPtr(instance, 4));
+  bind_each(*this, instance, kActionIntFields, &ActionFieldIntPtr);
+  bind_each(*this, instance, kActionFloatFields, &ActionFieldFloatPtr);
+  ent = TEntity::GetObject(ActionFieldEntityPtr(instance, kAction_ent));
+  target = TEntity::GetObject(ActionFieldEntityPtr(instance, kAction_target));
   if (!follow_append(Registry::action_list, Registry::action_list_id, kClassAction, 1, StaticListNextAction, instance,
                      GetObject(instance)))
     CopyList_(Registry::action_list);

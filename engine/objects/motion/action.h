@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class Action;
@@ -44,3 +46,9 @@ class TAction {
   // The handle side of a free: the fields let go of the core action.
   void DropFields();
 };
+
+// The members an action handle binds; a dump prints them in these orders.
+constexpr FieldBinding<TAction, int> kActionIntFields[] = {FIELD_BINDING(Action, act), FIELD_BINDING(Action, endact),
+                                                           FIELD_BINDING(Action, lifetime)};
+constexpr FieldBinding<TAction, float> kActionFloatFields[] = {FIELD_BINDING(Action, rate), FIELD_BINDING(Action, a),
+                                                               FIELD_BINDING(Action, b), FIELD_BINDING(Action, c)};

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include "engine/objects/registry/core_object.h"
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "engine/core/flat/accessors_fields.h"
 #include "engine/core/readers/dds.h"
+#include "engine/objects/registry/core_object.h"
+#include "engine/objects/registry/field_places.h"
 #include "platform/debug_log.h"
 #include "platform/stream.h"
 
@@ -127,24 +129,28 @@ DDS* TDDS::GetInstance(const std::shared_ptr<TDDS>& handle) { return core_of(han
 
 void TDDS::FreeObject(DDS* record) { dds_map.erase(record); }
 
+namespace {
+
+// The members a DDS handle binds, in field id order.
+constexpr FieldBinding<TDDS, unsigned char> kDDSByteFields[] = {FIELD_BINDING(DDS, buffer), FIELD_BINDING(DDS, dxt)};
+constexpr FieldBinding<TDDS, int> kDDSIntFields[] = {FIELD_BINDING(DDS, width), FIELD_BINDING(DDS, height),
+                                                     FIELD_BINDING(DDS, depth), FIELD_BINDING(DDS, mipmapcount),
+                                                     FIELD_BINDING(DDS, pitch), FIELD_BINDING(DDS, size)};
+constexpr FieldBinding<TDDS, unsigned int> kDDSUIntFields[] = {
+    FIELD_BINDING(DDS, format), FIELD_BINDING(DDS, components), FIELD_BINDING(DDS, target)};
+
+}  // namespace
+
 void TDDS::InitFields() {
-  buffer = DDSFieldPtr(instance, 1);
-  dxt = DDSFieldPtr(instance, 9);
-  width = DDSFieldIntPtr(instance, 3);
-  height = DDSFieldIntPtr(instance, 4);
-  depth = DDSFieldIntPtr(instance, 5);
-  mipmapcount = DDSFieldIntPtr(instance, 6);
-  pitch = DDSFieldIntPtr(instance, 7);
-  size = DDSFieldIntPtr(instance, 8);
-  format = DDSFieldUIntPtr(instance, 10);
-  components = DDSFieldUIntPtr(instance, 11);
-  target = DDSFieldUIntPtr(instance, 12);
+  bind_each(*this, instance, kDDSByteFields, &DDSFieldPtr);
+  bind_each(*this, instance, kDDSIntFields, &DDSFieldIntPtr);
+  bind_each(*this, instance, kDDSUIntFields, &DDSFieldUIntPtr);
   mipmaps.clear();
   const int levels = value_of(mipmapcount);
   if (levels > 0) {
     mipmaps.resize(static_cast<std::size_t>(levels));
     for (int p = 0; p < levels; ++p) {
-      DDS* level = DDSFieldListPtr(instance, 2, p);
+      DDS* level = DDSFieldListPtr(instance, kDDS_mipmaps, p);
       auto existing = GetObject(level);
       mipmaps[static_cast<std::size_t>(p)] = existing ? existing : CreateObject(level);
     }
@@ -163,23 +169,12 @@ void TDDS::DebugFields(int a, int b) const {
   auto pointer_line = [&](const char* name, const void* p) {
     platform::DebugLog(prefix + " " + name + ": " + (p ? StringPtr(p) : "Null"));
   };
-  auto int_line = [&](const char* name, const int* p) {
+  auto value_line = [&](const char* name, const auto* p) {
     platform::DebugLog(prefix + " " + name + ": " + (p ? std::to_string(*p) : "Null"));
   };
-  auto uint_line = [&](const char* name, const unsigned int* p) {
-    platform::DebugLog(prefix + " " + name + ": " + (p ? std::to_string(*p) : "Null"));
-  };
-  pointer_line("buffer", buffer);
-  pointer_line("dxt", dxt);
-  int_line("width", width);
-  int_line("height", height);
-  int_line("depth", depth);
-  int_line("mipmapcount", mipmapcount);
-  int_line("pitch", pitch);
-  int_line("size", size);
-  uint_line("format", format);
-  uint_line("components", components);
-  uint_line("target", target);
+  for (const auto& field : kDDSByteFields) pointer_line(field.name, this->*(field.member));
+  for (const auto& field : kDDSIntFields) value_line(field.name, this->*(field.member));
+  for (const auto& field : kDDSUIntFields) value_line(field.name, this->*(field.member));
   platform::DebugLog("");
 }
 

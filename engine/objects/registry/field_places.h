@@ -9,11 +9,25 @@
 #include <cstddef>
 #include <type_traits>
 
+// A handle's pointer member, the field id of the core member it points at, and that member's name
+// (what the handle's field dump prints).
 template <typename Handle, typename Field>
 struct FieldBinding {
   Field* Handle::*member;
   int id;
+  const char* name;
 };
+
+// A row named once: FIELD_BINDING(Entity, px) binds TEntity::px to the core's field kEntity_px.
+#define FIELD_BINDING(Class, member) \
+  { &T##Class::member, k##Class##_##member, #member }
+
+// Binds every row through the accessor, one call a field.
+template <typename Handle, typename Field, std::size_t N, typename Object>
+void bind_each(Handle& handle, Object* object, const FieldBinding<Handle, Field> (&table)[N],
+               Field* (*accessor)(Object*, int)) {
+  for (const auto& binding : table) handle.*(binding.member) = accessor(object, binding.id);
+}
 
 // Table: a constexpr array of FieldBinding; Accessor: Field* (Object*, int id). Every field of the
 // table must be a plain member of Object (never null from the accessor for a live object).
@@ -38,7 +52,7 @@ void bind_fields(Handle& handle, Object* object) {
     }
   }
   if (!known) {
-    for (const auto& [member, id] : Table) handle.*member = Accessor(object, id);
+    for (const auto& binding : Table) handle.*(binding.member) = Accessor(object, binding.id);
     return;
   }
   handle.*(Table[0].member) = Accessor(object, Table[0].id);

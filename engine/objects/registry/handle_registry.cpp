@@ -144,7 +144,7 @@ int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPla
 int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
 
 int children_without(Entity* owner, const Entity* ent) {
-  return EntityFieldListSize(owner, 2) - entries_in(owner->child_list, ent, ent->child_place);
+  return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
 }
 
 // Takes a handle out of a mirror: the one entry found from the nearer end, or every entry when its
@@ -229,13 +229,13 @@ void handle_entity_freed(Entity* ent) {
   // A kept handle of a bone's key record reaches nothing once the bone is gone; the detach below
   // takes the record out of the map, so its handle is found first.
   auto* bone = plain_pivot ? nullptr : dynamic_cast<Bone*>(ent);
-  const auto keys = bone ? TAnimationKeys::GetObject(BoneFieldAnimationKeysPtr(bone, 14)) : nullptr;
+  const auto keys = bone ? TAnimationKeys::GetObject(BoneFieldAnimationKeysPtr(bone, kBone_keys)) : nullptr;
   if (h) kept = detach_entity_handle(*h);
 
   // Members of an entity that may have handles of their own without the entity having one.
-  Matrix* mat = EntityFieldMatrixPtr(ent, 4);
-  Matrix* rotmat = EntityFieldMatrixPtr(ent, 5);
-  Brush* brush = EntityFieldBrushPtr(ent, 19);
+  Matrix* mat = EntityFieldMatrixPtr(ent, kEntity_mat);
+  Matrix* rotmat = EntityFieldMatrixPtr(ent, kEntity_rotmat);
+  Brush* brush = EntityFieldBrushPtr(ent, kEntity_brush);
   if (mat != held[0])
     if (auto m = TMatPtr::GetObject(mat)) drop_matrix(m);
   if (rotmat != held[1])
@@ -243,7 +243,7 @@ void handle_entity_freed(Entity* ent) {
   if (brush != held[2])
     if (auto b = TBrush::of_live(brush)) b->leave_map();
   if (auto* mesh = plain_pivot ? nullptr : dynamic_cast<Mesh*>(ent))
-    if (Matrix* own = MeshFieldMatrixPtr(mesh, 5); own != held[3])
+    if (Matrix* own = MeshFieldMatrixPtr(mesh, kMesh_mat_sp); own != held[3])
       if (auto m = TMatPtr::GetObject(own)) drop_matrix(m);
   // A bone's key record and matrices go with the bone, and no notice of their own says so.
   if (keys) {
@@ -251,7 +251,7 @@ void handle_entity_freed(Entity* ent) {
     keys->frames = nullptr;
   }
   if (bone) {
-    Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, 14));
+    Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, kBone_keys));
     for (int id = 15; id <= 17; ++id)
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
   }
@@ -282,7 +282,7 @@ void handle_entity_freed(Entity* ent) {
 
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
   // and the handle's own parent should the core tree have moved without the handle knowing.
-  Entity* core_parent = EntityFieldEntityPtr(ent, 3);
+  Entity* core_parent = EntityFieldEntityPtr(ent, kEntity_parent);
   // Held by the entity map (read from the live parent's slot) or as the root; nothing below lets
   // go of either.
   TEntity* const owner = core_parent && core_parent != core_root() ? slot_handle(core_parent) : TGlobal3D::root_ent.get();
@@ -341,7 +341,7 @@ void handle_surface_freed(Surface* surf) {
     h->instance = nullptr;
   }
   // A surface's brush is part of the surface, and goes after it.
-  if (auto b = TBrush::of_live(SurfaceFieldBrushPtr(surf, 17))) b->leave_map();
+  if (auto b = TBrush::of_live(SurfaceFieldBrushPtr(surf, kSurface_brush))) b->leave_map();
 }
 
 void handle_shader_freed(Shader* shader) {
@@ -439,9 +439,9 @@ void entity_subtree_freeing(Entity* ent) {
   std::vector<Entity*> subtree{ent};
   for (std::size_t i = 0; i < subtree.size(); ++i) {
     int cursor = 0;
-    const int n = EntityFieldListSize(subtree[i], 2);
+    const int n = EntityFieldListSize(subtree[i], kEntity_child_list);
     for (int k = 0; k < n; ++k)
-      if (Entity* child = EntityFieldListNext(subtree[i], 2, &cursor)) subtree.push_back(child);
+      if (Entity* child = EntityFieldListNext(subtree[i], kEntity_child_list, &cursor)) subtree.push_back(child);
   }
   for (Entity* e : subtree) handle_entity_freed(e);
 }

@@ -65,30 +65,13 @@ void TCamera::InitGlobals() {
 void TCamera::InitFields() {
   TEntity::InitFields();
   auto* cam = static_cast<Camera*>(instance);
-  vx = CameraFieldIntPtr(cam, 3);
-  vy = CameraFieldIntPtr(cam, 4);
-  vwidth = CameraFieldIntPtr(cam, 5);
-  vheight = CameraFieldIntPtr(cam, 6);
-  cls_r = CameraFieldFloatPtr(cam, 7);
-  cls_g = CameraFieldFloatPtr(cam, 8);
-  cls_b = CameraFieldFloatPtr(cam, 9);
-  cls_color = CameraFieldCharPtr(cam, 10);
-  cls_zbuffer = CameraFieldCharPtr(cam, 11);
-  range_near = CameraFieldFloatPtr(cam, 12);
-  range_far = CameraFieldFloatPtr(cam, 13);
-  zoom = CameraFieldFloatPtr(cam, 14);
-  proj_mode = CameraFieldIntPtr(cam, 15);
-  fog_mode = CameraFieldIntPtr(cam, 16);
-  fog_r = CameraFieldFloatPtr(cam, 17);
-  fog_g = CameraFieldFloatPtr(cam, 18);
-  fog_b = CameraFieldFloatPtr(cam, 19);
-  fog_range_near = CameraFieldFloatPtr(cam, 20);
-  fog_range_far = CameraFieldFloatPtr(cam, 21);
-  project_enabled = CameraFieldIntPtr(cam, 22);
-  mod_mat = CameraFieldFloatPtr(cam, 23);
-  proj_mat = CameraFieldFloatPtr(cam, 24);
-  Viewport = CameraFieldIntPtr(cam, 25);
-  frustum = CameraFieldFloatPtr(cam, 29);
+  bind_each(*this, cam, kCameraCharFields, &CameraFieldCharPtr);
+  bind_each(*this, cam, kCameraIntFields, &CameraFieldIntPtr);
+  bind_each(*this, cam, kCameraFloatFields, &CameraFieldFloatPtr);
+  mod_mat = CameraFieldFloatPtr(cam, kCamera_mod_mat);
+  proj_mat = CameraFieldFloatPtr(cam, kCamera_proj_mat);
+  Viewport = CameraFieldIntPtr(cam, kCamera_Viewport);
+  frustum = CameraFieldFloatPtr(cam, kCamera_frustum);
   if (!follow_append(Registry::cam_list, Registry::cam_list_id, kClassCamera, 1, StaticListNextCamera, cam,
                      std::static_pointer_cast<TCamera>(shared_from_this())))
     CopyList_(Registry::cam_list);
@@ -291,14 +274,8 @@ void TLight::InitGlobals() {
 void TLight::InitFields() {
   TEntity::InitFields();
   auto* light = static_cast<Light*>(instance);
-  cast_shadow = LightFieldCharPtr(light, 6);
-  light_type = LightFieldCharPtr(light, 7);
-  Range = LightFieldFloatPtr(light, 8);
-  red = LightFieldFloatPtr(light, 9);
-  green = LightFieldFloatPtr(light, 10);
-  blue = LightFieldFloatPtr(light, 11);
-  inner_ang = LightFieldFloatPtr(light, 12);
-  outer_ang = LightFieldFloatPtr(light, 13);
+  bind_each(*this, light, kLightCharFields, &LightFieldCharPtr);
+  bind_each(*this, light, kLightFloatFields, &LightFieldFloatPtr);
   if (!follow_append(Registry::light_list, Registry::light_list_id, kClassLight, 5, StaticListNextLight, light,
                      std::static_pointer_cast<TLight>(shared_from_this())))
     CopyList_(Registry::light_list);

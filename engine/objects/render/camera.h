@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/scene/entity.h"
 
 class Camera;
@@ -132,3 +134,24 @@ class TLight : public TEntity {
  protected:
   void detach_own() override;
 };
+
+// The plain members camera and light handles bind; a dump prints them in these orders.
+constexpr FieldBinding<TCamera, char> kCameraCharFields[] = {FIELD_BINDING(Camera, cls_color),
+                                                             FIELD_BINDING(Camera, cls_zbuffer)};
+constexpr FieldBinding<TCamera, int> kCameraIntFields[] = {FIELD_BINDING(Camera, vx),
+                                                           FIELD_BINDING(Camera, vy),
+                                                           FIELD_BINDING(Camera, vwidth),
+                                                           FIELD_BINDING(Camera, vheight),
+                                                           FIELD_BINDING(Camera, proj_mode),
+                                                           FIELD_BINDING(Camera, fog_mode),
+                                                           FIELD_BINDING(Camera, project_enabled)};
+constexpr FieldBinding<TCamera, float> kCameraFloatFields[] = {
+    FIELD_BINDING(Camera, cls_r),          FIELD_BINDING(Camera, cls_g),        FIELD_BINDING(Camera, cls_b),
+    FIELD_BINDING(Camera, range_near),     FIELD_BINDING(Camera, range_far),    FIELD_BINDING(Camera, zoom),
+    FIELD_BINDING(Camera, fog_r),          FIELD_BINDING(Camera, fog_g),        FIELD_BINDING(Camera, fog_b),
+    FIELD_BINDING(Camera, fog_range_near), FIELD_BINDING(Camera, fog_range_far)};
+constexpr FieldBinding<TLight, char> kLightCharFields[] = {FIELD_BINDING(Light, cast_shadow),
+                                                           FIELD_BINDING(Light, light_type)};
+constexpr FieldBinding<TLight, float> kLightFloatFields[] = {
+    FIELD_BINDING(Light, Range), FIELD_BINDING(Light, red),       FIELD_BINDING(Light, green),
+    FIELD_BINDING(Light, blue),  FIELD_BINDING(Light, inner_ang), FIELD_BINDING(Light, outer_ang)};

@@ -62,12 +62,11 @@ void TShadowObject::InitGlobals() {
 void TShadowObject::InitFields() {
   // A handle whose object is gone has nothing to bind.
   if (!instance) return;
-  Render = ShadowObjectFieldCharPtr(instance, 6);
-  Static = ShadowObjectFieldCharPtr(instance, 7);
-  VCreated = ShadowObjectFieldCharPtr(instance, 8);
-  cnt_tris = ShadowObjectFieldIntPtr(instance, 3);
-  Parent = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(ShadowObjectFieldMeshPtr(instance, 2)));
-  Mesh* volume = ShadowObjectFieldMeshPtr(instance, 4);
+  bind_each(*this, instance, kShadowObjectCharFields, &ShadowObjectFieldCharPtr);
+  cnt_tris = ShadowObjectFieldIntPtr(instance, kShadowObject_cnt_tris);
+  Parent = find_handle<TMesh>(Registry::ent_map,
+                              static_cast<Entity*>(ShadowObjectFieldMeshPtr(instance, kShadowObject_Parent)));
+  Mesh* volume = ShadowObjectFieldMeshPtr(instance, kShadowObject_ShadowMesh);
   ShadowMesh = find_handle<TMesh>(Registry::ent_map, static_cast<Entity*>(volume));
   if (!ShadowMesh) ShadowMesh = TMesh::CreateObject(volume);
   // Appended only after a mirror that had seen the whole registry; else read again, as the

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class ShadowObject;
@@ -56,3 +58,7 @@ class TShadowObject {
   int UpdateCaster();
   static int ShadowRenderWorldZFail();
 };
+
+// The flags a shadow object handle binds, in field id order.
+constexpr FieldBinding<TShadowObject, char> kShadowObjectCharFields[] = {
+    FIELD_BINDING(ShadowObject, Render), FIELD_BINDING(ShadowObject, Static), FIELD_BINDING(ShadowObject, VCreated)};

@@ -23,10 +23,8 @@ std::shared_ptr<TMesh> TSprite::wrap_like(Mesh* address) {
 
 void TSprite::InitFields() {
   TMesh::InitFields();
-  float** floats[] = {&angle, &scale_x, &scale_y, &handle_x, &handle_y};
-  for (int i = 0; i < 5; ++i) *floats[i] = SpriteFieldFloatPtr(sprite(), 1 + i);
-  view_mode = SpriteFieldIntPtr(sprite(), 6);
-  render_mode = SpriteFieldIntPtr(sprite(), 7);
+  bind_each(*this, sprite(), kSpriteFloatFields, &SpriteFieldFloatPtr);
+  bind_each(*this, sprite(), kSpriteIntFields, &SpriteFieldIntPtr);
 }
 
 std::shared_ptr<TEntity> TSprite::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
 #include "engine/objects/mesh/mesh.h"
+#include "engine/objects/registry/field_places.h"
 
 class Sprite;
 
@@ -39,3 +41,10 @@ class TSprite : public TMesh {
  protected:
   std::shared_ptr<TMesh> wrap_like(Mesh* instance) override;
 };
+
+// The members a sprite handle binds, in field id order.
+constexpr FieldBinding<TSprite, float> kSpriteFloatFields[] = {
+    FIELD_BINDING(Sprite, angle), FIELD_BINDING(Sprite, scale_x), FIELD_BINDING(Sprite, scale_y),
+    FIELD_BINDING(Sprite, handle_x), FIELD_BINDING(Sprite, handle_y)};
+constexpr FieldBinding<TSprite, int> kSpriteIntFields[] = {FIELD_BINDING(Sprite, view_mode),
+                                                           FIELD_BINDING(Sprite, render_mode)};

@@ -15,7 +15,6 @@
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/world/global3d.h"
-#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/scene/pivot.h"
@@ -37,24 +36,6 @@ void rebuild_entity_registry_mirror(HandleList<TEntity>& list, int& cursor, int 
   for (int i = 0; i < n; ++i)
     if (auto h = TEntity::GetObject(StaticListNextEntity(kClassEntity, list_id, &cursor))) list.push_back(h);
 }
-
-// The members a handle binds, by their field ids; every one a plain member of the core entity.
-constexpr FieldBinding<TEntity, float> kEntityFloats[] = {
-    {&TEntity::px, 6},           {&TEntity::py, 7},           {&TEntity::pz, 8},           {&TEntity::sx, 9},
-    {&TEntity::sy, 10},          {&TEntity::sz, 11},          {&TEntity::rx, 12},          {&TEntity::ry, 13},
-    {&TEntity::rz, 14},          {&TEntity::qw, 15},          {&TEntity::qx, 16},          {&TEntity::qy, 17},
-    {&TEntity::qz, 18},          {&TEntity::alpha_order, 21}, {&TEntity::cull_radius, 23}, {&TEntity::anim_time, 30},
-    {&TEntity::anim_speed, 31},  {&TEntity::radius_x, 41},    {&TEntity::radius_y, 42},    {&TEntity::box_x, 43},
-    {&TEntity::box_y, 44},       {&TEntity::box_z, 45},       {&TEntity::box_w, 46},       {&TEntity::box_h, 47},
-    {&TEntity::box_d, 48},
-};
-constexpr FieldBinding<TEntity, int> kEntityInts[] = {
-    {&TEntity::order, 20},         {&TEntity::hide, 22},        {&TEntity::anim, 27},
-    {&TEntity::anim_render, 28},   {&TEntity::anim_mode, 29},   {&TEntity::anim_seq, 32},
-    {&TEntity::anim_trans, 33},    {&TEntity::anim_dir, 34},    {&TEntity::no_seqs, 37},
-    {&TEntity::anim_update, 38},   {&TEntity::anim_list, 39},   {&TEntity::collision_type, 40},
-    {&TEntity::no_collisions, 49}, {&TEntity::pick_mode, 69},   {&TEntity::obscurer, 70},
-};
 
 }  // namespace
 
@@ -100,10 +81,10 @@ const std::shared_ptr<TEntity>* entity_handle_being_made = nullptr;
 TEntity::TEntity() { log_handle_new(" New TEntity"); }
 TEntity::~TEntity() { log_handle_del(" Del TEntity"); }
 
-const char* TEntity::name() const { return EntityFieldStringPtr(core_of(this), 24); }
-const char* TEntity::class_name() const { return EntityFieldStringPtr(core_of(this), 25); }
-int* TEntity::anim_seqs_first() const { return EntityFieldIntPtr(core_of(this), 35); }
-int* TEntity::anim_seqs_last() const { return EntityFieldIntPtr(core_of(this), 36); }
+const char* TEntity::name() const { return EntityFieldStringPtr(core_of(this), kEntity_name); }
+const char* TEntity::class_name() const { return EntityFieldStringPtr(core_of(this), kEntity_class_name); }
+int* TEntity::anim_seqs_first() const { return EntityFieldIntPtr(core_of(this), kEntity_anim_seqs_first); }
+int* TEntity::anim_seqs_last() const { return EntityFieldIntPtr(core_of(this), kEntity_anim_seqs_last); }
 
 void TEntity::FreeObject(Entity* address) { Registry::ent_map.erase(address); }
 std::shared_ptr<TEntity> TEntity::GetObject(Entity* address) {
@@ -128,25 +109,25 @@ void TEntity::InitFields() {
 
   // Each member is bound by its field id: the first through the core's accessor, which tells the
   // core entity that its fields were handed out; the others at the places the accessor gave.
-  bind_fields<kEntityFloats, &EntityFieldFloatPtr>(*this, instance);
-  bind_fields<kEntityInts, &EntityFieldIntPtr>(*this, instance);
+  bind_fields<kEntityFloatFields, &EntityFieldFloatPtr>(*this, instance);
+  bind_fields<kEntityIntFields, &EntityFieldIntPtr>(*this, instance);
 
   std::shared_ptr<TEntity> own;
   const std::shared_ptr<TEntity>& self = entity_handle_being_made && entity_handle_being_made->get() == this
                                              ? *entity_handle_being_made
                                              : (own = shared_from_this());
-  parent = handle_of_live(EntityFieldEntityPtr(instance, 3));
+  parent = handle_of_live(EntityFieldEntityPtr(instance, kEntity_parent));
   if (parent) parent->follow_new_child(self);
 
   if (first_over_entity) {
-    mat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, 4), mat_ticket);
-    rotmat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, 5), rotmat_ticket);
+    mat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, kEntity_mat), mat_ticket);
+    rotmat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, kEntity_rotmat), rotmat_ticket);
     first_over_entity = false;
   } else {
-    mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 4));
-    rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, 5));
+    mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, kEntity_mat));
+    rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, kEntity_rotmat));
   }
-  brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, 19));
+  brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, kEntity_brush));
 
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
                              &Entity::registry_place, self))
@@ -181,9 +162,9 @@ void TEntity::follow_moved_child(const std::shared_ptr<TEntity>& child) {
 void TEntity::rebuild_children() {
   child_list.clear();
   child_list_id = 0;
-  const int n = EntityFieldListSize(instance, 2);
+  const int n = EntityFieldListSize(instance, kEntity_child_list);
   for (int i = 0; i < n; ++i) {
-    Entity* child = EntityFieldListNext(instance, 2, &child_list_id);
+    Entity* child = EntityFieldListNext(instance, kEntity_child_list, &child_list_id);
     if (auto h = handle_of_live(child))
       child_list.push_back(h);
     else if (child && !list_contains(Registry::child_list_queue, this))
@@ -198,8 +179,8 @@ void TEntity::AddList(HandleList<TEntity>& list) {
     owner = this;
   else if (root && &list == &root->child_list)
     owner = root.get();
-  if (!owner || EntityFieldListSize(owner->instance, 2) == 0) return;
-  auto h = GetObject(EntityFieldListNext(owner->instance, 2, &owner->child_list_id));
+  if (!owner || EntityFieldListSize(owner->instance, kEntity_child_list) == 0) return;
+  auto h = GetObject(EntityFieldListNext(owner->instance, kEntity_child_list, &owner->child_list_id));
   if (!h) return;
   if (owner == this && owner != root.get())
     list.push_back(h);
@@ -231,9 +212,9 @@ void TEntity::CopyList(HandleList<TEntity>& list) {
     if (!list_contains(Registry::child_list_queue, q.get())) continue;
     int cursor = 0;
     bool complete = true;
-    const int n = EntityFieldListSize(q->instance, 2);
+    const int n = EntityFieldListSize(q->instance, kEntity_child_list);
     for (int i = 0; i < n && complete; ++i) {
-      Entity* child = EntityFieldListNext(q->instance, 2, &cursor);
+      Entity* child = EntityFieldListNext(q->instance, kEntity_child_list, &cursor);
       if (child && !GetObject(child)) complete = false;
     }
     if (!complete) continue;
@@ -259,11 +240,11 @@ void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEn
   auto root = root_handle();
   if (&list == &child_list) {
     if (!alive(ent)) return;
-    EntityFieldListAdd(core_of(this), 2, core_of(ent));
+    EntityFieldListAdd(core_of(this), kEntity_child_list, core_of(ent));
     AddList(list);
   } else if (root && &list == &root->child_list) {
     if (!alive(ent)) return;
-    EntityFieldListAdd(root->instance, 2, core_of(ent));
+    EntityFieldListAdd(root->instance, kEntity_child_list, core_of(ent));
     AddList(list);
   } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
     StaticListAddEntity(&list == &Registry::entity_list ? 1 : 26, core_of(this));
@@ -275,14 +256,14 @@ void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<
   auto root = root_handle();
   if (&list == &child_list) {
     if (!ent) return;
-    EntityFieldListRemove(core_of(this), 2, core_of(ent));
+    EntityFieldListRemove(core_of(this), kEntity_child_list, core_of(ent));
     list_remove(list, ent.get());
-    child_list_id = EntityFieldListSize(instance, 2);
+    child_list_id = EntityFieldListSize(instance, kEntity_child_list);
   } else if (root && &list == &root->child_list) {
     if (root.get() == this) return;
-    EntityFieldListRemove(root->instance, 2, instance);
+    EntityFieldListRemove(root->instance, kEntity_child_list, instance);
     list_remove(list, this);
-    root->child_list_id = EntityFieldListSize(root->instance, 2);
+    root->child_list_id = EntityFieldListSize(root->instance, kEntity_child_list);
   } else if (&list == &Registry::entity_list) {
     StaticListRemoveEntity(1, instance);
     list_remove(list, this);
@@ -311,9 +292,9 @@ void TEntity::FreeEntityList() {
   std::vector<Entity*> subtree{instance};
   for (std::size_t i = 0; i < subtree.size(); ++i) {
     int cursor = 0;
-    const int n = EntityFieldListSize(subtree[i], 2);
+    const int n = EntityFieldListSize(subtree[i], kEntity_child_list);
     for (int k = 0; k < n; ++k)
-      if (Entity* child = EntityFieldListNext(subtree[i], 2, &cursor)) subtree.push_back(child);
+      if (Entity* child = EntityFieldListNext(subtree[i], kEntity_child_list, &cursor)) subtree.push_back(child);
   }
   auto keep = shared_from_this();
   for (Entity* e : subtree)
@@ -329,13 +310,13 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   if (!self_core) return;
   // The core entity whose child list holds a top-level entity is the root.
   auto holder_of = [&](Entity* core_parent) { return core_parent ? core_parent : core_root(); };
-  Entity* old_holder = holder_of(EntityFieldEntityPtr(self_core, 3));
+  Entity* old_holder = holder_of(EntityFieldEntityPtr(self_core, kEntity_parent));
   const bool listed = old_holder && old_holder->child_list.holds(self_core);
-  const int old_size = old_holder ? EntityFieldListSize(old_holder, 2) : 0;
+  const int old_size = old_holder ? EntityFieldListSize(old_holder, kEntity_child_list) : 0;
   EntityParent_(self_core, core_of(new_parent), flag(keep_global));
-  parent = GetObject(EntityFieldEntityPtr(self_core, 3));
+  parent = GetObject(EntityFieldEntityPtr(self_core, kEntity_parent));
   std::shared_ptr<TEntity> new_owner = parent ? parent : root;
-  Entity* new_holder = holder_of(EntityFieldEntityPtr(self_core, 3));
+  Entity* new_holder = holder_of(EntityFieldEntityPtr(self_core, kEntity_parent));
   const bool strayed = self_core->child_place.strayed;
   const bool new_side = old_holder != new_holder && new_owner && new_owner->instance == new_holder;
   // An entity that stood in no child list (a mesh made bare) only joins its new owner's.
@@ -346,7 +327,8 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   // A move that the core did not make (or made within one list) leaves nothing to follow by the
   // change: the mirrors are read again from the core.
   const bool moved = new_side && listed && !strayed && old_owner && old_owner != new_owner &&
-                     old_owner->instance == old_holder && EntityFieldListSize(old_holder, 2) == old_size - 1;
+                     old_owner->instance == old_holder &&
+                     EntityFieldListSize(old_holder, kEntity_child_list) == old_size - 1;
   if (!moved) {
     if (old_owner) old_owner->CopyList(old_owner->child_list);
     if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
@@ -391,9 +373,9 @@ std::string TEntity::GetString(const char* field) const {
 int TEntity::SetString(const char* field, const std::string& text) {
   if (!field) return 0;
   if (field == name())
-    EntityFieldStringSet(core_of(this), 24, text.c_str());
+    EntityFieldStringSet(core_of(this), kEntity_name, text.c_str());
   else if (field == class_name())
-    EntityFieldStringSet(core_of(this), 25, text.c_str());
+    EntityFieldStringSet(core_of(this), kEntity_class_name, text.c_str());
   return 0;
 }
 

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/entity_registry.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
 
 class Entity;
@@ -280,3 +282,21 @@ std::shared_ptr<T> create_entity_handle(C* instance) {
   }
   return std::static_pointer_cast<T>(std::move(h));
 }
+
+// The members an entity handle binds, in field id order; every one a plain member of the core entity.
+constexpr FieldBinding<TEntity, float> kEntityFloatFields[] = {
+    FIELD_BINDING(Entity, px),        FIELD_BINDING(Entity, py),          FIELD_BINDING(Entity, pz),
+    FIELD_BINDING(Entity, sx),        FIELD_BINDING(Entity, sy),          FIELD_BINDING(Entity, sz),
+    FIELD_BINDING(Entity, rx),        FIELD_BINDING(Entity, ry),          FIELD_BINDING(Entity, rz),
+    FIELD_BINDING(Entity, qw),        FIELD_BINDING(Entity, qx),          FIELD_BINDING(Entity, qy),
+    FIELD_BINDING(Entity, qz),        FIELD_BINDING(Entity, alpha_order), FIELD_BINDING(Entity, cull_radius),
+    FIELD_BINDING(Entity, anim_time), FIELD_BINDING(Entity, anim_speed),  FIELD_BINDING(Entity, radius_x),
+    FIELD_BINDING(Entity, radius_y),  FIELD_BINDING(Entity, box_x),       FIELD_BINDING(Entity, box_y),
+    FIELD_BINDING(Entity, box_z),     FIELD_BINDING(Entity, box_w),       FIELD_BINDING(Entity, box_h),
+    FIELD_BINDING(Entity, box_d)};
+constexpr FieldBinding<TEntity, int> kEntityIntFields[] = {
+    FIELD_BINDING(Entity, order),         FIELD_BINDING(Entity, hide),      FIELD_BINDING(Entity, anim),
+    FIELD_BINDING(Entity, anim_render),   FIELD_BINDING(Entity, anim_mode), FIELD_BINDING(Entity, anim_seq),
+    FIELD_BINDING(Entity, anim_trans),    FIELD_BINDING(Entity, anim_dir),  FIELD_BINDING(Entity, no_seqs),
+    FIELD_BINDING(Entity, anim_update),   FIELD_BINDING(Entity, anim_list), FIELD_BINDING(Entity, collision_type),
+    FIELD_BINDING(Entity, no_collisions), FIELD_BINDING(Entity, pick_mode), FIELD_BINDING(Entity, obscurer)};

@@ -78,9 +78,9 @@ std::shared_ptr<TVecPtr> TVecPtr::GetObject(Vector* instance) {
 Vector* TVecPtr::GetInstance(const std::shared_ptr<TVecPtr>& h) { return core_of(h); }
 
 void TVecPtr::InitFields() {
-  x = VectorFieldFloatPtr(instance, 1);
-  y = VectorFieldFloatPtr(instance, 2);
-  z = VectorFieldFloatPtr(instance, 3);
+  x = VectorFieldFloatPtr(instance, kVector_x);
+  y = VectorFieldFloatPtr(instance, kVector_y);
+  z = VectorFieldFloatPtr(instance, kVector_z);
 }
 
 std::shared_ptr<TVecPtr> TVecPtr::NewVecPtr() { return wrap_new_vector(NewVector()); }
@@ -167,7 +167,7 @@ std::shared_ptr<TMatPtr> TMatPtr::LookupOrDefer(Matrix* instance, PendingTicket&
   return h;
 }
 
-void TMatPtr::InitFields() { grid = MatrixFieldFloatPtr(instance, 1); }
+void TMatPtr::InitFields() { grid = MatrixFieldFloatPtr(instance, kMatrix_grid); }
 
 std::shared_ptr<TMatPtr> TMatPtr::NewMatPtr() { return wrap_new_matrix(NewMatrix()); }
 std::shared_ptr<TMatPtr> TMatPtr::Create() { return NewMatPtr(); }
@@ -310,10 +310,10 @@ std::shared_ptr<TQuatPtr> TQuatPtr::GetObject(Quaternion* instance) {
 Quaternion* TQuatPtr::GetInstance(const std::shared_ptr<TQuatPtr>& h) { return core_of(h); }
 
 void TQuatPtr::InitFields() {
-  w = QuaternionFieldFloatPtr(instance, 4);
-  x = QuaternionFieldFloatPtr(instance, 1);
-  y = QuaternionFieldFloatPtr(instance, 2);
-  z = QuaternionFieldFloatPtr(instance, 3);
+  w = QuaternionFieldFloatPtr(instance, kQuaternion_w);
+  x = QuaternionFieldFloatPtr(instance, kQuaternion_x);
+  y = QuaternionFieldFloatPtr(instance, kQuaternion_y);
+  z = QuaternionFieldFloatPtr(instance, kQuaternion_z);
 }
 
 std::shared_ptr<TQuatPtr> TQuatPtr::NewQuatPtr() { return wrap_new_quaternion(NewQuaternion()); }

@@ -52,17 +52,17 @@ TAnimationKeys::~TAnimationKeys() {
   if (owns_instance_) delete instance;
 }
 
-int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(core_of(this), 2); }
-float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(core_of(this), 3); }
-float* TAnimationKeys::py() const { return AnimationKeysFieldFloatPtr(core_of(this), 4); }
-float* TAnimationKeys::pz() const { return AnimationKeysFieldFloatPtr(core_of(this), 5); }
-float* TAnimationKeys::sx() const { return AnimationKeysFieldFloatPtr(core_of(this), 6); }
-float* TAnimationKeys::sy() const { return AnimationKeysFieldFloatPtr(core_of(this), 7); }
-float* TAnimationKeys::sz() const { return AnimationKeysFieldFloatPtr(core_of(this), 8); }
-float* TAnimationKeys::qw() const { return AnimationKeysFieldFloatPtr(core_of(this), 9); }
-float* TAnimationKeys::qx() const { return AnimationKeysFieldFloatPtr(core_of(this), 10); }
-float* TAnimationKeys::qy() const { return AnimationKeysFieldFloatPtr(core_of(this), 11); }
-float* TAnimationKeys::qz() const { return AnimationKeysFieldFloatPtr(core_of(this), 12); }
+int* TAnimationKeys::flags() const { return AnimationKeysFieldIntPtr(core_of(this), kAnimationKeys_flags); }
+float* TAnimationKeys::px() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_px); }
+float* TAnimationKeys::py() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_py); }
+float* TAnimationKeys::pz() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_pz); }
+float* TAnimationKeys::sx() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_sx); }
+float* TAnimationKeys::sy() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_sy); }
+float* TAnimationKeys::sz() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_sz); }
+float* TAnimationKeys::qw() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_qw); }
+float* TAnimationKeys::qx() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_qx); }
+float* TAnimationKeys::qy() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_qy); }
+float* TAnimationKeys::qz() const { return AnimationKeysFieldFloatPtr(core_of(this), kAnimationKeys_qz); }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateObject(AnimationKeys* address) {
   if (!address) return nullptr;
@@ -79,14 +79,14 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::GetObject(AnimationKeys* address
   return find_handle<TAnimationKeys>(Registry::animkeys_map, address);
 }
 AnimationKeys* TAnimationKeys::GetInstance(const std::shared_ptr<TAnimationKeys>& h) { return core_of(h); }
-void TAnimationKeys::InitFields() { frames = AnimationKeysFieldIntPtr(instance, 1); }
+void TAnimationKeys::InitFields() { frames = AnimationKeysFieldIntPtr(instance, kAnimationKeys_frames); }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const std::shared_ptr<TEntity>& bone) {
   auto* core_bone = dynamic_cast<Bone*>(core_of(bone));
   if (bone && !core_bone) return nullptr;
   // The record a bone held before is the bone's no more and the core keeps it nowhere else: it
   // leaves the map and goes with its last handle, or at once when it has none.
-  if (AnimationKeys* old = core_bone ? BoneFieldAnimationKeysPtr(core_bone, 14) : nullptr) {
+  if (AnimationKeys* old = core_bone ? BoneFieldAnimationKeysPtr(core_bone, kBone_keys) : nullptr) {
     if (auto h = GetObject(old)) {
       h->owns_instance_ = true;
       FreeObject(old);
@@ -96,7 +96,8 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const std::shar
   }
   auto h = CreateObject(::NewAnimationKeys(core_bone));
   if (h && !core_bone) h->owns_instance_ = true;
-  if (auto b = std::dynamic_pointer_cast<TBone>(bone)) b->keys = GetObject(BoneFieldAnimationKeysPtr(core_bone, 14));
+  if (auto b = std::dynamic_pointer_cast<TBone>(bone))
+    b->keys = GetObject(BoneFieldAnimationKeysPtr(core_bone, kBone_keys));
   return h;
 }
 
@@ -105,11 +106,13 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::Create(const std::shared_ptr<TEn
 }
 
 int* TAnimationKeys::AnimationKeysIntArrayResize(int id, int n) {
-  return id == 2 ? AnimationKeysFieldIntArrayResize(core_of(this), 2, n) : nullptr;
+  return id == kAnimationKeys_flags ? AnimationKeysFieldIntArrayResize(core_of(this), kAnimationKeys_flags, n)
+                                    : nullptr;
 }
 
 float* TAnimationKeys::AnimationKeysFloatArrayResize(int id, int n) {
-  return id >= 3 && id <= 12 ? AnimationKeysFieldFloatArrayResize(core_of(this), id, n) : nullptr;
+  return id >= kAnimationKeys_px && id <= kAnimationKeys_qz ? AnimationKeysFieldFloatArrayResize(core_of(this), id, n)
+                                                            : nullptr;
 }
 
 std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() {
@@ -128,23 +131,11 @@ std::shared_ptr<TBone> TBone::Create() { return NewBone(); }
 void TBone::InitFields() {
   TEntity::InitFields();
   auto* bone = static_cast<Bone*>(instance);
-  float** rest[] = {&n_px, &n_py, &n_pz, &n_sx, &n_sy, &n_sz, &n_rx, &n_ry, &n_rz};
-  for (int i = 0; i < 9; ++i) *rest[i] = BoneFieldFloatPtr(bone, 1 + i);
-  n_qx = BoneFieldFloatPtr(bone, 11);
-  n_qy = BoneFieldFloatPtr(bone, 12);
-  n_qz = BoneFieldFloatPtr(bone, 13);
-  n_qw = BoneFieldFloatPtr(bone, 10);
-  kx = BoneFieldFloatPtr(bone, 18);
-  ky = BoneFieldFloatPtr(bone, 19);
-  kz = BoneFieldFloatPtr(bone, 20);
-  kqx = BoneFieldFloatPtr(bone, 22);
-  kqy = BoneFieldFloatPtr(bone, 23);
-  kqz = BoneFieldFloatPtr(bone, 24);
-  kqw = BoneFieldFloatPtr(bone, 21);
-  keys = TAnimationKeys::CreateObject(BoneFieldAnimationKeysPtr(bone, 14));
-  mat2 = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 15));
-  inv_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 16));
-  tform_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, 17));
+  bind_each(*this, bone, kBoneFloatFields, &BoneFieldFloatPtr);
+  keys = TAnimationKeys::CreateObject(BoneFieldAnimationKeysPtr(bone, kBone_keys));
+  mat2 = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_mat2));
+  inv_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_inv_mat));
+  tform_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_tform_mat));
 }
 
 void TBone::detach_own() {

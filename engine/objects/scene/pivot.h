@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/scene/entity.h"
 
 class AnimationKeys;
@@ -101,3 +103,11 @@ class TAnimation {
   static int AnimateMesh2(const std::shared_ptr<TEntity>& mesh, float frame, int first, int last);
   static int VertexDeform(const std::shared_ptr<TEntity>& mesh);
 };
+
+// The plain members a bone handle binds, in the order its dump prints them (each quaternion w last).
+constexpr FieldBinding<TBone, float> kBoneFloatFields[] = {
+    FIELD_BINDING(Bone, n_px), FIELD_BINDING(Bone, n_py), FIELD_BINDING(Bone, n_pz), FIELD_BINDING(Bone, n_sx),
+    FIELD_BINDING(Bone, n_sy), FIELD_BINDING(Bone, n_sz), FIELD_BINDING(Bone, n_rx), FIELD_BINDING(Bone, n_ry),
+    FIELD_BINDING(Bone, n_rz), FIELD_BINDING(Bone, n_qx), FIELD_BINDING(Bone, n_qy), FIELD_BINDING(Bone, n_qz),
+    FIELD_BINDING(Bone, n_qw), FIELD_BINDING(Bone, kx),   FIELD_BINDING(Bone, ky),   FIELD_BINDING(Bone, kz),
+    FIELD_BINDING(Bone, kqx),  FIELD_BINDING(Bone, kqy),  FIELD_BINDING(Bone, kqz),  FIELD_BINDING(Bone, kqw)};

@@ -30,7 +30,7 @@ std::shared_ptr<TOcTree> TOcTree::CreateOcTree(float width, float height, float 
 }
 
 void TOcTree::follow_move(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_owner) {
-  mesh->parent = GetObject(EntityFieldEntityPtr(mesh->instance, 3));
+  mesh->parent = GetObject(EntityFieldEntityPtr(mesh->instance, kEntity_parent));
   std::shared_ptr<TEntity> new_owner = mesh->parent ? mesh->parent : root_handle();
   if (old_owner) old_owner->CopyList(old_owner->child_list);
   if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);

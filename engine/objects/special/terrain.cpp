@@ -39,15 +39,10 @@ void TTerrain::InitFields() {
   // The static's address never changes; fetched here so that no start-up order is needed.
   InitGlobals();
   Terrain* t = terrain();
-  triangleindex = TerrainFieldIntPtr(t, 2);
-  vertexindex = TerrainFieldIntPtr(t, 14);
-  size = TerrainFieldFloatPtr(t, 5);
-  vsize = TerrainFieldFloatPtr(t, 6);
-  level2dzsize = TerrainFieldFloatPtr(t, 7);
-  HeightMap = TerrainFieldFloatPtr(t, 8);
-  NormalsMap = TerrainFieldFloatPtr(t, 13);
-  eyepoint = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(TerrainFieldCameraPtr(t, 10)));
-  ShaderMat = find_handle<TShader>(Registry::shader_map, TerrainFieldShaderPtr(t, 11));
+  bind_each(*this, t, kTerrainIntFields, &TerrainFieldIntPtr);
+  bind_each(*this, t, kTerrainFloatFields, &TerrainFieldFloatPtr);
+  eyepoint = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(TerrainFieldCameraPtr(t, kTerrain_eyepoint)));
+  ShaderMat = find_handle<TShader>(Registry::shader_map, TerrainFieldShaderPtr(t, kTerrain_ShaderMat));
   if (!follow_append(terrain_list, terrain_list_id, kClassTerrain, 1, StaticListNextTerrain, t,
                      std::static_pointer_cast<TTerrain>(shared_from_this())))
     CopyList_(terrain_list);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/objects/registry/field_places.h"
 #include "engine/objects/scene/entity.h"
 
 class Terrain;
@@ -60,3 +62,10 @@ class TTerrain : public TEntity {
  protected:
   void detach_own() override;
 };
+
+// The members a terrain handle binds, in field id order.
+constexpr FieldBinding<TTerrain, int> kTerrainIntFields[] = {FIELD_BINDING(Terrain, triangleindex),
+                                                             FIELD_BINDING(Terrain, vertexindex)};
+constexpr FieldBinding<TTerrain, float> kTerrainFloatFields[] = {
+    FIELD_BINDING(Terrain, size), FIELD_BINDING(Terrain, vsize), FIELD_BINDING(Terrain, level2dzsize),
+    FIELD_BINDING(Terrain, HeightMap), FIELD_BINDING(Terrain, NormalsMap)};
