@@ -59,8 +59,12 @@ begin "dependencies"
 bash scripts/install-deps.sh
 finish
 
+# Both builds keep what a failure report needs and no more: the plain build's optimised engine
+# without debug information (a quarter less to compile), the sanitizer build with line tables only
+# (the sanitizers' stack traces name functions, files and lines).
 begin "plain build"
-build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 finish
 
 begin "plain tests"
@@ -76,7 +80,8 @@ begin "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON
+build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DTARNEL_SANITIZE=ON
 finish
 
 # LeakSanitizer's exit-time thread tracer now and then crashes on the GL driver's threads after a
