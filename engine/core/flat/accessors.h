@@ -3,10 +3,12 @@
    maths objects. The object layer binds its handles through these. C linkage, plain values.
    Numbers: per class, statics, registries and members share one sequence from 1 (the var, list or
    field id); any code or id not answered gives null (0 for a size) and changes nothing. The
-   members' field ids are named in accessors_fields.h. */
+   members' field ids are named in accessors_fields.h, the class codes and the statics' and
+   registries' ids in accessors_statics.h. */
 #pragma once
 
 #include "engine/core/flat/accessors_fields.h"
+#include "engine/core/flat/accessors_statics.h"
 
 #ifdef __cplusplus
 class Action;
@@ -48,21 +50,6 @@ typedef struct Terrain Terrain;
 typedef struct Texture Texture;
 typedef struct Vector Vector;
 #endif
-
-/* Class codes of the static accessors. */
-enum {
-  kClassAction = 1,
-  kClassBrush = 5,
-  kClassCamera = 6,
-  kClassCollision = 9,
-  kClassEntity = 12,
-  kClassGlobal = 21,
-  kClassLight = 25,
-  kClassPick = 35,
-  kClassShadowObject = 46,
-  kClassTerrain = 51,
-  kClassTexture = 52
-};
 
 /* Statics by (class code, var id): addresses of values, or the object a static holds. */
 int* StaticIntPtr(int code, int var);         /* an int static */

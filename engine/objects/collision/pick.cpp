@@ -28,13 +28,13 @@ std::shared_ptr<TSurface> TPick::picked_surface;
 
 void TPick::InitGlobals() {
   float** values[] = {&picked_x, &picked_y, &picked_z, &picked_nx, &picked_ny, &picked_nz, &picked_time};
-  for (int i = 0; i < 7; ++i) *values[i] = StaticFloatPtr(kClassPick, 2 + i);
-  picked_triangle = StaticIntPtr(kClassPick, 11);
+  for (int i = 0; i < 7; ++i) *values[i] = StaticFloatPtr(kClassPick, kPickVar_picked_x + i);
+  picked_triangle = StaticIntPtr(kClassPick, kPickVar_picked_triangle);
 }
 
 void TPick::AddList_(HandleList<TEntity>& list) {
-  if (&list != &Registry::pick_list || StaticListSize(kClassPick, 1) == 0) return;
-  auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, 1, &Registry::pick_list_id));
+  if (&list != &Registry::pick_list || StaticListSize(kClassPick, kPickList_pick_list) == 0) return;
+  auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, kPickList_pick_list, &Registry::pick_list_id));
   if (h && !list_contains(list, h.get())) list.push_back(h);
 }
 
@@ -42,9 +42,10 @@ void TPick::CopyList_(HandleList<TEntity>& list) {
   list.clear();
   if (&list != &Registry::pick_list) return;
   Registry::pick_list_id = 0;
-  const int n = StaticListSize(kClassPick, 1);
+  const int n = StaticListSize(kClassPick, kPickList_pick_list);
   for (int i = 0; i < n; ++i)
-    if (auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, 1, &Registry::pick_list_id))) list.push_back(h);
+    if (auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, kPickList_pick_list, &Registry::pick_list_id)))
+      list.push_back(h);
 }
 
 std::shared_ptr<TEntity> TPick::CameraPick(const std::shared_ptr<TEntity>& cam, float x, float y) {
@@ -78,12 +79,12 @@ int TPick::PickedTriangle() { return PickedTriangle_(); }
 
 std::shared_ptr<TEntity> TPick::PickedEntity() {
   Entity* ent = PickedEntity_();
-  picked_ent = TEntity::GetObject(StaticEntityPtr(kClassPick, 9));
+  picked_ent = TEntity::GetObject(StaticEntityPtr(kClassPick, kPickVar_picked_ent));
   return TEntity::GetObject(ent);
 }
 
 std::shared_ptr<TSurface> TPick::PickedSurface() {
   Surface* surf = PickedSurface_();
-  picked_surface = TSurface::GetObject(StaticSurfacePtr(kClassPick, 10));
+  picked_surface = TSurface::GetObject(StaticSurfacePtr(kClassPick, kPickVar_picked_surface));
   return TSurface::GetObject(surf);
 }

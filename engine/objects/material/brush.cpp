@@ -27,7 +27,8 @@ void rebuild_brush_list();
 
 // The brush mirror follows the core appending the new brush; any other state is read again.
 void follow_new_brush(const std::shared_ptr<TBrush>& h) {
-  if (!follow_append(Registry::brush_list, Registry::brush_list_id, kClassBrush, 12, StaticListNextBrush, h->instance, h))
+  if (!follow_append(Registry::brush_list, Registry::brush_list_id, kClassBrush, kBrushList_brush_list,
+                     StaticListNextBrush, h->instance, h))
     rebuild_brush_list();
 }
 
@@ -35,9 +36,10 @@ void rebuild_brush_list() {
   auto& list = Registry::brush_list;
   list.clear();
   Registry::brush_list_id = 0;
-  const int n = StaticListSize(kClassBrush, 12);
+  const int n = StaticListSize(kClassBrush, kBrushList_brush_list);
   for (int i = 0; i < n; ++i)
-    if (auto h = TBrush::GetObject(StaticListNextBrush(kClassBrush, 12, &Registry::brush_list_id))) list.push_back(h);
+    if (auto h = TBrush::GetObject(StaticListNextBrush(kClassBrush, kBrushList_brush_list, &Registry::brush_list_id)))
+      list.push_back(h);
 }
 
 // The layer slot of a brush whose map entry has left.
@@ -121,8 +123,9 @@ void TBrush::init_fields(const std::shared_ptr<TBrush>& self) {
 }
 
 void TBrush::AddList_(HandleList<TBrush>& list) {
-  if (&list != &Registry::brush_list || StaticListSize(kClassBrush, 12) == 0) return;
-  if (auto h = GetObject(StaticListNextBrush(kClassBrush, 12, &Registry::brush_list_id))) list.push_back(h);
+  if (&list != &Registry::brush_list || StaticListSize(kClassBrush, kBrushList_brush_list) == 0) return;
+  if (auto h = GetObject(StaticListNextBrush(kClassBrush, kBrushList_brush_list, &Registry::brush_list_id)))
+    list.push_back(h);
 }
 
 void TBrush::CopyList_(HandleList<TBrush>& list) {

@@ -174,7 +174,7 @@ void TShader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
 void TShader::AmbientShader() {
   if (!exists) return;
   AmbientShader_(core_of(this));
-  TGlobal3D::ambient_shader = CreateObject(StaticShaderPtr(kClassGlobal, 9));
+  TGlobal3D::ambient_shader = CreateObject(StaticShaderPtr(kClassGlobal, kGlobalVar_ambient_shader));
 }
 
 int TShader::GetShaderProgram() { return exists ? GetShaderProgram_(core_of(this)) : 0; }

@@ -16,8 +16,8 @@ namespace {
 
 using Registry = HandleRegistry;
 
-constexpr int kCacheList = 2;
-constexpr int kLoadList = 20;
+constexpr int kCacheList = kTextureList_tex_list;
+constexpr int kLoadList = kTextureList_tex_list_all;
 
 HandleList<TTexture>* mirror_of(int list) {
   return list == kCacheList ? &Registry::tex_list : list == kLoadList ? &Registry::tex_list_all : nullptr;
@@ -79,8 +79,8 @@ Texture* TTexture::GetInstance(const std::shared_ptr<TTexture>& h) { return core
 std::shared_ptr<TTexture> TTexture::LookupOrCreate(Texture* address) { return CreateObject(address); }
 
 void TTexture::InitGlobals() {
-  AnIsoSupport = StaticIntPtr(kClassTexture, 22);
-  global_aniso = StaticFloatPtr(kClassTexture, 23);
+  AnIsoSupport = StaticIntPtr(kClassTexture, kTextureVar_AnIsoSupport);
+  global_aniso = StaticFloatPtr(kClassTexture, kTextureVar_global_aniso);
 }
 
 void TTexture::InitFields() {
@@ -180,7 +180,7 @@ int TTexture::AlphaDiscard(float value) {
 }
 
 int TTexture::GlobalAnIsotropic(float level) {
-  float* aniso = global_aniso ? global_aniso : StaticFloatPtr(kClassTexture, 23);
+  float* aniso = global_aniso ? global_aniso : StaticFloatPtr(kClassTexture, kTextureVar_global_aniso);
   if (aniso) *aniso = level;
   return 0;
 }

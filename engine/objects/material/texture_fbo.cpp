@@ -50,7 +50,8 @@ void render_camera(const std::shared_ptr<TCamera>& camera) {
   TGlobal3D::camera_in_use = camera;
   Global::camera_in_use = camera_of(camera);
   camera->Render();
-  const int* shadows = TGlobal3D::Shadows_enabled ? TGlobal3D::Shadows_enabled : StaticIntPtr(kClassGlobal, 12);
+  const int* shadows =
+      TGlobal3D::Shadows_enabled ? TGlobal3D::Shadows_enabled : StaticIntPtr(kClassGlobal, kGlobalVar_Shadows_enabled);
   if (shadows && *shadows == 1) ShadowObjectUpdate_(camera_of(camera));
 }
 
@@ -113,7 +114,7 @@ int TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*
   if (!exists || *width <= 0 || *height <= 0) return 0;
   bind_on_unit0(GL_TEXTURE_2D, *texture);
   if (!camera_of(camera)) {
-    const int* screen_height = TGlobal3D::height ? TGlobal3D::height : StaticIntPtr(kClassGlobal, 2);
+    const int* screen_height = TGlobal3D::height ? TGlobal3D::height : StaticIntPtr(kClassGlobal, kGlobalVar_height);
     const int y = (screen_height ? *screen_height : 0) - *height;
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, y, *width, *height, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);

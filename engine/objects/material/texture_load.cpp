@@ -50,7 +50,7 @@ struct KeyFields {
 // deletes only cached records, so it is entered in the cache list first.
 void discard_record(const std::shared_ptr<TTexture>& t) {
   Texture* record = t->instance;
-  StaticListAddTexture(2, record);
+  StaticListAddTexture(kTextureList_tex_list, record);
   FreeTexture_(record);
 }
 
@@ -231,10 +231,11 @@ std::shared_ptr<TTexture> core_result(Texture* loaded, const std::shared_ptr<TTe
   // The core appended to its lists, whether it made a record or reused one.
   std::shared_ptr<TTexture> h;
   if (loaded) h = given && given->instance == loaded ? given : TTexture::CreateObject(loaded);
-  if (!follow_append(Registry::tex_list, Registry::tex_list_id, kClassTexture, 2, StaticListNextTexture, loaded, h))
+  if (!follow_append(Registry::tex_list, Registry::tex_list_id, kClassTexture, kTextureList_tex_list,
+                     StaticListNextTexture, loaded, h))
     TTexture::CopyList_(Registry::tex_list);
-  if (!follow_append(Registry::tex_list_all, Registry::tex_list_all_id, kClassTexture, 20, StaticListNextTexture, loaded,
-                     h))
+  if (!follow_append(Registry::tex_list_all, Registry::tex_list_all_id, kClassTexture, kTextureList_tex_list_all,
+                     StaticListNextTexture, loaded, h))
     TTexture::CopyList_(Registry::tex_list_all);
   return h;
 }

@@ -176,7 +176,7 @@ std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std
 void TMesh::follow_copy(const TMesh& source) {
   // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
   if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 
 std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {

@@ -37,8 +37,8 @@ void TAction::InitFields() {
   bind_each(*this, instance, kActionFloatFields, &ActionFieldFloatPtr);
   ent = TEntity::GetObject(ActionFieldEntityPtr(instance, kAction_ent));
   target = TEntity::GetObject(ActionFieldEntityPtr(instance, kAction_target));
-  if (!follow_append(Registry::action_list, Registry::action_list_id, kClassAction, 1, StaticListNextAction, instance,
-                     GetObject(instance)))
+  if (!follow_append(Registry::action_list, Registry::action_list_id, kClassAction, kActionList_action_list,
+                     StaticListNextAction, instance, GetObject(instance)))
     CopyList_(Registry::action_list);
   exists = 1;
 }
@@ -51,8 +51,8 @@ void TAction::DropFields() {
 }
 
 void TAction::AddList_(HandleList<TAction>& list) {
-  if (&list != &Registry::action_list || StaticListSize(kClassAction, 1) == 0) return;
-  Action* action = StaticListNextAction(kClassAction, 1, &Registry::action_list_id);
+  if (&list != &Registry::action_list || StaticListSize(kClassAction, kActionList_action_list) == 0) return;
+  Action* action = StaticListNextAction(kClassAction, kActionList_action_list, &Registry::action_list_id);
   if (auto h = GetObject(action)) list.push_back(h);
 }
 
@@ -60,9 +60,10 @@ void TAction::CopyList_(HandleList<TAction>& list) {
   list.clear();
   if (&list != &Registry::action_list) return;
   Registry::action_list_id = 0;
-  const int n = StaticListSize(kClassAction, 1);
+  const int n = StaticListSize(kClassAction, kActionList_action_list);
   for (int i = 0; i < n; ++i)
-    if (auto h = GetObject(StaticListNextAction(kClassAction, 1, &Registry::action_list_id))) list.push_back(h);
+    if (auto h = GetObject(StaticListNextAction(kClassAction, kActionList_action_list, &Registry::action_list_id)))
+      list.push_back(h);
 }
 
 int TAction::AppendAction(const std::shared_ptr<TAction>& next) {

@@ -119,7 +119,7 @@ void HandleRegistry::Reset() {
 
 namespace {
 
-Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
+Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, kGlobalVar_root_ent)); }
 
 // How many elements of a registry are the object, read through the registry's next-accessor.
 template <typename Next, typename Same>
@@ -257,27 +257,27 @@ void handle_entity_freed(Entity* ent) {
   }
 
   Registry::entity_list_id =
-      StaticListSize(kClassEntity, 1) - entries_in(Entity::entity_list, ent, ent->registry_place);
-  Registry::animate_list_id =
-      StaticListSize(kClassEntity, 26) - entries_in(Entity::animate_list, ent, ent->animate_place);
+      StaticListSize(kClassEntity, kEntityList_entity_list) - entries_in(Entity::entity_list, ent, ent->registry_place);
+  Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list) -
+                              entries_in(Entity::animate_list, ent, ent->animate_place);
   Registry::pick_list_id =
-      StaticListSize(kClassPick, 1) -
+      StaticListSize(kClassPick, kPickList_pick_list) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
-  Registry::cam_list_id = StaticListSize(kClassCamera, 1);
+  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
-    Registry::cam_list_id = cursor_without(
-        kClassCamera, 1,
-        occurrences(kClassCamera, 1, StaticListNextCamera, [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
-  Registry::light_list_id = StaticListSize(kClassLight, 5);
+    Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
+                                           occurrences(kClassCamera, kCameraList_cam_list, StaticListNextCamera,
+                                                       [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
   if (!plain_pivot && dynamic_cast<Light*>(ent))
-    Registry::light_list_id = cursor_without(
-        kClassLight, 5,
-        occurrences(kClassLight, 5, StaticListNextLight, [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+    Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
+                                             occurrences(kClassLight, kLightList_light_list, StaticListNextLight,
+                                                         [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
 
   // A terrain without a handle of its own leaves the terrain registry too.
   if (!plain_pivot && dynamic_cast<Terrain*>(ent))
     TTerrain::terrain_list_id =
-        StaticListSize(kClassTerrain, 1) -
+        StaticListSize(kClassTerrain, kTerrainList_terrain_list) -
         static_cast<int>(std::count(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), ent));
 
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
@@ -310,7 +310,7 @@ void handle_brush_freed(Brush* brush) {
   }
   // The core takes every entry of the brush out of its registry after this notice, or already has.
   Registry::brush_list_id =
-      StaticListSize(kClassBrush, 12) - entries_in(Brush::brush_list, brush, brush->registry_place);
+      StaticListSize(kClassBrush, kBrushList_brush_list) - entries_in(Brush::brush_list, brush, brush->registry_place);
 }
 
 void handle_texture_freed(Texture* tex) {
@@ -327,8 +327,9 @@ void handle_texture_freed(Texture* tex) {
   auto count = [&](int list) {
     return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });
   };
-  Registry::tex_list_id = cursor_without(kClassTexture, 2, count(2));
-  Registry::tex_list_all_id = cursor_without(kClassTexture, 20, count(20));
+  Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(kTextureList_tex_list));
+  Registry::tex_list_all_id =
+      cursor_without(kClassTexture, kTextureList_tex_list_all, count(kTextureList_tex_list_all));
 }
 
 void handle_surface_freed(Surface* surf) {
@@ -373,9 +374,10 @@ void handle_shadow_freed(ShadowObject* shadow) {
     h->Parent = nullptr;
     h->ShadowMesh = nullptr;
   }
-  Registry::shadow_list_id = cursor_without(
-      kClassShadowObject, 1,
-      occurrences(kClassShadowObject, 1, StaticListNextShadowObject, [&](ShadowObject* s) { return s == shadow; }));
+  Registry::shadow_list_id =
+      cursor_without(kClassShadowObject, kShadowObjectList_shadow_list,
+                     occurrences(kClassShadowObject, kShadowObjectList_shadow_list, StaticListNextShadowObject,
+                                 [&](ShadowObject* s) { return s == shadow; }));
 }
 
 void handle_postfx_freed(PostFX* fx) {
@@ -395,7 +397,8 @@ void handle_action_freed(Action* action) {
     h->DropFields();
   }
   Registry::action_list_id = cursor_without(
-      kClassAction, 1, occurrences(kClassAction, 1, StaticListNextAction, [&](Action* a) { return a == action; }));
+      kClassAction, kActionList_action_list,
+      occurrences(kClassAction, kActionList_action_list, StaticListNextAction, [&](Action* a) { return a == action; }));
 }
 
 namespace {
@@ -447,13 +450,13 @@ void entity_subtree_freeing(Entity* ent) {
 }
 
 void resync_registry_cursors() {
-  Registry::entity_list_id = StaticListSize(kClassEntity, 1);
-  Registry::animate_list_id = StaticListSize(kClassEntity, 26);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
-  Registry::cam_list_id = StaticListSize(kClassCamera, 1);
-  Registry::light_list_id = StaticListSize(kClassLight, 5);
-  Registry::brush_list_id = StaticListSize(kClassBrush, 12);
-  Registry::tex_list_id = StaticListSize(kClassTexture, 2);
-  Registry::tex_list_all_id = StaticListSize(kClassTexture, 20);
-  Registry::shadow_list_id = StaticListSize(kClassShadowObject, 1);
+  Registry::entity_list_id = StaticListSize(kClassEntity, kEntityList_entity_list);
+  Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
+  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
+  Registry::brush_list_id = StaticListSize(kClassBrush, kBrushList_brush_list);
+  Registry::tex_list_id = StaticListSize(kClassTexture, kTextureList_tex_list);
+  Registry::tex_list_all_id = StaticListSize(kClassTexture, kTextureList_tex_list_all);
+  Registry::shadow_list_id = StaticListSize(kClassShadowObject, kShadowObjectList_shadow_list);
 }

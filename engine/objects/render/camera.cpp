@@ -27,7 +27,7 @@ using Registry = HandleRegistry;
 // The pickable registry may have gained the copy and copies of its descendants.
 void follow_copy_into_pick_registry(TEntity& source) {
   if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 
 // A freed handle keeps only the old address, which may already belong to something else.
@@ -41,7 +41,7 @@ int* bound_or_core(int* bound, int code, int var) { return bound ? bound : Stati
 
 // Lights GL can hold in the tables: never more rows than they have.
 int table_rows() {
-  const int* count = bound_or_core(TLight::no_lights, kClassLight, 2);
+  const int* count = bound_or_core(TLight::no_lights, kClassLight, kLightVar_no_lights);
   return std::clamp(count ? *count : 0, 0, TLight::kRows);
 }
 
@@ -57,9 +57,9 @@ TCamera::~TCamera() { log_handle_del(" Del TCamera"); }
 std::shared_ptr<TCamera> TCamera::CreateObject(Camera* address) { return create_entity_handle<TCamera>(address); }
 
 void TCamera::InitGlobals() {
-  projected_x = StaticFloatPtr(kClassCamera, 26);
-  projected_y = StaticFloatPtr(kClassCamera, 27);
-  projected_z = StaticFloatPtr(kClassCamera, 28);
+  projected_x = StaticFloatPtr(kClassCamera, kCameraVar_projected_x);
+  projected_y = StaticFloatPtr(kClassCamera, kCameraVar_projected_y);
+  projected_z = StaticFloatPtr(kClassCamera, kCameraVar_projected_z);
 }
 
 void TCamera::InitFields() {
@@ -72,14 +72,14 @@ void TCamera::InitFields() {
   proj_mat = CameraFieldFloatPtr(cam, kCamera_proj_mat);
   Viewport = CameraFieldIntPtr(cam, kCamera_Viewport);
   frustum = CameraFieldFloatPtr(cam, kCamera_frustum);
-  if (!follow_append(Registry::cam_list, Registry::cam_list_id, kClassCamera, 1, StaticListNextCamera, cam,
-                     std::static_pointer_cast<TCamera>(shared_from_this())))
+  if (!follow_append(Registry::cam_list, Registry::cam_list_id, kClassCamera, kCameraList_cam_list,
+                     StaticListNextCamera, cam, std::static_pointer_cast<TCamera>(shared_from_this())))
     CopyList_(Registry::cam_list);
 }
 
 void TCamera::AddList_(HandleList<TCamera>& list) {
-  if (&list != &Registry::cam_list || StaticListSize(kClassCamera, 1) == 0) return;
-  Camera* cam = StaticListNextCamera(kClassCamera, 1, &Registry::cam_list_id);
+  if (&list != &Registry::cam_list || StaticListSize(kClassCamera, kCameraList_cam_list) == 0) return;
+  Camera* cam = StaticListNextCamera(kClassCamera, kCameraList_cam_list, &Registry::cam_list_id);
   if (auto h = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(cam))) list.push_back(h);
 }
 
@@ -87,9 +87,9 @@ void TCamera::CopyList_(HandleList<TCamera>& list) {
   list.clear();
   if (&list != &Registry::cam_list) return;
   Registry::cam_list_id = 0;
-  const int n = StaticListSize(kClassCamera, 1);
+  const int n = StaticListSize(kClassCamera, kCameraList_cam_list);
   for (int i = 0; i < n; ++i) {
-    Camera* cam = StaticListNextCamera(kClassCamera, 1, &Registry::cam_list_id);
+    Camera* cam = StaticListNextCamera(kClassCamera, kCameraList_cam_list, &Registry::cam_list_id);
     if (auto h = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(cam))) list.push_back(h);
   }
 }
@@ -121,7 +121,7 @@ int TCamera::Render() {
 
 int TCamera::CameraListAdd(HandleList<TCamera>& list) {
   if (&list != &Registry::cam_list) return 0;
-  StaticListAddCamera(1, static_cast<Camera*>(core_of(this)));
+  StaticListAddCamera(kCameraList_cam_list, static_cast<Camera*>(core_of(this)));
   CopyList_(list);
   return 0;
 }
@@ -129,14 +129,14 @@ int TCamera::CameraListAdd(HandleList<TCamera>& list) {
 // The core takes out every entry of the camera, so the mirror is rebuilt rather than counted down.
 int TCamera::CameraListRemove(HandleList<TCamera>& list) {
   if (&list != &Registry::cam_list) return 0;
-  StaticListRemoveCamera(1, static_cast<Camera*>(core_of(this)));
+  StaticListRemoveCamera(kCameraList_cam_list, static_cast<Camera*>(core_of(this)));
   CopyList_(list);
   return 0;
 }
 
 int TCamera::UpdateFog() {
   if (!core_of(this)) return 0;
-  const int* fog = bound_or_core(TGlobal3D::fog_enabled, kClassGlobal, 14);
+  const int* fog = bound_or_core(TGlobal3D::fog_enabled, kClassGlobal, kGlobalVar_fog_enabled);
   if (fog && *fog == 1) {
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_LINEAR);
@@ -265,10 +265,10 @@ TLight::~TLight() { log_handle_del(" Del TLight"); }
 std::shared_ptr<TLight> TLight::CreateObject(Light* address) { return create_entity_handle<TLight>(address); }
 
 void TLight::InitGlobals() {
-  light_no = StaticIntPtr(kClassLight, 1);
-  no_lights = StaticIntPtr(kClassLight, 2);
-  max_lights = StaticIntPtr(kClassLight, 3);
-  gl_light = StaticIntPtr(kClassLight, 4);
+  light_no = StaticIntPtr(kClassLight, kLightVar_light_no);
+  no_lights = StaticIntPtr(kClassLight, kLightVar_no_lights);
+  max_lights = StaticIntPtr(kClassLight, kLightVar_max_lights);
+  gl_light = StaticIntPtr(kClassLight, kLightVar_gl_light);
 }
 
 void TLight::InitFields() {
@@ -276,14 +276,14 @@ void TLight::InitFields() {
   auto* light = static_cast<Light*>(instance);
   bind_each(*this, light, kLightCharFields, &LightFieldCharPtr);
   bind_each(*this, light, kLightFloatFields, &LightFieldFloatPtr);
-  if (!follow_append(Registry::light_list, Registry::light_list_id, kClassLight, 5, StaticListNextLight, light,
-                     std::static_pointer_cast<TLight>(shared_from_this())))
+  if (!follow_append(Registry::light_list, Registry::light_list_id, kClassLight, kLightList_light_list,
+                     StaticListNextLight, light, std::static_pointer_cast<TLight>(shared_from_this())))
     CopyList_(Registry::light_list);
 }
 
 void TLight::AddList_(HandleList<TLight>& list) {
-  if (&list != &Registry::light_list || StaticListSize(kClassLight, 5) == 0) return;
-  Light* light = StaticListNextLight(kClassLight, 5, &Registry::light_list_id);
+  if (&list != &Registry::light_list || StaticListSize(kClassLight, kLightList_light_list) == 0) return;
+  Light* light = StaticListNextLight(kClassLight, kLightList_light_list, &Registry::light_list_id);
   if (auto h = find_handle<TLight>(Registry::ent_map, static_cast<Entity*>(light))) list.push_back(h);
 }
 
@@ -291,9 +291,9 @@ void TLight::CopyList_(HandleList<TLight>& list) {
   list.clear();
   if (&list != &Registry::light_list) return;
   Registry::light_list_id = 0;
-  const int n = StaticListSize(kClassLight, 5);
+  const int n = StaticListSize(kClassLight, kLightList_light_list);
   for (int i = 0; i < n; ++i) {
-    Light* light = StaticListNextLight(kClassLight, 5, &Registry::light_list_id);
+    Light* light = StaticListNextLight(kClassLight, kLightList_light_list, &Registry::light_list_id);
     if (auto h = find_handle<TLight>(Registry::ent_map, static_cast<Entity*>(light))) list.push_back(h);
   }
 }

@@ -46,17 +46,17 @@ std::shared_ptr<TShadowObject> TShadowObject::GetObject(ShadowObject* address) {
 ShadowObject* TShadowObject::GetInstance(const std::shared_ptr<TShadowObject>& h) { return core_of(h); }
 
 void TShadowObject::InitGlobals() {
-  VolumeLength = StaticFloatPtr(kClassShadowObject, 9);
-  top_caps = StaticCharPtr(kClassShadowObject, 10);
-  parallel = StaticIntPtr(kClassShadowObject, 11);
-  light_x = StaticFloatPtr(kClassShadowObject, 12);
-  light_y = StaticFloatPtr(kClassShadowObject, 13);
-  light_z = StaticFloatPtr(kClassShadowObject, 14);
-  midStencilVal = StaticIntPtr(kClassShadowObject, 15);
-  ShadowRed = StaticFloatPtr(kClassShadowObject, 16);
-  ShadowGreen = StaticFloatPtr(kClassShadowObject, 17);
-  ShadowBlue = StaticFloatPtr(kClassShadowObject, 18);
-  ShadowAlpha = StaticFloatPtr(kClassShadowObject, 19);
+  VolumeLength = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_VolumeLength);
+  top_caps = StaticCharPtr(kClassShadowObject, kShadowObjectVar_top_caps);
+  parallel = StaticIntPtr(kClassShadowObject, kShadowObjectVar_parallel);
+  light_x = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_light_x);
+  light_y = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_light_y);
+  light_z = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_light_z);
+  midStencilVal = StaticIntPtr(kClassShadowObject, kShadowObjectVar_midStencilVal);
+  ShadowRed = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_ShadowRed);
+  ShadowGreen = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_ShadowGreen);
+  ShadowBlue = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_ShadowBlue);
+  ShadowAlpha = StaticFloatPtr(kClassShadowObject, kShadowObjectVar_ShadowAlpha);
 }
 
 void TShadowObject::InitFields() {
@@ -71,15 +71,16 @@ void TShadowObject::InitFields() {
   if (!ShadowMesh) ShadowMesh = TMesh::CreateObject(volume);
   // Appended only after a mirror that had seen the whole registry; else read again, as the
   // registry may have changed without the mirror seeing it.
-  if (!follow_append(Registry::shadow_list, Registry::shadow_list_id, kClassShadowObject, 1, StaticListNextShadowObject,
-                     instance, GetObject(instance)))
+  if (!follow_append(Registry::shadow_list, Registry::shadow_list_id, kClassShadowObject, kShadowObjectList_shadow_list,
+                     StaticListNextShadowObject, instance, GetObject(instance)))
     CopyList_(Registry::shadow_list);
   exists = 1;
 }
 
 void TShadowObject::AddList_(HandleList<TShadowObject>& list) {
-  if (&list != &Registry::shadow_list || StaticListSize(kClassShadowObject, 1) == 0) return;
-  ShadowObject* s = StaticListNextShadowObject(kClassShadowObject, 1, &Registry::shadow_list_id);
+  if (&list != &Registry::shadow_list || StaticListSize(kClassShadowObject, kShadowObjectList_shadow_list) == 0) return;
+  ShadowObject* s =
+      StaticListNextShadowObject(kClassShadowObject, kShadowObjectList_shadow_list, &Registry::shadow_list_id);
   if (auto h = GetObject(s)) list.push_back(h);
 }
 
@@ -87,9 +88,10 @@ void TShadowObject::CopyList_(HandleList<TShadowObject>& list) {
   list.clear();
   if (&list != &Registry::shadow_list) return;
   Registry::shadow_list_id = 0;
-  const int n = StaticListSize(kClassShadowObject, 1);
+  const int n = StaticListSize(kClassShadowObject, kShadowObjectList_shadow_list);
   for (int i = 0; i < n; ++i)
-    if (auto h = GetObject(StaticListNextShadowObject(kClassShadowObject, 1, &Registry::shadow_list_id)))
+    if (auto h = GetObject(
+            StaticListNextShadowObject(kClassShadowObject, kShadowObjectList_shadow_list, &Registry::shadow_list_id)))
       list.push_back(h);
 }
 

@@ -27,7 +27,7 @@ namespace {
 using Registry = HandleRegistry;
 
 unsigned char flag(int v) { return static_cast<unsigned char>(v != 0); }
-Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, 15)); }
+Entity* core_root() { return static_cast<Entity*>(StaticPivotPtr(kClassGlobal, kGlobalVar_root_ent)); }
 
 void rebuild_entity_registry_mirror(HandleList<TEntity>& list, int& cursor, int list_id) {
   list.clear();
@@ -94,9 +94,9 @@ Entity* TEntity::GetInstance(const std::shared_ptr<TEntity>& ent) { return core_
 std::shared_ptr<TEntity> TEntity::found(Entity* ent) { return GetObject(ent); }
 
 void TEntity::InitGlobals() {
-  tformed_x = StaticFloatPtr(kClassEntity, 71);
-  tformed_y = StaticFloatPtr(kClassEntity, 72);
-  tformed_z = StaticFloatPtr(kClassEntity, 73);
+  tformed_x = StaticFloatPtr(kClassEntity, kEntityVar_tformed_x);
+  tformed_y = StaticFloatPtr(kClassEntity, kEntityVar_tformed_y);
+  tformed_z = StaticFloatPtr(kClassEntity, kEntityVar_tformed_z);
 }
 
 std::shared_ptr<TEntity> TEntity::root_handle() { return TGlobal3D::root_ent; }
@@ -190,11 +190,12 @@ void TEntity::AddList(HandleList<TEntity>& list) {
 
 void TEntity::AddList_(HandleList<TEntity>& list) {
   if (&list == &Registry::entity_list) {
-    if (StaticListSize(kClassEntity, 1) == 0) return;
-    if (auto h = GetObject(StaticListNextEntity(kClassEntity, 1, &Registry::entity_list_id))) list.push_back(h);
+    if (StaticListSize(kClassEntity, kEntityList_entity_list) == 0) return;
+    if (auto h = GetObject(StaticListNextEntity(kClassEntity, kEntityList_entity_list, &Registry::entity_list_id)))
+      list.push_back(h);
   } else if (&list == &Registry::animate_list) {
-    if (StaticListSize(kClassEntity, 26) == 0) return;
-    auto h = GetObject(StaticListNextEntity(kClassEntity, 26, &Registry::animate_list_id));
+    if (StaticListSize(kClassEntity, kEntityList_animate_list) == 0) return;
+    auto h = GetObject(StaticListNextEntity(kClassEntity, kEntityList_animate_list, &Registry::animate_list_id));
     if (h && !list_contains(list, h.get())) list.push_back(h);
   }
 }
@@ -226,9 +227,9 @@ void TEntity::CopyList(HandleList<TEntity>& list) {
 void TEntity::CopyList_(HandleList<TEntity>& list) {
   auto root = root_handle();
   if (&list == &Registry::entity_list) {
-    rebuild_entity_registry_mirror(list, Registry::entity_list_id, 1);
+    rebuild_entity_registry_mirror(list, Registry::entity_list_id, kEntityList_entity_list);
   } else if (&list == &Registry::animate_list) {
-    rebuild_entity_registry_mirror(list, Registry::animate_list_id, 26);
+    rebuild_entity_registry_mirror(list, Registry::animate_list_id, kEntityList_animate_list);
   } else if (root && &list == &root->child_list) {
     root->rebuild_children();
   } else {
@@ -247,7 +248,8 @@ void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEn
     EntityFieldListAdd(root->instance, kEntity_child_list, core_of(ent));
     AddList(list);
   } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
-    StaticListAddEntity(&list == &Registry::entity_list ? 1 : 26, core_of(this));
+    StaticListAddEntity(&list == &Registry::entity_list ? kEntityList_entity_list : kEntityList_animate_list,
+                        core_of(this));
     AddList_(list);
   }
 }
@@ -265,13 +267,13 @@ void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<
     list_remove(list, this);
     root->child_list_id = EntityFieldListSize(root->instance, kEntity_child_list);
   } else if (&list == &Registry::entity_list) {
-    StaticListRemoveEntity(1, instance);
+    StaticListRemoveEntity(kEntityList_entity_list, instance);
     list_remove(list, this);
-    Registry::entity_list_id = StaticListSize(kClassEntity, 1);
+    Registry::entity_list_id = StaticListSize(kClassEntity, kEntityList_entity_list);
   } else if (&list == &Registry::animate_list) {
-    StaticListRemoveEntity(26, instance);
+    StaticListRemoveEntity(kEntityList_animate_list, instance);
     list_remove(list, this);
-    Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+    Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list);
   }
 }
 
@@ -414,7 +416,7 @@ int TEntity::Animate(int mode, float speed, int seq, int trans) {
   if (!core_of(this)) return 0;
   Animate_(core_of(this), mode, speed, seq, trans);
   if (*anim_list && !list_contains(Registry::animate_list, this)) Registry::animate_list.push_back(shared_from_this());
-  Registry::animate_list_id = StaticListSize(kClassEntity, 26);
+  Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list);
   return 0;
 }
 
@@ -562,7 +564,7 @@ void TEntity::follow_pick_registry() {
   const bool mirrored = list_contains(Registry::pick_list, this);
   if (pickable && !mirrored) Registry::pick_list.push_back(shared_from_this());
   if (!pickable && mirrored) list_remove(Registry::pick_list, this);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 
 int TEntity::EntityPickMode(int mode, int obscurer_value) {

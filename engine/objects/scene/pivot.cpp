@@ -24,7 +24,7 @@ Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(co
 // descendants first; rebuilding the mirror is the one step that is right for all of them.
 void follow_copy_into_pick_registry(const std::shared_ptr<TEntity>& source) {
   if (core_of(source) && source->pick_mode && *source->pick_mode != 0) TPick::CopyList_(Registry::pick_list);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 
 }  // namespace

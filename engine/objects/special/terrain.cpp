@@ -32,7 +32,7 @@ Terrain* TTerrain::terrain() const { return static_cast<Terrain*>(core_of(this))
 
 std::shared_ptr<TTerrain> TTerrain::CreateObject(Terrain* address) { return create_entity_handle<TTerrain>(address); }
 
-void TTerrain::InitGlobals() { Roam_Detail = StaticFloatPtr(kClassTerrain, 12); }
+void TTerrain::InitGlobals() { Roam_Detail = StaticFloatPtr(kClassTerrain, kTerrainVar_Roam_Detail); }
 
 void TTerrain::InitFields() {
   TEntity::InitFields();
@@ -43,14 +43,14 @@ void TTerrain::InitFields() {
   bind_each(*this, t, kTerrainFloatFields, &TerrainFieldFloatPtr);
   eyepoint = find_handle<TCamera>(Registry::ent_map, static_cast<Entity*>(TerrainFieldCameraPtr(t, kTerrain_eyepoint)));
   ShaderMat = find_handle<TShader>(Registry::shader_map, TerrainFieldShaderPtr(t, kTerrain_ShaderMat));
-  if (!follow_append(terrain_list, terrain_list_id, kClassTerrain, 1, StaticListNextTerrain, t,
+  if (!follow_append(terrain_list, terrain_list_id, kClassTerrain, kTerrainList_terrain_list, StaticListNextTerrain, t,
                      std::static_pointer_cast<TTerrain>(shared_from_this())))
     CopyList_(terrain_list);
 }
 
 void TTerrain::AddList_(HandleList<TTerrain>& list) {
-  if (&list != &terrain_list || StaticListSize(kClassTerrain, 1) == 0) return;
-  Terrain* t = StaticListNextTerrain(kClassTerrain, 1, &terrain_list_id);
+  if (&list != &terrain_list || StaticListSize(kClassTerrain, kTerrainList_terrain_list) == 0) return;
+  Terrain* t = StaticListNextTerrain(kClassTerrain, kTerrainList_terrain_list, &terrain_list_id);
   if (auto h = find_handle<TTerrain>(Registry::ent_map, static_cast<Entity*>(t))) list.push_back(h);
 }
 
@@ -58,9 +58,9 @@ void TTerrain::CopyList_(HandleList<TTerrain>& list) {
   list.clear();
   if (&list != &terrain_list) return;
   terrain_list_id = 0;
-  const int n = StaticListSize(kClassTerrain, 1);
+  const int n = StaticListSize(kClassTerrain, kTerrainList_terrain_list);
   for (int i = 0; i < n; ++i) {
-    Terrain* t = StaticListNextTerrain(kClassTerrain, 1, &terrain_list_id);
+    Terrain* t = StaticListNextTerrain(kClassTerrain, kTerrainList_terrain_list, &terrain_list_id);
     if (auto h = find_handle<TTerrain>(Registry::ent_map, static_cast<Entity*>(t))) list.push_back(h);
   }
 }
@@ -78,7 +78,7 @@ std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& pa
   auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
   if (pick_mode && *pick_mode != 0) TPick::CopyList_(Registry::pick_list);
-  Registry::pick_list_id = StaticListSize(kClassPick, 1);
+  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
   return copy;
 }
 

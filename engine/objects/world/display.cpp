@@ -136,6 +136,6 @@ void OpenDisplay3D(int width, int height, int depth, int mode, int rate, int fla
   GraphicsInit_(width, height, depth, mode, rate);
   THardwareInfo::GetInfo();
   if (TGlobal3D::vbo_enabled) *TGlobal3D::vbo_enabled = THardwareInfo::VBOSupport;
-  if (int* aniso = StaticIntPtr(kClassTexture, 22)) *aniso = THardwareInfo::AnIsoSupport;
+  if (int* aniso = StaticIntPtr(kClassTexture, kTextureVar_AnIsoSupport)) *aniso = THardwareInfo::AnIsoSupport;
   TGlobal3D::GL_Version = GLVersionNumber(THardwareInfo::OGLVersion);
 }

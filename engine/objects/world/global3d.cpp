@@ -111,27 +111,27 @@ std::shared_ptr<TMatPtr> reader_matrix(float a, float b, float c, float d, float
 }  // namespace
 
 void TGlobal3D::InitGlobals() {
-  width = StaticIntPtr(kClassGlobal, 1);
-  height = StaticIntPtr(kClassGlobal, 2);
-  Mode = StaticIntPtr(kClassGlobal, 3);
-  depth = StaticIntPtr(kClassGlobal, 4);
-  rate = StaticIntPtr(kClassGlobal, 5);
-  ambient_red = StaticFloatPtr(kClassGlobal, 6);
-  ambient_green = StaticFloatPtr(kClassGlobal, 7);
-  ambient_blue = StaticFloatPtr(kClassGlobal, 8);
-  vbo_enabled = StaticIntPtr(kClassGlobal, 10);
-  vbo_min_tris = StaticIntPtr(kClassGlobal, 11);
-  Shadows_enabled = StaticIntPtr(kClassGlobal, 12);
-  anim_speed = StaticFloatPtr(kClassGlobal, 13);
-  fog_enabled = StaticIntPtr(kClassGlobal, 14);
-  alpha_enable = StaticIntPtr(kClassGlobal, 17);
-  blend_mode = StaticIntPtr(kClassGlobal, 18);
-  fx1 = StaticIntPtr(kClassGlobal, 19);
-  fx2 = StaticIntPtr(kClassGlobal, 20);
+  width = StaticIntPtr(kClassGlobal, kGlobalVar_width);
+  height = StaticIntPtr(kClassGlobal, kGlobalVar_height);
+  Mode = StaticIntPtr(kClassGlobal, kGlobalVar_Mode);
+  depth = StaticIntPtr(kClassGlobal, kGlobalVar_depth);
+  rate = StaticIntPtr(kClassGlobal, kGlobalVar_rate);
+  ambient_red = StaticFloatPtr(kClassGlobal, kGlobalVar_ambient_red);
+  ambient_green = StaticFloatPtr(kClassGlobal, kGlobalVar_ambient_green);
+  ambient_blue = StaticFloatPtr(kClassGlobal, kGlobalVar_ambient_blue);
+  vbo_enabled = StaticIntPtr(kClassGlobal, kGlobalVar_vbo_enabled);
+  vbo_min_tris = StaticIntPtr(kClassGlobal, kGlobalVar_vbo_min_tris);
+  Shadows_enabled = StaticIntPtr(kClassGlobal, kGlobalVar_Shadows_enabled);
+  anim_speed = StaticFloatPtr(kClassGlobal, kGlobalVar_anim_speed);
+  fog_enabled = StaticIntPtr(kClassGlobal, kGlobalVar_fog_enabled);
+  alpha_enable = StaticIntPtr(kClassGlobal, kGlobalVar_alpha_enable);
+  blend_mode = StaticIntPtr(kClassGlobal, kGlobalVar_blend_mode);
+  fx1 = StaticIntPtr(kClassGlobal, kGlobalVar_fx1);
+  fx2 = StaticIntPtr(kClassGlobal, kGlobalVar_fx2);
 
   // A second display opening keeps the root's handle: the entities' parent fields and the
   // mirrors already hold it.
-  Pivot* root = StaticPivotPtr(kClassGlobal, 15);
+  Pivot* root = StaticPivotPtr(kClassGlobal, kGlobalVar_root_ent);
   if (!root_ent || root_ent->instance != root) root_ent = TPivot::CreateObject(root);
 
   TCamera::InitGlobals();

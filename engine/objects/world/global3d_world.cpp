@@ -106,7 +106,7 @@ int TGlobal3D::InitCollisionPivots() {
   pivots_exist = 1;
   std::shared_ptr<TPivot>* handles[] = {&piv1o, &piv1, &piv11, &piv111, &piv2o, &piv2};
   for (int i = 0; i < 6; ++i) {
-    Pivot* pivot = StaticPivotPtr(kClassCollision, 8 + i);
+    Pivot* pivot = StaticPivotPtr(kClassCollision, kCollisionVar_piv1o + i);
     // A pivot that already has a handle keeps it: a second handle would orphan the first.
     auto existing = TPivot::GetObject(pivot);
     *handles[i] = existing ? std::dynamic_pointer_cast<TPivot>(existing) : TPivot::CreateObject(pivot);
