@@ -252,7 +252,7 @@ void handle_entity_freed(Entity* ent) {
   }
   if (bone) {
     Registry::animkeys_map.erase(BoneFieldAnimationKeysPtr(bone, kBone_keys));
-    for (int id = 15; id <= 17; ++id)
+    for (int id : {kBone_mat2, kBone_inv_mat, kBone_tform_mat})
       if (auto m = TMatPtr::GetObject(BoneFieldMatrixPtr(bone, id))) drop_matrix(m);
   }
 
