@@ -74,6 +74,13 @@ class RecordingBuilder : public m3ds::Builder {
   }
 };
 
+// Opens an object "obj" and its triangle mesh.
+void begin_object_trimesh(ChunkWriter& w) {
+  w.Begin(0x4000);
+  w.CString("obj");
+  w.Begin(0x4100);
+}
+
 // A material "red" of diffuse (255, 0, 0) with one map, then an object "obj" of one triangle
 // (1, 2, 3) (4, 5, 6) (7, 8, 9) that the material's group takes.
 std::vector<std::uint8_t> one_group_file() {
@@ -93,9 +100,7 @@ std::vector<std::uint8_t> one_group_file() {
     w.End();
     w.End();
     w.End();
-    w.Begin(0x4000);
-    w.CString("obj");
-    w.Begin(0x4100);
+    begin_object_trimesh(w);
     w.Begin(0x4110);
     w.U16(3);
     for (int i = 1; i <= 9; ++i) w.Float(float(i));
@@ -178,9 +183,7 @@ std::vector<std::uint8_t> mapped_group_file(const char* group_material) {
     w.CString("red");
     w.End();
     w.End();
-    w.Begin(0x4000);
-    w.CString("obj");
-    w.Begin(0x4100);
+    begin_object_trimesh(w);
     w.Begin(0x4110);
     w.U16(5);
     for (int i = 1; i <= 15; ++i) w.Float(float(i) * 0.5f);
