@@ -11,6 +11,52 @@
 
 namespace m3ds {
 
+namespace {
+
+void grow_to(VertexArray& array, std::size_t values) {
+  if (array.size() < values) array.resize(values, 0.0f);
+}
+
+// Each of count faces of from, three new vertices on s (a corner's position and first texture
+// coordinates) and the triangle of the three, as AddVertex and AddTriangle take them one by one
+// and with the arrays that these leave, each array grown once. s has room for them all.
+void append_corners(Surface& s, const Surface& from, const int* faces, std::size_t count) {
+  if (count == 0) return;
+  if (s.no_verts < 0) s.no_verts = 0;
+  const std::size_t first = std::size_t(s.no_verts), n = first + 3 * count;
+  s.no_verts = int(n);
+  if (n >= std::size_t(s.vert_array_size)) {
+    while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
+    const std::size_t capacity = std::size_t(s.vert_array_size);
+    s.vert_coords.resize(capacity * 3, 0.0f);
+    s.vert_norm.resize(capacity * 3, 0.0f);
+    s.vert_tex_coords0.resize(capacity * 2, 0.0f);
+    s.vert_tex_coords1.resize(capacity * 2, 0.0f);
+    s.vert_col.resize(capacity * 4, 0.0f);
+  }
+  grow_to(s.vert_coords, n * 3);
+  grow_to(s.vert_norm, n * 3);
+  grow_to(s.vert_tex_coords0, n * 2);
+  grow_to(s.vert_tex_coords1, n * 2);
+  grow_to(s.vert_col, n * 4);
+  std::size_t i = first;
+  for (std::size_t t = 0; t < count; ++t) {
+    for (int j = 0; j < 3; ++j, ++i) {
+      const int v = from.TriangleVertex(faces[t], j);
+      s.vert_coords[i * 3] = from.VertexX(v);
+      s.vert_coords[i * 3 + 1] = from.VertexY(v);
+      s.vert_coords[i * 3 + 2] = -from.VertexZ(v);
+      std::fill_n(&s.vert_norm[i * 3], 3, 0.0f);
+      s.vert_tex_coords0[i * 2] = from.VertexU(v, 0);
+      s.vert_tex_coords0[i * 2 + 1] = from.VertexV(v, 0);
+      std::fill_n(&s.vert_col[i * 4], 4, 1.0f);
+    }
+  }
+  readers::AppendTriangles(s, count, [first](std::size_t t, int k) { return int(first + 3 * t) + k; });
+}
+
+}  // namespace
+
 void FlatModel::Finish() {
   close_trimesh();
   finish_.Run();
@@ -78,17 +124,15 @@ void FlatModel::FaceMatList(const FaceGroup& group) {
   // A material without a texture shows its own diffuse colour.
   if (const auto& own = diffuse_[std::size_t(brush)]; own && untextured(brush)) make_.BrushColor(brush, own->data());
   Surface* s = make_.MakeGroupSurface(object_name(), true);
-  for (const int f : group.faces) {
+  const std::size_t count = group.faces.size();
+  for (std::size_t next = 0; next < count;) {
     if (s->no_verts + 3 > Surface::kMaxVertices) s = make_.MakeGroupSurface(object_name(), false);
-    int n[3];
-    for (int j = 0; j < 3; ++j) {
-      const int v = surface_->TriangleVertex(f, j);
-      n[j] = s->AddVertex(surface_->VertexX(v), surface_->VertexY(v), surface_->VertexZ(v), surface_->VertexU(v, 0),
-                          surface_->VertexV(v, 0), surface_->VertexW(v, 0));
-    }
-    s->AddTriangle(n[0], n[1], n[2]);
-    moved_.push_back(f);
+    const std::size_t room = std::size_t(Surface::kMaxVertices - std::max(s->no_verts, 0)) / 3;
+    const std::size_t run = std::min(room, count - next);
+    append_corners(*s, *surface_, group.faces.data() + next, run);
+    next += run;
   }
+  moved_.insert(moved_.end(), group.faces.begin(), group.faces.end());
   make_.PaintGroup(brush);
 }
 

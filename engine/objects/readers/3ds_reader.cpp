@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -29,6 +27,7 @@
 namespace {
 
 using m3ds::Log;
+using m3ds::Logging;
 
 // A new mesh handle named name (when given), class "Mesh", under parent and in the entity list.
 std::shared_ptr<TMesh> new_child_mesh(const std::shared_ptr<TEntity>& parent, const std::string* name) {
@@ -76,25 +75,40 @@ class ObjectBuilder : public m3ds::Builder {
     brushes_[std::size_t(brush)]->BrushTexture(loaded_.back(), 0, index);
   }
 
-  void ObjectRead(const std::string& name) override { Log(" M3D_3DS_OBJECTBLOCK: " + name); }
-  void TriMeshRead(bool had) override { Log(std::string(" M3D_3DS_TRIMESH: CheckSurface = ") + (had ? "1" : "0")); }
-  void VertexListRead(std::size_t count) override {
-    Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(count));
+  // The notices' lines are only put together while the log is on: a model of many groups reads
+  // several notices for each.
+  void ObjectRead(const std::string& name) override {
+    if (Logging()) Log(" M3D_3DS_OBJECTBLOCK: " + name);
   }
-  void FaceListRead(std::size_t count) override { Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(count)); }
-  void MapListRead(std::size_t count) override { Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(count)); }
+  void TriMeshRead(bool had) override {
+    if (Logging()) Log(std::string(" M3D_3DS_TRIMESH: CheckSurface = ") + (had ? "1" : "0"));
+  }
+  void VertexListRead(std::size_t count) override {
+    if (Logging()) Log(" M3D_3DS_VERTEXLIST: VertexCount = " + std::to_string(count));
+  }
+  void FaceListRead(std::size_t count) override {
+    if (Logging()) Log(" M3D_3DS_FACELIST: TriangleCount = " + std::to_string(count));
+  }
+  void MapListRead(std::size_t count) override {
+    if (Logging()) Log(" M3D_3DS_TEXCOORDS: CoordCount = " + std::to_string(count));
+  }
   void MatrixRead(const std::array<float, 12>& m) override {
     new_matrix_ = m;
     Log(" M3D_3DS_TRANSMATRIX");
   }
-  void GroupRead(const std::string& material) override { Log(" M3D_3DS_FACEMATLIST: BrushName = " + material); }
-  void MaterialNamed(const std::string& name) override { Log(" M3D_3DS_BrushNAME: " + name); }
+  void GroupRead(const std::string& material) override {
+    if (Logging()) Log(" M3D_3DS_FACEMATLIST: BrushName = " + material);
+  }
+  void MaterialNamed(const std::string& name) override {
+    if (Logging()) Log(" M3D_3DS_BrushNAME: " + name);
+  }
   void DiffuseRead(std::uint16_t id, const std::uint8_t rgb[3]) override {
-    Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " +
-        std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+    if (Logging())
+      Log(std::string("  M3D_3DS_") + m3ds::ColourKind(id) + ": " + std::to_string(rgb[0]) + " " +
+          std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
   }
   void MapParamRead(std::uint16_t id, float value) override {
-    Log(std::string(" M3D_3DS_") + m3ds::MapParamKind(id) + ": " + m3ds::LogFloat(value));
+    if (Logging()) Log(std::string(" M3D_3DS_") + m3ds::MapParamKind(id) + ": " + m3ds::LogFloat(value));
   }
 
  private:
@@ -106,10 +120,10 @@ class ObjectBuilder : public m3ds::Builder {
   std::vector<std::shared_ptr<TBrush>> brushes_;
   std::vector<std::shared_ptr<TTexture>> loaded_;
   std::vector<std::shared_ptr<TMesh>> group_meshes_;
+  // The object matrix in force when each group mesh was made (none before the first), by the
+  // mesh's place in group_meshes_.
+  std::vector<std::optional<std::array<float, 12>>> group_matrices_;
   std::size_t groups_finished_ = 0;
-  // The meshes finished so far.
-  std::unordered_set<const TEntity*> finished_;
-  std::unordered_map<const TMesh*, std::optional<std::array<float, 12>>> matrix_map_;
   std::optional<std::array<float, 12>> new_matrix_;
   bool succeeded_ = false;
 };
@@ -129,13 +143,10 @@ void ObjectBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) {
     mesh_ = nullptr;
   } else {
     for (Surface* s : mesh_->mesh()->surf_list) work.Add([s] { s->UpdateNormals(); });
-    finished_.insert(mesh_.get());
   }
   for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
-    const std::shared_ptr<TMesh>& m = group_meshes_[groups_finished_];
-    const auto& matrix = matrix_map_[m.get()];
-    m3ds::FinishMesh(m, matrix ? &*matrix : nullptr, work);
-    finished_.insert(m.get());
+    const auto& matrix = group_matrices_[groups_finished_];
+    m3ds::FinishMesh(group_meshes_[groups_finished_], matrix ? &*matrix : nullptr, work);
   }
 }
 
@@ -143,7 +154,7 @@ void ObjectBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) {
 Surface* ObjectBuilder::MakeGroupSurface(const std::string* name, bool first) {
   if (first) {
     std::shared_ptr<TMesh> mesh = new_child_mesh(root_, name);
-    matrix_map_[mesh.get()] = new_matrix_;
+    group_matrices_.push_back(new_matrix_);
     group_meshes_.push_back(mesh);
     group_.clear();
   }
@@ -161,16 +172,13 @@ Texture* ObjectBuilder::LoadMap(const std::string& file) {
 }
 
 // The object meshes that keep faces get their normals as the group meshes do, so that no surface
-// is lit with the zero normals that its vertices start with; every mesh is made within a triangle
-// mesh, so each was finished when its triangle mesh closed.
+// is lit with the zero normals that its vertices start with. Every mesh is made within a triangle
+// mesh (a material group needs one open), so each was finished when its triangle mesh closed and
+// the last one closes here: no child of the root is left to finish.
 std::shared_ptr<TMesh> ObjectBuilder::Finish(m3ds::FlatModel& model) {
   const bool had = model.TriMeshOpen();
   model.Finish();
   Log(std::string(" Surface: CheckSurface = ") + (had ? "1" : "0"));
-  for (int i = 1; i <= root_->CountChildren(); ++i) {
-    auto child = std::dynamic_pointer_cast<TMesh>(root_->GetChild(i));
-    if (child && !finished_.count(child.get())) child->UpdateNormals();
-  }
   Log("");
   succeeded_ = true;
   return root_;

@@ -22,8 +22,10 @@ CurrentDirScope::CurrentDirScope(const std::string& dir) : saved_(platform::Curr
 
 CurrentDirScope::~CurrentDirScope() { platform::ChangeDir(saved_); }
 
+bool Logging() { return TGlobal3D::Log_3DS != 0; }
+
 void Log(const std::string& line) {
-  if (TGlobal3D::Log_3DS) platform::DebugLog(line);
+  if (Logging()) platform::DebugLog(line);
 }
 
 void LogFailure(const std::string& what, std::size_t position) {
@@ -54,7 +56,15 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags) {
   return TTexture::LoadTexture(path, flags);
 }
 
+// Without Mesh_Transform the vertices stay as they are, so the inverse is neither made nor held
+// by the surfaces' jobs.
 void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work) {
+  Mesh* core = mesh->mesh();
+  if (TGlobal3D::Mesh_Transform <= 0) {
+    for (Surface* s : core->surf_list) work.Add([s] { s->UpdateNormals(); });
+    core->cull_radius = 0;
+    return;
+  }
   Matrix inverse;
   if (matrix) {
     Matrix m;
@@ -62,16 +72,12 @@ void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>*
       for (int c = 0; c < 3; ++c) m.grid[r][c] = (*matrix)[std::size_t(r * 3 + c)];
     m.GetInverse(inverse);
   }
-  Mesh* core = mesh->mesh();
-  const bool transform = TGlobal3D::Mesh_Transform > 0;
   for (Surface* s : core->surf_list) {
-    work.Add([s, inverse, transform] {
-      if (transform) {
-        for (int i = 0; i < s->no_verts; ++i) {
-          float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
-          inverse.TransformVec(x, y, z, 1);
-          s->VertexCoords(i, x, y, z);
-        }
+    work.Add([s, inverse] {
+      for (int i = 0; i < s->no_verts; ++i) {
+        float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
+        inverse.TransformVec(x, y, z, 1);
+        s->VertexCoords(i, x, y, z);
       }
       s->UpdateNormals();
     });

@@ -30,6 +30,8 @@ class CurrentDirScope {
 
 // A line to the debug log while the settings' Log_3DS is on.
 void Log(const std::string& line);
+// Whether Log_3DS is on, for a line that is worth putting together only then.
+bool Logging();
 // With Log_3DS on, the line that tells why a load failed and where: " 3DS load failed: " + what +
 // " at byte " + position.
 void LogFailure(const std::string& what, std::size_t position);

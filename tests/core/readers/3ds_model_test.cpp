@@ -74,6 +74,13 @@ class RecordingBuilder : public m3ds::Builder {
   }
 };
 
+// Opens an object "obj" and its triangle mesh.
+void begin_object_trimesh(ChunkWriter& w) {
+  w.Begin(0x4000);
+  w.CString("obj");
+  w.Begin(0x4100);
+}
+
 // A material "red" of diffuse (255, 0, 0) with one map, then an object "obj" of one triangle
 // (1, 2, 3) (4, 5, 6) (7, 8, 9) that the material's group takes.
 std::vector<std::uint8_t> one_group_file() {
@@ -93,9 +100,7 @@ std::vector<std::uint8_t> one_group_file() {
     w.End();
     w.End();
     w.End();
-    w.Begin(0x4000);
-    w.CString("obj");
-    w.Begin(0x4100);
+    begin_object_trimesh(w);
     w.Begin(0x4110);
     w.U16(3);
     for (int i = 1; i <= 9; ++i) w.Float(float(i));
@@ -166,6 +171,75 @@ TEST(Flat3DSModel, AFailedMapFileClearsTheMapsTextureOnlyUnderItsRule) {
     walk(bytes, make, {.mirror_z = false, .failed_map_clears = clears});
     ASSERT_EQ(make.textures.size(), 1u);
     EXPECT_FLOAT_EQ(make.textures[0]->u_scale, clears ? 1.0f : 2.0f) << clears;
+  }
+}
+
+// A material "red", then an object of five vertices with texture coordinates and four faces, of
+// which a group of the material names the faces 2, 0 and 3.
+std::vector<std::uint8_t> mapped_group_file(const char* group_material) {
+  return m3dstest::Editor([group_material](ChunkWriter& w) {
+    w.Begin(0xAFFF);
+    w.Begin(0xA000);
+    w.CString("red");
+    w.End();
+    w.End();
+    begin_object_trimesh(w);
+    w.Begin(0x4110);
+    w.U16(5);
+    for (int i = 1; i <= 15; ++i) w.Float(float(i) * 0.5f);
+    w.End();
+    w.Begin(0x4140);
+    w.U16(5);
+    for (int i = 1; i <= 10; ++i) w.Float(float(i) * 0.125f);
+    w.End();
+    w.Begin(0x4120);
+    w.U16(4);
+    for (const std::uint16_t v : {0, 1, 2, 0, 1, 2, 3, 0, 2, 3, 4, 0, 4, 0, 1, 0}) w.U16(v);
+    w.Begin(0x4130);
+    w.CString(group_material);
+    w.U16(3);
+    for (const std::uint16_t f : {2, 0, 3}) w.U16(f);
+    w.End();
+    w.End();
+    w.End();
+    w.End();
+  });
+}
+
+// The group's surface holds what adding its faces' corners one by one (AddVertex, AddTriangle)
+// gives, arrays and their lengths included.
+TEST(Flat3DSModel, AGroupSurfaceHoldsWhatAddingItsCornersOneByOneGives) {
+  for (const bool mirror : {false, true}) {
+    const m3ds::Rules rules{.mirror_z = mirror, .failed_map_clears = false};
+    // With a material that no brush has, the triangle mesh keeps every face.
+    RecordingBuilder whole;
+    walk(mapped_group_file("none"), whole, rules);
+    const Surface& from = *whole.surfaces.at(0);
+    ASSERT_EQ(from.no_tris, 4);
+    Surface want;
+    for (const int f : {2, 0, 3}) {
+      int n[3];
+      for (int j = 0; j < 3; ++j) {
+        const int v = from.TriangleVertex(f, j);
+        n[j] = want.AddVertex(from.VertexX(v), from.VertexY(v), from.VertexZ(v), from.VertexU(v, 0),
+                              from.VertexV(v, 0), from.VertexW(v, 0));
+      }
+      want.AddTriangle(n[0], n[1], n[2]);
+    }
+    RecordingBuilder make;
+    walk(mapped_group_file("red"), make, rules);
+    const Surface& group = *make.surfaces.at(1);
+    EXPECT_EQ(group.no_verts, want.no_verts) << mirror;
+    EXPECT_EQ(group.vert_array_size, want.vert_array_size) << mirror;
+    EXPECT_EQ(group.vert_coords, want.vert_coords) << mirror;
+    EXPECT_EQ(group.vert_norm, want.vert_norm) << mirror;
+    EXPECT_EQ(group.vert_tex_coords0, want.vert_tex_coords0) << mirror;
+    EXPECT_EQ(group.vert_tex_coords1, want.vert_tex_coords1) << mirror;
+    EXPECT_EQ(group.vert_col, want.vert_col) << mirror;
+    EXPECT_EQ(group.no_tris, want.no_tris) << mirror;
+    EXPECT_EQ(group.tri_array_size, want.tri_array_size) << mirror;
+    EXPECT_EQ(group.tris, want.tris) << mirror;
+    EXPECT_EQ(group.reset_vbo, want.reset_vbo) << mirror;
   }
 }
 
