@@ -85,12 +85,9 @@ build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAK
 finish
 
 # LeakSanitizer's exit-time thread tracer now and then crashes on the GL driver's threads after a
-# test has passed ("Tracer caught signal 11"), more often on a loaded machine. The software
-# rasteriser then draws on the test's own thread and the driver keeps no shader-cache thread, which
-# leaves the tracer no driver threads to stop (beside four busy loops on two CPUs: two crashes in
-# each of two runs of the material tests with them, none without). A test whose tracer still
-# crashes, and only such a test, gets up to three runs in all. Any other failure fails at once.
+# test has passed ("Tracer caught signal 11"), more often on a loaded machine, and on some tests
+# several times in a row: such a test, and only such a test, gets up to five runs in all. Any other
+# failure fails at once.
 begin "sanitizer tests"
-export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-"${xvfb[@]}" bash scripts/ctest-tracer-reruns.sh build-asan 3 -j "$jobs"
+"${xvfb[@]}" bash scripts/ctest-tracer-reruns.sh build-asan 5 -j "$jobs"
 finish
