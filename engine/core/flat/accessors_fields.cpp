@@ -190,7 +190,7 @@ void MeshFieldBoneArraySet(Mesh* mesh, int id, int index, Bone* bone) {
 
 int* SurfaceFieldIntPtr(Surface* surf, int id) {
   if (int* member = member_at<int>(surf, id)) return member;
-  return array_at<std::vector<int>>(surf, id);
+  return array_at<BoneArray>(surf, id);
 }
 float* SurfaceFieldFloatPtr(Surface* surf, int id) { return array_at<VertexArray>(surf, id); }
 unsigned short* SurfaceFieldUShortPtr(Surface* surf, int id) {
@@ -289,7 +289,7 @@ float* SurfaceFieldFloatArrayResize(Surface* surf, int id, int n) {
   return resized(member_at<VertexArray>(surf, id), n);
 }
 int* SurfaceFieldIntArrayResize(Surface* surf, int id, int n) {
-  return resized(member_at<std::vector<int>>(surf, id), n);
+  return resized(member_at<BoneArray>(surf, id), n);
 }
 void SurfaceFieldFloatArrayAdd(Surface* surf, int id, float value) {
   if (VertexArray* array = member_at<VertexArray>(surf, id)) array->push_back(value);

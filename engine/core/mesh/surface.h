@@ -31,8 +31,8 @@ class Surface {
   VertexArray vert_tex_coords0;         // u, v
   VertexArray vert_tex_coords1;         // u, v; or u, v, w once UpdateTexCoords has filled it
   VertexArray vert_col;                 // red, green, blue, alpha, all 0-1
-  std::vector<std::uint16_t> tris;      // c, b, a for the triangle given as a, b, c
-  std::vector<int> vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
+  IndexArray tris;                      // c, b, a for the triangle given as a, b, c
+  BoneArray vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
   VertexArray vert_weight1, vert_weight2, vert_weight3, vert_weight4;
   Brush* brush;                 // owned; never in the brush registry
   MaterialSlot ShaderMat;       // not owned; emptied when the material is freed

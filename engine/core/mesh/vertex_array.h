@@ -1,11 +1,13 @@
 // The arrays a surface keeps a value (or a few) a vertex in: positions, normals, texture
-// coordinates, colours and weights. They are vectors of floats as any other, zero-filled when they
-// grow as any other; and a reader that writes every new value itself can grow one without that
-// fill first (GrowUnwritten), so that the array's memory is written once.
+// coordinates, colours, weights and bone numbers; and its triangles' corners. They are vectors as
+// any other, zero-filled when they grow as any other; and a reader that writes every new value
+// itself can grow one without that fill first (GrowUnwritten), so that the array's memory is
+// written once.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <type_traits>
@@ -94,6 +96,8 @@ class Unwrittens {
 }  // namespace vertex_array
 
 using VertexArray = std::vector<float, vertex_array::Allocator<float>>;
+using BoneArray = std::vector<int, vertex_array::Allocator<int>>;
+using IndexArray = std::vector<std::uint16_t, vertex_array::Allocator<std::uint16_t>>;
 
 // Grows the array by count values that hold nothing yet: the caller writes every one of them
 // before anything reads it. Gives where the first of them is.

@@ -360,7 +360,7 @@ void Animation::VertexDeform(Mesh* mesh) {
     a->reset_vbo |= Surface::kCoords;
     const std::size_t verts = std::min({std::size_t(std::max(a->no_verts, 0)), a->vert_coords.size() / 3,
                                         surf->vert_coords.size() / 3});
-    const std::vector<int>* ids[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
+    const BoneArray* ids[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
     const VertexArray* ws[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
     for (std::size_t v = 0; v < verts; ++v) {
       const float* p = &surf->vert_coords[v * 3];

@@ -1,7 +1,7 @@
 // Growing a reader's parallel arrays (a surface's vertex arrays, its index array) to a known size
 // in one go: each grows once and no array is zero-filled before it is written over. A surface's
-// vertex arrays are grown with room left unwritten and the rows written where they go; other
-// vectors take the new rows a block at a time through a small buffer.
+// arrays are grown with room left unwritten and the rows written where they go; other vectors take
+// the new rows a block at a time through a small buffer.
 #pragma once
 
 #include <algorithm>

@@ -50,7 +50,7 @@ void AppendTriangles(Surface& s, std::size_t count, const Corner& corner) {
   // The index array spans the whole capacity, zero past the last triangle. Each triangle's
   // corners go in reverse order, c, b, a.
   const std::size_t capacity = std::max(std::size_t(s.tri_array_size) * 3, s.tris.size());
-  GrowArrays<std::vector<std::uint16_t>, 1> arrays({{{&s.tris, 3}}}, first, count, capacity);
+  GrowArrays<IndexArray, 1> arrays({{{&s.tris, 3}}}, first, count, capacity);
   arrays.Fill([&](std::size_t from, std::size_t rows, std::uint16_t* const out[1]) {
     std::uint16_t* o = out[0];
     for (std::size_t t = from; t < from + rows; ++t, o += 3)

@@ -45,8 +45,8 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
   const Surface* s = exists ? instance : nullptr;
   preview(d, "tris", s ? &s->tris : nullptr, 3);
   d.values(*this, kSurfaceIntFields, 0, kSurface_no_tris);
-  const std::vector<int>* bones[] = {s ? &s->vert_bone1_no : nullptr, s ? &s->vert_bone2_no : nullptr,
-                                     s ? &s->vert_bone3_no : nullptr, s ? &s->vert_bone4_no : nullptr};
+  const BoneArray* bones[] = {s ? &s->vert_bone1_no : nullptr, s ? &s->vert_bone2_no : nullptr,
+                                    s ? &s->vert_bone3_no : nullptr, s ? &s->vert_bone4_no : nullptr};
   const char* bone_names[] = {"vert_bone1_no", "vert_bone2_no", "vert_bone3_no", "vert_bone4_no"};
   for (int i = 0; i < 4; ++i) preview(d, bone_names[i], bones[i], 2);
   d.values(*this, kSurfaceIntFields, kSurface_vert_array_size);

@@ -233,7 +233,7 @@ TEST(Accessors, MeshSurfaceAndSpriteMembers) {
                                {25, &Surface::reset_vbo},
                                {26, &Surface::alpha_enable}},
                               SurfaceFieldIntPtr, {9, 10, 11, 12}, "Surface int");
-  const std::vector<std::pair<int, std::vector<int>*>> bone_arrays = {
+  const std::vector<std::pair<int, BoneArray*>> bone_arrays = {
       {9, &surf->vert_bone1_no}, {10, &surf->vert_bone2_no}, {11, &surf->vert_bone3_no}, {12, &surf->vert_bone4_no}};
   for (const auto& [id, array] : bone_arrays) {
     array->assign(2, 0);
@@ -814,7 +814,7 @@ TEST(Accessors, FarIdsWriteNothing) {
   s.AddVertex(1, 2, 3);
   other.AddVertex(4, 5, 6);
   const VertexArray coords = s.vert_coords, norms = s.vert_norm, weights = s.vert_weight1;
-  const std::vector<int> bones = s.vert_bone1_no;
+  const BoneArray bones = s.vert_bone1_no;
   std::unique_ptr<AnimationKeys> keys(NewAnimationKeys(nullptr));
   Pivot* e = Pivot::CreatePivot(nullptr);
   e->name = "kept";

@@ -170,7 +170,7 @@ TEST(MeshAddMesh, AMergePast65536VerticesStartsAFurtherSurfaceWithTheSameBrush) 
 TEST(MeshGeometry, AFlippedCubeFacesInwardAndFlippingTwiceRestoresIt) {
   Mesh* cube = Mesh::CreateCube(nullptr);
   const Surface& s = *cube->GetSurface(1);
-  const std::vector<std::uint16_t> tris = s.tris;
+  const IndexArray tris = s.tris;
   const VertexArray normals = s.vert_norm;
   cube->reset_col_tree = 0;
   cube->FlipMesh();
