@@ -8,6 +8,9 @@
 // waiting entry before any other call reads or changes the map, so that every call answers as if
 // it had been entered at once. A waiting entry taken out again by its ticket (take_pending) never
 // reaches the table: an object made and freed between two reads of the map costs the table nothing.
+// Why the waiting stays: with every entry entered at once (everything else as it is), a
+// make-and-free round of 100,000 pivot handles took 81% more processor time, of 100,000 cubes 55%
+// and of 100,000 brushes 27% (the median of eight runs of each build, run by turns).
 //
 // Why it stays: with plain node maps in its place (and the handle pools gone), a make-and-free
 // round of 100,000 pivot handles took 7.0 times the flat core's time instead of 2.1, cubes 3.6
@@ -125,10 +128,6 @@ class AddressMap {
     return s ? &s->entry.second : nullptr;
   }
   std::size_t count(const void* key) const { return find(key) != end() ? 1 : 0; }
-  // Starts reading the table where a search for key begins, for a search soon after.
-  void prefetch(const void* key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
-  }
   bool contains(const void* key) const { return count(key) != 0; }
 
   // The entry of key, made with a default value when there is none; true when it was made.

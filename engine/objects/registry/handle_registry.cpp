@@ -208,12 +208,9 @@ std::shared_ptr<TEntity> detach_entity_handle(TEntity& h) {
 
 void handle_entity_freed(Entity* ent) {
   if (!ent || ent == core_root()) return;
-  // The entity's memory is still there: its slot gives the map's handle without a search, and its
-  // brush's slot the brush handle's, read ahead with the handle.
-  if (!Registry::brush_map.holds_none()) __builtin_prefetch(&ent->brush.layer_slot);
-  // The map's handle: the map's own reference, taken out with its entry, keeps it alive to the end.
+  // The entity's memory is still there: its slot gives the map's handle without a search. The map's
+  // own reference, taken out with its entry, keeps the handle alive to the end.
   TEntity* const h = slot_handle(ent);
-  if (h) __builtin_prefetch(h);
   std::shared_ptr<TEntity> kept;
   // Held by the handle for as long as this runs.
   TEntity* const old_parent = h ? h->parent.get() : nullptr;

@@ -46,7 +46,9 @@ class TSurface;
 class TTexture;
 class TVecPtr;
 
-// An entry of the entity map leaving it marks its entity's layer slot (see slot_handle in engine/objects/scene/entity.h).
+// An entry of the entity map leaving it marks its entity's layer slot (see slot_handle in engine/objects/scene/entity.h):
+// by whatever road the entry leaves (a free, a handle letting go of its entity, a reset), the slot
+// stops naming a handle that the map no longer keeps alive.
 struct EntityMapHooks {
   static void left(const void* key);
 };

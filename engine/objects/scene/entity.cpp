@@ -64,14 +64,6 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
   return true;
 }
 
-// The members' addresses are taken straight (they are what the field accessors give): a fetch
-// ahead tells the core nothing.
-void prefetch_handle_entries(Entity* e) {
-  Registry::matptr_map.prefetch(&e->mat);
-  Registry::matptr_map.prefetch(&e->rotmat);
-  Registry::brush_map.prefetch(&e->brush);
-}
-
 float* TEntity::tformed_x = nullptr;
 float* TEntity::tformed_y = nullptr;
 float* TEntity::tformed_z = nullptr;

@@ -219,10 +219,6 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
 // when the map held none); the caller keeps the handle alive through the call.
 std::shared_ptr<TEntity> detach_entity_handle(TEntity& h);
 
-// Starts reading the map entries a handle over the entity enters or takes out (its own and its
-// member matrices' and brush's), so that those reads overlap one another instead of following.
-void prefetch_handle_entries(Entity* e);
-
 // A core entity's layer slot, as this layer keeps it: empty while no handle was ever made over the
 // entity, its handle while the entity map holds one for it (entered or waiting), and the address
 // of entity_slot_mark once that entry has left the map. Read only while the entity lives.
@@ -248,7 +244,6 @@ template <typename T, typename C>
 std::shared_ptr<T> create_entity_handle(C* instance) {
   if (!instance) return nullptr;
   Entity* const e = instance;
-  prefetch_handle_entries(e);
   // The binding of a new handle may make handles of other entities: each one is shown its own.
   struct Making {
     const std::shared_ptr<TEntity>* before = entity_handle_being_made;
