@@ -3,9 +3,10 @@
 // over one vertex list of 262, the brush changing every chunk (with and without an ANIM chunk),
 // beside a grid mesh (animated alike); MD2 files whose triangle and texture-coordinate tables lie
 // over their frames, beside an animated sheet. Each load is timed alone. "bytes" is what the load
-// leaves held in the heap (the C library's count of bytes in use after the load, less before it),
-// "file" the file's size, "made" 1 when the reader gave a model; "x_real_bytes" and "x_real_time"
-// are the load's bytes and time over the real file's, measured in the same run.
+// leaves held in the heap (the C library's count of bytes in use less the core's idle kept blocks,
+// after the load less before it), "file" the file's size, "made" 1 when the reader gave a model;
+// "x_real_bytes" and "x_real_time" are the load's bytes and time over the real file's, measured in
+// the same run.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -23,6 +24,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/readers/b3d_reader.h"
 #include "engine/core/readers/md2_reader.h"
+#include "engine/core/scene/kept_blocks.h"
 #include "engine/objects/readers/b3d_reader.h"
 #include "engine/objects/readers/md2_reader.h"
 #include "engine/objects/tarnel.h"
@@ -35,10 +37,11 @@ namespace {
 
 constexpr int kListVertices = 262;
 
-// Bytes the heap holds in use: the arenas' and the separately mapped blocks'.
+// Bytes the heap holds in use (the arenas' and the separately mapped blocks'), less what the core's
+// kept blocks hold idle: what objects hold, whether their blocks were kept from before or new.
 double heap_in_use() {
   const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks) + double(m.hblkhd);
+  return double(m.uordblks) + double(m.hblkhd) - double(kept_blocks::IdleBytes());
 }
 
 // Loads a file; gives what frees the model, or nothing when the reader gave none.

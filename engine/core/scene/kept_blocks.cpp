@@ -24,6 +24,9 @@ std::byte* cut_next = nullptr;
 std::byte* cut_end = nullptr;
 // Every slab, each holding the one taken before it, so that kept memory stays reachable.
 void* last_slab = nullptr;
+// The slabs' bytes, and those of the blocks taken from them and not given back.
+std::size_t slab_bytes = 0;
+std::size_t taken_bytes = 0;
 
 std::size_t size_class(std::size_t bytes, std::size_t align) {
   const std::size_t step = align > kAlign ? kWideAlign : kAlign;
@@ -53,6 +56,7 @@ void* cut(std::size_t c) {
     std::byte* slab = new_slab();
     *reinterpret_cast<void**>(slab) = last_slab;
     last_slab = slab;
+    slab_bytes += kSlabBytes;
     cut_next = slab + kWideAlign;
     cut_end = slab + kSlabBytes;
   }
@@ -67,6 +71,7 @@ void* take(std::size_t bytes, std::size_t align) {
   if (!kept(bytes, align)) return ::operator new(bytes, std::align_val_t{align});
   const std::size_t c = size_class(bytes, align);
   const std::lock_guard lock(guard);
+  taken_bytes += c * kAlign;
   if (Free* block = free_lists[c]) {
     free_lists[c] = block->next;
     return block;
@@ -82,9 +87,15 @@ void give(void* block, std::size_t bytes, std::size_t align) noexcept {
   }
   const std::size_t c = size_class(bytes, align);
   const std::lock_guard lock(guard);
+  taken_bytes -= c * kAlign;
   auto* freed = static_cast<Free*>(block);
   freed->next = free_lists[c];
   free_lists[c] = freed;
+}
+
+std::size_t IdleBytes() {
+  const std::lock_guard lock(guard);
+  return slab_bytes - taken_bytes;
 }
 
 }  // namespace kept_blocks

@@ -23,5 +23,8 @@ inline constexpr std::size_t kWideAlign = 64;
 // Safe on any thread.
 void* take(std::size_t bytes, std::size_t align = kAlign);
 void give(void* block, std::size_t bytes, std::size_t align = kAlign) noexcept;
+// The bytes of the slabs that no taken block holds (freed blocks kept, the uncut rest): memory the
+// heap counts as in use that no object holds.
+std::size_t IdleBytes();
 
 }  // namespace kept_blocks
