@@ -1,5 +1,5 @@
 // Loads whose cost is the handles they make: an OBJ of 16000 vertex blocks (each block a mesh of
-// its own), a 3DS of 8000 material groups (a surface and a brush each) and a B3D of 20000 brushes,
+// its own), a 3DS of 8000 material groups (a mesh, a surface and a brush each) and a B3D of 20000 brushes,
 // through the object layer's readers. Each is read against the core's reader on the same file (for
 // the OBJ, which the core has no reader for, reading the file's bytes) and against making and
 // freeing as many handles of those kinds through the program's commands, both measured in the same
@@ -113,13 +113,15 @@ void make_meshes(int n) {
   for (const auto& m : made) FreeEntity(m);
 }
 
-void make_painted_surfaces(int n) {
+// A material group of the 3DS load: a mesh of its own under the model's, and its surface painted by
+// the group's brush.
+void make_group_meshes(int n) {
   auto mesh = CreateMesh();
   std::vector<std::shared_ptr<TBrush>> brushes;
   brushes.reserve(n);
   for (int i = 0; i < n; ++i) {
     brushes.push_back(CreateBrush(i % 256, 128, 255));
-    CreateSurface(mesh, brushes.back());
+    CreateSurface(CreateMesh(mesh), brushes.back());
   }
   FreeEntity(mesh);
   for (auto it = brushes.rbegin(); it != brushes.rend(); ++it) FreeBrush(*it);
@@ -134,8 +136,7 @@ void make_brushes(int n) {
 
 struct Files {
   TempFolder folder{"tarnel-bench-handle-loads"};
-  std::string obj = folder.Path("blocks.obj"), three_ds = folder.Path("groups.3ds"),
-              b3d = folder.Path("brushes.b3d");
+  std::string obj = folder.Path("blocks.obj"), three_ds = folder.Path("groups.3ds"), b3d = folder.Path("brushes.b3d");
   Files() {
     const std::string text = obj_blocks();
     WriteBytes(obj, text.data(), text.size());
@@ -183,13 +184,13 @@ void core_compared_load(benchmark::State& state, const std::string& path, int un
 void load_3ds(benchmark::State& state) {
   core_compared_load(
       state, files().three_ds, kGroups, "group", [](const std::string& p) { return Load3DSMesh(p, nullptr); },
-      make_painted_surfaces, [](const std::string& p) { return T3DS::Load3DS(p, nullptr, -1); });
+      make_group_meshes, [](const std::string& p) { return T3DS::Load3DS(p, nullptr, -1); });
 }
 
 void load_b3d(benchmark::State& state) {
   core_compared_load(
-      state, files().b3d, kBrushes, "brush", [](const std::string& p) { return LoadB3DMesh(p, nullptr); },
-      make_brushes, [](const std::string& p) { return TB3D::LoadAnimB3D(p, nullptr); });
+      state, files().b3d, kBrushes, "brush", [](const std::string& p) { return LoadB3DMesh(p, nullptr); }, make_brushes,
+      [](const std::string& p) { return TB3D::LoadAnimB3D(p, nullptr); });
 }
 
 const bool registered = [] {
