@@ -80,10 +80,12 @@ read -r _ beyond _ _ _ <<<"${b[2]}"
 
 # The markers orbit: the pointer's height pitches the model's pivot, and the lights with it, through
 # a whole turn. Full-bright, each shows its colour exactly; white is left out (the overlay is white).
-# A sweep that sees fewer than four is made again, waiting longer at each height: on a loaded
-# machine the frame of a height may come a second or more after the pointer got there.
+# The sweep ends once four have been seen; one that ends seeing fewer is made again, waiting longer
+# at each height: on a loaded machine the frame of a height may come a second or more after the
+# pointer got there.
 colours=(255 0 0 255 128 0 255 255 0 0 255 0 0 255 255 0 0 255 255 0 255)
 seen=(0 0 0 0 0 0 0)
+count=0
 for wait in 0.5 2 4; do
   for y in 0 135 270 405 540 675 810 945 1079; do
     xdotool mousemove 960 "$y"
@@ -94,10 +96,10 @@ for wait in 0.5 2 4; do
     for i in "${!n[@]}"; do
       if ((n[i] >= 25)); then seen[i]=1; fi
     done
+    count=0
+    for s in "${seen[@]}"; do count=$((count + s)); done
+    ((count >= 4)) && break 2
   done
-  count=0
-  for s in "${seen[@]}"; do count=$((count + s)); done
-  ((count >= 4)) && break
 done
 ((count >= 4)) || fail "only $count of the seven marker colours were seen"
 echo "$count of seven marker colours seen"
