@@ -78,16 +78,18 @@ finish
 # The sanitizer build leaves out the check of the demos' generated data, which the plain run has made.
 begin "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# Thread-local storage is not scanned for pointers (use_tls=0): this compiler's leak checker reads
+# a garbage range for a block of dynamic thread-local storage now and then (one of the GL driver's,
+# which is loaded at run time; seen as "DTLS 11 at 0x00000000292a-0x001800003a2c") and its exit-time
+# check then crashes after the test has passed ("Tracer caught signal 11"). Nothing of ours is held
+# by thread-local storage alone; what the dynamic loader and dlerror keep there is in
+# the suppressions.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DTARNEL_SANITIZE=ON
 finish
 
-# LeakSanitizer's exit-time thread tracer now and then crashes on the GL driver's threads after a
-# test has passed ("Tracer caught signal 11"), more often on a loaded machine, and on some tests
-# several times in a row: such a test, and only such a test, gets up to five runs in all. Any other
-# failure fails at once.
 begin "sanitizer tests"
-"${xvfb[@]}" bash scripts/ctest-tracer-reruns.sh build-asan 5 -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"
 finish
