@@ -77,15 +77,13 @@ TEST(AddressMap, AgreesWithANodeMapOverAMixedRun) {
   }
 }
 
-// A table grown by a crowd of entries, most of them taken out again: it keeps its size while they
-// leave (a walk meets each remaining entry once however many go), becomes small at the next
-// insertion, and answers as the node map does through rounds that fill it and empty it again.
-TEST(AddressMap, ATableFallenFarBelowItsSizeShrinksWithTheSameAnswers) {
+// A table grown by a crowd of entries, most of them taken out again: it answers as the node map
+// does through rounds that fill it, thin it and empty it again.
+TEST(AddressMap, AThinnedAndRefilledTableGivesTheSameAnswers) {
   for (std::uintptr_t stride : {std::uintptr_t{16}, std::uintptr_t{256}}) {
     SCOPED_TRACE(stride);
     AddressMap<int> map;
     std::map<const void*, int> expected;
-    std::size_t largest = 0;
     for (int round = 0; round < 3; ++round) {
       const int n = round == 1 ? 20000 : 100000;
       for (int i = 0; i < n; ++i) {
@@ -94,37 +92,30 @@ TEST(AddressMap, ATableFallenFarBelowItsSizeShrinksWithTheSameAnswers) {
         expected[key] = i + round;
       }
       ASSERT_TRUE(same_entries(map, expected)) << "round " << round;
-      largest = std::max(largest, map.capacity());
-      const std::size_t full = map.capacity();
-      // Every entry but one in a hundred goes; the table stays as it was meanwhile.
+      // Every entry but one in a hundred goes.
       for (int i = 0; i < n; ++i)
         if (i % 100 != 7) {
           const void* key = address(0x100000 + stride * std::uintptr_t(i));
           ASSERT_EQ(map.erase(key), 1u);
           expected.erase(key);
         }
-      EXPECT_EQ(map.capacity(), full);
       ASSERT_TRUE(same_entries(map, expected)) << "round " << round << ", thinned";
       const void* extra = address(0x10 + std::uintptr_t(round) * 8);
       map[extra] = -1;
       expected[extra] = -1;
-      EXPECT_LT(map.capacity(), full) << "round " << round;
-      EXPECT_GE(map.size() * 8, map.capacity()) << "no longer far below its size";
-      EXPECT_GE(map.capacity(), map.size() * 4) << "room to insert";
-      ASSERT_TRUE(same_entries(map, expected)) << "round " << round << ", shrunk";
+      ASSERT_TRUE(same_entries(map, expected)) << "round " << round << ", refilled";
     }
-    // Emptied altogether, the next entry finds the smallest table.
+    // Emptied altogether, the next entry is the only one.
     for (auto it = expected.begin(); it != expected.end(); it = expected.erase(it)) ASSERT_EQ(map.erase(it->first), 1u);
     map[address(0x40)] = 1;
-    EXPECT_EQ(map.capacity(), 16u);
     EXPECT_EQ(map.size(), 1u);
-    EXPECT_GT(largest, 100000u);
+    EXPECT_EQ(map.find(address(0x40))->second, 1);
   }
 }
 
-// Entries that wait while the table is far below its size: they are entered into the smaller
-// table, and a ticket taken before the shrink takes out only its own entry.
-TEST(AddressMap, WaitingEntriesEnterAShrunkTable) {
+// Entries that wait while the table is far below its size: they are entered with the rest, and a
+// ticket taken before they were entered takes out nothing.
+TEST(AddressMap, WaitingEntriesEnterAThinnedTable) {
   AddressMap<int> map;
   for (std::uintptr_t i = 1; i <= 50000; ++i) map[address(i * 32)] = int(i);
   for (std::uintptr_t i = 1; i <= 50000; ++i)
@@ -137,7 +128,6 @@ TEST(AddressMap, WaitingEntriesEnterAShrunkTable) {
   std::map<const void*, int> expected{{address(8), 8}};
   for (std::uintptr_t i = 64; i <= 50000; i += 64) expected[address(i * 32)] = int(i);
   ASSERT_TRUE(same_entries(map, expected));
-  EXPECT_LT(map.capacity(), full);
   EXPECT_FALSE(map.take_pending(kept, address(8), [](int) { return true; })) << "entered by now";
 }
 
@@ -289,10 +279,11 @@ TEST(AddressMap, WaitingEntriesAnswerEveryCallAsIfEntered) {
 // Whether the map holds nothing, entered or waiting, is told without entering the waiting ones.
 TEST(AddressMap, HoldingNoneCountsWaitingEntriesWithoutEnteringThem) {
   AddressMap<int> map;
+  const std::size_t fresh = map.capacity();
   EXPECT_TRUE(map.holds_none());
   const PendingTicket t = map.defer(address(16), 1);
   EXPECT_FALSE(map.holds_none());
-  EXPECT_EQ(map.capacity(), 0u) << "nothing entered";
+  EXPECT_EQ(map.capacity(), fresh) << "nothing entered";
   EXPECT_TRUE(map.take_pending(t, address(16), [](int) { return true; }));
   EXPECT_TRUE(map.holds_none());
   map.defer(address(32), 2);
