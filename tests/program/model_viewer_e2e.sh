@@ -21,6 +21,7 @@ source "$(dirname "$0")/../demos/e2e_common.sh"
 # window, end exclusive:
 middle=(390 290 410 310)
 beside=(308 295 316 305)   # between 84 and 92 pixels left of the centre
+corner=(0 0 20 20)         # never reached by the cube
 
 # away X0 Y0 X1 Y1: the share of the rectangle's pixels, in percent, away from the clear colour.
 win_x=0 win_y=0
@@ -52,6 +53,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 win_x=$X win_y=$Y
 [[ "$WIDTH $HEIGHT" == "800 600" ]] || fail "the window is $WIDTH x $HEIGHT, not 800 x 600"
 
+# Until its first frame the window is black, away from the clear colour everywhere: the first frame
+# has come when the corner shows the clear colour.
+wait_until "the first frame" "${corner[@]}" -lt 5
 wait_until "the cube in the middle" "${middle[@]}" -gt 95
 [[ $(away "${beside[@]}") -lt 5 ]] || fail "the face-on cube already reaches past its front face"
 
