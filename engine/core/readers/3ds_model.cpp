@@ -13,45 +13,37 @@ namespace m3ds {
 
 namespace {
 
-void grow_to(VertexArray& array, std::size_t values) {
-  if (array.size() < values) array.resize(values, 0.0f);
-}
-
 // Each of count faces of from, three new vertices on s (a corner's position and first texture
 // coordinates) and the triangle of the three, as AddVertex and AddTriangle take them one by one
-// and with the arrays that these leave, each array grown once. s has room for them all.
+// and with the arrays that these leave (each spanning the vertex capacity, zero past the last
+// vertex), each array grown once. s has room for them all.
 void append_corners(Surface& s, const Surface& from, const int* faces, std::size_t count) {
   if (count == 0) return;
   if (s.no_verts < 0) s.no_verts = 0;
   const std::size_t first = std::size_t(s.no_verts), n = first + 3 * count;
   s.no_verts = int(n);
-  if (n >= std::size_t(s.vert_array_size)) {
-    while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
-    const std::size_t capacity = std::size_t(s.vert_array_size);
-    s.vert_coords.resize(capacity * 3, 0.0f);
-    s.vert_norm.resize(capacity * 3, 0.0f);
-    s.vert_tex_coords0.resize(capacity * 2, 0.0f);
-    s.vert_tex_coords1.resize(capacity * 2, 0.0f);
-    s.vert_col.resize(capacity * 4, 0.0f);
-  }
-  grow_to(s.vert_coords, n * 3);
-  grow_to(s.vert_norm, n * 3);
-  grow_to(s.vert_tex_coords0, n * 2);
-  grow_to(s.vert_tex_coords1, n * 2);
-  grow_to(s.vert_col, n * 4);
-  std::size_t i = first;
-  for (std::size_t t = 0; t < count; ++t) {
-    for (int j = 0; j < 3; ++j, ++i) {
-      const int v = from.TriangleVertex(faces[t], j);
-      s.vert_coords[i * 3] = from.VertexX(v);
-      s.vert_coords[i * 3 + 1] = from.VertexY(v);
-      s.vert_coords[i * 3 + 2] = -from.VertexZ(v);
-      std::fill_n(&s.vert_norm[i * 3], 3, 0.0f);
-      s.vert_tex_coords0[i * 2] = from.VertexU(v, 0);
-      s.vert_tex_coords0[i * 2 + 1] = from.VertexV(v, 0);
-      std::fill_n(&s.vert_col[i * 4], 4, 1.0f);
+  while (std::size_t(s.vert_array_size) <= n) s.vert_array_size *= 2;
+  const std::size_t capacity = std::max(std::size_t(s.vert_array_size), s.vert_coords.size() / 3);
+  readers::GrowArrays<VertexArray, 5> arrays = readers::VertexArrays(s, first, 3 * count, capacity);
+  arrays.Fill([&](std::size_t row, std::size_t rows, float* const out[5]) {
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::size_t corner = row + i;
+      const int v = from.TriangleVertex(faces[corner / 3], int(corner % 3));
+      out[0][i * 3] = from.VertexX(v);
+      out[0][i * 3 + 1] = from.VertexY(v);
+      out[0][i * 3 + 2] = -from.VertexZ(v);
+      out[3][i * 2] = from.VertexU(v, 0);
+      out[3][i * 2 + 1] = from.VertexV(v, 0);
     }
-  }
+    std::fill(out[1], out[1] + rows * 3, 0.0f);
+    std::fill(out[2], out[2] + rows * 4, 1.0f);
+    std::fill(out[4], out[4] + rows * 2, 0.0f);
+  });
+  s.vert_coords.resize(capacity * 3);
+  s.vert_norm.resize(capacity * 3);
+  s.vert_col.resize(capacity * 4);
+  s.vert_tex_coords0.resize(capacity * 2);
+  s.vert_tex_coords1.resize(capacity * 2);
   readers::AppendTriangles(s, count, [first](std::size_t t, int k) { return int(first + 3 * t) + k; });
 }
 

@@ -31,12 +31,12 @@ class GrowArrays {
   };
 
   // Keeps each array's first keep rows (zero-filled up to there where it is shorter) and makes
-  // room for rows more in each, and for room values where that is more.
+  // room for rows more in each, and for room rows in all where that is more.
   GrowArrays(const std::array<Array, N>& arrays, std::size_t keep, std::size_t rows, std::size_t room = 0)
       : arrays_(arrays), keep_(keep), rows_(rows) {
     for (const Array& a : arrays_) {
       a.values->resize(keep * a.comps);
-      a.values->reserve(std::max((keep + rows) * a.comps, room));
+      a.values->reserve(std::max(keep + rows, room) * a.comps);
     }
   }
 

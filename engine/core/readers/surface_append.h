@@ -14,11 +14,12 @@
 namespace readers {
 
 // A surface's five vertex arrays (positions, normals, colours, both texture coordinate sets),
-// keeping its first keep vertices and grown once for rows more.
-inline GrowArrays<VertexArray, 5> VertexArrays(Surface& s, std::size_t keep, std::size_t rows) {
+// keeping its first keep vertices and grown once for rows more (and room for room vertices in
+// all where that is more).
+inline GrowArrays<VertexArray, 5> VertexArrays(Surface& s, std::size_t keep, std::size_t rows, std::size_t room = 0) {
   return GrowArrays<VertexArray, 5>(
       {{{&s.vert_coords, 3}, {&s.vert_norm, 3}, {&s.vert_col, 4}, {&s.vert_tex_coords0, 2}, {&s.vert_tex_coords1, 2}}},
-      keep, rows);
+      keep, rows, room);
 }
 
 // The little-endian float at p (which need not be aligned).
@@ -50,7 +51,7 @@ void AppendTriangles(Surface& s, std::size_t count, const Corner& corner) {
   // The index array spans the whole capacity, zero past the last triangle. Each triangle's
   // corners go in reverse order, c, b, a.
   const std::size_t capacity = std::max(std::size_t(s.tri_array_size) * 3, s.tris.size());
-  GrowArrays<IndexArray, 1> arrays({{{&s.tris, 3}}}, first, count, capacity);
+  GrowArrays<IndexArray, 1> arrays({{{&s.tris, 3}}}, first, count, capacity / 3);
   arrays.Fill([&](std::size_t from, std::size_t rows, std::uint16_t* const out[1]) {
     std::uint16_t* o = out[0];
     for (std::size_t t = from; t < from + rows; ++t, o += 3)

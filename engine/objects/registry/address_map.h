@@ -1,6 +1,5 @@
-// AddressMap: a map from object addresses to values in a std::unordered_map. It reads like the
-// node-based map it stands for to the calls the handle side makes; a removal during a walk of the
-// map is not supported.
+// AddressMap: a map from object addresses to values, a std::unordered_map whose entries may wait
+// to be entered; a removal during a walk of the map is not supported.
 //
 // An entry may also be entered later (defer): it waits in a list, and the table takes in every
 // waiting entry before any other call reads or changes the map, so that every call answers as if
