@@ -4,7 +4,7 @@
 // level does: fresh pages, no memory kept from before, and the C library's allocator as it comes
 // (the benchmark program's own allocator settings are made after the fresh round has run, and its
 // environment is passed on without the allocator's variables). Beside each first round: a warm
-// round in the same process (the best of three after it; all in processor time), and the floor, a first round in a fresh
+// round in the same process (the best of those after it; all in processor time), and the floor, a first round in a fresh
 // process of plain new and delete of blocks of the byte sizes the round's objects have, written
 // whole as a constructor writes them and kept in a vector as the round keeps its objects.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstddef>
 #include <cstdio>
@@ -48,16 +49,12 @@ const char* const kFreshKinds[] = {"pivots", "cubes", "brushes"};
 // floor of each.
 const char* const kFreshWhos[] = {"floor_flat", "flat", "floor_handles", "handles"};
 constexpr int kProcesses = 3;  // fresh processes a figure; the median stands for them
-constexpr int kWarmRounds = 3;
+// Warm rounds after the first: three at least, and enough for 100,000 objects, so that a round of a
+// thousand small objects is not one timer tick's worth.
+int warm_rounds(int n) { return std::max(3, 100000 / n); }
 // A handle and its reference counts share one block.
 constexpr std::size_t kCountBytes = 16;
 
-struct Figures {
-  double first_us = 0;  // an object, the first round
-  double warm_us = 0;   // an object, the best warm round
-  double first_faults = 0;  // page faults an object, the first round
-  double warm_faults = 0;   // page faults an object, the warm rounds
-};
 
 long page_faults() {
   rusage usage{};
@@ -74,21 +71,22 @@ double cpu_us() {
 }
 
 template <typename Round>
-Figures measure(Round round, int n) {
-  Figures f;
+FreshFigures measure(Round round, int n) {
+  FreshFigures f;
   const long faults = page_faults();
   double start = cpu_us();
   round();
   f.first_us = (cpu_us() - start) / n;
   f.first_faults = double(page_faults() - faults) / n;
   const long warm_faults = page_faults();
-  for (int r = 0; r < kWarmRounds; ++r) {
+  const int rounds = warm_rounds(n);
+  for (int r = 0; r < rounds; ++r) {
     start = cpu_us();
     round();
     const double us = (cpu_us() - start) / n;
     if (r == 0 || us < f.warm_us) f.warm_us = us;
   }
-  f.warm_faults = double(page_faults() - warm_faults) / (kWarmRounds * n);
+  f.warm_faults = double(page_faults() - warm_faults) / (double(rounds) * n);
   return f;
 }
 
@@ -162,7 +160,7 @@ std::vector<char*> plain_environment() {
 }
 
 // Runs this program again for one fresh round; false when it could not run or said nothing.
-bool run_fresh(const std::string& spec, Figures& f) {
+bool RunFreshRound(const std::string& spec, FreshFigures& f) {
   int out[2];
   if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -187,15 +185,7 @@ bool run_fresh(const std::string& spec, Figures& f) {
 }
 
 void fresh_figure(benchmark::State& state, const std::string& who, const std::string& kind, int n) {
-  const std::string spec = spec_of(who, kind, n);
-  Figures f;
-  for (auto _ : state) {
-    if (!run_fresh(spec, f)) {
-      state.SkipWithError("the fresh process failed");
-      return;
-    }
-    state.SetIterationTime(f.first_us * n * 1e-6);
-  }
+  const FreshFigures f = TimeFreshRounds(state, spec_of(who, kind, n), n, true);
   state.counters["first_us"] = f.first_us;
   state.counters["warm_us"] = f.warm_us;
   state.counters["faults"] = f.first_faults;
@@ -228,17 +218,31 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 }  // namespace
 
+FreshFigures TimeFreshRounds(benchmark::State& state, const std::string& spec, int n, bool first) {
+  FreshFigures f;
+  for (auto _ : state) {
+    if (!RunFreshRound(spec, f)) {
+      state.SkipWithError("the round's process failed");
+      return {};
+    }
+    state.SetIterationTime((first ? f.first_us : f.warm_us) * n * 1e-6);
+  }
+  return f;
+}
+
 int FreshRound(const std::string& spec) {
   const std::vector<std::string> part = split(spec, '/');
   if (part.size() < 3) return 1;
   const std::string who = part[0], kind = part[1];
   const int n = std::stoi(part[2]);
-  Figures f;
+  FreshFigures f;
   if (who == "plain") {
     if (part.size() != 4) return 1;
     std::vector<std::size_t> sizes;
     for (const std::string& bytes : split(part[3], ',')) sizes.push_back(std::stoul(bytes));
     f = measure([&] { plain_round(kind, n, sizes); }, n);
+  } else if (who == "alone") {
+    f = measure([&] { FlatRound(kind, n); }, n);
   } else {
     InitEngineModule();
     TGlobal3D::InitGlobals();

@@ -1,16 +1,14 @@
 // What the object layer costs a program per object: pivots, cubes and brushes made and freed
 // through the program's commands (handles) and through the core's flat functions, at 1000 and at
-// 100000 objects, against the same flat functions before the object layer has started (measured
-// once at the start of the run, since the layer cannot be stopped again). Pivots and cubes are
-// freed oldest first, as a program walking its list frees them; brushes newest first. Also a chain
+// 100000 objects, against the same flat functions before the object layer has started (each road
+// in processes of its own, since the layer cannot be stopped again). Pivots and cubes are freed
+// oldest first, as a program walking its list frees them; brushes newest first. Also a chain
 // of actions built, run and freed, at 1000 and at 100000 actions. The same rounds can be run alone
 // for an instruction counter (CountRounds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -61,22 +59,10 @@ namespace {
 
 constexpr int kSizes[] = {1000, 100000};
 const char* const kKinds[] = {"pivots", "cubes", "brushes"};
-
-double seconds_of(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string alone_key(const std::string& kind, int n) { return kind + "/" + std::to_string(n); }
-
-// Microseconds an object through the flat functions before the object layer started; the best of
-// three rounds after one that lets the heap grow. Measured only when a run selects the
-// make-and-free benchmarks.
-std::map<std::string, double>& alone_figures() {
-  static std::map<std::string, double> figures;
-  return figures;
-}
+// The core alone (the flat functions before the object layer has started), the same functions with
+// the layer started, and the program's commands.
+const char* const kWhos[] = {"alone", "flat", "handles"};
+constexpr int kProcesses = 3;  // processes a figure; the median stands for them
 
 std::string bench_name(const std::string& who, const std::string& kind, int n) {
   return "objects/" + who + "/" + kind + "/" + std::to_string(n);
@@ -87,17 +73,12 @@ void start_object_layer() {
   TGlobal3D::InitGlobals();
 }
 
-void per_object_counter(benchmark::State& state, int n) {
-  state.counters["per_object_us"] =
-      benchmark::Counter(n * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void run_round(benchmark::State& state, bool handles, const std::string& kind, int n) {
-  start_object_layer();
-  auto round = [&] { handles ? HandleRound(kind, n) : FlatRound(kind, n); };
-  round();
-  for (auto _ : state) round();
-  per_object_counter(state, n);
+// Each road's rounds run in a process of their own started for them, the same for the three, so
+// that no road finds a heap that another one's rounds (or the run's other benchmarks) left behind:
+// the time of a round of a thousand pivots depends more on that than on the road. The figure is a
+// warm round's, the best after the first.
+void make_and_free(benchmark::State& state, const std::string& spec, int n) {
+  state.counters["per_object_us"] = TimeFreshRounds(state, spec, n, false).warm_us;
 }
 
 // A chain of n actions on one pivot, each one step long: built by appending every new action to
@@ -121,18 +102,21 @@ void action_chain(benchmark::State& state, int n) {
     }
   }
   FreeEntity_(pivot);
-  per_object_counter(state, n);
+  state.counters["per_object_us"] =
+      benchmark::Counter(n * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
   for (const char* kind : kKinds)
     for (int n : kSizes)
-      for (bool handles : {false, true}) {
-        const std::string name = bench_name(handles ? "handles" : "flat", kind, n);
-        const std::string k = kind;
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { run_round(s, handles, k, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
+      for (const char* who : kWhos) {
+        const std::string name = bench_name(who, kind, n), spec = name.substr(std::string("objects/").size());
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { make_and_free(s, spec, n); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(kProcesses)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
       }
   for (int n : kSizes)
     benchmark::RegisterBenchmark(bench_name("core", "action_chain", n).c_str(),
@@ -169,35 +153,6 @@ int CountRounds(const std::string& spec) {
   return 0;
 }
 
-// Whether the run's filter selects any of the make-and-free benchmarks, read as the benchmark
-// library reads it: a regular expression, or one whose match is excluded after a leading '-'.
-bool handle_benchmarks_selected() {
-  std::string filter = benchmark::GetBenchmarkFilter();
-  if (filter.empty() || filter == "all") return true;
-  const bool negative = filter[0] == '-';
-  if (negative) filter.erase(0, 1);
-  const std::regex pattern(filter);
-  for (const char* kind : kKinds)
-    for (int n : kSizes)
-      for (const char* who : {"flat", "handles"})
-        if (std::regex_search(bench_name(who, kind, n), pattern) != negative) return true;
-  return false;
-}
-
-void MeasureBeforeTheObjectLayer() {
-  if (!handle_benchmarks_selected()) return;
-  for (const char* kind : kKinds)
-    for (int n : kSizes) {
-      FlatRound(kind, n);
-      double best = 0;
-      for (int round = 0; round < 3; ++round) {
-        const double s = seconds_of([&] { FlatRound(kind, n); });
-        if (round == 0 || s < best) best = s;
-      }
-      alone_figures()[alone_key(kind, n)] = best * 1e6 / n;
-    }
-}
-
 void PrintHandleTable(const std::map<std::string, double>& times) {
   auto per_object = [&](const std::string& name, int n) {
     auto it = times.find(name);
@@ -207,7 +162,7 @@ void PrintHandleTable(const std::map<std::string, double>& times) {
               "flat/alone", "hand/alone");
   for (const char* kind : kKinds)
     for (int n : kSizes) {
-      const double alone = alone_figures()[alone_key(kind, n)];
+      const double alone = per_object(bench_name("alone", kind, n), n);
       const double flat = per_object(bench_name("flat", kind, n), n);
       const double handles = per_object(bench_name("handles", kind, n), n);
       const std::string label = std::to_string(n) + " " + kind;
