@@ -1,7 +1,8 @@
 // Chaining running actions: n actions running on one pivot, then every second one appended to
-// the one before it, which takes it out of the running list. At three sizes, each ten times the
-// last, the time per append should stay the same; it is read against making an action, timed in
-// the same round.
+// the one before it, which takes it out of the running list; then the pivot freed, and its actions
+// with it, with the object layer started as a program has it. At three sizes, each ten times the
+// last, the time per append and per action freed should stay the same; the append is read against
+// making an action, timed in the same round.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 
 #include "engine/core/motion/action.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/objects/registry/module.h"
+#include "engine/objects/world/global3d.h"
 
 namespace bench {
 
@@ -21,7 +24,9 @@ void append_running(benchmark::State& state) {
   const int n = int(state.range(0));
   std::vector<Action*> made;
   made.reserve(std::size_t(n));
-  double appends = 0, creates = 0;
+  InitEngineModule();
+  TGlobal3D::InitGlobals();
+  double appends = 0, creates = 0, frees = 0;
   for (auto _ : state) {
     Pivot* pivot = Pivot::CreatePivot(nullptr);
     made.clear();
@@ -37,12 +42,15 @@ void append_running(benchmark::State& state) {
       state.SkipWithError("the appends left another running list");
       return;
     }
+    const Clock::time_point freeing = Clock::now();
     pivot->FreeEntity();  // and its actions with it
+    frees += std::chrono::duration<double>(Clock::now() - freeing).count();
   }
   const double per_append = appends / double(state.iterations()) / double(n / 2);
   const double per_create = creates / double(state.iterations()) / double(n);
   state.counters["us_per_append"] = per_append * 1e6;
   state.counters["x_create"] = per_append / per_create;
+  state.counters["us_per_free"] = frees / double(state.iterations()) / double(n) * 1e6;
 }
 
 const bool registered = [] {

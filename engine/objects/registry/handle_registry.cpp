@@ -6,6 +6,7 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/motion/action.h"
 #include "engine/core/motion/bone.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
@@ -393,9 +394,10 @@ void handle_action_freed(Action* action) {
     list_remove(Registry::action_list, h.get());
     h->DropFields();
   }
-  Registry::action_list_id = cursor_without(
-      kClassAction, kActionList_action_list,
-      occurrences(kClassAction, kActionList_action_list, StaticListNextAction, [&](Action* a) { return a == action; }));
+  // Read from the action's place in the running registry, so that freeing an action costs the same
+  // however many are running.
+  Registry::action_list_id = cursor_without(kClassAction, kActionList_action_list,
+                                            entries_in(Action::action_list, action, action->running_place));
 }
 
 namespace {
