@@ -207,8 +207,8 @@ std::shared_ptr<TEntity> detach_entity_handle(TEntity& h) {
   return taken;
 }
 
-void handle_entity_freed(Entity* ent) {
-  if (!ent || ent == core_root()) return;
+std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
+  if (!ent || ent == core_root()) return nullptr;
   // The entity's memory is still there: its slot gives the map's handle without a search. The map's
   // own reference, taken out with its entry, keeps the handle alive to the end.
   TEntity* const h = slot_handle(ent);
@@ -286,16 +286,14 @@ void handle_entity_freed(Entity* ent) {
   TEntity* const owner = core_parent && core_parent != core_root() ? slot_handle(core_parent) : TGlobal3D::root_ent.get();
   if (live_owner(owner)) owner->child_list_id = children_without(owner->instance, ent);
   if (old_parent != owner && live_owner(old_parent)) old_parent->child_list_id = children_without(old_parent->instance, ent);
+  return kept;
 }
 
 namespace {
 
 // The core's notice of a freed entity: the handle side, after which a kept handle reaches nothing.
 void entity_freed_notice(Entity* ent) {
-  TEntity* const h = ent && ent != core_root() ? slot_handle(ent) : nullptr;
-  const std::shared_ptr<TEntity> kept = h ? h->shared_from_this() : nullptr;
-  handle_entity_freed(ent);
-  if (kept) kept->instance = nullptr;
+  if (const std::shared_ptr<TEntity> kept = handle_entity_freed(ent)) kept->instance = nullptr;
 }
 
 }  // namespace

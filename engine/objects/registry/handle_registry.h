@@ -185,8 +185,9 @@ bool follow_append(HandleList<H>& mirror, int& cursor, int code, int list, Next 
 // The handle side of a core free: the object's handle (if any) leaves every map, mirror and the
 // queue, its exists flag drops to 0, and the mirrors' cursors stop counting the object. Safe to
 // run more than once for one free, and for objects that never had a handle; run while the core
-// object's memory is still there.
-void handle_entity_freed(Entity* ent);
+// object's memory is still there. An entity's gives the entity map's reference to its handle
+// (null when the map held none), which keeps the handle alive while the caller holds it.
+std::shared_ptr<TEntity> handle_entity_freed(Entity* ent);
 void handle_brush_freed(Brush* brush);
 void handle_texture_freed(Texture* tex);
 void handle_surface_freed(Surface* surf);

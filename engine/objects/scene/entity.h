@@ -204,7 +204,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   // Brings the pickable mirror in step after this entity's pick mode may have changed.
   void follow_pick_registry();
 
-  friend void handle_entity_freed(Entity* ent);
+  friend std::shared_ptr<TEntity> handle_entity_freed(Entity* ent);
   friend std::shared_ptr<TEntity> detach_entity_handle(TEntity& h);
 };
 
