@@ -1,4 +1,5 @@
-// Small files that promise large images, and models that name one file many times. Each hostile
+// Small files that promise large images (as textures, through the pixmap chain and as a
+// geosphere's heights), and models that name one file many times. Each hostile
 // file is loaded beside a real file of its size in the same run: x_real is the hostile load's time
 // over the real one's, rss_mb how far the process's peak memory rose in the benchmark. Claimed
 // sides 1024, 4096 and 16384; repeated names 10, 100 and 1000.
@@ -19,6 +20,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/special/geosphere.h"
 #include "engine/objects/material/image_loader.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -107,6 +109,13 @@ void core_texture(const std::string& path) {
 }
 
 void pixmap_chain(const std::string& path) { platform::LoadPixmap(path); }
+
+// A file that does not load gives the plain sphere of grid 256, as the real file of a few pixels
+// does not: the figure to read is the memory.
+void core_geosphere(const std::string& path) {
+  std::string file = path;
+  Geosphere::LoadGeosphere(file, nullptr)->FreeEntity();
+}
 
 void images(benchmark::State& state, const ImageCase& c, int side, void (*load)(const std::string&)) {
   InitTextureLoaderChain();
@@ -233,6 +242,8 @@ const bool registered = [] {
           [&c, side](benchmark::State& s) { images(s, c, side, core_texture); });
       add("headers/" + std::string(c.what) + "/" + std::to_string(side) + "/pixmap_chain",
           [&c, side](benchmark::State& s) { images(s, c, side, pixmap_chain); });
+      add("headers/" + std::string(c.what) + "/" + std::to_string(side) + "/geosphere",
+          [&c, side](benchmark::State& s) { images(s, c, side, core_geosphere); });
     }
     add("headers/dds_unknown_cube/" + std::to_string(side) + "/core", [side](benchmark::State& s) { dds_cube(s, side); });
   }

@@ -56,7 +56,8 @@
 // The engine's debug log: its diagnostic lines, dropped unless the program installs a hook
 // (platform::SetDebugLogHook(hook), which returns the hook it replaces; an empty hook drops them
 // again). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
-// LoadMaterial, LoadBrush, LoadSprite, LoadTerrain) puts one line on it naming the file and why:
+// LoadMaterial, LoadBrush, LoadSprite, LoadTerrain, LoadGeosphere) puts one line on it naming the
+// file and why:
 // "LoadMesh: cannot load ship.b3d: no such file". What the engine prints to standard output stays there.
 #include "platform/debug_log.h"
 
@@ -408,6 +409,7 @@ int UpdateTerrain(const TerrainH& terrain);                                 // r
 using GeosphereH = std::shared_ptr<TGeosphere>;
 using OcTreeH = std::shared_ptr<TOcTree>;
 GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         // planet of heights 0 on that grid
+// LoadGeosphere: a file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit

@@ -222,6 +222,9 @@ TEST_F(FirstProgram, HearsWhyALoadFailedOnTheDebugLog) {
       {"LoadTerrain", missing + ".png", [&] { return LoadTerrain(missing + ".png") != nullptr; }, "no such file"},
       {"LoadTerrain", junk + ".png", [&] { return LoadTerrain(junk + ".png") != nullptr; }, "not an image"},
       {"LoadTerrain", black, [&] { return LoadTerrain(black) != nullptr; }, ""},
+      {"LoadGeosphere", missing + ".png", [&] { return LoadGeosphere(missing + ".png") != nullptr; }, "no such file"},
+      {"LoadGeosphere", junk + ".png", [&] { return LoadGeosphere(junk + ".png") != nullptr; }, "not an image"},
+      {"LoadGeosphere", black, [&] { return LoadGeosphere(black) != nullptr; }, ""},
       {"LoadTexture", black, [&] { return LoadTexture(black) != nullptr; }, ""},
   };
   for (const Case& c : cases) {

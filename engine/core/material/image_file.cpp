@@ -120,16 +120,17 @@ bool ReadImageHeader(const unsigned char* b, long long size, ImageHeader& out) {
   return true;
 }
 
-unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height) {
+unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height,
+                                int components) {
   ByteSource source{bytes, size};
   int channels = 0;
   std::unique_ptr<unsigned char, ImageFile::FreePixels> pixels(
-      stbi_load_from_callbacks(&kCallbacks, &source, &width, &height, &channels, 4));
+      stbi_load_from_callbacks(&kCallbacks, &source, &width, &height, &channels, components));
   if (!pixels || source.past_end || width <= 0 || height <= 0) return nullptr;
   return pixels.release();
 }
 
-bool ImageFile::Load(const std::string& name, int max_side) {
+bool ImageFile::Load(const std::string& name, int max_side, int components) {
   pixels.reset();
   width = height = 0;
   File* file = File::ReadFile(name);
@@ -148,7 +149,7 @@ bool ImageFile::Load(const std::string& name, int max_side) {
   File::CloseFile(file);
   if (!ok) return false;
   int w = 0, h = 0;
-  pixels.reset(DecodeImageBytes(bytes.data(), size, w, h));
+  pixels.reset(DecodeImageBytes(bytes.data(), size, w, h, components));
   if (!pixels || w != header.width || h != header.height) {
     pixels.reset();
     return false;

@@ -12,12 +12,13 @@ struct ImageFile {
   struct FreePixels {
     void operator()(unsigned char* p) const;
   };
-  std::unique_ptr<unsigned char, FreePixels> pixels;  // width x height x 4 bytes
+  std::unique_ptr<unsigned char, FreePixels> pixels;  // width x height x components bytes
   int width = 0, height = 0;
 
-  // The decoded image of the file, or false (nothing decoded) when it cannot be read or decoded,
-  // when a side is longer than max_side, or when its bytes end before the image its header promises.
-  bool Load(const std::string& name, int max_side = kImageMaxSide);
+  // The decoded image of the file, as RGBA (components 4) or grey (1), or false (nothing decoded)
+  // when it cannot be read or decoded, when a side is longer than max_side, or when its bytes end
+  // before the image its header promises.
+  bool Load(const std::string& name, int max_side = kImageMaxSide, int components = 4);
 };
 
 // What an image file's header promises: its sides, and the fewest bytes any file with that header
@@ -31,6 +32,8 @@ struct ImageHeader {
 // bytes hold no such header.
 bool ReadImageHeader(const unsigned char* bytes, long long size, ImageHeader& out);
 
-// Decodes a whole image file in memory to RGBA; null when it does not decode, or when the decoder
-// had to read past the last byte (it would fill what is missing with zeros).
-unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height);
+// Decodes a whole image file in memory to RGBA (components 4) or grey (1); null when it does not
+// decode, or when the decoder had to read past the last byte (it would fill what is missing with
+// zeros).
+unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height,
+                                int components = 4);

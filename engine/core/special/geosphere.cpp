@@ -2,16 +2,15 @@
 // coordinates and normals, the height edit by image position, copying and freeing.
 #include "engine/core/special/geosphere.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/collision/coltree.h"
-#include "engine/core/scene/global.h"
 #include "engine/core/files/file.h"
+#include "engine/core/material/image_file.h"
+#include "engine/core/scene/global.h"
 
 namespace {
 
@@ -176,12 +175,12 @@ void Geosphere::UpdateSphereNormals(int turn) {
 
 Geosphere* Geosphere::LoadGeosphere(std::string& file, Entity* parent_ent) {
   file = File::ResourceFilePath(file);
-  int w = 0, h = 0, comps = 0;
-  unsigned char* pixels = file.empty() ? nullptr : stbi_load(file.c_str(), &w, &h, &comps, 1);
-  if (!pixels || w <= 0 || h <= 0) {
-    if (pixels) stbi_image_free(pixels);
-    return CreateGeosphere(256, parent_ent);
-  }
+  // Read as the texture loaders read images: a file whose bytes end before the image its header
+  // promises is refused like an undecodable one, so that a few bytes cannot ask for gigabytes.
+  ImageFile image;
+  if (file.empty() || !image.Load(file, kImageMaxSide, 1)) return CreateGeosphere(256, parent_ent);
+  const int w = image.width, h = image.height;
+  const unsigned char* pixels = image.pixels.get();
   Geosphere* geo = CreateGeosphere(w, parent_ent);
   const int n = static_cast<int>(geo->size);
   const float q = geo->quarter;
@@ -205,7 +204,6 @@ Geosphere* Geosphere::LoadGeosphere(std::string& file, Entity* parent_ent) {
       mp[2] = static_cast<float>(pixel(row - 1, col) - pixel(row + 1, col));
     }
   }
-  stbi_image_free(pixels);
   geo->UpdateSphereNormals(1);
   return geo;
 }

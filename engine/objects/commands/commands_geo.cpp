@@ -1,7 +1,12 @@
 // The program's geosphere and octree commands: creation, heights, counts and filing meshes.
+#include <algorithm>
+#include <string>
 #include <utility>
 
+#include "engine/core/material/image_file.h"
+#include "engine/core/special/geosphere.h"
 #include "engine/objects/commands/commands_call.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/special/geosphere.h"
 #include "engine/objects/special/octree.h"
 #include "engine/objects/registry/core_object.h"
@@ -21,8 +26,15 @@ R on_live(const H& handle, M method, Args&&... args) {
 GeosphereH CreateGeosphere(int grid_size, const Ent& parent) {
   return commands::made_under(parent, &TGeosphere::CreateGeosphere, grid_size);
 }
+// A geosphere whose image does not load is the plain sphere of grid 256, which is reported.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent) {
-  return commands::made_under(parent, &TGeosphere::LoadGeosphere, file);
+  GeosphereH geo = commands::made_under(parent, &TGeosphere::LoadGeosphere, file);
+  if (Geosphere* core = static_cast<Geosphere*>(core_of(geo)); core && core->size == 128) {
+    const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
+    if (const std::string reason = flat ? commands::HeightImageFailure(file, kImageMaxSide) : ""; !reason.empty())
+      commands::LogFailedLoad("LoadGeosphere", file, reason + "; a plain sphere of grid 256 instead");
+  }
+  return geo;
 }
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height) {
   return on_live<int>(geo, &TGeosphere::ModifyGeosphere, x, z, height);

@@ -33,7 +33,7 @@ TerrainH LoadTerrain(const std::string& file, const Ent& parent) {
   TerrainH terrain = commands::made_under(parent, &TTerrain::LoadTerrain, file);
   if (Terrain* core = static_cast<Terrain*>(core_of(terrain)); core && core->size == 128) {
     const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
-    if (const std::string reason = flat ? commands::HeightImageFailure(file) : ""; !reason.empty())
+    if (const std::string reason = flat ? commands::HeightImageFailure(file, Terrain::kMaxSize) : ""; !reason.empty())
       commands::LogFailedLoad("LoadTerrain", file, reason + "; a flat terrain of grid 128 instead");
   }
   return terrain;

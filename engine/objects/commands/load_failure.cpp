@@ -3,9 +3,9 @@
 #include "engine/objects/commands/load_failure.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/material/image_file.h"
-#include "engine/core/special/terrain.h"
 #include "engine/objects/world/global3d.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -50,12 +50,12 @@ std::string ModelFailure(const std::string& file) {
   return "not a valid " + platform::Upper(ext) + " file, or damaged or cut short";
 }
 
-std::string HeightImageFailure(const std::string& file) {
+std::string HeightImageFailure(const std::string& file, int max_side) {
   if (!image_file_there(file)) return "no such file";
   ImageFile image;
   if (!image.Load(platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file)))
     return "not an image the loaders read, or damaged";
-  if (std::min(image.width, image.height) > Terrain::kMaxSize) return "more than 4096 pixels a side";
+  if (std::min(image.width, image.height) > max_side) return "more than " + std::to_string(max_side) + " pixels a side";
   return "";
 }
 

@@ -12,7 +12,8 @@ void LogFailedLoad(std::string_view command, const std::string& file, std::strin
 std::string ImageFailure(const std::string& file);
 // Why a model file gave no mesh: not there, no reader switched on for it, or its reader refused it.
 std::string ModelFailure(const std::string& file);
-// Why a height image gave only the flat default grid, or "" when it is an image that gives one.
-std::string HeightImageFailure(const std::string& file);
+// Why a height image gave only the flat default grid, or "" when it is an image that gives one;
+// max_side is the longest shorter side the grid is made from.
+std::string HeightImageFailure(const std::string& file, int max_side);
 
 }  // namespace commands

@@ -1,5 +1,6 @@
 // Image files whose headers promise more than their bytes hold, and images wider than a texture:
-// failed loads through the image decoder, the texture loader and a model that names them; real
+// failed loads through the image decoder, the texture loader, the geosphere loader and a model
+// that names them; real
 // files beside them keep their pixels; a model naming one file many times opens it once.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "tests/support/image_headers.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/core/readers/b3d_reader.h"
+#include "engine/core/special/geosphere.h"
 #include "tests/core/readers/b3d_test_files.h"
 #include "tests/support/gl_context.h"
 #include "tools/b3d_writer/b3d_shapes.h"
@@ -55,6 +58,14 @@ TEST(ImageFileHeaders, FilesThatPromiseMoreThanTheyHoldAreFailedLoadsOnEveryRoad
     EXPECT_EQ(LoadTexture_(path.c_str(), 1 + Texture::kCubeMap, nullptr), nullptr) << c.what << ", cube map";
     EXPECT_EQ(LoadAnimTexture_(path.c_str(), 1, 8, 8, 0, 4, nullptr), nullptr) << c.what << ", frames";
     EXPECT_EQ(Texture::tex_list.size(), cached) << c.what;
+
+    // A geosphere of the file is the plain sphere of an image that does not load.
+    std::string named = path;
+    Geosphere* geo = Geosphere::LoadGeosphere(named, nullptr);
+    ASSERT_NE(geo, nullptr) << c.what;
+    EXPECT_EQ(geo->size, 128) << c.what;
+    EXPECT_TRUE(std::all_of(geo->HeightMap.begin(), geo->HeightMap.end(), [](float h) { return h == 0; })) << c.what;
+    geo->FreeEntity();
 
     // A model that names the file loads without it, on both the animated and the static road.
     b3dw::Model model = b3dw::Cube(c.name);
