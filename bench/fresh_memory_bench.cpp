@@ -1,6 +1,7 @@
 // What a program pays the first time it makes its objects: a round of making and freeing pivots,
 // cubes or brushes, through the core's flat functions and through the program's commands, each
-// run in a process of its own started for it, so that the round finds the heap as a program's
+// run in a process of its own started for it (every one on the same processor), so that the round
+// finds the heap as a program's
 // level does: fresh pages, no memory kept from before, and the C library's allocator as it comes
 // (the benchmark program's own allocator settings are made after the fresh round has run, and its
 // environment is passed on without the allocator's variables). Beside each first round: a warm
@@ -9,6 +10,7 @@
 // whole as a constructor writes them and kept in a vector as the round keeps its objects.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +161,23 @@ std::vector<char*> plain_environment() {
   return env;
 }
 
+// The processor every fresh process runs on: the last one the program may use. On this virtual
+// machine one process's figures moved by up to a half from one processor to the next (1,000 pivot
+// handles over the core alone 2.5-3.4, 100,000 brushes 2.7-3.8, in three runs of the make-and-free
+// table; 2.5-2.6 and 2.4-2.7 in three with every process on one), so the roads compared all run
+// on the same one.
+int fresh_cpu() {
+  static const int cpu = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+      if (CPU_ISSET(c, &allowed)) return c;
+    return -1;
+  }();
+  return cpu;
+}
+
 // Runs this program again for one fresh round; false when it could not run or said nothing.
 bool RunFreshRound(const std::string& spec, FreshFigures& f) {
   int out[2];
@@ -171,7 +190,16 @@ bool RunFreshRound(const std::string& spec, FreshFigures& f) {
   char* argv[] = {program.data(), flag.data(), arg.data(), nullptr};
   std::vector<char*> env = plain_environment();
   pid_t child = 0;
+  // The child takes the spawning thread's processors; this thread's own are put back after.
+  cpu_set_t own, one;
+  CPU_ZERO(&one);
+  const bool pinned = fresh_cpu() >= 0 && sched_getaffinity(0, sizeof own, &own) == 0;
+  if (pinned) {
+    CPU_SET(fresh_cpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, env.data());
+  if (pinned) sched_setaffinity(0, sizeof own, &own);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string said;
