@@ -162,10 +162,10 @@ std::vector<char*> plain_environment() {
 }
 
 // The processor every fresh process runs on: the last one the program may use. On this virtual
-// machine one process's figures moved by up to a half from one processor to the next (1,000 pivot
-// handles over the core alone 2.5-3.4, 100,000 brushes 2.7-3.8, in three runs of the make-and-free
-// table; 2.5-2.6 and 2.4-2.7 in three with every process on one), so the roads compared all run
-// on the same one.
+// machine one process's figures moved by up to a half from one processor to the next (100,000
+// pivot handles over the core alone 2.6-3.4, 100,000 brushes 2.7-3.8, in three runs of the
+// make-and-free table; 2.5 and 2.4-2.7 in three with every process on one), so the roads compared
+// all run on the same one.
 int fresh_cpu() {
   static const int cpu = [] {
     cpu_set_t allowed;
