@@ -47,9 +47,10 @@ struct FreshFigures {
   double warm_faults = 0;   // the warm rounds
 };
 // A benchmark's iterations, each spec's rounds in a fresh process (this program run again with its
-// environment less the allocator's variables), timed by the first round (first)
-// or by the best warm round; gives the last process's figures (none when one failed, and the
-// benchmark is skipped with the reason).
+// environment less the allocator's variables), timed by the first round (first) or by the best
+// warm round; gives the last process's figures (none when one failed, and the benchmark is skipped
+// with the reason). A figure is run in kFreshProcesses processes, and their median stands for them.
+inline constexpr int kFreshProcesses = 3;
 FreshFigures TimeFreshRounds(benchmark::State& state, const std::string& spec, int n, bool first);
 void PrintFreshMemoryTable(const std::map<std::string, double>& times);
 

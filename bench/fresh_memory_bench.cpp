@@ -1,13 +1,13 @@
 // What a program pays the first time it makes its objects: a round of making and freeing pivots,
 // cubes or brushes, through the core's flat functions and through the program's commands, each
 // run in a process of its own started for it (every one on the same processor), so that the round
-// finds the heap as a program's
-// level does: fresh pages, no memory kept from before, and the C library's allocator as it comes
-// (the benchmark program's own allocator settings are made after the fresh round has run, and its
-// environment is passed on without the allocator's variables). Beside each first round: a warm
-// round in the same process (the best of those after it; all in processor time), and the floor, a first round in a fresh
-// process of plain new and delete of blocks of the byte sizes the round's objects have, written
-// whole as a constructor writes them and kept in a vector as the round keeps its objects.
+// finds the heap as a program's level does: fresh pages, no memory kept from before, and the C
+// library's allocator as it comes (the benchmark program's own allocator settings are made after
+// the fresh round has run, and its environment is passed on without the allocator's variables).
+// Beside each first round: a warm round in the same process (the best of those after it; all in
+// processor time), and the floor, a first round in a fresh process of plain new and delete of
+// blocks of the byte sizes the round's objects have, written whole as a constructor writes them
+// and kept in a vector as the round keeps its objects.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -50,13 +50,11 @@ const char* const kFreshKinds[] = {"pivots", "cubes", "brushes"};
 // Who makes the objects: the core's flat functions, the program's commands, and the plain-new
 // floor of each.
 const char* const kFreshWhos[] = {"floor_flat", "flat", "floor_handles", "handles"};
-constexpr int kProcesses = 3;  // fresh processes a figure; the median stands for them
 // Warm rounds after the first: three at least, and enough for 100,000 objects, so that a round of a
 // thousand small objects is not one timer tick's worth.
 int warm_rounds(int n) { return std::max(3, 100000 / n); }
 // A handle and its reference counts share one block.
 constexpr std::size_t kCountBytes = 16;
-
 
 long page_faults() {
   rusage usage{};
@@ -229,7 +227,7 @@ const bool registered = [] {
                                      [=](benchmark::State& s) { fresh_figure(s, w, k, n); })
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(kProcesses)
+            ->Repetitions(kFreshProcesses)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
       }

@@ -62,7 +62,6 @@ const char* const kKinds[] = {"pivots", "cubes", "brushes"};
 // The core alone (the flat functions before the object layer has started), the same functions with
 // the layer started, and the program's commands.
 const char* const kWhos[] = {"alone", "flat", "handles"};
-constexpr int kProcesses = 3;  // processes a figure; the median stands for them
 
 std::string bench_name(const std::string& who, const std::string& kind, int n) {
   return "objects/" + who + "/" + kind + "/" + std::to_string(n);
@@ -114,7 +113,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { make_and_free(s, spec, n); })
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(kProcesses)
+            ->Repetitions(kFreshProcesses)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
       }

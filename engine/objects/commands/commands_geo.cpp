@@ -1,5 +1,4 @@
 // The program's geosphere and octree commands: creation, heights, counts and filing meshes.
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -29,11 +28,8 @@ GeosphereH CreateGeosphere(int grid_size, const Ent& parent) {
 // A geosphere whose image does not load is the plain sphere of grid 256, which is reported.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent) {
   GeosphereH geo = commands::made_under(parent, &TGeosphere::LoadGeosphere, file);
-  if (Geosphere* core = static_cast<Geosphere*>(core_of(geo)); core && core->size == 128) {
-    const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
-    if (const std::string reason = flat ? commands::HeightImageFailure(file, kImageMaxSide) : ""; !reason.empty())
-      commands::LogFailedLoad("LoadGeosphere", file, reason + "; a plain sphere of grid 256 instead");
-  }
+  commands::ReportDefaultHeights("LoadGeosphere", file, static_cast<Geosphere*>(core_of(geo)), kImageMaxSide,
+                                 "a plain sphere of grid 256 instead");
   return geo;
 }
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height) {

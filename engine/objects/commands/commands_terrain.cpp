@@ -1,5 +1,4 @@
 // The program's terrain commands: creation, heights, coordinates, detail and drawing.
-#include <algorithm>
 #include <utility>
 
 #include "engine/core/special/terrain.h"
@@ -31,11 +30,8 @@ TerrainH CreateTerrain(int grid_size, const Ent& parent) {
 // A terrain whose image does not load is a flat grid of 128, which is reported.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent) {
   TerrainH terrain = commands::made_under(parent, &TTerrain::LoadTerrain, file);
-  if (Terrain* core = static_cast<Terrain*>(core_of(terrain)); core && core->size == 128) {
-    const bool flat = std::all_of(core->HeightMap.begin(), core->HeightMap.end(), [](float h) { return h == 0; });
-    if (const std::string reason = flat ? commands::HeightImageFailure(file, Terrain::kMaxSize) : ""; !reason.empty())
-      commands::LogFailedLoad("LoadTerrain", file, reason + "; a flat terrain of grid 128 instead");
-  }
+  commands::ReportDefaultHeights("LoadTerrain", file, static_cast<Terrain*>(core_of(terrain)), Terrain::kMaxSize,
+                                 "a flat terrain of grid 128 instead");
   return terrain;
 }
 int ModifyTerrain(const TerrainH& terrain, int x, int z, float height) {

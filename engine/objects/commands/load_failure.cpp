@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/material/image_file.h"
+#include "engine/core/special/terrain.h"
 #include "engine/objects/world/global3d.h"
 #include "platform/debug_log.h"
 #include "platform/filesystem.h"
@@ -50,13 +51,24 @@ std::string ModelFailure(const std::string& file) {
   return "not a valid " + platform::Upper(ext) + " file, or damaged or cut short";
 }
 
-std::string HeightImageFailure(const std::string& file, int max_side) {
-  if (!image_file_there(file)) return "no such file";
-  ImageFile image;
-  if (!image.Load(platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file)))
-    return "not an image the loaders read, or damaged";
-  if (std::min(image.width, image.height) > max_side) return "more than " + std::to_string(max_side) + " pixels a side";
-  return "";
+void ReportDefaultHeights(std::string_view command, const std::string& file, const Terrain* made, int max_side,
+                          std::string_view instead) {
+  if (!made || made->size != 128) return;
+  if (!std::all_of(made->HeightMap.begin(), made->HeightMap.end(), [](float h) { return h == 0; })) return;
+  // An image of grid 128 whose heights are all 0 loads and gives this grid too.
+  std::string reason;
+  if (!image_file_there(file)) {
+    reason = "no such file";
+  } else {
+    ImageFile image;
+    if (!image.Load(platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file)))
+      reason = "not an image the loaders read, or damaged";
+    else if (std::min(image.width, image.height) > max_side)
+      reason = "more than " + std::to_string(max_side) + " pixels a side";
+    else
+      return;
+  }
+  LogFailedLoad(command, file, reason + "; " + std::string(instead));
 }
 
 }  // namespace commands

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class Terrain;
+
 namespace commands {
 
 void LogFailedLoad(std::string_view command, const std::string& file, std::string_view reason);
@@ -12,8 +14,10 @@ void LogFailedLoad(std::string_view command, const std::string& file, std::strin
 std::string ImageFailure(const std::string& file);
 // Why a model file gave no mesh: not there, no reader switched on for it, or its reader refused it.
 std::string ModelFailure(const std::string& file);
-// Why a height image gave only the flat default grid, or "" when it is an image that gives one;
-// max_side is the longest shorter side the grid is made from.
-std::string HeightImageFailure(const std::string& file, int max_side);
+// After a load from a height image: when what it made is the default grid (size 128, every height
+// 0) because the file did not load, the failed-load line, its reason followed by instead (what was
+// made in its place); max_side is the longest shorter side a grid is made from.
+void ReportDefaultHeights(std::string_view command, const std::string& file, const Terrain* made, int max_side,
+                          std::string_view instead);
 
 }  // namespace commands
