@@ -82,8 +82,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 # a garbage range for a block of dynamic thread-local storage now and then (one of the GL driver's,
 # which is loaded at run time; seen as "DTLS 11 at 0x00000000292a-0x001800003a2c") and its exit-time
 # check then crashes after the test has passed ("Tracer caught signal 11"). Nothing of ours is held
-# by thread-local storage alone; what the dynamic loader and dlerror keep there is in
-# the suppressions.
+# by thread-local storage alone; what the dynamic loader and dlerror keep there is in the
+# suppressions.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \

@@ -1,7 +1,7 @@
 // Image files whose headers promise more than their bytes hold, and images wider than a texture:
 // failed loads through the image decoder, the texture loader, the geosphere loader and a model
-// that names them; real
-// files beside them keep their pixels; a model naming one file many times opens it once.
+// that names them; real files beside them keep their pixels; a model naming one file many times
+// opens it once.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
