@@ -29,6 +29,8 @@ struct InputState {
   std::array<bool, kKeyCount> pressed_unreported{};
   std::array<bool, kButtonCount + 1> button_down{};
   std::array<int, kButtonCount + 1> button_hits{};
+  // As pressed_unreported, for the buttons: a click between two polls reads as down once.
+  std::array<bool, kButtonCount + 1> button_pressed_unreported{};
   double wheel = 0;
   GLWindow* source = nullptr;
 };
@@ -116,6 +118,7 @@ void OnMouseButtonEvent(int glfw_button, int action) {
   if (action == GLFW_PRESS) {
     s.button_down[button] = true;
     ++s.button_hits[button];
+    s.button_pressed_unreported[button] = true;
   } else if (action == GLFW_RELEASE) {
     s.button_down[button] = false;
   }
@@ -185,7 +188,11 @@ int MouseHit(int button) {
 
 bool MouseDown(int button) {
   PollSystem();
-  return button >= 1 && button <= kButtonCount && state().button_down[button];
+  if (button < 1 || button > kButtonCount) return false;
+  InputState& s = state();
+  const bool down = s.button_down[button] || s.button_pressed_unreported[button];
+  s.button_pressed_unreported[button] = false;
+  return down;
 }
 
 namespace {

@@ -36,7 +36,8 @@ void FlushKeys();
 
 // Presses of the mouse button (1 left, 2 right, 3 middle) since its last MouseHit; reading clears it.
 int MouseHit(int button);
-// Whether the mouse button is held now.
+// Whether the mouse button is held now, or was pressed since this button was last asked about: a
+// click that began and ended between two queries reads as down once.
 bool MouseDown(int button);
 
 // Pointer position in pixels from the top-left corner of the source window's GL area.

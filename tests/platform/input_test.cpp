@@ -228,6 +228,27 @@ TEST_F(InputTest, ATapBetweenTwoPollsReadsAsDownOnce) {
   EXPECT_FALSE(platform::KeyDown(66));
 }
 
+// The buttons as the keys: a click pressed and released between two polls reads as down once.
+TEST_F(InputTest, AClickBetweenTwoPollsReadsAsDownOnce) {
+  ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 50) + " " + std::to_string(kY + 50)));
+  ASSERT_TRUE(xtest::WaitFor([] { return platform::MouseX() == 50; }));
+  // X numbers the buttons 1 left, 2 middle, 3 right.
+  for (int button : {1, 2, 3}) {
+    const std::string b = std::to_string(button == 1 ? 1 : 5 - button);
+    platform::MouseDown(button);
+    platform::MouseHit(button);
+    ASSERT_TRUE(xtest::Xdotool("click " + b)) << b;
+    // Both events reach the program before it next polls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(platform::MouseDown(button)) << b;
+    EXPECT_FALSE(platform::MouseDown(button)) << b << ": reported once";
+    EXPECT_EQ(platform::MouseHit(button), 1) << b;
+    for (int other : {1, 2, 3}) {
+      if (other != button) EXPECT_FALSE(platform::MouseDown(other)) << b << " clicked, " << other << " down";
+    }
+  }
+}
+
 TEST_F(InputTest, FlushKeysForgetsHitsAndHeldKeys) {
   ASSERT_TRUE(xtest::Xdotool("keydown Escape"));
   ASSERT_TRUE(xtest::WaitFor([] { return platform::KeyDown(27); }));
