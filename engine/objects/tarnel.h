@@ -77,6 +77,8 @@ std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
 Ent CopyEntity(const Ent& ent, const Ent& parent = nullptr);                      // copy with the subtree
+// Every Free command asked for from a callback during a draw waits until the draw ends: until then the
+// handle reads live (exists 1, its place), and the subtree freed is the one the entity has by then.
 int FreeEntity(const Ent& ent);                                                   // free with the subtree
 
 // Entities: placing and turning (pitch as the program sees it).
@@ -148,7 +150,11 @@ int Animate(const Ent& ent, int mode = 1, float speed = 1, int seq = 0, int tran
 int SetAnimTime(const Ent& ent, float time, int seq = 0);                                          // jump to a frame
 int SetAnimKey(const Ent& ent, float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);  // key the pose
 int AddAnimSeq(const Ent& ent, int frames);                                                        // new sequence
+// ExtractAnimSeq: frames first to last, both played, counted from seq's first frame (seq 0: the file's
+// frames); its AnimLength is last - first (0 to 39 gives 39), AnimTime runs from 0 to that.
 int ExtractAnimSeq(const Ent& ent, int first, int last, int seq = 0);  // sequence from a range
+// LoadAnimSeq reads a B3D file through the core's reader (as LoadMesh does after LibraryMeshes(1)),
+// which prints "Error: Can't Load File 'name'" to standard output for a damaged file.
 int LoadAnimSeq(const Ent& ent, const std::string& file);              // sequence from a file
 int Animating(const Ent& ent);                                         // 1 while animating
 int AnimSeq(const Ent& ent);                                           // current sequence
@@ -158,6 +164,7 @@ float AnimTime(const Ent& ent);                                        // curren
 // Entities: collisions.
 int EntityType(const Ent& ent, int type, int recursive = 0);                          // collision type
 int GetEntityType(const Ent& ent);                                                    // collision type
+// EntityRadius: radius_x across x and z, radius_y the ellipsoid's half-height (0: radius_x, a sphere).
 int EntityRadius(const Ent& ent, float radius_x, float radius_y = 0);                 // collision ellipsoid
 int EntityBox(const Ent& ent, float x, float y, float z, float w, float h, float d);  // collision box
 int ResetEntity(const Ent& ent);                                                      // forget collisions
@@ -299,6 +306,10 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
+// LoadAnimTexture's cube map: a strip of six frames holding, left to right, the faces -x, +z, +x, -z,
+// +y, -y (GL's faces; TextureFrames and TextureFaces change the order).
+// A DDS file's DXT image of a width not a multiple of 4 keeps its last block column; flipped (CubemapFlip),
+// a level of one block row and the middle row of an odd count are turned within their blocks too.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
@@ -327,6 +338,8 @@ int TextureAnIsotropic(const Tex& tex, float level);             // anisotropic 
 int TextureMultitex(const Tex& tex, float factor);               // interpolation factor of blend 8
 int TextureGLTexEnvi(const Tex& tex, int target, int parameter, int value);    // own GL environment entry
 int TextureGLTexEnvf(const Tex& tex, int target, int parameter, float value);  // own GL environment entry
+// SetCubeFace's faces: 0 -x, 1 +z, 2 +x, 3 -z, 4 -y, 5 +y (GL's faces; the last two are the strip's
+// other way round); BufferToTex, TexToBuffer, BackBufferToTex and CameraToTex use it.
 int SetCubeFace(const Tex& tex, int face);                       // cube face of the transfers, 0-5
 int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinates: 1 reflection, 2 normal
 int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
@@ -344,6 +357,7 @@ int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zb
 int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);       // clip range
 int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom);                               // zoom
 // CameraProjMode modes: 1 perspective (the default), 2 orthographic, any other no projection (identity).
+// The projection follows at once: CameraProjMatrix, CameraProject and CameraPick see it before a draw.
 int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode = 1);                         // projection
 // CameraFogMode modes: 0 (below 1) no fog, the default; 1 (or more) linear fog over CameraFogRange.
 int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode);                              // fog mode
@@ -361,6 +375,8 @@ float* CameraProjMatrix(const std::shared_ptr<TCamera>& cam);           // proje
 // Light kinds -1, -2 and -3: the same, casting no stencil shadows.
 std::shared_ptr<TLight> CreateLight(int type = 1, const Ent& parent = nullptr);            // new light; Null beyond 8
 int LightColor(const std::shared_ptr<TLight>& light, float red, float green, float blue);  // colour, 0-255
+// LightRange (1000 at first): point and spot lights fade as range / distance (full at the range, more
+// nearer); a directional light does not fade, and shadows only the casters nearer its position than that.
 int LightRange(const std::shared_ptr<TLight>& light, float range);                         // range
 int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float outer);       // spot cone
 
@@ -388,6 +404,8 @@ int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volu
 // Terrains.
 using TerrainH = std::shared_ptr<TTerrain>;
 int CopyList(HandleList<TTerrain>& list);                                   // rebuild the terrain mirror
+// A terrain's grid point (x, z), each 0 to the grid size, lies at its local (x, height times 30, -z): the
+// height scale is 30 and heights run 0-1, so the grid reaches from the origin along +x and -z.
 TerrainH CreateTerrain(int grid_size, const Ent& parent = nullptr);         // flat heightfield of that grid size
 // LoadTerrain: a file that does not load gives a flat terrain of grid size 128.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent = nullptr);  // heights from a grey image
@@ -428,6 +446,7 @@ using StencilH = std::shared_ptr<TStencil>;
 ShadowH CreateShadow(const MeshH& mesh, int is_static = 0);               // stencil shadow cast by the mesh
 int FreeShadow(const ShadowH& shadow);                                    // stop casting
 int ResetShadow(const ShadowH& shadow);                                   // build the volume again
+// ShadowColor's alpha is 0-255 too (0 no shadow, 255 opaque); the shadow is black at 127.5 at first.
 int ShadowColor(float red, float green, float blue, float alpha);         // shadow colour, 0-255
 StencilH CreateStencil();                                                 // new stencil
 int UseStencil(const StencilH& stencil);                                  // the stencil of drawing; Null: none
@@ -445,14 +464,23 @@ int FreeStencil(const StencilH& stencil);                                       
 // Post-processing effects.
 using PostFXH = std::shared_ptr<TPostFX>;
 using ShaderH = std::shared_ptr<TShader>;
+// The camera is drawn into pass 0's targets; pass i draws a quad into pass i + 1's, the last into the
+// window over the camera's viewport. Hide the camera, or RenderWorld draws it into the window too.
+// No command frees an effect: freeing its camera, or a pass's material (FreeShader), or ClearWorld does.
 PostFXH CreatePostFX(const std::shared_ptr<TCamera>& cam, int passes = 1);  // effect over a camera's view
+// AddRenderTarget: count colour targets (bits 16 or 32: float ones, else 8 bits), a depth target when
+// depth is not 0, all of the camera's viewport size times scale, as it is at the call.
 int AddRenderTarget(const PostFXH& fx, int pass, int count = 1, int depth = 0, int bits = 8,
                     float scale = 1);                                        // render targets of a pass
+// A pass's material reads the quad's texture coordinates on unit 0 (gl_MultiTexCoord0, (0, 0) at the
+// bottom left) and each input on its unit, which its sampler names (SetInteger(shader, "name", unit)).
 int PostFXShader(const PostFXH& fx, int pass, const ShaderH& shader);        // material of a pass
 int PostFXShaderPass(const PostFXH& fx, int pass, const std::string& name, int value);  // pass number uniform
+// PostFXBuffer's buffer: n from 1, source_pass's colour target n - 1; 0, its depth target (its first
+// colour target without one). A pass with no input (PostFXBuffer, PostFXTexture) draws nothing.
 int PostFXBuffer(const PostFXH& fx, int pass, int source_pass, int buffer, int unit);  // earlier pass as input
 int PostFXTexture(const PostFXH& fx, int pass, const Tex& tex, int unit, int frame = 0);  // texture as input
-int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());                      // called before the pass
+int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());                      // called after the pass draws
 
 // Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
 using ActionH = std::shared_ptr<TAction>;
@@ -489,6 +517,8 @@ ShaderH LoadShader(const std::string& name, const std::string& vert_file,
 ShaderH LoadShaderVGF(const std::string& name, const std::string& vert_file, const std::string& geom_file,
                       const std::string& frag_file);      // with a geometry stage
 int FreeShader(const ShaderH& shader);                    // free the material and its program
+// A failed link, a re-link too, deletes the program and forgets its variables: the material then binds
+// no program and sets no variable, and later links give 0; make a new material.
 int LinkShader(const ShaderH& shader);                    // link; 1 on success
 int GetShaderProgram(const ShaderH& shader);              // the GL program name
 ShaderObjectH CreateVertShader(const ShaderH& shader, const std::string& file);        // vertex stage from a file
@@ -597,19 +627,29 @@ std::string SetString(const std::shared_ptr<TBrush>& brush, const char* field, c
 std::string SetString(const Ent& ent, const char* field, const std::string& value);
 std::string SetString(const Tex& tex, const char* field, const std::string& value);
 
-// Particle emitters (curves: 0 linear, above 0 through the middle value; colours 0-255).
+// Particle emitters (curves: 0 linear, above 0 bent towards the middle value; colours 0-255).
 using EmitterH = std::shared_ptr<TParticleEmitter>;
+// Each particle is a copy of the template sprite; the template itself is drawn where it stands like any
+// sprite unless hidden (HideEntity), which its copies do not follow.
 EmitterH CreateParticleEmitter(const Ent& particle, const Ent& parent = nullptr);    // emits copies of particle
 // EmitterVector: (ax, ay, az) added to a particle's velocity each update at the start of its life,
 // (bx, by, bz) at its end, blended over the life; stored times the EmitterParticleSpeed values then set.
 int EmitterVector(const EmitterH& emitter, float ax, float ay, float az, float bx, float by, float bz);  // accelerations
+// EmitterRate: at most one particle an update, each once more than int(1 / rate) updates have passed
+// since the last: rate 1 every second update, 0.25 every fifth, above 1 every update, 0 or below none.
 int EmitterRate(const EmitterH& emitter, float rate);                                // particles per update
+// EmitterParticleLife, in updates: a life of min plus 0 to range - 1 (drawn at random); the particle is
+// shown delay updates after its emission.
 int EmitterParticleLife(const EmitterH& emitter, int delay, int min, int range);     // shown after delay; life
 int EmitterParticleFunction(const EmitterH& emitter, TParticleEmitter::ParticleFunction function);  // per particle
-// EmitterParticleSpeed: speed, the start speed along the emitter's +z (0.005 at first);
+// EmitterParticleSpeed: speed, the start speed in units an update along the emitter's +z (0.005 at first);
 // speed2, the factor of EmitterVector's end vector (0 at first).
 int EmitterParticleSpeed(const EmitterH& emitter, float speed, float speed2);       // start speed; end factor
+// EmitterVariance, in units an update: a start velocity given -variance / 2 to variance / 2 along the
+// emitter's x and y each, and a speed as much either side of EmitterParticleSpeed's (0: all alike).
 int EmitterVariance(const EmitterH& emitter, float variance);                        // spread of direction, speed
+// The curve of EmitterParticleAlpha, Scale, Color, Rotate: 0 (or below) straight from start to end; above 0
+// start e^2 + 2 mid e (1 - e) + end (1 - e)^2, e the life left from 1 to 0. Alpha 0 or below: unchanged.
 int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float mid, int curve);  // alpha over life
 int EmitterParticleScale(const EmitterH& emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
                          int curve);                                                 // sprite scale over life
@@ -645,5 +685,9 @@ std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = 
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
 // An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
+// An OBJ model's material libraries and textures are opened from its url's folder; a url without a
+// folder opens them by their bare names, from the current folder.
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
+// MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come turned by MatrixMD2: the file's x stays +x, its z
+// (up) becomes +y and its y -z, so a model facing the file's +x faces +x, in the file's units, unscaled.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain
