@@ -563,6 +563,7 @@ int CopyPixels(int x, int y, int src_width, int src_height, int width, int heigh
                unsigned char* dest, int bytes_per_pixel, int flip);
 int BeginDraw2D(int mode = 1);                                          // 2D phase: 1 with a pixel view
 int EndDraw2D(int mode = 1);                                            // back to the 3D phase
+// A camera made while it runs (by a callback) is drawn from the next frame on.
 int RenderWorld();                                                      // draw every camera's view
 int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
 int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name
