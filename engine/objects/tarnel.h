@@ -524,6 +524,8 @@ int UseInteger4(const ShaderH& shader, const std::string& name, int& v1, int& v2
 int UseSurface(const ShaderH& shader, const std::string& name, const SurfH& surf, int array_kind);  // vertex array
 int UseMatrix(const ShaderH& shader, const std::string& name, int mode);                           // a GL matrix
 int UseEntity(const ShaderH& shader, const std::string& name, const Ent& ent, int mode);           // its matrix
+// A callback may change the surface being drawn, which is drawn as the callbacks leave it (the
+// colours of its brush from its next draw), and may add bindings to the material, which count at once.
 int ShaderFunction(const ShaderH& shader, void (*on_activate)(), void (*on_deactivate)());  // called around draws
 
 // Maths.
