@@ -554,6 +554,8 @@ int UseInteger4(const ShaderH& shader, const std::string& name, int& v1, int& v2
 int UseSurface(const ShaderH& shader, const std::string& name, const SurfH& surf, int array_kind);  // vertex array
 int UseMatrix(const ShaderH& shader, const std::string& name, int mode);                           // a GL matrix
 int UseEntity(const ShaderH& shader, const std::string& name, const Ent& ent, int mode);           // its matrix
+// A callback may change the surface being drawn, which is drawn as the callbacks leave it (the
+// colours of its brush from its next draw), and may add bindings to the material, which count at once.
 int ShaderFunction(const ShaderH& shader, void (*on_activate)(), void (*on_deactivate)());  // called around draws
 
 // Maths.
@@ -593,6 +595,7 @@ int CopyPixels(int x, int y, int src_width, int src_height, int width, int heigh
                unsigned char* dest, int bytes_per_pixel, int flip);
 int BeginDraw2D(int mode = 1);                                          // 2D phase: 1 with a pixel view
 int EndDraw2D(int mode = 1);                                            // back to the 3D phase
+// A camera made while it runs (by a callback) is drawn from the next frame on.
 int RenderWorld();                                                      // draw every camera's view
 int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
 int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name

@@ -340,19 +340,24 @@ void Shader::ShaderFunction(void (*on_activate)(), void (*on_deactivate)()) {
 }
 
 void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int vertices_read) {
-  if (vertices_read < 0) vertices_read = surf ? std::max(surf->no_verts, 0) : 0;
-  const auto reads = static_cast<std::size_t>(vertices_read);
+  UploadBindings(matrix);
+  BindArrays(surf, terr, vertices_read);
+}
+
+void Shader::UploadBindings(const Matrix* matrix) {
   const bool working = HasWorkingProgram();
   if (working) BindProgram();
   const Matrix identity;
   const Matrix& drawn = matrix ? *matrix : identity;
   const Camera* cam = Global::camera_in_use;
 
-  for (const UniformBinding& b : bindings) {
-    if (b.kind == kCallbacks) {
-      if (b.on_activate) b.on_activate();
+  // By index: a callback may add bindings to this very material, which then count at once.
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    if (bindings[i].kind == kCallbacks) {
+      if (void (*on_activate)() = bindings[i].on_activate) on_activate();
       continue;
     }
+    const UniformBinding& b = bindings[i];
     if (!working || b.released) continue;
     switch (b.kind) {
       case kFloatUniform:
@@ -401,14 +406,6 @@ void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int ve
         upload_matrix(b.location, inverse);
         break;
       }
-      case kVertexArray:
-        // Without a surface of its own or one being drawn (a post-processing pass) there is
-        // no array to point at.
-        if (Surface* source = b.surface ? b.surface : surf)
-          program->BindSurfaceArray(b.location, source, b.array_kind, reads);
-        else if (terr)
-          program->BindTerrainArray(b.location, terr, b.array_kind);
-        break;
       case kDrawnMatrix:
         upload_matrix(b.location, drawn);
         break;
@@ -430,6 +427,22 @@ void Shader::Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int ve
         break;
       default:
         break;
+    }
+  }
+}
+
+void Shader::BindArrays(Surface* surf, Terrain* terr, int vertices_read) {
+  if (vertices_read < 0) vertices_read = surf ? std::max(surf->no_verts, 0) : 0;
+  const auto reads = static_cast<std::size_t>(vertices_read);
+  if (HasWorkingProgram()) {
+    for (const UniformBinding& b : bindings) {
+      if (b.kind != kVertexArray || b.released) continue;
+      // Without a surface of its own or one being drawn (a post-processing pass) there is no
+      // array to point at.
+      if (Surface* source = b.surface ? b.surface : surf)
+        program->BindSurfaceArray(b.location, source, b.array_kind, reads);
+      else if (terr)
+        program->BindTerrainArray(b.location, terr, b.array_kind);
     }
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -470,10 +483,13 @@ void Shader::Deactivate() {
   for (int u = 0; u < kSlots && slots[u] && u < fixed_units; ++u) gl_state::release_unit(u, true, slots[u]->is3D);
 
   const bool working = HasWorkingProgram();
-  for (const UniformBinding& b : bindings) {
+  // By index, as in the activation.
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const UniformBinding& b = bindings[i];
     if (b.kind == kVertexArray && working && b.location >= 0)
       glDisableVertexAttribArray(static_cast<GLuint>(b.location));
-    if (b.kind == kCallbacks && b.on_deactivate) b.on_deactivate();
+    if (b.kind == kCallbacks)
+      if (void (*on_deactivate)() = b.on_deactivate) on_deactivate();
   }
 }
 

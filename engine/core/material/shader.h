@@ -101,6 +101,12 @@ class Shader {
   // vertices_read is how many vertices the draw reads its arrays for; below 0, as many as surf
   // holds (none without a surface). No array shorter than that is enabled.
   void Activate(const Matrix* matrix, Surface* surf, Terrain* terr, int vertices_read = -1);
+  // Activate in its two steps, for a draw that reads the surface between them: the first binds the
+  // program and uploads the bindings in order, the activation callbacks among them, but for the
+  // vertex arrays; the second points those and binds the slots, for the surface as the callbacks
+  // left it (a callback may add to it, clear it, or move its arrays).
+  void UploadBindings(const Matrix* matrix);
+  void BindArrays(Surface* surf, Terrain* terr, int vertices_read = -1);
   void Deactivate();
   // Frees the material, its program and every shader object attached to it, and takes it out
   // of every surface, terrain and world slot that holds it.

@@ -124,14 +124,6 @@ struct SurfaceDraw {
   Mesh& mesh = d.mesh;
   Surface& surf = d.surf;
 
-  const bool buffers = uses_buffers(surf);
-  if (buffers) {
-    refresh_buffers(surf);
-    if (d.anim_surf && mesh.anim != 0) refresh_buffers(*d.anim_surf);
-  } else {
-    drop_buffers(surf);
-  }
-
   // Every setter compares with what GL holds and calls GL only for what differs: a draw that
   // reads what the draw before it read calls GL for little but its matrix and the draw itself.
   Shader* shader = surf.ShaderMat;
@@ -140,15 +132,31 @@ struct SurfaceDraw {
   marks.restore_depth_mask = d.restore_depth_mask;
   brush_state::set_look(look, d.blended, brush_state::Rules{}, marks);
 
+  // The material's activation callbacks run before the draw reads the surface's buffers, arrays
+  // and counts: a callback may change the surface, which is drawn as the callbacks leave it.
+  if (shader) {
+    gl_state::release_left_units(0);
+    gl_state::restore_view();
+    shader->UploadBindings(&mesh.mat);
+    // The callbacks may select matrix stacks of their own.
+    gl_state::forget_matrix_mode();
+  }
+
+  const bool buffers = uses_buffers(surf);
+  if (buffers) {
+    refresh_buffers(surf);
+    if (d.anim_surf && mesh.anim != 0) refresh_buffers(*d.anim_surf);
+  } else {
+    drop_buffers(surf);
+  }
+
   const Surface::IndexRange& range = surf.DrawnIndices();
   const void* indices = nullptr;
   const bool pointed = point_arrays(surf, d.positions, buffers, look.fx & 2, range, indices);
 
   brush_state::Units units;
   if (shader) {
-    gl_state::release_left_units(0);
-    gl_state::restore_view();
-    shader->Activate(&mesh.mat, &surf, nullptr, static_cast<int>(range.reach));
+    shader->BindArrays(&surf, nullptr, static_cast<int>(range.reach));
     // The material selects matrix stacks of its own.
     gl_state::forget_matrix_mode();
   } else {
@@ -222,7 +230,9 @@ void Mesh::Render() {
   // pairs no surface with one, does not read them.
   const bool paired = !anim_surf_list.empty();
   std::size_t anim_index = 0;
-  for (Surface* surf : surf_list) {
+  // By index: a material's callback may add a surface to the mesh, which is then drawn too.
+  for (std::size_t i = 0; i < surf_list.size(); ++i) {
+    Surface* surf = surf_list[i];
     Surface* anim_surf = nullptr;
     if (paired) {
       anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;

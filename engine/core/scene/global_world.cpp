@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/motion/action.h"
 #include "engine/core/motion/animation.h"
@@ -24,20 +25,26 @@
 
 namespace {
 
-// Every camera in descending order (stable), each made the camera in use, the visible ones drawn.
-void render_cameras() {
+// The cameras a frame draws: the registry sorted by descending order (stable), taken once, so that
+// a camera made during the frame (by a material's callback) is drawn from the next one.
+std::vector<Camera*> cameras_of_frame() {
   std::stable_sort(Camera::cam_list.begin(), Camera::cam_list.end(),
                    [](const Camera* a, const Camera* b) { return a->order > b->order; });
-  for (Camera* cam : Camera::cam_list) {
+  return Camera::cam_list;
+}
+
+// Each camera made the camera in use, the visible ones drawn.
+void render_cameras(const std::vector<Camera*>& cameras) {
+  for (Camera* cam : cameras) {
     Global::camera_in_use = cam;
     if (!cam->Hidden()) cam->Render();
   }
 }
 
 // The shadow pass of every visible camera, each made the camera in use.
-void render_shadows() {
-  if (Camera::cam_list.empty() || Global::Shadows_enabled != 1) return;
-  for (Camera* cam : Camera::cam_list) {
+void render_shadows(const std::vector<Camera*>& cameras) {
+  if (cameras.empty() || Global::Shadows_enabled != 1) return;
+  for (Camera* cam : cameras) {
     Global::camera_in_use = cam;
     if (!cam->Hidden()) ShadowObject::Update(cam);
   }
@@ -171,20 +178,23 @@ void Global::RenderWorld() {
   // Without a context there is nothing to draw into.
   if (!GLContextReady()) return;
   const draw_hold::Scope drawing;
+  // Frees asked for during the frame wait for its end (the hold above), so the cameras taken here
+  // live through it.
+  const std::vector<Camera*> cameras = cameras_of_frame();
   if (antialias != 0) {
     glClear(GL_ACCUM_BUFFER_BIT);
     for (int pass = 0; pass < aa_passes; ++pass) {
       aa_pass = pass;
-      render_cameras();
-      render_shadows();
+      render_cameras(cameras);
+      render_shadows(cameras);
       glAccum(GL_ACCUM, 1.0f / static_cast<float>(aa_passes));
     }
     aa_pass = 0;
     glAccum(GL_RETURN, 1.0f);
     glFlush();
   } else {
-    render_cameras();
-    render_shadows();
+    render_cameras(cameras);
+    render_shadows(cameras);
   }
   render_post_effects();
 }
