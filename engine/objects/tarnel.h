@@ -327,12 +327,18 @@ int TextureAnIsotropic(const Tex& tex, float level);             // anisotropic 
 int TextureMultitex(const Tex& tex, float factor);               // interpolation factor of blend 8
 int TextureGLTexEnvi(const Tex& tex, int target, int parameter, int value);    // own GL environment entry
 int TextureGLTexEnvf(const Tex& tex, int target, int parameter, float value);  // own GL environment entry
+// SetCubeFace 0-5 is seen left (-x), forward (+z), right (+x), back (-z), up (+y), down (-y); its camera at the centre,
+// zoom 1, turns RotateEntity(pitch, yaw, 0): 0 (0, 90), 1 (0, 0), 2 (0, -90), 3 (0, 180), 4 (-90, 0), 5 (90, 0).
 int SetCubeFace(const Tex& tex, int face);                       // cube face of the transfers, 0-5
 int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinates: 1 reflection, 2 normal
+// A cube face's rows go bottom row first as its camera (SetCubeFace) sees it, in BufferToTex and TexToBuffer alike.
 int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
 int TexToBuffer(const Tex& tex, unsigned char* buffer, int frame = 0);  // the frame into RGBA bytes
 int BackBufferToTex(const Tex& tex, int frame = 0, int unused = 0, int copy_mode = 0);  // back buffer into it
+// CameraToTex: the viewport counts in the texture's pixels, y from its top, so (0, 0, width, height) fills it and
+// the window's shows its top-left part; a plain texture comes out upright (row 0 the top). Returns 0, drawn or not.
 int CameraToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam, int frame = 0);    // a camera's view into it
+// DepthBufferToTex with a camera: the viewport as CameraToTex's; the depth keeps GL's rows, bottom row first.
 int DepthBufferToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam = nullptr);    // depth into it
 int GlobalAnIsotropic(float level);                              // anisotropy of every texture
 
