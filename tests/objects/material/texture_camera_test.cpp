@@ -178,7 +178,8 @@ TEST_F(CameraTexture, AFreeFromACallbackWaitsUntilTheRenderIsDone) {
 }
 
 // With the viewport the texture's size at the top left, the view fills the texture the right way
-// up, as a loaded image is: row 0 is the top. A single-sided triangle shows the faces' winding kept.
+// up, as a loaded image is: row 0 is the top. Single-sided triangles show the faces' winding kept,
+// one drawn by the fixed functions, one by a shader through the camera's projection.
 TEST_F(CameraTexture, TheViewportOfTheTextureSizeFillsItUpright) {
   constexpr int kSize = 64;
   for (float version : kVersions) {
@@ -197,17 +198,34 @@ TEST_F(CameraTexture, TheViewportOfTheTextureSizeFillsItUpright) {
     AddVertex(tri, -1.5f, 0, 5);
     AddTriangle(tri, 0, 1, 2);
     EntityFX(left, 1);
+    MeshH right = CreateMesh();
+    SurfH shaded = CreateSurface(right);
+    AddVertex(shaded, 1.5f, 0.5f, 5);
+    AddVertex(shaded, 1.5f, 2.5f, 5);
+    AddVertex(shaded, 3.5f, 1.5f, 5);
+    AddTriangle(shaded, 0, 1, 2);
+    ShaderH yellow = CreateShader("projected",
+                                  "uniform mat4 proj;\nuniform mat4 view_drawn;\n"
+                                  "void main() { gl_Position = proj * view_drawn * gl_Vertex; }\n",
+                                  "void main() { gl_FragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n");
+    ASSERT_TRUE(yellow);
+    UseMatrix(yellow, "proj", 2);
+    UseMatrix(yellow, "view_drawn", 3);
+    ShadeEntity(right, yellow);
     Tex tex = CreateTexture(kSize, kSize, 0);
     // The triangle faces the camera: the window shows it where the texture must.
     RenderWorld();
     ASSERT_TRUE(gltest::ColorNear(gltest::ReadPixel(kSize / 4, gltest::kHeight - 1 - kSize / 2), 255, 255, 255, 2))
         << "the triangle faces the camera";
+    ASSERT_TRUE(gltest::ColorNear(gltest::ReadPixel(46, gltest::kHeight - 1 - 22), 255, 255, 0, 2))
+        << "so does the shaded one";
 
     EXPECT_EQ(CameraToTex(tex, eye), 0);
     const auto px = gltest::TextureLevel(*tex->texture, 0, kSize, kSize);
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, 32, 19), 255, 0, 0, 2)) << "red in the upper half";
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, 32, 45), 0, 0, 255, 2)) << "blue in the lower half";
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, 16, 32), 255, 255, 255, 2)) << "the triangle, left";
+    EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, 46, 22), 255, 255, 0, 2)) << "the shaded one, up right";
     for (int corner : {1, kSize - 2}) {
       EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, corner, corner), 0, 255, 0, 2)) << corner;
       EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, kSize - 1 - corner, corner), 0, 255, 0, 2)) << corner;
