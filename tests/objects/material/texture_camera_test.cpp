@@ -173,6 +173,7 @@ TEST_F(CameraTexture, AFreeFromACallbackWaitsUntilTheRenderIsDone) {
       EXPECT_GT(calls, 0) << "the callback ran";
       EXPECT_FALSE(gone_inside) << "the free waits while the render is under way";
       EXPECT_FALSE(c.free_camera ? alive(eye) : alive(tex)) << "and has happened once CameraToTex returns";
+      FreeTexture(tex);  // made textures are in no list that ClearWorld frees
       ClearWorld(1, 1, 1);
     }
 }
@@ -230,6 +231,7 @@ TEST_F(CameraTexture, TheViewportOfTheTextureSizeFillsItUpright) {
       EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, corner, corner), 0, 255, 0, 2)) << corner;
       EXPECT_TRUE(gltest::ColorNear(gltest::Texel(px, kSize, kSize - 1 - corner, corner), 0, 255, 0, 2)) << corner;
     }
+    FreeTexture(tex);
     ClearWorld(1, 1, 1);
   }
 }
@@ -284,6 +286,7 @@ TEST_F(CameraTexture, TheTextureHoldsWhatTheWindowShows) {
       }
     EXPECT_LT(differ, kSize * kSize / 50) << "pixels that differ";
     EXPECT_GT(shadowed, 20) << "the shadow is in the picture";
+    FreeTexture(tex);
     ClearWorld(1, 1, 1);
   }
 }
@@ -318,6 +321,7 @@ TEST_F(CameraTexture, AnotherViewportIsARectangleOfTheTexture) {
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(corner, kSize, 32, 32), 255, 0, 0, 2));
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(corner, kSize, 2, 2), 0, 255, 0, 2));
     EXPECT_TRUE(gltest::ColorNear(gltest::Texel(corner, kSize, 61, 61), 0, 255, 0, 2));
+    FreeTexture(tex);
     ClearWorld(1, 1, 1);
   }
 }
@@ -377,6 +381,7 @@ TEST_F(CameraTexture, EachCubeFaceIsSeenInItsDirection) {
     const Rgba want = pattern(p.face, p.upper, p.left);
     EXPECT_TRUE(gltest::ColorNear(gltest::ReadPixel(x, y), want.r, want.g, want.b, 3)) << x << ", " << y;
   }
+  FreeTexture(env);
 }
 
 // A camera at the centre turned as the face table says renders into each face the picture that
@@ -425,6 +430,7 @@ TEST_F(CameraTexture, CubeFacesFromCamerasAndStripsAgreeWithBufferToTex) {
   ASSERT_TRUE(loaded);
   for (int face = 0; face < 6; ++face)
     expect_pattern(face_pixels(loaded, face, kSize), kSize, face, "loaded face " + std::to_string(face));
+  FreeTexture(loaded);
   std::remove(file.c_str());
 }
 
