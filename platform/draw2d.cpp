@@ -299,11 +299,16 @@ std::shared_ptr<Pixmap> GrabPixmap(int x, int y, int width, int height) {
   glReadPixels(x0, fb_h - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   glPopClientAttrib();
   glPopAttrib();
+  // The window shows its frame opaque whatever alpha the draws left in it (a stencil shadow's
+  // blend, a see-through surface); a framebuffer object of the program's keeps its alpha.
+  const bool window_frame = read_fbo == 0;
   for (int row = 0; row < h; ++row) {
     // GL row 0 is the bottom row of the part read.
     const std::uint8_t* src = rows.data() + static_cast<std::size_t>(h - 1 - row) * w * 4;
     std::uint8_t* dst = pixmap->pixels() + static_cast<std::size_t>(y0 - y + row) * pixmap->pitch() + (x0 - x) * 4;
     std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+    if (window_frame)
+      for (int px = 0; px < w; ++px) dst[px * 4 + 3] = 255;
   }
   return pixmap;
 }

@@ -94,7 +94,8 @@ void DrawImage(Image& image, float x, float y, int frame = 0);
 
 // The pixels of the rectangle (top-left origin) of the current GL context's frame buffer, read from
 // the back buffer when it has one, as RGBA with the top row first; pixels outside the frame buffer
-// are 0. Null without a context or for an empty rectangle.
+// are 0. The window's pixels are opaque, as the window shows them; a bound framebuffer object's keep
+// their alpha. Null without a context or for an empty rectangle.
 std::shared_ptr<Pixmap> GrabPixmap(int x, int y, int width, int height);
 
 }  // namespace platform

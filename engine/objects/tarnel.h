@@ -306,8 +306,8 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
-// LoadAnimTexture's cube map: a strip of six frames holding, left to right, the faces -x, +z, +x, -z,
-// +y, -y (GL's faces; TextureFrames and TextureFaces change the order).
+// LoadAnimTexture's cube map: a strip of six frames holding, left to right, the faces seen left, forward,
+// right, back, down, up (GL's -x, +z, +x, -z, +y, -y; TextureFrames and TextureFaces change the order).
 // A DDS file's DXT image of a width not a multiple of 4 keeps its last block column; flipped (CubemapFlip),
 // a level of one block row and the middle row of an odd count are turned within their blocks too.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
@@ -338,14 +338,20 @@ int TextureAnIsotropic(const Tex& tex, float level);             // anisotropic 
 int TextureMultitex(const Tex& tex, float factor);               // interpolation factor of blend 8
 int TextureGLTexEnvi(const Tex& tex, int target, int parameter, int value);    // own GL environment entry
 int TextureGLTexEnvf(const Tex& tex, int target, int parameter, float value);  // own GL environment entry
-// SetCubeFace's faces: 0 -x, 1 +z, 2 +x, 3 -z, 4 -y, 5 +y (GL's faces; the last two are the strip's
-// other way round); BufferToTex, TexToBuffer, BackBufferToTex and CameraToTex use it.
+// SetCubeFace 0-5, the face of BufferToTex, TexToBuffer, BackBufferToTex and CameraToTex, is seen left (-x),
+// forward (+z), right (+x), back (-z), up (+y), down (-y) (GL's faces -x, +z, +x, -z, -y, +y); a camera at the
+// centre, zoom 1, renders face 0 to 5 turned by RotateEntity(pitch, yaw, 0) of (0, 90), (0, 0), (0, -90), (0, 180),
+// (-90, 0), (90, 0).
 int SetCubeFace(const Tex& tex, int face);                       // cube face of the transfers, 0-5
 int SetCubeMode(const Tex& tex, int mode);                       // cube-map coordinates: 1 reflection, 2 normal
+// A cube face's rows go bottom row first as its camera (SetCubeFace) sees it, in BufferToTex and TexToBuffer alike.
 int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
 int TexToBuffer(const Tex& tex, unsigned char* buffer, int frame = 0);  // the frame into RGBA bytes
 int BackBufferToTex(const Tex& tex, int frame = 0, int unused = 0, int copy_mode = 0);  // back buffer into it
+// CameraToTex: the viewport counts in the texture's pixels, y from its top, so (0, 0, width, height) fills it and
+// the window's shows its top-left part; a plain texture comes out upright (row 0 the top). Returns 0, drawn or not.
 int CameraToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam, int frame = 0);    // a camera's view into it
+// DepthBufferToTex with a camera: the viewport as CameraToTex's; the depth keeps GL's rows, bottom row first.
 int DepthBufferToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam = nullptr);    // depth into it
 int GlobalAnIsotropic(float level);                              // anisotropy of every texture
 

@@ -3,7 +3,7 @@
 // glReadPixels from the back buffer.
 #include "platform/draw2d.h"
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
@@ -274,6 +274,46 @@ TEST_F(Draw2DTest, GrabPixmapReadsTheRectangleTopRowFirst) {
   EXPECT_EQ(edge->ReadPixel(0, 0), 0u);
   EXPECT_EQ(edge->ReadPixel(3, 3) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(platform::GrabPixmap(0, 0, 0, 5), nullptr);
+}
+
+// A frame whose draws left alpha below 1 in the back buffer (a shadow's blend, a cleared alpha) is
+// grabbed opaque, as the window shows it; a framebuffer object bound for reading keeps its alpha.
+TEST_F(Draw2DTest, GrabPixmapOfTheWindowIsOpaque) {
+  GLint alpha_bits = 0;
+  glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+  if (alpha_bits == 0) GTEST_SKIP() << "the window has no alpha to leave below 1";
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.2f, 0.4f, 0.6f, 0.4f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_LT(gltest::ReadPixel(3, 3).a, 200) << "the back buffer holds the cleared alpha";
+  auto frame = platform::GrabPixmap(0, 0, 8, 8);
+  ASSERT_NE(frame, nullptr);
+  for (int x : {0, 7}) {
+    EXPECT_EQ(frame->ReadPixel(x, x) >> 24, 0xFFu) << x;
+    EXPECT_EQ(frame->ReadPixel(x, x) & 0xFFFFFF, 0x336699u) << x;
+  }
+  auto edge = platform::GrabPixmap(-1, -1, 2, 2);
+  EXPECT_EQ(edge->ReadPixel(0, 0), 0u) << "outside the window stays empty";
+  EXPECT_EQ(edge->ReadPixel(1, 1) >> 24, 0xFFu);
+
+  if (!GLEW_VERSION_3_0) GTEST_SKIP() << "no framebuffer objects";
+  GLuint tex = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  // Rows count from the window's top, so the object's bottom rows are the window's last ones.
+  auto target = platform::GrabPixmap(0, kHeight - 8, 8, 8);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &tex);
+  glClearColor(0, 0, 0, 0);
+  ASSERT_NE(target, nullptr);
+  EXPECT_NEAR(static_cast<int>(target->ReadPixel(2, 2) >> 24), 102, 1) << "a render target keeps its alpha";
 }
 
 }  // namespace

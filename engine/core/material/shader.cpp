@@ -12,6 +12,7 @@
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_arrays.h"
+#include "engine/core/render/texture_target.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/material/material_slot.h"
@@ -120,6 +121,19 @@ void set_coordinate_array(const SamplerSlot& slot, const SlotTexture& t, Surface
 }
 
 void upload_matrix(int location, const Matrix& m) { glUniformMatrix4fv(location, 1, GL_FALSE, &m.grid[0][0]); }
+
+// The projection the pass draws with: inside a render into a plain texture, mirrored top to bottom
+// as the fixed-function projection is, so that a shader's own transform lands where the others do.
+void upload_projection(int location, const Camera& cam) {
+  if (!texture_target::mirrored()) {
+    glUniformMatrix4fv(location, 1, GL_FALSE, cam.proj_mat);
+    return;
+  }
+  float mirrored[16];
+  std::copy(std::begin(cam.proj_mat), std::end(cam.proj_mat), mirrored);
+  for (int column = 0; column < 4; ++column) mirrored[4 * column + 1] = -mirrored[4 * column + 1];
+  glUniformMatrix4fv(location, 1, GL_FALSE, mirrored);
+}
 
 float value_of(const UniformBinding& b, int i) { return *static_cast<const float*>(b.values[i]); }
 int int_of(const UniformBinding& b, int i) { return *static_cast<const int*>(b.values[i]); }
@@ -413,7 +427,7 @@ void Shader::UploadBindings(const Matrix* matrix) {
         if (cam) glUniformMatrix4fv(b.location, 1, GL_FALSE, cam->mod_mat);
         break;
       case kCameraProjection:
-        if (cam) glUniformMatrix4fv(b.location, 1, GL_FALSE, cam->proj_mat);
+        if (cam) upload_projection(b.location, *cam);
         break;
       case kViewTimesDrawn:
         if (cam) {

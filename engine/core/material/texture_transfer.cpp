@@ -9,6 +9,7 @@
 
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state_arrays.h"
+#include "engine/core/render/texture_target.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/material/texture.h"
@@ -140,6 +141,8 @@ void Texture::BackBufferToTex(int /*frame*/, int /*unused*/, int copy_mode) {
 void Texture::CameraToTex(Camera* cam) {
   Targets t;
   if (!cam || !framebuffer_fits(framebuffer, 2)) return;
+  // Declared first, so that the frees it holds run once nothing here reads the texture or camera.
+  const texture_target::Scope target(height, !(flags & kCubeMap));
   const bool face_known = targets_of(*this, t);
   if (!face_known) t = {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X};
   Global::camera_in_use = cam;
@@ -185,6 +188,8 @@ void Texture::DepthBufferToTex(Camera* cam) {
     return;
   }
   if (!framebuffer_fits(framebuffer, 1)) return;
+  // The depth keeps GL's order of rows, as the depth buffer's copy above does.
+  const texture_target::Scope target(height, false);
   Global::camera_in_use = cam;
   if (framebuffer.empty()) {
     GLuint fbo = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/render/texture_target.h"
 #include "engine/core/scene/projection.h"
 
 float Camera::projected_x = 0;
@@ -130,6 +131,7 @@ void Camera::accFrustum(float left, float right, float bottom, float top, float 
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  if (texture_target::mirrored()) glScalef(1, -1, 1);
   if (proj_mode == 1)
     glFrustum(left - dx, right - dx, bottom - dy, top - dy, near_dist, far_dist);
   else if (proj_mode == 2)
@@ -146,8 +148,10 @@ void Camera::accPerspective(float fovy, float aspect, float near_dist, float far
 }
 
 void Camera::Update() {
-  glViewport(vx, vy, vwidth, vheight);
-  glScissor(vx, vy, vwidth, vheight);
+  // The viewport's y as the program gave it counts from the top of what is drawn into.
+  const int bottom = texture_target::viewport_bottom(Global::height - vheight - vy, vheight, Global::height);
+  glViewport(vx, bottom, vwidth, vheight);
+  glScissor(vx, bottom, vwidth, vheight);
 
   glClearColor(cls_r, cls_g, cls_b, 1);
   GLbitfield bits = (cls_color ? GL_COLOR_BUFFER_BIT : 0) | (cls_zbuffer ? GL_DEPTH_BUFFER_BIT : 0);
@@ -181,7 +185,13 @@ void Camera::Update() {
   glLoadMatrixf(&view.grid[0][0]);
   std::copy(&view.grid[0][0], &view.grid[0][0] + 16, mod_mat);
 
-  glGetIntegerv(GL_VIEWPORT, Viewport);
+  // Projections and picks after a render into a texture still measure in the window.
+  if (texture_target::under_way()) {
+    const int window[4] = {vx, vy, vwidth, vheight};
+    std::copy(window, window + 4, Viewport);
+  } else {
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+  }
   ExtractFrustum();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/material/shader.h"
 #include "engine/core/render/gl_state.h"
 #include "engine/core/render/gl_state_arrays.h"
+#include "engine/core/render/texture_target.h"
 
 FixedFunction::FixedFunction() { glUseProgram(0); }
 FixedFunction::~FixedFunction() { glUseProgram(Shader::current_program); }
@@ -18,6 +19,8 @@ void begin() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
+  // Mirrored as the pass is, the quad keeps its winding against the pass's front faces.
+  if (texture_target::mirrored()) glScalef(1, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();

@@ -9,6 +9,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/render/camera.h"
+#include "engine/core/render/texture_target.h"
 #include "engine/core/scene/global.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/registry/core_object.h"
@@ -78,6 +79,8 @@ int TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame
   bool first_use = false;
   unsigned int* names = framebuffer_names(instance, 2, first_use);
   if (!names) return 0;
+  // Frees asked for during the render wait for its end: the texture is read after it.
+  const texture_target::Scope target(*height, !cube);
   bind_on_unit0(bind, *texture);
   if (first_use) {
     glGenFramebuffersEXT(1, &names[0]);
@@ -124,6 +127,7 @@ int TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*
   bool first_use = false;
   unsigned int* names = framebuffer_names(instance, 1, first_use);
   if (!names) return 0;
+  const texture_target::Scope target(*height, false);
   if (first_use) {
     glGenFramebuffersEXT(1, &names[0]);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, *width, *height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,

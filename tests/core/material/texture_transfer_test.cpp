@@ -65,11 +65,11 @@ class TextureTransfer : public gltest::GLTest {
     made.push_back(t);
     return t;
   }
-  // A camera drawing into the window's top-left size x size pixels: a full-bright red cube in
-  // the middle of a green clear. The cube wears a white texture, so that the render binds one.
+  // A camera whose viewport is a size x size texture's: a full-bright red cube in the middle of a
+  // green clear. The cube wears a white texture, so that the render binds one.
   Camera* red_cube_scene(int size) {
     Camera* cam = Camera::CreateCamera(nullptr);
-    cam->CameraViewport(0, Global::height - size, size, size);
+    cam->CameraViewport(0, 0, size, size);
     cam->CameraClsColor(0, 255, 0);
     Mesh* cube = Mesh::CreateCube(nullptr);
     cube->PositionEntity(0, 0, 5, 0);

@@ -84,11 +84,11 @@ class TextureFramebuffers : public objtest::ObjectsTest {
     made_.push_back(t);
     return t;
   }
-  // A camera drawing into the window's top-left corner: a full-bright red cube in the middle of a
-  // green clear. The cube wears a white texture, so that the render binds one.
+  // A camera whose viewport is the texture's size: a full-bright red cube in the middle of a green
+  // clear. The cube wears a white texture, so that the render binds one.
   std::shared_ptr<TCamera> RedCubeScene() {
     auto cam = CreateCamera();
-    CameraViewport(cam, 0, Global::height - kSize, kSize, kSize);
+    CameraViewport(cam, 0, 0, kSize, kSize);
     CameraClsColor(cam, 0, 255, 0);
     auto cube = CreateCube();
     PositionEntity(cube, 0, 0, 5);
