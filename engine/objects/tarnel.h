@@ -582,6 +582,7 @@ int AssimpStreamMeshes(int code, int flags);                            // switc
 int MeshDebugLog(int code);                                             // the readers' log lines
 int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
 int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
+// MatrixMD2 acts once a display is open; models loaded before it turn by its start (z up as y).
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
