@@ -645,6 +645,7 @@ TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of t
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
 // An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
+// Its frames' matrices place all below them, a frame named World's too (World's own meshes are not built).
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

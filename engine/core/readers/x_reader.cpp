@@ -688,7 +688,8 @@ Mesh* XLoad::Run(XNode* root) {
 
 // A frame builds the meshes directly in it, the i-th with its i-th transform (the last one for
 // meshes beyond), each after the transforms of the frames it lies in; its own frames follow with
-// its first transform added. A frame named world builds none of its own meshes and adds nothing.
+// its first transform added. A frame named world builds none of its own meshes, yet its transform
+// places the frames below it as any frame's does: exporters name the root frame so.
 void XLoad::walk_frame(XNode* frame, const Transform& outer) {
   std::vector<XNode*> transforms, meshes, frames;
   for (const auto& child : frame->children) {
@@ -699,9 +700,8 @@ void XLoad::walk_frame(XNode* frame, const Transform& outer) {
   std::string name = frame->name;
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  Transform own = outer;
+  const Transform own = transforms.empty() ? outer : read_transform(transforms[0]).Then(outer);
   if (name != "world") {
-    if (!transforms.empty()) own = read_transform(transforms[0]).Then(outer);
     Transform t = outer;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
       if (i < transforms.size()) t = read_transform(transforms[i]).Then(outer);

@@ -84,6 +84,8 @@ TEST(XReaderCore, FramesMoveTheirMeshesAndNestedFramesAddUp) {
       {"one frame", "Frame A{" + translate + point + "}", {6, 8, 10}},
       {"no frame", translate + point, {6, 8, 10}},
       {"world is skipped", "Frame WoRlD{" + point + "Frame B{" + translate + point + "}}", {6, 8, 10}},
+      {"world's transform places the frames below it", "Frame World{" + translate + point + "Frame B{" + point + "}}",
+       {6, 8, 10}},
       // Built once, through both frames' transforms.
       {"nested", "Frame A{" + translate + "Frame B{" + translate + point + "}}", {11, 14, 17}},
       {"second transform for the second mesh",
