@@ -77,6 +77,20 @@ class NoDisplay : public ::testing::Test {
   int texture_loader_ = TGlobal3D::Texture_Loader, mesh_loader_ = TGlobal3D::Mesh_Loader;
 };
 
+// No display has made the MD2 axis matrix yet (this test comes first, before any opening is
+// tried): the model stands all the same, the file's z up as y, 30 x 2 high and 20 deep.
+TEST_F(NoDisplay, AnMD2ModelStandsAsItDoesWithADisplay) {
+  ptest::TempDir dir;
+  const std::vector<std::uint8_t> bytes = md2w::Write(md2w::Sample());
+  std::ofstream(dir.File("sample.md2"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  auto mesh = LoadMesh(dir.File("sample.md2"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NEAR(MeshHeight(mesh), 60.0f, 1e-3f);
+  EXPECT_NEAR(MeshDepth(mesh), 20.0f, 1e-3f);
+  FreeEntity(mesh);
+}
+
 TEST_F(NoDisplay, OpenDisplay3DSaysWhyAndLeavesNoGraphicsCurrent) {
   struct Case {
     int usecanvas;
@@ -185,20 +199,6 @@ TEST_F(NoDisplay, AnOBJTextureWithoutAContextIsSaidToBeSo) {
         << texture_loader << ": " << out;
     FreeEntity(mesh);
   }
-}
-
-// No display has made the MD2 axis matrix yet: the model stands all the same (the file's z up
-// as y), 30 x 2 high and 20 deep.
-TEST_F(NoDisplay, AnMD2ModelStandsAsItDoesWithADisplay) {
-  ptest::TempDir dir;
-  const std::vector<std::uint8_t> bytes = md2w::Write(md2w::Sample());
-  std::ofstream(dir.File("sample.md2"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-  auto mesh = LoadMesh(dir.File("sample.md2"));
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_NEAR(MeshHeight(mesh), 60.0f, 1e-3f);
-  EXPECT_NEAR(MeshDepth(mesh), 20.0f, 1e-3f);
-  FreeEntity(mesh);
 }
 
 }  // namespace
