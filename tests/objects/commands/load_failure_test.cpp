@@ -114,6 +114,11 @@ TEST_F(LoadFailureLines, AHeightImageInAnotherCaseIsFoundBeforeItsFaultIsNamed) 
                                                     "; a flat terrain of grid 128 instead"});
       FreeEntity(t);
     }
+    objtest::LogCapture log;
+    GeosphereH g = LoadGeosphere(c.file);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"LoadGeosphere: cannot load " + c.file + ": " + c.reason +
+                                                  "; a plain sphere of grid 256 instead"});
+    FreeEntity(g);
   }
 }
 
