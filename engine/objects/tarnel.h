@@ -300,9 +300,8 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 128: cube map (LoadAnimTexture's six frames, SetCubeMode).
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
-// A failed LoadTexture or LoadAnimTexture puts one line, the loading's own (" Invalid texture stream: "
-// + file, " No pixmap texture loaded: " + file, " No GL context, texture not loaded: " + file); after
-// LibraryTextures(1), the "cannot load" line.
+// A failed LoadTexture or LoadAnimTexture puts one line, its loading's own: " Invalid texture stream: ",
+// " No pixmap texture loaded: " or " No GL context, texture not loaded: " + file (LibraryTextures(1): "cannot load").
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
