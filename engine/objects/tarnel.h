@@ -231,6 +231,8 @@ int PositionMesh(const MeshH& mesh, float x, float y, float z);                 
 int UpdateNormals(const MeshH& mesh);                                             // smooth normals again
 int LightMesh(const MeshH& mesh, float red, float green, float blue, float range = 0, float x = 0, float y = 0,
               float z = 0);                                                       // add light to vertex colours
+// SkinMesh returns 0 whether or not it changed anything: a mesh without animated surfaces (no bones)
+// or a vertex its bone arrays do not hold is left as it was.
 int SkinMesh(const MeshH& mesh, int surf_no, int vid, int bone1, float weight1 = 1, int bone2 = 0, float weight2 = 0,
              int bone3 = 0, float weight3 = 0, int bone4 = 0, float weight4 = 0);  // vertex bones, from 1
 int PositionAnimMesh(const MeshH& mesh, float x, float y, float z);               // move the animated vertices
@@ -305,6 +307,8 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 128: cube map (LoadAnimTexture's six frames, SetCubeMode).
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
+// A failed LoadTexture or LoadAnimTexture puts one line, its loading's own: " Invalid texture stream: ",
+// " No pixmap texture loaded: " or " No GL context, texture not loaded: " + file (LibraryTextures(1): "cannot load").
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
 // LoadAnimTexture's cube map: a strip of six frames holding, left to right, the faces seen left, forward,
 // right, back, down, up (GL's -x, +z, +x, -z, +y, -y; TextureFrames and TextureFaces change the order).
@@ -405,6 +409,7 @@ int SpriteRenderMode(const SpriteH& sprite, int mode);                          
 // Voxel sprites: a 3D texture shown as slices through the cube from -1 to 1.
 using VoxelH = std::shared_ptr<TVoxelSprite>;
 VoxelH CreateVoxelSprite(int slices, const Ent& parent = nullptr);  // slices each side of the centre, 1 to 8191
+// VoxelSpriteMaterial returns 0 whether or not it took the texture (a 3D one, while it holds fewer than 8).
 int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volume; only a 3D texture is taken
 
 // Terrains.
@@ -621,6 +626,7 @@ int AssimpStreamMeshes(int code, int flags);                            // switc
 int MeshDebugLog(int code);                                             // the readers' log lines
 int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
 int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
+// MatrixMD2 acts once a display is open; models loaded before it turn by its start (z up as y).
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
@@ -693,6 +699,9 @@ TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of t
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
 // An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
+// Its frames' matrices place all below them, a frame named World's too (World's own meshes are not built).
+// An X file of another version or in binary gives a cube at top level; the debug log says so and why.
+// An OBJ file in UTF-16 gives an empty mesh (through LoadAnimMesh too); the debug log says so.
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.

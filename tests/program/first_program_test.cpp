@@ -178,8 +178,8 @@ TEST_F(FirstProgram, LoadsAnXFileThroughTheCoresReaders) {
 }
 
 // Every failed load puts one line on the debug log, heard through the hook that tarnel.h declares:
-// the command, the file and the reason. A load that works, and a height image that is flat, say
-// nothing of the kind.
+// the command, the file and the reason, or a texture load's own line. A load that works, and a
+// height image that is flat, say nothing of the kind.
 TEST_F(FirstProgram, HearsWhyALoadFailedOnTheDebugLog) {
   ASSERT_NE(TGlobal3D::gfx_obj, nullptr);
   const std::string dir = testing::TempDir() + "tarnel_loads_" + std::to_string(::getpid()) + "_";
@@ -211,10 +211,6 @@ TEST_F(FirstProgram, HearsWhyALoadFailedOnTheDebugLog) {
       {"LoadMesh", junk + ".x", [&] { return LoadMesh(junk + ".x") != nullptr; }, "LibraryMeshes(1)"},
       {"LoadMesh", junk + ".xyz", [&] { return LoadMesh(junk + ".xyz") != nullptr; }, "no reader for the extension"},
       {"LoadMD2", junk + ".png", [&] { return LoadMD2(junk + ".png") != nullptr; }, "not a valid MD2 file"},
-      {"LoadTexture", missing + ".png", [&] { return LoadTexture(missing + ".png") != nullptr; }, "no such file"},
-      {"LoadTexture", junk + ".png", [&] { return LoadTexture(junk + ".png") != nullptr; }, "not an image"},
-      {"LoadAnimTexture", junk + ".png",
-       [&] { return LoadAnimTexture(junk + ".png", 1, 8, 8, 0, 2) != nullptr; }, "not an image"},
       {"LoadBrush", missing + ".png",
        [&] { return GetBrushTexture(LoadBrush(missing + ".png")) != nullptr; }, "no such file"},
       {"LoadSprite", junk + ".png",
@@ -244,6 +240,20 @@ TEST_F(FirstProgram, HearsWhyALoadFailedOnTheDebugLog) {
     const std::string& line = failures.front();
     EXPECT_EQ(line.rfind(std::string(c.command) + ": cannot load " + c.file + ": ", 0), 0u) << line;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  }
+  // A texture load says why itself, in its own words: that is the failure's one line.
+  const Case own_lines[] = {
+      {"LoadTexture", missing + ".png", [&] { return LoadTexture(missing + ".png") != nullptr; },
+       " Invalid texture stream: "},
+      {"LoadTexture", junk + ".png", [&] { return LoadTexture(junk + ".png") != nullptr; },
+       " No pixmap texture loaded: "},
+      {"LoadAnimTexture", junk + ".png", [&] { return LoadAnimTexture(junk + ".png", 1, 8, 8, 0, 2) != nullptr; },
+       " No pixmap texture loaded: "},
+  };
+  for (const Case& c : own_lines) {
+    heard.clear();
+    EXPECT_FALSE(c.load()) << c.command << " " << c.file;
+    EXPECT_EQ(heard, std::vector<std::string>{c.reason + c.file}) << c.command << " " << c.file;
   }
   // With the hook it replaced put back, this one hears no more.
   platform::SetDebugLogHook(before);

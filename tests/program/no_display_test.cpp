@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "tests/platform/test_dir.h"
 #include "tools/b3d_writer/b3d_writer.h"
+#include "tools/md2_writer/md2_writer.h"
 
 namespace {
 
@@ -75,6 +76,20 @@ class NoDisplay : public ::testing::Test {
   }
   int texture_loader_ = TGlobal3D::Texture_Loader, mesh_loader_ = TGlobal3D::Mesh_Loader;
 };
+
+// No display has made the MD2 axis matrix yet (this test comes first, before any opening is
+// tried): the model stands all the same, the file's z up as y, 30 x 2 high and 20 deep.
+TEST_F(NoDisplay, AnMD2ModelStandsAsItDoesWithADisplay) {
+  ptest::TempDir dir;
+  const std::vector<std::uint8_t> bytes = md2w::Write(md2w::Sample());
+  std::ofstream(dir.File("sample.md2"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  auto mesh = LoadMesh(dir.File("sample.md2"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NEAR(MeshHeight(mesh), 60.0f, 1e-3f);
+  EXPECT_NEAR(MeshDepth(mesh), 20.0f, 1e-3f);
+  FreeEntity(mesh);
+}
 
 TEST_F(NoDisplay, OpenDisplay3DSaysWhyAndLeavesNoGraphicsCurrent) {
   struct Case {
@@ -165,6 +180,24 @@ TEST_F(NoDisplay, ModelsWithTexturesLoadWithoutThem) {
       EXPECT_EQ(RenderWorld(), 0) << where;
       FreeEntity(mesh);
     }
+  }
+}
+
+// A texture that is there but finds no GL context to go into is not reported as a missing file.
+TEST_F(NoDisplay, AnOBJTextureWithoutAContextIsSaidToBeSo) {
+  ptest::TempDir dir;
+  write_tga(dir.File("red.tga"));
+  write_textured_obj(dir.path(), "red.tga");
+  for (int texture_loader : {1, 2}) {
+    TGlobal3D::Texture_Loader = texture_loader;
+    ::testing::internal::CaptureStdout();
+    auto mesh = LoadMesh(dir.File("tri.obj"));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr) << texture_loader;
+    EXPECT_EQ(out.find("texture file not found"), std::string::npos) << texture_loader << ": " << out;
+    EXPECT_NE(out.find("Error: texture not loaded - " + dir.File("red.tga") + ": no GL context"), std::string::npos)
+        << texture_loader << ": " << out;
+    FreeEntity(mesh);
   }
 }
 

@@ -180,7 +180,7 @@ std::string File::ResourceFilePath(std::string name) {
   return found->second;
 }
 
-std::string File::resolve_resource(std::string name) {
+std::string File::FindResourceFile(std::string name) {
   name = MatchCase(forward_slashes(name));
   if (File* file = ReadFile(name)) {
     CloseFile(file);
@@ -193,8 +193,13 @@ std::string File::resolve_resource(std::string name) {
     CloseFile(file);
     return candidate;
   }
-  report("Error: Can't Find Resource File Path '" + candidate + "'");
   return "";
+}
+
+std::string File::resolve_resource(std::string name) {
+  const std::string found = FindResourceFile(name);
+  if (found.empty()) report_missing_resource(name);
+  return found;
 }
 
 void File::report_missing_resource(const std::string& name) {

@@ -47,6 +47,8 @@ class File {
   // also in another case by MatchCase), or "" with a message when neither is a regular file that
   // opens.
   static std::string ResourceFilePath(std::string name);
+  // The same lookup without the message and without the load's memory of earlier lookups.
+  static std::string FindResourceFile(std::string name);
   // path when it names a regular file; else a regular file in the same folder whose name differs
   // from path's last part only in the case of A to Z (the first by name when several do); else
   // path unchanged.

@@ -688,7 +688,8 @@ Mesh* XLoad::Run(XNode* root) {
 
 // A frame builds the meshes directly in it, the i-th with its i-th transform (the last one for
 // meshes beyond), each after the transforms of the frames it lies in; its own frames follow with
-// its first transform added. A frame named world builds none of its own meshes and adds nothing.
+// its first transform added. A frame named world builds none of its own meshes, yet its transform
+// places the frames below it as any frame's does: exporters name the root frame so.
 void XLoad::walk_frame(XNode* frame, const Transform& outer) {
   std::vector<XNode*> transforms, meshes, frames;
   for (const auto& child : frame->children) {
@@ -699,9 +700,8 @@ void XLoad::walk_frame(XNode* frame, const Transform& outer) {
   std::string name = frame->name;
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  Transform own = outer;
+  const Transform own = transforms.empty() ? outer : read_transform(transforms[0]).Then(outer);
   if (name != "world") {
-    if (!transforms.empty()) own = read_transform(transforms[0]).Then(outer);
     Transform t = outer;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
       if (i < transforms.size()) t = read_transform(transforms[i]).Then(outer);
@@ -735,7 +735,9 @@ void XLoad::read_materials(const std::vector<XNode*>& nodes, std::vector<Brush*>
       const std::size_t close = node->data.find('"', quote + 1);
       const std::string file(
           node->data.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1));
-      if (Texture* tex = Texture::LoadTexture(file, 0)) {
+      // An empty name, as exporters write for a material without a texture, names no file: looking
+      // it up would only report the model's folder as missing.
+      if (Texture* tex = file.empty() ? nullptr : Texture::LoadTexture(file, 0)) {
         loaded_.push_back(tex);
         brush->BrushTexture(tex, 0, 0);
       }
@@ -1011,6 +1013,24 @@ bool read_all(File* f, std::string path, std::unique_ptr<std::uint8_t[]>& buffer
 
 }  // namespace
 
+std::string XHeaderProblem(std::string_view head) {
+  // The header's four words; missing bytes read as zeros.
+  const auto word = [&](std::size_t at) {
+    std::string w(4, '\0');
+    for (std::size_t i = 0; i < 4 && at + i < head.size(); ++i) w[i] = head[at + i];
+    return w;
+  };
+  const auto shown = [](std::string w) {
+    for (char& c : w)
+      if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    return "\"" + w + "\"";
+  };
+  if (word(0) != "xof ") return "not a DirectX file (no \"xof \" at its start)";
+  if (word(4) != "0302") return "DirectX version " + shown(word(4)) + ", where only version 0302 is read";
+  if (word(8) != "txt ") return "DirectX format " + shown(word(8)) + ", where only text (\"txt \") is read";
+  return "";
+}
+
 Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
@@ -1019,13 +1039,7 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
   const bool read = read_all(f, file, buffer, size);
   File::CloseFile(f);
   const std::string_view bytes(reinterpret_cast<const char*>(buffer.get()), read ? size : 0);
-  // The header's four words; missing bytes read as zeros.
-  const auto word = [&](std::size_t at) {
-    std::string w(4, '\0');
-    for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) w[i] = bytes[at + i];
-    return w;
-  };
-  if (word(0) != "xof " || word(4) != "0302" || word(8) != "txt ") return Mesh::CreateCube(nullptr);
+  if (!XHeaderProblem(bytes.substr(0, 16)).empty()) return Mesh::CreateCube(nullptr);
 
   // Blanks, control and high bytes and comment lines before the first template are skipped; a
   // comment's line end takes a second line-end byte straight after it along.

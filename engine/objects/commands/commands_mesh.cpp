@@ -126,14 +126,16 @@ TMeshLoader* FindMeshLoader(const std::string& extension) {
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent, int flags) {
   std::shared_ptr<TMesh> mesh = made_under(
       parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadAnimMesh); });
-  if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url));
+  if (!mesh) commands::LogFailedLoad("LoadAnimMesh", url, commands::ModelFailure(url, true));
+  else commands::ReportStandInModel("LoadAnimMesh", url, mesh->CountSurfaces(), mesh->CountChildren());
   return mesh;
 }
 
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent, int flags) {
   std::shared_ptr<TMesh> mesh = made_under(
       parent, [&](const Ent& p) { return TMeshLoader::ReadChain(url, p, flags, &TMeshLoader::LoadMesh); });
-  if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url));
+  if (!mesh) commands::LogFailedLoad("LoadMesh", url, commands::ModelFailure(url, false));
+  else commands::ReportStandInModel("LoadMesh", url, mesh->CountSurfaces(), mesh->CountChildren());
   return mesh;
 }
 

@@ -9,12 +9,25 @@ using commands::call;
 using commands::live;
 using commands::set;
 
+namespace {
+
+// The object layer's own texture loading says on the debug log why a load failed (the file not
+// there, not an image, no GL context): its line is the one line of the failure. The core's loading
+// says it on standard output, and on the log only that there was no GL context.
+void report_failed_texture(std::string_view command, const std::string& file) {
+  if (TGlobal3D::Texture_Loader != 2) return;
+  const std::string why = commands::ImageFailure(file);
+  if (why != commands::kNoGLContext) commands::LogFailedLoad(command, file, why);
+}
+
+}  // namespace
+
 Tex CreateTexture(int width, int height, int flags, int frames) {
   return TTexture::CreateTexture(width, height, flags, frames);
 }
 Tex LoadTexture(const std::string& file, int flags, const Tex& tex) {
   Tex loaded = TTexture::LoadTexture(file, flags, tex);
-  if (!loaded) commands::LogFailedLoad("LoadTexture", file, commands::ImageFailure(file));
+  if (!loaded) report_failed_texture("LoadTexture", file);
   return loaded;
 }
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
@@ -27,7 +40,7 @@ std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int 
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex) {
   Tex loaded = TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame, frame_count, tex);
-  if (!loaded) commands::LogFailedLoad("LoadAnimTexture", file, commands::ImageFailure(file));
+  if (!loaded) report_failed_texture("LoadAnimTexture", file);
   return loaded;
 }
 Tex NewTexture() { return TTexture::NewTexture(); }

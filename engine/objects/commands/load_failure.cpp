@@ -3,9 +3,14 @@
 #include "engine/objects/commands/load_failure.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "engine/core/files/file.h"
 #include "engine/core/material/image_file.h"
+#include "engine/core/readers/x_reader.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/core/special/terrain.h"
 #include "engine/objects/world/global3d.h"
 #include "platform/debug_log.h"
@@ -31,13 +36,14 @@ void LogFailedLoad(std::string_view command, const std::string& file, std::strin
 }
 
 std::string ImageFailure(const std::string& file) {
-  if (!image_file_there(file)) return "no such file";
+  if (!image_file_there(file)) return std::string(kNoSuchFile);
   const std::string found = platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file);
   if (!platform::LoadPixmap(found)) return "not an image the loaders read, or damaged";
+  if (!GLContextReady()) return std::string(kNoGLContext);
   return "the image was read, but no texture was made from it";
 }
 
-std::string ModelFailure(const std::string& file) {
+std::string ModelFailure(const std::string& file, bool animated) {
   if (!platform::ReadStream(file)) return "no such file";
   const int loader = TGlobal3D::Mesh_Loader;
   const bool objects = loader == 0 || (loader & 1), core = loader == 0 || (loader & 2);
@@ -45,10 +51,44 @@ std::string ModelFailure(const std::string& file) {
   const std::string ext = platform::Lower(platform::ExtractExt(file));
   const bool ours = ext == "b3d" || ext == "md2" || ext == "3ds" || ext == "obj";
   if (ext == "x" && !core) return "X files are read by the core's readers, after LibraryMeshes(1)";
+  if (ext == "x" && animated) return "X files are read by LoadMesh only (after LibraryMeshes(1))";
   if (!(objects && ours) && !(core && (ext == "x" || (ours && ext != "obj")))) {
     return ext.empty() ? "no extension to choose a reader by" : "no reader for the extension \"" + ext + "\"";
   }
   return "not a valid " + platform::Upper(ext) + " file, or damaged or cut short";
+}
+
+namespace {
+
+// The first bytes of a file; fewer when it is shorter, none when it does not open.
+std::string head_of(const std::string& file, std::size_t count) {
+  std::string head(count, '\0');
+  std::unique_ptr<platform::Stream> stream = platform::ReadStream(file);
+  const std::int64_t got = stream ? stream->Read(head.data(), std::int64_t(count)) : 0;
+  head.resize(std::size_t(std::max<std::int64_t>(got, 0)));
+  if (stream) stream->Close();
+  return head;
+}
+
+// Text of UTF-16: a byte-order mark, or the zero byte beside each character of plain letters.
+bool utf16(std::string_view head) {
+  if (head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF')))
+    return true;
+  return head.size() >= 2 && (head[0] == '\0') != (head[1] == '\0');
+}
+
+}  // namespace
+
+void ReportStandInModel(std::string_view command, const std::string& file, int surfaces, int children) {
+  const std::string ext = platform::Lower(platform::ExtractExt(file));
+  if (ext == "x") {
+    // Only the core reads X files, and it gives a cube for one of a form or version it does not read.
+    const std::string problem = XHeaderProblem(head_of(file, 16));
+    if (!problem.empty()) LogFailedLoad(command, file, problem + "; a cube instead");
+  } else if (ext == "obj" && surfaces == 0 && children == 0) {
+    if (utf16(head_of(file, 2)))
+      LogFailedLoad(command, file, "text in UTF-16, which the OBJ reader does not read; an empty mesh instead");
+  }
 }
 
 void ReportDefaultHeights(std::string_view command, const std::string& file, const Terrain* made, int max_side,
@@ -56,12 +96,14 @@ void ReportDefaultHeights(std::string_view command, const std::string& file, con
   if (!made || made->size != 128) return;
   if (!std::all_of(made->HeightMap.begin(), made->HeightMap.end(), [](float h) { return h == 0; })) return;
   // An image of grid 128 whose heights are all 0 loads and gives this grid too.
+  // Looked up as the loaders look it up: in another case, or beside the last model, too.
+  const std::string found = File::FindResourceFile(file);
   std::string reason;
-  if (!image_file_there(file)) {
-    reason = "no such file";
+  if (found.empty()) {
+    reason = kNoSuchFile;
   } else {
     ImageFile image;
-    if (!image.Load(platform::FileType(file) == platform::FILETYPE_FILE ? file : platform::StripDir(file)))
+    if (!image.Load(found))
       reason = "not an image the loaders read, or damaged";
     else if (std::min(image.width, image.height) > max_side)
       reason = "more than " + std::to_string(max_side) + " pixels a side";

@@ -15,6 +15,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/render/gl_context.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/material/texture_context.h"
@@ -268,9 +269,10 @@ bool TextureContextReady(const std::string& url) {
 
 namespace {
 
-// The core's loader refuses a load without a context on standard output; the log says it too.
+// The core's loader refuses a load without a context on standard output; the log says it too, when
+// that is why the load failed (a file that is not there or no image is no matter of the context).
 Texture* note_context(Texture* loaded, const std::string& url) {
-  if (!loaded) TextureContextReady(url);
+  if (!loaded && commands::ImageFailure(url) == commands::kNoGLContext) TextureContextReady(url);
   return loaded;
 }
 

@@ -51,10 +51,18 @@ void log_header(const md2::Header& h) {
 }
 
 // The reader's axis matrix, looked up once: the same turn as the handle's, without a lookup per
-// vertex.
+// vertex. Before a display opening has made the handle, the turn it starts with, so that a model
+// stands the same way whenever it is loaded.
 const Matrix* axis_turn() {
   const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
-  return axes ? TMatPtr::GetInstance(axes) : nullptr;
+  if (axes) return TMatPtr::GetInstance(axes);
+  static const Matrix start = [] {
+    Matrix m;
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) m.grid[row][col] = TGlobal3D::kMatrixMD2Start[row * 3 + col];
+    return m;
+  }();
+  return &start;
 }
 
 // The whole stream, as platform::ReadAllRawBytes reads it, and the model with every frame's store

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/files/file.h"
+#include "engine/objects/commands/load_failure.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/inspector/field_dump.h"
 #include "engine/objects/world/global3d.h"
@@ -38,7 +39,12 @@ void read_texture(TObjMtl& m, std::string_view line) {
   const std::string file = File::MatchCase(obj::in_folder(TOBJ::TexturePath, part));
   m.texture = TTexture::LoadTexture(file, TOBJ::override_texflags, nullptr);
   if (!m.texture || m.texture->TextureHeight() < 1) {
-    platform::Print("Error: texture file not found - " + file);
+    // A file that is there yet gives no texture (no GL context, not an image) is said to be so.
+    const std::string why = commands::ImageFailure(file);
+    if (why == commands::kNoSuchFile)
+      platform::Print("Error: texture file not found - " + file);
+    else
+      platform::Print("Error: texture not loaded - " + file + ": " + why);
     return;
   }
   m.brush->BrushTexture(m.texture, 0, 0);

@@ -147,7 +147,8 @@ void TGlobal3D::InitGlobals() {
   for (auto* m : {&Matrix_3DS, &Matrix_MD2})
     if (*m) TMatPtr::FreeObject((*m)->instance);
   Matrix_3DS = reader_matrix(1, 0, 0, 0, 1, 0, 0, 0, -1);
-  Matrix_MD2 = reader_matrix(1, 0, 0, 0, 0, 1, 0, -1, 0);
+  const float* md2 = kMatrixMD2Start;
+  Matrix_MD2 = reader_matrix(md2[0], md2[1], md2[2], md2[3], md2[4], md2[5], md2[6], md2[7], md2[8]);
 
   TextureFaces_(0, 1, 2, 3, 4, 5);
   const int faces[6] = {34070, 34073, 34069, 34074, 34071, 34072};

@@ -84,6 +84,8 @@ TEST(XReaderCore, FramesMoveTheirMeshesAndNestedFramesAddUp) {
       {"one frame", "Frame A{" + translate + point + "}", {6, 8, 10}},
       {"no frame", translate + point, {6, 8, 10}},
       {"world is skipped", "Frame WoRlD{" + point + "Frame B{" + translate + point + "}}", {6, 8, 10}},
+      {"world's transform places the frames below it", "Frame World{" + translate + point + "Frame B{" + point + "}}",
+       {6, 8, 10}},
       // Built once, through both frames' transforms.
       {"nested", "Frame A{" + translate + "Frame B{" + translate + point + "}}", {11, 14, 17}},
       {"second transform for the second mesh",
@@ -204,6 +206,27 @@ TEST(XReaderCore, ATextureNamedInAMaterialResolvesBesideTheModel) {
   m->FreeEntity();
 }
 
+// Exporters write an empty name for a material without a texture: the brush is left without one,
+// and nothing is reported missing (looked up, the name gave the model's folder as a missing file).
+TEST(XReaderCore, AnEmptyTextureNameLeavesTheBrushUntexturedWithoutAMessage) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  std::filesystem::create_directory(dir.File("models"));
+  const SceneCounts before = SceneCounts::Now();
+  testing::internal::CaptureStdout();
+  Mesh* m = LoadXMesh(dir.Put("models/m.x", bytes_of(kHeader + "Material T{1;1;1;1;;0;0;0;0;;0;0;0;;"
+                                                              "TextureFilename{\"\";}}"
+                                                              "Frame F{" +
+                                                    kTriangle + "MeshMaterialList{1;1;0;;{T}}}}")),
+                      nullptr);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetSurface(1)->brush->tex[0], nullptr);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(Texture::tex_list.size(), before.textures);
+  m->FreeEntity();
+}
+
 TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
@@ -213,8 +236,10 @@ TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
     ASSERT_NE(m, nullptr) << header;
     EXPECT_EQ(m->parent, nullptr) << header;
     EXPECT_EQ(m->GetSurface(1)->CountVertices(), 24) << header;
+    EXPECT_NE(XHeaderProblem(header), "") << header;
     m->FreeEntity();
   }
+  EXPECT_EQ(XHeaderProblem(kHeader), "");
   EXPECT_EQ(LoadXMesh(dir.File("missing.x"), parent), nullptr);
   parent->FreeEntity();
 }

@@ -109,6 +109,28 @@ TEST_F(MD2Reader, TheObjectReaderFollowsTheAxisMatrix) {
   m->FreeEntity();
 }
 
+// Before a display opening the axis matrix is not there yet; a model loaded then stands as one
+// loaded after it (the file's z up as y), through the chain and through LoadMD2.
+TEST_F(MD2Reader, AModelLoadedBeforeADisplayStandsAsOneLoadedAfterIt) {
+  TempDir dir;
+  const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
+  const auto sizes = [](const std::shared_ptr<TMesh>& m) {
+    const std::vector<float> out{MeshWidth(m), MeshHeight(m), MeshDepth(m)};
+    FreeEntity(m);
+    return out;
+  };
+  const std::vector<float> after = sizes(LoadMesh(path));
+  ASSERT_GT(after[1], after[2]);  // 30 x 2 up, 20 deep: the model stands
+  const std::shared_ptr<TMatPtr> made = TGlobal3D::Matrix_MD2;
+  TGlobal3D::Matrix_MD2 = nullptr;
+  const std::vector<float> chain = sizes(LoadMesh(path)), direct = sizes(LoadMD2(path));
+  TGlobal3D::Matrix_MD2 = made;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(chain[std::size_t(i)], after[std::size_t(i)], kEps) << i;
+    EXPECT_NEAR(direct[std::size_t(i)], after[std::size_t(i)], kEps) << i;
+  }
+}
+
 TEST_F(MD2Reader, TheChainReadsWithTheLoaderTheSettingAllows) {
   TempDir dir;
   KeepInt keep(TGlobal3D::Mesh_Loader);
