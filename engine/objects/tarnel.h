@@ -57,8 +57,8 @@
 // (platform::SetDebugLogHook(hook), which returns the hook it replaces; an empty hook drops them
 // again). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
 // LoadMaterial, LoadBrush, LoadSprite, LoadTerrain, LoadGeosphere) puts one line on it naming the
-// file and why:
-// "LoadMesh: cannot load ship.b3d: no such file". What the engine prints to standard output stays there.
+// file and why: "LoadMesh: cannot load ship.b3d: no such file" (LoadTexture's and LoadAnimTexture's
+// own, below). What the engine prints to standard output stays there.
 #include "platform/debug_log.h"
 
 using Ent = std::shared_ptr<TEntity>;
