@@ -141,6 +141,7 @@ int MeshCullRadius(const Ent& ent, float radius);                       // fixed
 
 // Entities: animation.
 // Animate modes: 0 stop, 1 loop, 2 ping-pong (forwards, then back), 3 once (stops at the last frame).
+// A negative speed plays from the last frame backwards: ping-pong turns at both ends, once stops at the first.
 // Animate mode 4: the bones posed from their own current transforms, as the program turns them.
 // Animate's speed: frames a world update; seq: the sequence (0 the whole animation, AddAnimSeq and
 // ExtractAnimSeq number the rest); trans: world updates of blending from the current pose, 0 none.
@@ -153,6 +154,8 @@ int LoadAnimSeq(const Ent& ent, const std::string& file);              // sequen
 int Animating(const Ent& ent);                                         // 1 while animating
 int AnimSeq(const Ent& ent);                                           // current sequence
 int AnimLength(const Ent& ent);                                        // frames of the sequence
+// AnimTime reads the frame the next UpdateWorld poses: an update poses before it advances, so the
+// pose drawn is one step behind AnimTime; a sequence played once reads the frame it stopped on.
 float AnimTime(const Ent& ent);                                        // current frame
 
 // Entities: collisions.

@@ -235,6 +235,8 @@ class Entity {
   void SetAnimKey(float frame, int pos, int rot, int scale);
   // True when seq numbers a sequence of this entity's tables.
   bool HasSeq(int seq) const;
+  // The frame the current sequence plays from: its last one at a negative speed, else its first.
+  float AnimStartFrame() const;
 
   // Collision and pick settings and results; impacts are numbered from 1.
   void EntityType(int type, int recursive);

@@ -67,13 +67,18 @@ bool Entity::HasSeq(int seq) const {
          static_cast<size_t>(seq) < anim_seqs_last.size();
 }
 
+float Entity::AnimStartFrame() const {
+  if (!HasSeq(anim_seq)) return 0;
+  return static_cast<float>(anim_speed < 0 ? anim_seqs_last[anim_seq] : anim_seqs_first[anim_seq]);
+}
+
 void Entity::Animate(int mode, float speed, int seq, int trans) {
   if (!HasSeq(seq)) return;
   anim_mode = mode;
   anim_speed = speed;
   anim_seq = seq;
   anim_trans = trans;
-  anim_time = trans > 0 ? 0.0f : static_cast<float>(anim_seqs_first[seq]);
+  anim_time = trans > 0 ? 0.0f : AnimStartFrame();
   anim_update = 1;
   if (anim_list == 0) {
     anim_list = 1;
@@ -99,8 +104,9 @@ int Entity::AnimLength() const {
   return anim_seqs_last[anim_seq] - anim_seqs_first[anim_seq];
 }
 
+// A sequence played once and stopped still reads the frame it stopped on.
 float Entity::AnimTime() const {
-  if (anim_trans > 0 || anim_mode == 0 || !HasSeq(anim_seq)) return 0;
+  if (anim_trans > 0 || !HasSeq(anim_seq)) return 0;
   return anim_time - anim_seqs_first[anim_seq];
 }
 
