@@ -73,6 +73,8 @@ int CopyList(HandleList<TTexture>& list);       // rebuild a texture mirror (loa
 
 // Entities: creation, copies and freeing.
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);                 // new pivot; Null: the root
+// CreateBone puts the bone under parent (Null: the root, not the mesh): a bone meant to move with its
+// mesh takes the mesh or one of its bones. Its keys cover the frames the mesh's animation has so far.
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);  // new bone of a mesh
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
@@ -147,6 +149,8 @@ int MeshCullRadius(const Ent& ent, float radius);                       // fixed
 // ExtractAnimSeq number the rest); trans: world updates of blending from the current pose, 0 none.
 int Animate(const Ent& ent, int mode = 1, float speed = 1, int seq = 0, int trans = 0);            // start or stop
 int SetAnimTime(const Ent& ent, float time, int seq = 0);                                          // jump to a frame
+// SetAnimKey on a mesh keys each of its bones' pose at a frame its animation holds (AddAnimSeq adds
+// frames); on a bone itself it records nothing.
 int SetAnimKey(const Ent& ent, float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);  // key the pose
 int AddAnimSeq(const Ent& ent, int frames);                                                        // new sequence
 int ExtractAnimSeq(const Ent& ent, int first, int last, int seq = 0);  // sequence from a range

@@ -12,12 +12,6 @@
 
 namespace {
 
-// The eleven per-frame key vectors of a bone, resized together.
-void resize_keys(AnimationKeys& k, size_t n) {
-  k.flags.resize(n, 0);
-  for (auto* v : {&k.px, &k.py, &k.pz, &k.sx, &k.sy, &k.sz, &k.qw, &k.qx, &k.qy, &k.qz}) v->resize(n, 0.0f);
-}
-
 bool keys_hold(const AnimationKeys& k, size_t index) {
   if (index >= k.flags.size()) return false;
   for (auto* v : {&k.px, &k.py, &k.pz, &k.sx, &k.sy, &k.sz, &k.qw, &k.qx, &k.qy, &k.qz})
@@ -158,8 +152,7 @@ int Entity::AddAnimSeq(int length) {
   if (mesh && anim == 1) {
     for (Bone* bone : mesh->bones) {
       if (!bone || !bone->keys) continue;
-      bone->keys->frames = anim_seqs_last[0];
-      resize_keys(*bone->keys, static_cast<size_t>(anim_seqs_last[0]) + 1);
+      bone->keys->Cover(anim_seqs_last[0]);
     }
   } else if (mesh && anim == 2) {
     for (Surface* frames : mesh->anim_surf_list)
@@ -187,8 +180,7 @@ int Entity::LoadAnimSeq(const std::string& file) {
       auto* found = dynamic_cast<Bone*>(loaded->FindChild(bone->name));
       if (found && found->keys) append_keys(*bone->keys, *found->keys);
       // A bone the file does not animate still covers every frame, holding no keys there.
-      bone->keys->frames = anim_seqs_last[0];
-      resize_keys(*bone->keys, static_cast<size_t>(anim_seqs_last[0]) + 1);
+      bone->keys->Cover(anim_seqs_last[0]);
     }
   }
   loaded->FreeEntity();
