@@ -463,16 +463,25 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 
 // Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
 using ActionH = std::shared_ptr<TAction>;
+// ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
+// ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
 ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn by
 ActionH ActionVelocity(const Ent& ent, float x, float y, float z);                           // drift, never ends
+// ActionMoveTo's rate: units an update along the line to the point.
 ActionH ActionMoveTo(const Ent& ent, float x, float y, float z, float rate);                  // move to a world point
+// ActionTurnTo's rate: as ActionTurnBy's, towards the world angles (the differences are not wrapped).
 ActionH ActionTurnTo(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn to world angles
+// ActionScaleTo's rate: the three axes' scale changes summed, an update (a third each when all change alike).
 ActionH ActionScaleTo(const Ent& ent, float x, float y, float z, float rate);                 // scale to
+// ActionFadeTo's rate: alpha an update.
 ActionH ActionFadeTo(const Ent& ent, float alpha, float rate);                                // fade to an alpha
+// ActionTintTo's rate: the three channels' changes summed, an update, on the 0-255 scale.
 ActionH ActionTintTo(const Ent& ent, float red, float green, float blue, float rate);         // tint to, 0-255
+// ActionTrackPoint's rate: units an update towards the point, and degrees (summed) towards the target's angles.
 ActionH ActionTrackPoint(const Ent& ent, const Ent& target, float x, float y, float z,
                          float rate);                                                        // follow the target's point
+// ActionTrackDistance's rate: units an update along the entity's own z, towards or away from the target.
 ActionH ActionTrackDistance(const Ent& ent, const Ent& target, float distance, float rate);  // keep a distance
 ActionH ActionInertia(const Ent& ent, float rate);                  // keep moving; rate below 1 slows it
 int AppendAction(const ActionH& action, const ActionH& next);       // run next once action has finished
