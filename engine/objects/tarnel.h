@@ -82,6 +82,8 @@ Ent CopyEntity(const Ent& ent, const Ent& parent = nullptr);                    
 int FreeEntity(const Ent& ent);                                                   // free with the subtree
 
 // Entities: placing and turning (pitch as the program sees it).
+// UpdateWorld sweeps a collider from where the last render (or EntityType, ResetEntity) found it: one
+// placed since is swept to its place and stops on what lies between, unless ResetEntity comes first.
 int PositionEntity(const Ent& ent, float x, float y, float z, int global = 0);           // place
 int MoveEntity(const Ent& ent, float x, float y, float z);                               // move along its axes
 int TranslateEntity(const Ent& ent, float x, float y, float z, int global = 0);          // move, rotation ignored
@@ -163,10 +165,13 @@ int AnimLength(const Ent& ent);                                        // frames
 float AnimTime(const Ent& ent);                                        // current frame
 
 // Entities: collisions.
+// EntityType takes the current place as the start of the first sweep: an entity placed after it needs
+// ResetEntity (or a render) before its first UpdateWorld, or it is swept there from that place.
 int EntityType(const Ent& ent, int type, int recursive = 0);                          // collision type
 int GetEntityType(const Ent& ent);                                                    // collision type
 int EntityRadius(const Ent& ent, float radius_x, float radius_y = 0);                 // collision ellipsoid
 int EntityBox(const Ent& ent, float x, float y, float z, float w, float h, float d);  // collision box
+// ResetEntity makes the current place the start of the next sweep (as a render does) and drops the impacts.
 int ResetEntity(const Ent& ent);                                                      // forget collisions
 Ent EntityCollided(const Ent& ent, int type);                                         // an entity of that type hit
 int CountCollisions(const Ent& ent);                                                  // impacts of the last update
