@@ -390,6 +390,8 @@ int HandleSprite(const SpriteH& sprite, float x, float y);                      
 int SpriteViewMode(const SpriteH& sprite, int mode);                               // how it faces the camera
 // SpriteRenderMode modes: 1 drawn on its own (the default), 2 drawn on its own and batched as well.
 // SpriteRenderMode mode 3: a point of a particle batch (drawn with the batch, not on its own).
+// A mode 3 point is sized by its texture alone, about as many units across as the texture is texels
+// wide (at zoom 1), whatever ScaleSprite says; without a texture it is one pixel.
 int SpriteRenderMode(const SpriteH& sprite, int mode);                             // drawn alone or batched
 
 // Voxel sprites: a 3D texture shown as slices through the cube from -1 to 1.
@@ -632,6 +634,8 @@ int EmitterParticleFunction(const EmitterH& emitter, TParticleEmitter::ParticleF
 int EmitterParticleSpeed(const EmitterH& emitter, float speed, float speed2);       // start speed; end factor
 int EmitterVariance(const EmitterH& emitter, float variance);                        // spread of direction, speed
 int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float mid, int curve);  // alpha over life
+// EmitterParticleScale: each particle's ScaleSprite every update (only when both values are above 0,
+// the template's own scale otherwise); a batched particle (SpriteRenderMode 3) keeps its texture's size.
 int EmitterParticleScale(const EmitterH& emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
                          int curve);                                                 // sprite scale over life
 int EmitterParticleColor(const EmitterH& emitter, float r1, float g1, float b1, float r2, float g2, float b2,
