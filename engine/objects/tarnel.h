@@ -73,6 +73,8 @@ int CopyList(HandleList<TTexture>& list);       // rebuild a texture mirror (loa
 
 // Entities: creation, copies and freeing.
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);                 // new pivot; Null: the root
+// CreateBone puts the bone under parent (Null: the root, not the mesh): a bone meant to move with its
+// mesh takes the mesh or one of its bones. Its keys cover the frames the mesh's animation has so far.
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);  // new bone of a mesh
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
@@ -82,6 +84,8 @@ Ent CopyEntity(const Ent& ent, const Ent& parent = nullptr);                    
 int FreeEntity(const Ent& ent);                                                   // free with the subtree
 
 // Entities: placing and turning (pitch as the program sees it).
+// UpdateWorld sweeps a collider from where the last render (or EntityType, ResetEntity) found it: one
+// placed since is swept to its place and stops on what lies between, unless ResetEntity comes first.
 int PositionEntity(const Ent& ent, float x, float y, float z, int global = 0);           // place
 int MoveEntity(const Ent& ent, float x, float y, float z);                               // move along its axes
 int TranslateEntity(const Ent& ent, float x, float y, float z, int global = 0);          // move, rotation ignored
@@ -143,11 +147,14 @@ int MeshCullRadius(const Ent& ent, float radius);                       // fixed
 
 // Entities: animation.
 // Animate modes: 0 stop, 1 loop, 2 ping-pong (forwards, then back), 3 once (stops at the last frame).
+// A negative speed plays from the last frame backwards: ping-pong turns at both ends, once stops at the first.
 // Animate mode 4: the bones posed from their own current transforms, as the program turns them.
 // Animate's speed: frames a world update; seq: the sequence (0 the whole animation, AddAnimSeq and
 // ExtractAnimSeq number the rest); trans: world updates of blending from the current pose, 0 none.
 int Animate(const Ent& ent, int mode = 1, float speed = 1, int seq = 0, int trans = 0);            // start or stop
 int SetAnimTime(const Ent& ent, float time, int seq = 0);                                          // jump to a frame
+// SetAnimKey on a mesh keys each of its bones' pose at a frame its animation holds (AddAnimSeq adds
+// frames); on a bone itself it records nothing.
 int SetAnimKey(const Ent& ent, float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);  // key the pose
 int AddAnimSeq(const Ent& ent, int frames);                                                        // new sequence
 // ExtractAnimSeq: frames first to last, both played, counted from seq's first frame (seq 0: the file's
@@ -159,14 +166,19 @@ int LoadAnimSeq(const Ent& ent, const std::string& file);              // sequen
 int Animating(const Ent& ent);                                         // 1 while animating
 int AnimSeq(const Ent& ent);                                           // current sequence
 int AnimLength(const Ent& ent);                                        // frames of the sequence
+// AnimTime reads the frame the next UpdateWorld poses: an update poses before it advances, so the
+// pose drawn is one step behind AnimTime; a sequence played once reads the frame it stopped on.
 float AnimTime(const Ent& ent);                                        // current frame
 
 // Entities: collisions.
+// EntityType takes the current place as the start of the first sweep: an entity placed after it needs
+// ResetEntity (or a render) before its first UpdateWorld, or it is swept there from that place.
 int EntityType(const Ent& ent, int type, int recursive = 0);                          // collision type
 int GetEntityType(const Ent& ent);                                                    // collision type
 // EntityRadius: radius_x across x and z, radius_y the ellipsoid's half-height (0: radius_x, a sphere).
 int EntityRadius(const Ent& ent, float radius_x, float radius_y = 0);                 // collision ellipsoid
 int EntityBox(const Ent& ent, float x, float y, float z, float w, float h, float d);  // collision box
+// ResetEntity makes the current place the start of the next sweep (as a render does) and drops the impacts.
 int ResetEntity(const Ent& ent);                                                      // forget collisions
 Ent EntityCollided(const Ent& ent, int type);                                         // an entity of that type hit
 int CountCollisions(const Ent& ent);                                                  // impacts of the last update
@@ -404,6 +416,8 @@ int HandleSprite(const SpriteH& sprite, float x, float y);                      
 int SpriteViewMode(const SpriteH& sprite, int mode);                               // how it faces the camera
 // SpriteRenderMode modes: 1 drawn on its own (the default), 2 drawn on its own and batched as well.
 // SpriteRenderMode mode 3: a point of a particle batch (drawn with the batch, not on its own).
+// A mode 3 point is sized by its texture alone, about as many units across as the texture is texels
+// wide (at zoom 1), whatever ScaleSprite says; without a texture it is one pixel.
 int SpriteRenderMode(const SpriteH& sprite, int mode);                             // drawn alone or batched
 
 // Voxel sprites: a 3D texture shown as slices through the cube from -1 to 1.
@@ -495,16 +509,25 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 
 // Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
 using ActionH = std::shared_ptr<TAction>;
+// ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
+// ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
 ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn by
 ActionH ActionVelocity(const Ent& ent, float x, float y, float z);                           // drift, never ends
+// ActionMoveTo's rate: units an update along the line to the point.
 ActionH ActionMoveTo(const Ent& ent, float x, float y, float z, float rate);                  // move to a world point
+// ActionTurnTo's rate: as ActionTurnBy's, towards the world angles (the differences are not wrapped).
 ActionH ActionTurnTo(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn to world angles
+// ActionScaleTo's rate: the three axes' scale changes summed, an update (a third each when all change alike).
 ActionH ActionScaleTo(const Ent& ent, float x, float y, float z, float rate);                 // scale to
+// ActionFadeTo's rate: alpha an update.
 ActionH ActionFadeTo(const Ent& ent, float alpha, float rate);                                // fade to an alpha
+// ActionTintTo's rate: the three channels' changes summed, an update, on the 0-255 scale.
 ActionH ActionTintTo(const Ent& ent, float red, float green, float blue, float rate);         // tint to, 0-255
+// ActionTrackPoint's rate: units an update towards the point, and degrees (summed) towards the target's angles.
 ActionH ActionTrackPoint(const Ent& ent, const Ent& target, float x, float y, float z,
                          float rate);                                                        // follow the target's point
+// ActionTrackDistance's rate: units an update along the entity's own z, towards or away from the target.
 ActionH ActionTrackDistance(const Ent& ent, const Ent& target, float distance, float rate);  // keep a distance
 ActionH ActionInertia(const Ent& ent, float rate);                  // keep moving; rate below 1 slows it
 int AppendAction(const ActionH& action, const ActionH& next);       // run next once action has finished
@@ -666,6 +689,8 @@ int EmitterVariance(const EmitterH& emitter, float variance);                   
 // The curve of EmitterParticleAlpha, Scale, Color, Rotate: 0 (or below) straight from start to end; above 0
 // start e^2 + 2 mid e (1 - e) + end (1 - e)^2, e the life left from 1 to 0. Alpha 0 or below: unchanged.
 int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float mid, int curve);  // alpha over life
+// EmitterParticleScale: each particle's ScaleSprite every update (only when both values are above 0,
+// the template's own scale otherwise); a batched particle (SpriteRenderMode 3) keeps its texture's size.
 int EmitterParticleScale(const EmitterH& emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
                          int curve);                                                 // sprite scale over life
 int EmitterParticleColor(const EmitterH& emitter, float r1, float g1, float b1, float r2, float g2, float b2,

@@ -409,6 +409,9 @@ Bone* Mesh::CreateBone(Entity* parent_ent) {
   ListBone(bone);
   Register(bone, parent_ent, "Bone");
 
+  // A mesh whose bones already play frames (read from a file, or added since the first bone)
+  // gives the new bone keys over all of them, so that SetAnimKey can key it at any of them.
+  if (anim == 1 && !anim_seqs_last.empty()) bone->keys->Cover(anim_seqs_last[0]);
   if (anim == 0) {
     anim = 1;
     anim_render = 1;

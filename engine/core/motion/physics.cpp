@@ -1,5 +1,5 @@
-// The constraint and rigid-body registries, their per-frame steps on the stored world matrices,
-// and letting go of the records of a freed entity.
+// The constraint and rigid-body registries, their per-frame steps (constraints moving their
+// entities, rigid bodies writing their body's world matrix), and letting go of a freed entity's records.
 #include "engine/core/motion/physics.h"
 
 #include <algorithm>
@@ -27,6 +27,10 @@ void set_row(Entity* e, int row, const Point& p) {
 
 Point minus(const Point& p, const Point& q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
 
+// Moves e to world translation p (stored z) through its own position, so that the move lasts: a
+// program's next relative move or the collision step starts from it, and its children follow.
+void move_to(Entity* e, const Point& p) { e->PositionEntity(p.x, p.y, -p.z, 1); }
+
 }  // namespace
 
 Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
@@ -46,8 +50,8 @@ void Constraint::Update() {
     // Two entities at one point give no direction to push them apart in.
     if (q == 0) continue;
     const float k = (q - con->length2) / q * 0.25f;
-    set_row(con->ent1, 3, {p1.x - d.x * k, p1.y - d.y * k, p1.z - d.z * k});
-    set_row(con->ent2, 3, {p2.x + d.x * k, p2.y + d.y * k, p2.z + d.z * k});
+    move_to(con->ent1, {p1.x - d.x * k, p1.y - d.y * k, p1.z - d.z * k});
+    move_to(con->ent2, {p2.x + d.x * k, p2.y + d.y * k, p2.z + d.z * k});
   }
 }
 

@@ -2,6 +2,7 @@
 // brush, order, names, animation state and collision settings.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -36,6 +37,14 @@ class AnimationKeys {
   std::vector<float> px, py, pz;
   std::vector<float> sx, sy, sz;
   std::vector<float> qw, qx, qy, qz;
+
+  // Frames 0 to last: every per-frame vector holds them, frames added holding no key.
+  void Cover(int last) {
+    frames = last;
+    const std::size_t n = std::size_t(std::max(last, 0)) + 1;
+    flags.resize(n, 0);
+    for (auto* v : {&px, &py, &pz, &sx, &sy, &sz, &qw, &qx, &qy, &qz}) v->resize(n, 0.0f);
+  }
 };
 
 class Entity {
@@ -235,6 +244,8 @@ class Entity {
   void SetAnimKey(float frame, int pos, int rot, int scale);
   // True when seq numbers a sequence of this entity's tables.
   bool HasSeq(int seq) const;
+  // The frame the current sequence plays from: its last one at a negative speed, else its first.
+  float AnimStartFrame() const;
 
   // Collision and pick settings and results; impacts are numbered from 1.
   void EntityType(int type, int recursive);

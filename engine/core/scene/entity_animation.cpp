@@ -12,12 +12,6 @@
 
 namespace {
 
-// The eleven per-frame key vectors of a bone, resized together.
-void resize_keys(AnimationKeys& k, size_t n) {
-  k.flags.resize(n, 0);
-  for (auto* v : {&k.px, &k.py, &k.pz, &k.sx, &k.sy, &k.sz, &k.qw, &k.qx, &k.qy, &k.qz}) v->resize(n, 0.0f);
-}
-
 bool keys_hold(const AnimationKeys& k, size_t index) {
   if (index >= k.flags.size()) return false;
   for (auto* v : {&k.px, &k.py, &k.pz, &k.sx, &k.sy, &k.sz, &k.qw, &k.qx, &k.qy, &k.qz})
@@ -67,13 +61,18 @@ bool Entity::HasSeq(int seq) const {
          static_cast<size_t>(seq) < anim_seqs_last.size();
 }
 
+float Entity::AnimStartFrame() const {
+  if (!HasSeq(anim_seq)) return 0;
+  return static_cast<float>(anim_speed < 0 ? anim_seqs_last[anim_seq] : anim_seqs_first[anim_seq]);
+}
+
 void Entity::Animate(int mode, float speed, int seq, int trans) {
   if (!HasSeq(seq)) return;
   anim_mode = mode;
   anim_speed = speed;
   anim_seq = seq;
   anim_trans = trans;
-  anim_time = trans > 0 ? 0.0f : static_cast<float>(anim_seqs_first[seq]);
+  anim_time = trans > 0 ? 0.0f : AnimStartFrame();
   anim_update = 1;
   if (anim_list == 0) {
     anim_list = 1;
@@ -99,8 +98,9 @@ int Entity::AnimLength() const {
   return anim_seqs_last[anim_seq] - anim_seqs_first[anim_seq];
 }
 
+// A sequence played once and stopped still reads the frame it stopped on.
 float Entity::AnimTime() const {
-  if (anim_trans > 0 || anim_mode == 0 || !HasSeq(anim_seq)) return 0;
+  if (anim_trans > 0 || !HasSeq(anim_seq)) return 0;
   return anim_time - anim_seqs_first[anim_seq];
 }
 
@@ -152,8 +152,7 @@ int Entity::AddAnimSeq(int length) {
   if (mesh && anim == 1) {
     for (Bone* bone : mesh->bones) {
       if (!bone || !bone->keys) continue;
-      bone->keys->frames = anim_seqs_last[0];
-      resize_keys(*bone->keys, static_cast<size_t>(anim_seqs_last[0]) + 1);
+      bone->keys->Cover(anim_seqs_last[0]);
     }
   } else if (mesh && anim == 2) {
     for (Surface* frames : mesh->anim_surf_list)
@@ -181,8 +180,7 @@ int Entity::LoadAnimSeq(const std::string& file) {
       auto* found = dynamic_cast<Bone*>(loaded->FindChild(bone->name));
       if (found && found->keys) append_keys(*bone->keys, *found->keys);
       // A bone the file does not animate still covers every frame, holding no keys there.
-      bone->keys->frames = anim_seqs_last[0];
-      resize_keys(*bone->keys, static_cast<size_t>(anim_seqs_last[0]) + 1);
+      bone->keys->Cover(anim_seqs_last[0]);
     }
   }
   loaded->FreeEntity();

@@ -111,20 +111,21 @@ void Global::UpdateAnim(Mesh* mesh) {
   const int l = mesh->anim_seqs_last[mesh->anim_seq];
 
   if (mesh->anim_trans > 0) {
+    const int start = static_cast<int>(mesh->AnimStartFrame());
     int t = --mesh->anim_trans;
     if (t == 1) {
       mesh->anim_time = 1.0f;
-      Animation::AnimateMesh2(mesh, 1.0f, f, l);
-      mesh->anim_time = static_cast<float>(f);
+      Animation::AnimateMesh2(mesh, 1.0f, start, l);
+      mesh->anim_time = float(start);
       return;
     }
     if (t > 1) {
       mesh->anim_time += (1 - mesh->anim_time) / t;
-      Animation::AnimateMesh2(mesh, mesh->anim_time, f, l);
+      Animation::AnimateMesh2(mesh, mesh->anim_time, start, l);
       return;
     }
-    // A one-step transition ends here too: the sequence starts from its first frame, not from 0.
-    mesh->anim_time = static_cast<float>(f);
+    // A one-step transition ends here too: the sequence starts from its start frame, not from 0.
+    mesh->anim_time = float(start);
   }
 
   if (mesh->anim_mode == 4) {
@@ -134,6 +135,8 @@ void Global::UpdateAnim(Mesh* mesh) {
   Animation::AnimateMesh(mesh, mesh->anim_time, f, l);
 
   const float s = mesh->anim_speed * anim_speed;
+  // A negative step runs the sequence backwards: its first frame is then the end it runs to.
+  auto past_end = [f, l](float t, float step) { return step > 0 ? t > float(l) : step < 0 && t < float(f); };
   switch (mesh->anim_mode) {
     case 0:
       mesh->anim_update = 0;
@@ -144,7 +147,7 @@ void Global::UpdateAnim(Mesh* mesh) {
     case 2:
       if (mesh->anim_dir == 1) {
         float t = mesh->anim_time + s;
-        if (t > l)
+        if (past_end(t, s))
           mesh->anim_dir = -1;
         else {
           mesh->anim_time = t;
@@ -153,7 +156,7 @@ void Global::UpdateAnim(Mesh* mesh) {
       }
       if (mesh->anim_dir == -1) {
         float t = mesh->anim_time - s;
-        if (t < f)
+        if (past_end(t, -s))
           mesh->anim_dir = 1;
         else
           mesh->anim_time = t;
@@ -161,8 +164,8 @@ void Global::UpdateAnim(Mesh* mesh) {
       break;
     case 3: {
       float t = mesh->anim_time + s;
-      if (t > l) {
-        mesh->anim_time = static_cast<float>(l);
+      if (past_end(t, s)) {
+        mesh->anim_time = static_cast<float>(s > 0 ? l : f);
         mesh->anim_mode = 0;
       } else {
         mesh->anim_time = t;

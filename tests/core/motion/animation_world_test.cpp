@@ -27,13 +27,18 @@ struct ModeCase {
   int mode;
   float speed;
   std::vector<float> posed;  // the bone's x after each update
+  std::vector<float> times;  // AnimTime after each update: the frame the next update poses
 };
 
 const ModeCase kModes[] = {
-    {"loop", 1, 4, {0, 4, 8, 2, 6, 10, 4}},
-    {"ping-pong", 2, 4, {0, 4, 8, 4, 0, 0, 4}},
-    {"once", 3, 4, {0, 4, 8, 10, 10, 10}},
-    {"stopped", 0, 4, {0, 0, 0}},
+    {"loop", 1, 4, {0, 4, 8, 2, 6, 10, 4}, {4, 8, 2, 6, 10, 4, 8}},
+    {"ping-pong", 2, 4, {0, 4, 8, 4, 0, 0, 4}, {4, 8, 4, 0, 0, 4, 8}},
+    {"once", 3, 4, {0, 4, 8, 10, 10, 10}, {4, 8, 10, 10, 10, 10}},
+    {"stopped", 0, 4, {0, 0, 0}, {0, 0, 0}},
+    // A negative speed plays from the last frame back to the first.
+    {"loop backwards", 1, -4, {10, 6, 2, 8, 4, 0, 6}, {6, 2, 8, 4, 0, 6, 2}},
+    {"ping-pong backwards", 2, -4, {10, 6, 2, 6, 10, 10, 6}, {6, 2, 6, 10, 10, 6, 2}},
+    {"once backwards", 3, -4, {10, 6, 2, 0, 0, 0}, {6, 2, 0, 0, 0, 0}},
 };
 
 TEST(AnimationWorld, AnimateModesFrameByFrame) {
@@ -44,9 +49,31 @@ TEST(AnimationWorld, AnimateModesFrameByFrame) {
       Global::UpdateWorld(1);
       EXPECT_NEAR(r.bone->kx, c.posed[i], 1e-4) << c.what << " update " << i;
       EXPECT_NEAR(r.bone->EntityX(false), c.posed[i], 1e-4) << c.what << " update " << i;
+      EXPECT_NEAR(r.mesh->AnimTime(), c.times[i], 1e-4) << c.what << " update " << i;
     }
     if (c.mode == 3) {
       EXPECT_EQ(r.mesh->anim_mode, 0) << c.what;  // played once: stopped
+    }
+  }
+}
+
+// A sequence of its own played backwards many times stays within its frames.
+TEST(AnimationWorld, ANegativeSpeedKeepsWithinTheSequence) {
+  for (int mode : {1, 2, 3}) {
+    Ramp r;
+    for (int f = 0; f <= 10; ++f) key_pos(r.bone, f, float(f), 0, 0);
+    const int seq = r.mesh->ExtractAnimSeq(2, 8, 0);
+    r.mesh->Animate(mode, -0.5f, seq, 0);
+    for (int i = 0; i < 216; ++i) {
+      Global::UpdateWorld(1);
+      ASSERT_GE(r.mesh->AnimTime(), 0) << mode << " update " << i;
+      ASSERT_LE(r.mesh->AnimTime(), 6) << mode << " update " << i;
+      ASSERT_GE(r.bone->kx, 2) << mode << " update " << i;
+      ASSERT_LE(r.bone->kx, 8) << mode << " update " << i;
+    }
+    if (mode == 3) {
+      EXPECT_FLOAT_EQ(r.mesh->AnimTime(), 0);  // stopped on the sequence's first frame
+      EXPECT_NEAR(r.bone->kx, 2, 1e-5);
     }
   }
 }

@@ -206,6 +206,29 @@ TEST_F(ParticleBatchDraw, AnEmittersParticlesAppearThroughTheWorldUpdate) {
   drop_texture(t);
 }
 
+// A particle drawn on its own is the template's quad (1 unit either side of its centre) at the
+// emitter's scale: 3 here, so a point 2 units out is covered.
+TEST_F(ParticleBatchDraw, TheEmitterScalesParticlesDrawnOnTheirOwn) {
+  Sprite* tmpl = Sprite::CreateSprite(nullptr);
+  tmpl->HideEntity();
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+  e->PositionEntity(0, 0, 10, 0);
+  e->EmitterRate(2);
+  e->EmitterParticleLife(0, 30, 0);
+  e->EmitterParticleSpeed(0, 0);
+  e->EmitterParticleColor(255, 255, 0, 255, 255, 0, 0, 0, 0, 0);
+  e->EmitterParticleScale(3, 3, 3, 3, 3, 3, 0);
+  for (int i = 0; i < 3; ++i) {
+    Global::UpdateWorld(1);
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 10), 255, 255, 0, 3)) << "update " << i;
+    EXPECT_TRUE(gltest::ColorNear(at(2, 0, 10), 255, 255, 0, 3)) << "update " << i;
+    EXPECT_TRUE(gltest::ColorNear(at(0, -2, 10), 255, 255, 0, 3)) << "update " << i;
+    EXPECT_TRUE(gltest::ColorNear(at(4, 0, 10), 128, 128, 128, 3)) << "update " << i;
+  }
+  free_world();
+}
+
 TEST_F(ParticleBatchDraw, ABatchWithoutTextureDrawsPlainPoints) {
   point(nullptr, 0, 0, 10, 255, 0, 0);
   Global::RenderWorld();

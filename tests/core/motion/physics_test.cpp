@@ -51,8 +51,8 @@ TEST(Constraint, OneUpdateMovesBothEndsByTheRelaxation) {
     EXPECT_NEAR(a->EntityX(1), c.x1_after, 1e-5) << c.name;
     EXPECT_NEAR(b->EntityX(1), c.x2_after, 1e-5) << c.name;
     EXPECT_FALSE(std::isnan(a->EntityY(1))) << c.name;
-    // Only the world matrix moves; the local position stays where it was put.
-    EXPECT_FLOAT_EQ(b->px, c.x2) << c.name;
+    // The position moves with the world matrix, so the program's next relative move keeps it.
+    EXPECT_NEAR(b->px, c.x2_after, 1e-5) << c.name;
     a->FreeEntity();
     b->FreeEntity();
     EXPECT_TRUE(Constraint::constraint_list.empty()) << c.name;

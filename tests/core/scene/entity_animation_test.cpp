@@ -59,8 +59,8 @@ TEST(EntityAnimation, SetAnimTimeWrapsIntoTheSequence) {
   EXPECT_EQ(p->anim_update, 0);
   EXPECT_EQ(p->AnimLength(), 10);
   EXPECT_EQ(p->AnimTime(), p->anim_time - 10);
-  p->anim_mode = 0;
-  EXPECT_EQ(p->AnimTime(), 0);
+  p->anim_mode = 0;  // stopped (as a sequence played once ends): the frame it stopped on
+  EXPECT_EQ(p->AnimTime(), p->anim_time - 10);
   p->FreeEntity();
 }
 

@@ -2,6 +2,10 @@
 // hold, and what they hold once the core has freed the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/core/motion/physics.h"
 #include "engine/core/scene/entity.h"
 #include "tests/objects/objects_fixture.h"
@@ -30,6 +34,42 @@ TEST_F(ConstraintHandle, CreateConstraintHoldsTheCoreRecord) {
   EXPECT_EQ(TConstraint::GetInstance(nullptr), nullptr);
   FreeEntity(a);
   FreeEntity(b);
+}
+
+// Four points joined by six links of length 1, falling by the program's own step onto a floor
+// they collide with: at rest on it the links still hold their length.
+TEST_F(ConstraintHandle, LinksHoldWhenThePointsRestOnAFloor) {
+  auto floor = CreateCube();
+  ScaleEntity(floor, 10, 0.5f, 10);
+  PositionEntity(floor, 0, -0.5f, 0);  // top face at y 0
+  EntityType(floor, 2);
+  const float h = std::sqrt(2.0f / 3.0f), c = std::sqrt(3.0f) / 6;
+  const float corners[4][3] = {{0, 1, 0}, {1, 1, 0}, {0.5f, 1, 2 * c * 1.5f}, {0.5f, 1 + h, c}};
+  std::vector<std::shared_ptr<TPivot>> points;
+  for (const auto& p : corners) {
+    points.push_back(CreatePivot());
+    PositionEntity(points.back(), p[0], p[1], p[2]);
+    EntityRadius(points.back(), 0.1f);
+    EntityType(points.back(), 1);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) CreateConstraint(points[i], points[j], 1);
+  Collisions(1, 2, 2, 2);
+  for (int step = 0; step < 600; ++step) {
+    for (auto& p : points) TranslateEntity(p, 0, -0.01f, 0);
+    UpdateWorld();
+    for (auto& p : points) ResetEntity(p);  // the start of the next sweep, as a render keeps it
+  }
+  float lowest = 1e9f;
+  for (auto& p : points) lowest = std::min(lowest, EntityY(p, 1));
+  EXPECT_NEAR(lowest, 0.1f, 0.02f);  // resting on the floor
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) {
+      EXPECT_NEAR(EntityDistance(points[i], points[j]), 1, 0.03f) << i << "-" << j;
+    }
+  ClearCollisions();
+  FreeEntity(floor);
+  for (auto& p : points) FreeEntity(p);
 }
 
 TEST_F(ConstraintHandle, OneAddressTwiceGivesTwoHandles) {
