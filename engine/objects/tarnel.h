@@ -91,6 +91,7 @@ int AlignToVector(const Ent& ent, float x, float y, float z, int axis, float rat
 int EntityParent(const Ent& ent, const Ent& parent, int global = 1);                     // re-parent; Null: the root
 
 // Entities: the tree and queries.
+// GetParent: Null for every top-level entity, a pivot made without a parent included.
 Ent GetParent(const Ent& ent);                                                // the parent's handle
 int CountChildren(const Ent& ent);                                            // direct children
 Ent GetChild(const Ent& ent, int index);                                      // direct child, from 1
