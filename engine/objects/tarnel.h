@@ -185,6 +185,8 @@ Ent EntityPick(const Ent& ent, float range);                                    
 Ent LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);  // pick along a ray
 Ent CameraPick(const std::shared_ptr<TCamera>& cam, float x, float y);                    // pick at a viewport point
 int EntityVisible(const Ent& src, const Ent& dest);                                       // 1 when nothing is between
+// A pick that hits nothing gives Null, PickedEntity Null and PickedTime 1; the other readings
+// keep the last hit's values, so a miss is told by PickedEntity (or the pick's own result).
 float PickedX();                                                                          // last pick point x
 float PickedY();                                                                          // last pick point y
 float PickedZ();                                                                          // last pick point z
@@ -206,6 +208,8 @@ MeshH CreateSphere(int segments = 8, const Ent& parent = nullptr);              
 MeshH CreateCylinder(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cylinder, solid: capped
 MeshH CreateCone(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cone, solid: with a base
 MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);               // ground plane following the camera
+// MeshCSG: the result's vertices are the inputs' world positions and it stands at the origin,
+// unturned and unscaled, so it shows where the inputs were; placing it moves it from there.
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
