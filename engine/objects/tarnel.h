@@ -393,6 +393,8 @@ int VoxelSpriteMaterial(const VoxelH& voxel, const Tex& material);  // next volu
 // Terrains.
 using TerrainH = std::shared_ptr<TTerrain>;
 int CopyList(HandleList<TTerrain>& list);                                   // rebuild the terrain mirror
+// Terrain normals: 0 when made, unchanged by ModifyTerrain; a terrain is lit only once
+// TerrainUpdateNormals has run after its heights were made or changed (LoadTerrain runs it once).
 TerrainH CreateTerrain(int grid_size, const Ent& parent = nullptr);         // flat heightfield of that grid size
 // LoadTerrain: a file that does not load gives a flat terrain of grid size 128.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent = nullptr);  // heights from a grey image
