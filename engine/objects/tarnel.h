@@ -422,8 +422,12 @@ int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        /
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
 OcTreeH CreateOcTree(float width, float height, float depth,
                      const Ent& parent = nullptr);  // root cell from -width to width, and so on
+// OctreeBlock: the point picks the cell of that level (0 the root, each level halving) holding it; the
+// mesh leaves the tree and its -1..1 cube fills that cell, drawn at once when opaque (not counted by CountRendered*).
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist);  // the mesh as a block filling the cell at that point
+// OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later
+// one replaces it), drawn with the camera beyond near, its finer cells within far; a point outside files nothing.
 int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                float far_dist);  // the mesh drawn from the cell at that point
 
