@@ -213,11 +213,12 @@ MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);              
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
-// A repeated mesh borrows the surfaces: CountSurfaces gives -1 and the geometry operations below change
-// nothing on it (nor on an MD2 model from LoadAnimMesh or LoadMD2); it is drawn all the same.
+// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces gives -1 on it,
+// while GetSurface still reaches the borrowed surfaces from 1.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
-// Meshes: geometry (nothing changes on a RepeatMesh copy or an MD2 model from LoadAnimMesh or LoadMD2).
+// Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
+// UpdateNormals and LightMesh of range 0 act: they reach every listed surface, a lender's too).
 int AddMesh(const MeshH& source, const MeshH& dest);                              // source's surfaces onto dest
 int FlipMesh(const MeshH& mesh);                                                  // turn every triangle round
 int PaintMesh(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);           // brush onto every surface

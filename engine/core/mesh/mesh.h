@@ -167,6 +167,7 @@ class Mesh : public Entity {
   // Shared surfaces live until the last mesh holding them is freed, in whatever order.
   static Mesh* CopyMesh(Mesh* src, Entity* parent_ent);
   Mesh* RepeatMesh(Entity* parent_ent);
+  bool IsRepeat() const { return follows_tree; }
   // Merges every mesh below root into target, each moved by its world matrix; returns target. The
   // source meshes are left as they were.
   static Mesh* CollapseChildren(Entity* ignored, Entity* root, Mesh* target);
