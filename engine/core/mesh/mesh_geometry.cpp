@@ -51,7 +51,11 @@ void for_each_stored(const Mesh& mesh, bool normals, F f) {
 }
 
 void mark_all(const Mesh& mesh, int bits) {
-  for_each_numbered(mesh, [&](Surface& s) { s.reset_vbo |= bits; });
+  for_each_numbered(mesh, [&](Surface& s) {
+    s.reset_vbo |= bits;
+    // Copies that share the surfaces hold the moved vertices too.
+    if (bits & Surface::kCoords) s.GeometryChanged();
+  });
 }
 
 }  // namespace
