@@ -97,6 +97,7 @@ int AlignToVector(const Ent& ent, float x, float y, float z, int axis, float rat
 int EntityParent(const Ent& ent, const Ent& parent, int global = 1);                     // re-parent; Null: the root
 
 // Entities: the tree and queries.
+// GetParent: Null for every top-level entity, a pivot made without a parent included.
 Ent GetParent(const Ent& ent);                                                // the parent's handle
 int CountChildren(const Ent& ent);                                            // direct children
 Ent GetChild(const Ent& ent, int index);                                      // direct child, from 1
@@ -203,6 +204,8 @@ Ent EntityPick(const Ent& ent, float range);                                    
 Ent LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);  // pick along a ray
 Ent CameraPick(const std::shared_ptr<TCamera>& cam, float x, float y);                    // pick at a viewport point
 int EntityVisible(const Ent& src, const Ent& dest);                                       // 1 when nothing is between
+// A pick that hits nothing gives Null, PickedEntity Null and PickedTime 1; the other readings
+// keep the last hit's values, so a miss is told by PickedEntity (or the pick's own result).
 float PickedX();                                                                          // last pick point x
 float PickedY();                                                                          // last pick point y
 float PickedZ();                                                                          // last pick point z
@@ -224,14 +227,17 @@ MeshH CreateSphere(int segments = 8, const Ent& parent = nullptr);              
 MeshH CreateCylinder(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cylinder, solid: capped
 MeshH CreateCone(int segments = 8, int solid = 1, const Ent& parent = nullptr);  // cone, solid: with a base
 MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);               // ground plane following the camera
+// MeshCSG: the result's vertices are the inputs' world positions and it stands at the origin,
+// unturned and unscaled, so it shows where the inputs were; placing it moves it from there.
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
-// A repeated mesh borrows the surfaces: CountSurfaces gives -1 and the geometry operations below change
-// nothing on it (nor on an MD2 model from LoadAnimMesh or LoadMD2); it is drawn all the same.
+// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces gives -1 on it,
+// while GetSurface still reaches the borrowed surfaces from 1.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
-// Meshes: geometry (nothing changes on a RepeatMesh copy or an MD2 model from LoadAnimMesh or LoadMD2).
+// Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
+// UpdateNormals and LightMesh of range 0 act: they reach every listed surface, a lender's too).
 int AddMesh(const MeshH& source, const MeshH& dest);                              // source's surfaces onto dest
 int FlipMesh(const MeshH& mesh);                                                  // turn every triangle round
 int PaintMesh(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);           // brush onto every surface
@@ -431,6 +437,8 @@ using TerrainH = std::shared_ptr<TTerrain>;
 int CopyList(HandleList<TTerrain>& list);                                   // rebuild the terrain mirror
 // A terrain's grid point (x, z), each 0 to the grid size, lies at its local (x, height times 30, -z): the
 // height scale is 30 and heights run 0-1, so the grid reaches from the origin along +x and -z.
+// Terrain normals: 0 when made, unchanged by ModifyTerrain; a terrain is lit only once
+// TerrainUpdateNormals has run after its heights were made or changed (LoadTerrain runs it once).
 TerrainH CreateTerrain(int grid_size, const Ent& parent = nullptr);         // flat heightfield of that grid size
 // LoadTerrain: a file that does not load gives a flat terrain of grid size 128.
 TerrainH LoadTerrain(const std::string& file, const Ent& parent = nullptr);  // heights from a grey image
@@ -458,8 +466,12 @@ int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        /
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
 OcTreeH CreateOcTree(float width, float height, float depth,
                      const Ent& parent = nullptr);  // root cell from -width to width, and so on
+// OctreeBlock: the point picks the cell of that level (0 the root, each level halving) holding it; the
+// mesh leaves the tree and its -1..1 cube fills that cell, drawn at once when opaque (not counted by CountRendered*).
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist);  // the mesh as a block filling the cell at that point
+// OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later
+// one replaces it), drawn with the camera beyond near, its finer cells within far; a point outside files nothing.
 int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                float far_dist);  // the mesh drawn from the cell at that point
 

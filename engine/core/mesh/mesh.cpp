@@ -18,9 +18,21 @@ Mesh* Mesh::CreateMesh(Entity* parent_ent) {
   return mesh;
 }
 
+Mesh::~Mesh() {
+  // Surfaces may outlive the mesh (a copy or a repeat still lists them): their edits stop here.
+  if (mesh_link) mesh_link->mesh = nullptr;
+}
+
+void Mesh::LinkSurface(Surface* surf) {
+  if (!surf) return;
+  if (!mesh_link) mesh_link = std::make_shared<MeshLink>(MeshLink{this});
+  surf->AddMeshLink(mesh_link);
+}
+
 Surface* Mesh::CreateSurface(const Brush* bru) {
   auto* surf = new Surface;
   surf_list.push_back(surf);
+  LinkSurface(surf);
   ++no_surfs;
   if (bru) surf->brush->CopyMembers(*bru);
   reset_col_tree = 1;

@@ -16,6 +16,7 @@ class Brush;
 class ColTree;
 class Shader;
 class Surface;
+struct MeshLink;
 
 class Mesh : public Entity {
  public:
@@ -105,6 +106,8 @@ class Mesh : public Entity {
 
   // Bounds, recomputed only when reset_bounds is 1.
   void GetBounds();
+  // Lists surf's edits as this mesh's: each one marks the bounds below for recomputing.
+  void LinkSurface(Surface* surf);
   // Marks the bounds for recomputing (the vertices changed).
   void ResetBounds() {
     reset_bounds = 1;
@@ -167,6 +170,7 @@ class Mesh : public Entity {
   // Shared surfaces live until the last mesh holding them is freed, in whatever order.
   static Mesh* CopyMesh(Mesh* src, Entity* parent_ent);
   Mesh* RepeatMesh(Entity* parent_ent);
+  bool IsRepeat() const { return follows_tree; }
   // Merges every mesh below root into target, each moved by its world matrix; returns target. The
   // source meshes are left as they were.
   static Mesh* CollapseChildren(Entity* ignored, Entity* root, Mesh* target);
@@ -193,6 +197,7 @@ class Mesh : public Entity {
 
  protected:
   Mesh() { kinds |= kMeshKind; }
+  ~Mesh() override;
   // Releases what the mesh holds of its surfaces, animated surfaces and collision tree.
   void ReleaseMeshStorage();
 
@@ -208,6 +213,8 @@ class Mesh : public Entity {
   bool follows_tree = false;           // a repeat: col_tree comes from tree_slot
   // A borrowed list (shared flag 1) whose entries this mesh counts in Surface::holders.
   bool counted_surfs = false, counted_anim_surfs = false;
+  // What the surfaces this mesh lists reach of it; made with the first surface linked.
+  std::shared_ptr<MeshLink> mesh_link;
 
   // The bounds of the listed surfaces' vertices: GetBounds' own when they number the whole list.
   void ListedBounds(float lo[3], float hi[3]);

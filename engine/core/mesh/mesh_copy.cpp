@@ -99,7 +99,10 @@ void Mesh::copy_entity_part_without_children(Mesh* copy, Entity* parent_ent) {
 
 void Mesh::borrow_surfaces(Mesh* src) {
   surf_list = src->surf_list;
-  for (Surface* s : surf_list) share_surface(s);
+  for (Surface* s : surf_list) {
+    share_surface(s);
+    LinkSurface(s);
+  }
   shared_surf = 1;
   counted_surfs = true;
   // A borrower lending on stays a borrower: it must not come to count as the surfaces' owner.
@@ -164,6 +167,7 @@ Mesh* Mesh::CopyMesh(Mesh* src, Entity* parent_ent) {
     s->brush->CopyMembers(*from->brush);
     s->reset_vbo = Surface::kAll;
     copy->surf_list.push_back(s);
+    copy->LinkSurface(s);
   }
   copy->shared_surf = 0;
   copy->copy_anim_surfaces(*src);

@@ -51,7 +51,11 @@ void for_each_stored(const Mesh& mesh, bool normals, F f) {
 }
 
 void mark_all(const Mesh& mesh, int bits) {
-  for_each_numbered(mesh, [&](Surface& s) { s.reset_vbo |= bits; });
+  for_each_numbered(mesh, [&](Surface& s) {
+    s.reset_vbo |= bits;
+    // Copies that share the surfaces hold the moved vertices too.
+    if (bits & Surface::kCoords) s.GeometryChanged();
+  });
 }
 
 }  // namespace
@@ -103,8 +107,9 @@ void Mesh::append_geometry(const Mesh& src, Mesh& dest, const Matrix* m) {
 }
 
 void Mesh::AddMesh(Mesh* dest) {
-  // Merging a mesh into itself would walk surfaces that the merge keeps growing.
-  if (!dest || dest == this) return;
+  // Merging a mesh into itself would walk surfaces that the merge keeps growing. A destination
+  // marked -1 (a repeat, an MD2 model) numbers no surface to merge into and takes none.
+  if (!dest || dest == this || dest->no_surfs < 0) return;
   append_geometry(*this, *dest, nullptr);
 }
 

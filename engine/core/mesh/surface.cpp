@@ -17,6 +17,7 @@
 #endif
 
 #include "engine/core/material/brush.h"
+#include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
@@ -295,6 +296,23 @@ Surface::~Surface() {
 
 Surface* Surface::NewSurface() { return new Surface; }
 
+void Surface::AddMeshLink(const std::shared_ptr<MeshLink>& link) {
+  if (!link || link == mesh_link) return;
+  std::erase_if(more_mesh_links, [](const std::shared_ptr<MeshLink>& l) { return !l->mesh; });
+  if (!mesh_link || !mesh_link->mesh) {
+    mesh_link = link;
+    return;
+  }
+  if (std::find(more_mesh_links.begin(), more_mesh_links.end(), link) == more_mesh_links.end())
+    more_mesh_links.push_back(link);
+}
+
+void Surface::GeometryChanged() {
+  if (mesh_link && mesh_link->mesh) mesh_link->mesh->ResetBounds();
+  for (const auto& l : more_mesh_links)
+    if (l->mesh) l->mesh->ResetBounds();
+}
+
 void Surface::grow_vertices() {
   if (no_verts >= vert_array_size) {
     while (vert_array_size <= no_verts) vert_array_size *= 2;
@@ -335,6 +353,7 @@ int Surface::AddVertex(float x, float y, float z, float u, float v, float) {
   vert_tex_coords0[i * 2] = u;
   vert_tex_coords0[i * 2 + 1] = v;
   for (int k = 0; k < 4; ++k) vert_col[i * 4 + k] = 1;
+  GeometryChanged();
   return no_verts - 1;
 }
 
@@ -347,6 +366,7 @@ int Surface::AddTriangle(int a, int b, int c) {
   tris[i + 1] = std::uint16_t(b);
   tris[i + 2] = std::uint16_t(a);
   reset_vbo |= kCoords | kTexCoords | kTris;
+  GeometryChanged();
   return no_tris;
 }
 
@@ -366,6 +386,7 @@ void Surface::ClearSurface(std::uint8_t clear_verts, std::uint8_t clear_tris) {
     tri_array_size = 1;
   }
   reset_vbo = kAll;
+  GeometryChanged();
 }
 
 void Surface::RemoveTri(int tri) {
@@ -394,6 +415,7 @@ void Surface::VertexCoords(int vid, float x, float y, float z) {
     p[0] = x;
     p[1] = y;
     p[2] = -z;
+    GeometryChanged();
   }
   reset_vbo |= kCoords;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/material/material_slot.h"
@@ -14,6 +15,12 @@
 #include "engine/core/scene/kept_blocks.h"
 
 class Brush;
+class Mesh;
+
+// What an edit of a surface reaches of a mesh that lists it: the mesh, or null once it is freed.
+struct MeshLink {
+  Mesh* mesh = nullptr;
+};
 
 class Surface {
  public:
@@ -56,6 +63,10 @@ class Surface {
   // (NewSurface_, CopySurface_) that no mesh has taken since; only such a surface may be freed on
   // its own. Every other one is in use by whatever made it (a mesh, the sprites' shared quad).
   bool loose = false;
+  // Outside the numbering too: the meshes that list the surface, whose bounds every edit of its
+  // vertices marks for recomputing (one mark a mesh; the vertices are walked at the next use).
+  std::shared_ptr<MeshLink> mesh_link;                    // the mesh that listed it first
+  std::vector<std::shared_ptr<MeshLink>> more_mesh_links;  // copies and repeats listing it too
 
   // Surfaces are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
   static void* operator new(std::size_t size) { return kept_blocks::take(size); }
@@ -68,6 +79,9 @@ class Surface {
 
   // A surface that belongs to no mesh.
   static Surface* NewSurface();
+  // A mesh now lists the surface; and the vertices changed, so every listing mesh's bounds are stale.
+  void AddMeshLink(const std::shared_ptr<MeshLink>& link);
+  void GeometryChanged();
 
   // Building. AddVertex returns the new vertex's index, or -1 when the surface is full.
   int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);

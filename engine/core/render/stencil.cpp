@@ -12,6 +12,7 @@
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/mesh_render.h"
 #include "engine/core/scene/pivot.h"
+#include "engine/core/scene/draw_marks.h"
 #include "engine/core/material/shader.h"
 #include "engine/core/render/screen_quad.h"
 
@@ -82,6 +83,8 @@ void Stencil::StencilMesh(Mesh* mesh, int mode) {
   if (!mesh) return;
   EntityRegistry& siblings = mesh->parent ? mesh->parent->child_list : Global::root_ent->child_list;
   siblings.remove(mesh);
+  // The camera passes draw from what they last walked; the tree just lost a mesh.
+  draw_marks::structure_changed();
   meshes.push_back(mesh);
   modes.push_back(mode);
 }

@@ -38,6 +38,9 @@ struct KeepRule {
 // solid and would stand in the wrong place once the result is put at the origin, so they go.
 Mesh* world_copy(Mesh* src) {
   Mesh* copy = Mesh::CopyMesh(src, nullptr);
+  // The copy owns every surface it lists, so it numbers them all, whatever -1 mark (a repeat's,
+  // an MD2 model's) it took from its source: the pieces merge into it by number.
+  copy->no_surfs = static_cast<int>(copy->surf_list.size());
   const std::vector<Entity*> children = copy->child_list;
   for (Entity* child : children) child->FreeEntity();
   for (Surface* s : copy->surf_list) {

@@ -92,6 +92,9 @@ void Geosphere::SetGridHeight(int gx, int gz, float height) {
   const int n = static_cast<int>(size);
   if (GridIndex(gx, gz) < 0) return;
   HeightMap[static_cast<std::size_t>(GridIndex(gx, gz))] = height;
+  // Widened only, as a terrain's: the range bounds the planet for the picks' eye point.
+  height_lo = std::min(height_lo, height);
+  height_hi = std::max(height_hi, height);
   // The square's edges fold onto themselves about their midpoints, and its four corners are all
   // the south pole: the twin entries of a point must hold its height, or the sphere opens there.
   const bool corner = (gx == 0 || gx == n) && (gz == 0 || gz == n);
@@ -204,6 +207,7 @@ Geosphere* Geosphere::LoadGeosphere(std::string& file, Entity* parent_ent) {
       mp[2] = static_cast<float>(pixel(row - 1, col) - pixel(row + 1, col));
     }
   }
+  geo->ScanHeightRange();
   geo->UpdateSphereNormals(1);
   return geo;
 }
@@ -260,6 +264,8 @@ Entity* Geosphere::CopyEntity(Entity* parent_ent) {
   copy->quarter = quarter;
   copy->HeightMap = HeightMap;
   copy->NormalsMap = NormalsMap;
+  copy->height_lo = height_lo;
+  copy->height_hi = height_hi;
   MeshInfo* empty = NewMeshInfo();
   copy->col_tree = CreateColTree(empty);
   FreeMeshInfo(empty);

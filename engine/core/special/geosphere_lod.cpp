@@ -40,6 +40,21 @@ float corner_radius(const Geosphere::Point& g, const Geosphere::Point& p, const 
   return std::sqrt(std::max({dist_sq(r, g.x, g.y, g.z), dist_sq(q, g.x, g.y, g.z), dist_sq(p, g.x, g.y, g.z), 0.0f}));
 }
 
+// Moves p along d to where the line first enters the sphere of that radius about the origin; p
+// stays where it is when it starts inside, when the line misses the sphere and when the sphere
+// lies behind it.
+void enter_sphere(float p[3], const float d[3], float radius) {
+  const double a = double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2];
+  const double b = double(p[0]) * d[0] + double(p[1]) * d[1] + double(p[2]) * d[2];
+  const double c = double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2] - double(radius) * radius;
+  if (a == 0 || c <= 0) return;
+  const double disc = b * b - a * c;
+  if (disc < 0) return;
+  const double t = (-b - std::sqrt(disc)) / a;
+  if (t <= 0) return;
+  for (int k = 0; k < 3; ++k) p[k] = static_cast<float>(p[k] + t * d[k]);
+}
+
 // The stored-space point under the entity's world matrix.
 void to_world(const Matrix& m, const Geosphere::Point& g, float w[3]) {
   for (int j = 0; j < 3; ++j) w[j] = g.x * m.grid[0][j] + g.y * m.grid[1][j] + g.z * m.grid[2][j] + m.grid[3][j];
@@ -154,11 +169,20 @@ void Geosphere::BuildCollisionMesh(const float origin[3], const float dir[3], fl
   building_ = NewMeshInfo();
   triangleindex = 0;
   if (size > 0) {
+    RefreshMaxScale();
+    // The refinement is finest around its eye point: where the line enters the planet's outer
+    // sphere (widened by the sweep's reach), so that a line from far off finds the surface as
+    // finely gathered as one that starts close to it. Stored space: local x, y and negated z.
     TFormPoint(origin[0], origin[1], origin[2], nullptr, this);
-    geo_eye_x = tformed_x, geo_eye_y = tformed_y, geo_eye_z = -tformed_z;
+    float eye[3] = {tformed_x, tformed_y, -tformed_z};
+    TFormVector(dir[0], dir[1], dir[2], nullptr, this);
+    const float along[3] = {tformed_x, tformed_y, -tformed_z};
+    const float outer = std::max(std::fabs(height_lo * vsize + 1), std::fabs(height_hi * vsize + 1)) * size +
+                        (geo_maxscale > 0 ? sweep_reach_ / geo_maxscale : 0);
+    enter_sphere(eye, along, outer);
+    geo_eye_x = eye[0], geo_eye_y = eye[1], geo_eye_z = eye[2];
     Point corners[9];
     CornerPoints(corners);
-    RefreshMaxScale();
     for (const auto& f : kFaces) RefineCollisionTriangle(0, corners[f[0]], corners[f[1]], corners[f[2]]);
   }
   col_tree = CreateColTree(building_);

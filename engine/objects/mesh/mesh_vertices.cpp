@@ -6,6 +6,7 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/world/global3d.h"
@@ -78,10 +79,12 @@ int TMesh::TransformVertices(const std::shared_ptr<TMatPtr>& matrix) {
       v[k * 3 + 1] = y;
       v[k * 3 + 2] = z;
     }
-    // The moved vertices reach the buffers and the bounds at the next draw.
+    // The moved vertices reach the buffers and the bounds (of every mesh listing the surface) at
+    // the next draw.
     *s->reset_vbo |= Surface::kCoords;
+    if (Surface* core = TSurface::GetInstance(s)) core->GeometryChanged();
   }
-  if (reset_bounds) *reset_bounds = 1;
+  if (Mesh* m = mesh()) m->ResetBounds();
   return 0;
 }
 

@@ -475,7 +475,12 @@ int TEntity::NameEntity(const std::string& text) {
   NameEntity_(core_of(this), text.c_str());
   return 0;
 }
-std::shared_ptr<TEntity> TEntity::GetParent() { return found(GetParent_(core_of(this))); }
+// The root pivot is no entity's parent to a program: a pivot made without one names it, other
+// top-level entities name nothing, and both read Null, before a display and after.
+std::shared_ptr<TEntity> TEntity::GetParent() {
+  Entity* p = GetParent_(core_of(this));
+  return p && p != core_root() ? found(p) : nullptr;
+}
 float TEntity::EntityX(int global) { return EntityX_(core_of(this), flag(global)); }
 float TEntity::EntityY(int global) { return EntityY_(core_of(this), flag(global)); }
 float TEntity::EntityZ(int global) { return EntityZ_(core_of(this), flag(global)); }

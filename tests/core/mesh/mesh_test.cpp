@@ -394,10 +394,9 @@ TEST(Mesh, BoundsAreLazyAndTheCullRadiusFollowsThem) {
   EXPECT_EQ(m->reset_bounds, 0);
   EXPECT_NEAR(m->cull_radius, std::sqrt(3.0f * 3 * 3), 1e-5);  // half-diagonal of a cube of edge 6
 
-  // A vertex write through the surface does not mark the mesh: the box stays until it is.
+  // A vertex write through the surface marks the mesh; the box is found again at the next query.
   s->VertexCoords(1, 9, 1, -4);
-  EXPECT_FLOAT_EQ(m->MeshWidth(), 4);
-  m->reset_bounds = 1;
+  EXPECT_EQ(m->reset_bounds, 1);
   EXPECT_FLOAT_EQ(m->MeshWidth(), 10);
 
   // A negative cull radius is the program's and survives every recomputation.

@@ -243,13 +243,19 @@ TEST_F(Stencils, StencilledMeshesLeaveTheSceneForGood) {
   q->PositionEntity(0, 0, 5, 0);
   q->EntityColor(0, 255, 0, 0);
   q->EntityFX(1, 0);
+  // Drawn once first, so that the passes have a list of what to draw that holds the quad.
+  Global::RenderWorld();
+  EXPECT_TRUE(gltest::ColorNear(at(0, 10), 0, 255, 0, kTolerance)) << "the quad before the stencil";
   Stencil* s = make();
   s->StencilMesh(q, 1);
   EXPECT_TRUE(holder->child_list.empty());
   EXPECT_EQ(q->parent, holder);
   EXPECT_NE(std::find(Entity::entity_list.begin(), Entity::entity_list.end(), q), Entity::entity_list.end());
-  Global::RenderWorld();
-  EXPECT_TRUE(gltest::ColorNear(at(0, 10), 255, 0, 0, kTolerance)) << "the quad is not drawn";
+  for (int frame = 0; frame < 3; ++frame) {
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(0, 10), 255, 0, 0, kTolerance)) << "the quad is not drawn, frame " << frame;
+    EXPECT_EQ(Camera::CountRenderedTriangles(), 12) << "the wall's alone, frame " << frame;
+  }
   Stencil::FreeStencil(s);
   made.clear();
   Global::RenderWorld();

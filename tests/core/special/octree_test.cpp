@@ -350,4 +350,33 @@ TEST_F(OcTreeDraw, MemberMeshesAndBlendedBlocksAreDrawnByRenderWorld) {
   opaque->FreeEntity();
 }
 
+// The root cell (level 0) draws what it holds like any other cell: a member mesh where it stands
+// and a block filling the whole octree. The opaque block is drawn during the walk, outside the
+// render list that the triangle count reads.
+TEST_F(OcTreeDraw, TheRootCellDrawsItsMeshOrBlock) {
+  OcTree* left = OcTree::CreateOcTree(5, 5, 5, nullptr);
+  left->PositionEntity(-15, 0, 40, 0);
+  Mesh* member = Mesh::CreateCube(nullptr);
+  member->EntityColor(255, 0, 0, 0);
+  member->EntityFX(1, 0);
+  member->PositionEntity(-15, 0, 40, 0);
+  left->OctreeMesh(member, 0, 0, 0, 0, 0, 1000);
+  OcTree* right = OcTree::CreateOcTree(5, 5, 5, nullptr);
+  right->PositionEntity(15, 0, 40, 0);
+  Mesh* block = Mesh::CreateCube(nullptr);
+  block->EntityColor(0, 255, 0, 0);
+  block->EntityFX(1, 0);
+  right->OctreeBlock(block, 0, 0, 0, 0, 0, 1000);
+  for (int frame = 0; frame < 2; ++frame) {
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(-15, 0, 39), 255, 0, 0, 3)) << frame << ": " << at(-15, 0, 39);
+    EXPECT_TRUE(gltest::ColorNear(at(15, 0, 35), 0, 255, 0, 3)) << frame << ": " << at(15, 0, 35);
+    EXPECT_TRUE(gltest::ColorNear(at(0, 0, 40), 128, 128, 128, 1)) << frame;
+    EXPECT_EQ(Camera::CountRenderedTriangles(), 12) << frame << ": the member mesh alone";
+  }
+  left->FreeEntity();
+  right->FreeEntity();
+  block->FreeEntity();
+}
+
 }  // namespace

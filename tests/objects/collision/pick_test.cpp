@@ -59,6 +59,19 @@ TEST_F(PickHandle, ALinePickGivesTheHandleAndThePointersReadTheNewValues) {
   EXPECT_EQ(TPick::picked_ent, nullptr) << "a freed entity is no longer the picked one";
 }
 
+// A miss is told by the picked entity alone: the point stays the last hit's, and the time reads 1
+// as it would for a hit at the line's very end.
+TEST_F(PickHandle, AMissIsToldByThePickedEntity) {
+  auto p = pickable_sphere();
+  ASSERT_EQ(LinePick(0, 10, 0, 0, -20, 0), p);
+  const float hit_y = PickedY();
+  EXPECT_EQ(LinePick(50, 10, 0, 0, -20, 0), nullptr);
+  EXPECT_EQ(PickedEntity(), nullptr);
+  EXPECT_FLOAT_EQ(PickedTime(), 1);
+  EXPECT_FLOAT_EQ(PickedY(), hit_y);
+  FreeEntity(p);
+}
+
 TEST_F(PickHandle, EntityVisibleLeavesTheLastPickAsItWas) {
   auto p = pickable_sphere();
   auto a = CreatePivot();

@@ -60,7 +60,7 @@ bool top_level(Entity* core) {
       return ::testing::AssertionFailure() << "not under the parent";
     return ::testing::AssertionSuccess();
   }
-  if ((seen && seen != TGlobal3D::root_ent) || !top_level(core))
+  if (seen || !top_level(core))
     return ::testing::AssertionFailure() << "not at the root";
   return ::testing::AssertionSuccess();
 }

@@ -1,6 +1,6 @@
 // Counts and extents through the commands agree with the surfaces GetSurface reaches: vertex-
-// animated MD2 models on both readers' roads, repeated meshes, the roots of loaded hierarchies
-// and meshes without vertices.
+// animated MD2 models on both readers' roads, the roots of loaded hierarchies and meshes without
+// vertices; a repeated mesh numbers none of the surfaces it borrows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +50,6 @@ TEST_F(MeshCounts, CountsAndExtentsSeeTheSurfacesGetSurfaceWalks) {
   const std::string obj_text = "v 0 0 0\nv 2 0 0\nv 0 3 1\nf 1 2 3\n";
   const std::string obj = dir.Put("one.obj", {obj_text.begin(), obj_text.end()});
   objtest::KeepInt keep(TGlobal3D::Mesh_Loader);
-  MeshH cube;
   struct Case {
     const char* what;
     int loader;  // Mesh_Loader for the loads
@@ -62,7 +61,6 @@ TEST_F(MeshCounts, CountsAndExtentsSeeTheSurfacesGetSurfaceWalks) {
       {"md2, object layer", 1, [&] { return LoadAnimMesh(md2); }, 1, true},
       {"md2, core", 2, [&] { return LoadAnimMesh(md2); }, 1, true},
       {"LoadMD2", 0, [&] { return LoadMD2(md2); }, 1, true},
-      {"repeat of a cube", 0, [&] { return RepeatMesh(cube = CreateCube()); }, 1, true},
       {"3ds root, object layer", 1, [&] { return LoadAnimMesh(m3ds); }, 0, false},
       {"3ds, core", 2, [&] { return LoadAnimMesh(m3ds); }, 1, true},
       {"obj root", 0, [&] { return LoadAnimMesh(obj); }, 0, false},
@@ -89,9 +87,32 @@ TEST_F(MeshCounts, CountsAndExtentsSeeTheSurfacesGetSurfaceWalks) {
       EXPECT_GT(MeshWidth(m) + MeshHeight(m) + MeshDepth(m), 0);
     }
     FreeEntity(m);
-    if (cube) FreeEntity(cube);
-    cube = nullptr;
   }
+}
+
+// A repeat numbers none of the surfaces it borrows: it counts -1, merges none into another mesh
+// and takes none merged into it, while GetSurface still walks what it borrowed and it keeps the
+// lender's extents.
+TEST_F(MeshCounts, ARepeatNumbersNoSurfaceAndMergesNone) {
+  MeshH lender = CreateCube();
+  MeshH repeat = RepeatMesh(lender);
+  MeshH other = CreateCube();
+  EXPECT_EQ(CountSurfaces(repeat), -1);
+  EXPECT_TRUE(GetSurface(repeat, 1));
+  EXPECT_FALSE(GetSurface(repeat, 2));
+  EXPECT_EQ(repeat->CountVertices(), 0);
+  EXPECT_FLOAT_EQ(MeshWidth(repeat), 2);
+  AddMesh(other, repeat);
+  EXPECT_EQ(CountSurfaces(repeat), -1);
+  EXPECT_FALSE(GetSurface(repeat, 2));
+  EXPECT_EQ(CountSurfaces(lender), 1);
+  const int other_vertices = other->CountVertices();
+  AddMesh(repeat, other);
+  EXPECT_EQ(CountSurfaces(other), 1);
+  EXPECT_EQ(other->CountVertices(), other_vertices);
+  FreeEntity(repeat);
+  FreeEntity(lender);
+  FreeEntity(other);
 }
 
 }  // namespace

@@ -266,6 +266,28 @@ TEST_F(EntityHandle, ListParentsStopsAtTheTopLevel) {
   FreeEntity(top);
 }
 
+// The root pivot is nobody's parent to a program, whichever way a kind joins the top level.
+TEST_F(EntityHandle, TopLevelEntitiesOfEveryKindHaveNoParent) {
+  auto emitter = CreateParticleEmitter(CreatePivot());
+  const std::pair<const char*, Ent> tops[] = {
+      {"pivot", CreatePivot()},       {"cube", CreateCube()},
+      {"camera", CreateCamera()},     {"light", CreateLight()},
+      {"emitter", emitter},           {"emitter copy", CopyEntity(emitter)},
+      {"pivot copy", CopyEntity(CreatePivot())},
+  };
+  for (const auto& [kind, ent] : tops) {
+    ASSERT_TRUE(ent) << kind;
+    EXPECT_FALSE(GetParent(ent)) << kind;
+    HandleList<TEntity> parents;
+    ent->ListParents(parents);
+    EXPECT_TRUE(parents.empty()) << kind;
+  }
+  auto holder = CreatePivot();
+  auto under = CreatePivot(holder);
+  EXPECT_EQ(GetParent(under), holder);
+  ClearWorld(1, 1, 1);
+}
+
 TEST_F(EntityHandle, ANullReceiverDoesNothing) {
   EXPECT_EQ(PositionEntity(nullptr, 1, 2, 3), 0);
   EXPECT_EQ(EntityX(nullptr), 0.0f);

@@ -8,6 +8,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -201,6 +202,31 @@ TEST_F(GeoHandle, FilingMeshesMovesThemAndTheMirrorsFollow) {
   EXPECT_TRUE(objtest::MirrorsMatch());
   FreeEntity(block);
   FreeEntity(late);
+}
+
+// A vertical pick finds the surface as closely from ten or a hundred radii off as from just above
+// it, on a plain sphere and on one whose heights were raised; a line that passes by finds nothing.
+TEST_F(GeoHandle, AVerticalPickFindsTheSurfaceFromAfar) {
+  for (const bool raised : {false, true}) {
+    GeosphereH geo = CreateGeosphere(64);  // radius 32
+    if (raised)
+      for (int x = 0; x < 128; ++x)
+        for (int z = 0; z <= 64; ++z) ModifyGeosphere(geo, x, z, 1);
+    EntityPickMode(geo, 2);
+    const float radius = 32 * (raised ? 1.05f : 1);  // the default height scale is 0.05 radii
+    const float x = 5.3f, z = 3.1f;
+    const float surface = std::sqrt(radius * radius - x * x - z * z);
+    ASSERT_EQ(LinePick(x, 1.01f * radius, z, 0, -radius, 0), geo) << "raised " << raised;
+    const float near_y = PickedY();
+    EXPECT_NEAR(near_y, surface, 0.3f) << "raised " << raised;
+    for (const float start : {10.0f, 100.0f}) {
+      const float y = start * radius;
+      ASSERT_EQ(LinePick(x, y, z, 0, -y, 0), geo) << start << " radii off, raised " << raised;
+      EXPECT_NEAR(PickedY(), near_y, 0.02f) << start << " radii off, raised " << raised;
+    }
+    EXPECT_EQ(LinePick(3 * radius, 100 * radius, z, 0, -200 * radius, 0), nullptr);
+    FreeEntity(geo);
+  }
 }
 
 TEST_F(GeoHandle, NullAndFreedHandlesDoNothing) {
