@@ -8,6 +8,7 @@
 #include "engine/objects/registry/core_object.h"
 #include <cctype>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -215,10 +216,13 @@ void load_single(TTexture& t, const Source& s) {
   *t.height = s.height();
 }
 
-// The decoded image as packed RGBA with the alpha and mask flags applied.
+// The decoded image as packed RGBA with the alpha and mask flags applied: the decoded pixmap itself
+// when it is already that and no one else holds it (a DDS image keeps its own), else a copy.
 std::shared_ptr<Pixmap> decode(const std::shared_ptr<Pixmap>& decoded, int flags) {
   if (!decoded) return nullptr;
-  auto rgba = decoded->Convert(platform::PF_RGBA8888);
+  const bool own = decoded.use_count() == 1 && decoded->format() == platform::PF_RGBA8888 &&
+                   decoded->pitch() == decoded->width() * 4;
+  auto rgba = own ? decoded : decoded->Convert(platform::PF_RGBA8888);
   if (!rgba) return nullptr;
   // The core makes alpha from the colour for flag 2 whatever the file holds, and both loaders give
   // the same texture for the same file and flags.
@@ -372,8 +376,9 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   const std::size_t listed_before = TDDS::dds_list.size();
   Source source;
   try {
-    const auto raw = platform::LoadPixmap(found);
-    source = Source{decode(raw, *t->flags), take_dds_image(found, raw, listed_before)};
+    auto raw = platform::LoadPixmap(found, platform::PF_RGBA8888);
+    auto dds = take_dds_image(found, raw, listed_before);
+    source = Source{decode(std::exchange(raw, nullptr), *t->flags), std::move(dds)};
   } catch (const std::bad_alloc&) {
     source = Source{};
     take_dds_image(found, nullptr, listed_before);
