@@ -289,6 +289,7 @@ int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, f
 int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  // own GL blend factors
 
 // Textures.
+// CreateTexture: a side longer than 16384 (the texture size limit) gives Null.
 Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);          // blank texture
 // Texture flags, added up: 1 colour, 2 alpha: the file's alpha replaced by the mean of red, green, blue.
 // Texture flag 4: masked (black pixels transparent, drawn with the alpha test).
@@ -300,6 +301,7 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
+// LoadAnimTexture: a strip that would make more than 65536 frames (each a GL texture) gives Null.
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
 Tex NewTexture();                                                // bare texture record
@@ -445,6 +447,7 @@ int FreeStencil(const StencilH& stencil);                                       
 // Post-processing effects.
 using PostFXH = std::shared_ptr<TPostFX>;
 using ShaderH = std::shared_ptr<TShader>;
+// CreatePostFX: more than 256 passes (each a full-view draw a frame) gives Null.
 PostFXH CreatePostFX(const std::shared_ptr<TCamera>& cam, int passes = 1);  // effect over a camera's view
 int AddRenderTarget(const PostFXH& fx, int pass, int count = 1, int depth = 0, int bits = 8,
                     float scale = 1);                                        // render targets of a pass

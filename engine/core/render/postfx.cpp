@@ -79,7 +79,7 @@ class TargetViewport {
 }  // namespace
 
 PostFX* PostFX::CreatePostFX(Camera* cam, int pass_count) {
-  if (!cam || pass_count < 1) return nullptr;
+  if (!cam || pass_count < 1 || pass_count > kMaxPasses) return nullptr;
   auto* fx = new PostFX;
   fx->viewport[0] = cam->vx;
   fx->viewport[1] = cam->vy;

@@ -38,7 +38,10 @@ class PostFX {
   // Every effect in creation order, each rendered after the cameras of every frame.
   static std::vector<PostFX*> postfx_list;
 
-  // Null for no camera or fewer than one pass. Needs a GL context.
+  // The most passes an effect has: each is a full-view draw every frame, with a framebuffer of its own.
+  static constexpr int kMaxPasses = 256;
+
+  // Null for no camera, fewer than one pass or more than kMaxPasses. Needs a GL context.
   static PostFX* CreatePostFX(Camera* cam, int pass_count);
   // Colour targets of 16-bit (bits 16), 32-bit (bits 32) or 8-bit floats (any other bits), and a
   // depth-stencil target with depth set, sized by the camera's viewport times scale. A pass given

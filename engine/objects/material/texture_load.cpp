@@ -156,11 +156,16 @@ void load_cube_map(TTexture& t, const Source& s, int fw, int fh) {
 }
 
 // A start past the last frame takes the last one; frames that would lie past it are not made.
+int first_frame(const Grid& grid, int first) { return first < 0 ? 0 : std::min(first, grid.Count() - 1); }
+int frames_made(const Grid& grid, int first, int count) {
+  return std::clamp(count, 1, grid.Count() - first_frame(grid, first));
+}
+
 void load_frames(TTexture& t, const Source& s, int fw, int fh, int first, int count) {
   const Grid grid(s.width(), s.height(), fw, fh);
   const int mipmaps = (*t.flags & Texture::kMipmapped) ? 1 : 0;
-  const int start = first < 0 ? 0 : std::min(first, grid.Count() - 1);
-  const int frames = std::clamp(count, 1, grid.Count() - start);
+  const int start = first_frame(grid, first);
+  const int frames = frames_made(grid, first, count);
   int column = start % grid.per_row, row = start / grid.per_row;
   std::vector<unsigned char> work(static_cast<std::size_t>(grid.fw) * grid.fh * kRgba);
   *t.no_frames = frames;
@@ -386,6 +391,11 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   if (!source.pixmap && !source.dds) {
     platform::DebugLog(" No pixmap texture loaded: " + url);
     File::LoadScope::NoteFailure(1, url);
+    return give_up();
+  }
+  const bool strip = !cube && (count > 1 || (fw > 0 && fh > 0));
+  if (strip && frames_made(Grid(source.width(), source.height(), fw, fh), first, count) > Texture::kMaxFrames) {
+    if (source.dds) source.dds->FreeDDS();
     return give_up();
   }
   if (!list_contains(Registry::tex_list, t.get())) {
