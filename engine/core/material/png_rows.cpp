@@ -266,13 +266,72 @@ void put_pixel(const Header& h, const unsigned char* row, int x, int components,
   out[3] = static_cast<unsigned char>(a);
 }
 
+// What a one-channel sample of 8 bits or fewer (grey or palette index) becomes: its RGBA, or its
+// grey level as entry[0] when one component is asked for.
+struct SampleTable {
+  unsigned char entry[256][4];
+};
+
+SampleTable sample_table(const Header& h, int components) {
+  SampleTable t{};
+  const int values = 1 << h.depth;
+  for (int v = 0; v < values; ++v) {
+    unsigned char one_row[2] = {0, 0};
+    // The value as the file's one sample of a row, so that put_pixel reads it as it reads the file.
+    if (h.depth == 8) one_row[0] = static_cast<unsigned char>(v);
+    else one_row[0] = static_cast<unsigned char>(v << (8 - h.depth));
+    put_pixel(h, one_row, 0, components, t.entry[v]);
+  }
+  return t;
+}
+
+unsigned char luma(unsigned r, unsigned g, unsigned b) { return static_cast<unsigned char>((r * 77 + g * 150 + b * 29) >> 8); }
+
+// Pixel x of the row goes to out + x * step, step being bytes between the pixels of the pass.
+void convert_row(const Header& h, const SampleTable& table, const unsigned char* row, int pw, int components,
+                 unsigned char* out, std::size_t step) {
+  if (h.channels == 1 && h.depth <= 8) {
+    const int per_byte = 8 / h.depth, mask = (1 << h.depth) - 1;
+    for (int x = 0; x < pw; ++x, out += step) {
+      const int v = h.depth == 8 ? row[x] : (row[x / per_byte] >> (8 - h.depth * (x % per_byte + 1))) & mask;
+      std::memcpy(out, table.entry[v], static_cast<std::size_t>(components));
+    }
+    return;
+  }
+  if (h.depth != 8) {
+    for (int x = 0; x < pw; ++x, out += step) put_pixel(h, row, x, components, out);
+    return;
+  }
+  for (int x = 0; x < pw; ++x, out += step, row += h.channels) {
+    if (h.color == 2) {
+      if (components == 1) {
+        out[0] = luma(row[0], row[1], row[2]);
+        continue;
+      }
+      out[0] = row[0];
+      out[1] = row[1];
+      out[2] = row[2];
+      out[3] = h.has_key && row[0] == h.key[0] && row[1] == h.key[1] && row[2] == h.key[2] ? 0 : 255;
+    } else if (h.color == 4) {
+      out[0] = row[0];
+      if (components == 1) continue;
+      out[1] = out[2] = row[0];
+      out[3] = row[1];
+    } else {
+      if (components == 1) {
+        out[0] = luma(row[0], row[1], row[2]);
+        continue;
+      }
+      std::memcpy(out, row, 4);
+    }
+  }
+}
+
 bool decode_passes(const Header& h, const Pass* passes, int count, int components, unsigned char* pixels) {
   Inflater inflater(h.idat);
   const std::size_t bpp = static_cast<std::size_t>(h.channels * h.depth + 7) / 8;
   const std::size_t out_row = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(components);
-  // Rows of 8-bit channels that are already the kept format are copied whole.
-  const bool same_layout = count == 1 && h.depth == 8 && !h.has_key &&
-                           ((components == 4 && h.color == 6) || (components == 1 && h.color == 0));
+  const SampleTable table = h.channels == 1 && h.depth <= 8 ? sample_table(h, components) : SampleTable{};
   std::vector<unsigned char> line, prior;
   for (int p = 0; p < count; ++p) {
     const Pass& pass = passes[p];
@@ -281,14 +340,12 @@ bool decode_passes(const Header& h, const Pass* passes, int count, int component
     const auto n = static_cast<std::size_t>(row_bytes(h, pw));
     line.assign(n + 1, 0);
     prior.assign(n, 0);
+    const std::size_t step = static_cast<std::size_t>(pass.dx) * static_cast<std::size_t>(components);
     for (int y = 0; y < ph; ++y) {
       if (!inflater.Read(line.data(), n + 1) || !unfilter(line[0], line.data() + 1, prior.data(), n, bpp)) return false;
-      unsigned char* out = pixels + static_cast<std::size_t>(pass.y0 + y * pass.dy) * out_row;
-      if (same_layout) std::memcpy(out, line.data() + 1, n);
-      else
-        for (int x = 0; x < pw; ++x)
-          put_pixel(h, line.data() + 1, x, components,
-                    out + static_cast<std::size_t>(pass.x0 + x * pass.dx) * static_cast<std::size_t>(components));
+      unsigned char* out = pixels + static_cast<std::size_t>(pass.y0 + y * pass.dy) * out_row +
+                           static_cast<std::size_t>(pass.x0) * static_cast<std::size_t>(components);
+      convert_row(h, table, line.data() + 1, pw, components, out, step);
       std::memcpy(prior.data(), line.data() + 1, n);
     }
   }

@@ -98,7 +98,8 @@ class Texture {
   // A 3D texture whose depth slices are the frames of one image, frame i at column i mod (image width /
   // frame width) and row i / (image width / frame width), rows from the top; the first frame is not
   // used. The depth is frame_count, or the frames the image holds when they are fewer. Null when the
-  // file is missing or cannot be decoded, or no frame fits in the image. It joins tex_list only.
+  // file is missing or cannot be decoded, no frame fits in the image, or a frame side or the depth
+  // is past GL's 3D texture limit. It joins tex_list only.
   static Texture* LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                int first_frame, int frame_count);
   // A new texture loaded again from this one's file, with a GL texture of its own; a non-zero flags

@@ -45,7 +45,8 @@ class PostFX {
   static PostFX* CreatePostFX(Camera* cam, int pass_count);
   // Colour targets of 16-bit (bits 16), 32-bit (bits 32) or 8-bit floats (any other bits), and a
   // depth-stencil target with depth set, sized by the camera's viewport times scale. A pass given
-  // targets again lets go of its earlier ones.
+  // targets again lets go of its earlier ones. A scale that makes a side longer than GL's texture
+  // limit changes nothing.
   void AddRenderTarget(int pass, int count, char depth, int bits, float scale);
   void PostFXShader(int pass, Shader* shader);
   // The pass's one integer uniform, looked up in the pass shader's program (set the shader first).

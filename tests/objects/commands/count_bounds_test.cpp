@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/core/material/texture.h"
 #include "engine/core/render/postfx.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/world/global3d.h"
 #include "tests/objects/render/render_handles_fixture.h"
 #include "tests/support/peak_memory.h"
@@ -55,6 +57,10 @@ TEST_F(CountBoundsTest, CallsPastTheBoundMakeNothingAndAskForNoLargeBlock) {
        [](const auto&, const auto& strip) { return LoadAnimTexture(strip, 1, 1, 1, 0, Texture::kMaxFrames + 1) != nullptr; }},
       {"LoadAnimTexture of every frame, INT_MAX asked",
        [](const auto&, const auto& strip) { return LoadAnimTexture(strip, 1, 1, 1, 0, INT_MAX) != nullptr; }},
+      {"LoadMaterial deeper than a 3D texture",
+       [](const auto&, const auto& strip) { return LoadMaterial(strip, 1, 1, 1, 0, INT_MAX) != nullptr; }},
+      {"LoadMaterial of frames wider than a 3D texture",
+       [](const auto&, const auto& strip) { return LoadMaterial(strip, 1, 1 << 15, 1, 0, 1) != nullptr; }},
   };
   for (int loader : {1, 2}) {
     TGlobal3D::Texture_Loader = loader;
@@ -66,6 +72,23 @@ TEST_F(CountBoundsTest, CallsPastTheBoundMakeNothingAndAskForNoLargeBlock) {
       }
     }
   }
+}
+
+// A scale that makes targets larger than GL takes leaves the pass as it was.
+TEST_F(CountBoundsTest, RenderTargetsPastTheTextureLimitAreNotMade) {
+  PostFXH fx = CreatePostFX(cam, 2);
+  ASSERT_NE(fx, nullptr);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  auto* core = static_cast<PostFX*>(core_of(fx));
+  for (float scale : {float(most), 1e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    AddRenderTarget(fx, 0, 1, 1, 8, scale);
+    EXPECT_TRUE(core->passes[0].textures.empty()) << scale;
+    EXPECT_EQ(core->passes[0].width, 0) << scale;
+  }
+  AddRenderTarget(fx, 0, 1, 1, 8, 0.5f);
+  EXPECT_EQ(core->passes[0].textures.size(), 2u);
+  EXPECT_EQ(core->passes[0].width, gltest::kWidth / 2);
 }
 
 TEST_F(CountBoundsTest, CallsAtTheBoundStillWork) {
