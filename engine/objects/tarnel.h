@@ -300,12 +300,12 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Texture flag 1024: anisotropic filtering (GlobalAnIsotropic, TextureAnIsotropic).
 // The filter that OpenDisplay3D sets up adds 1 and 8 to every texture loaded (TextureFilter).
 // LoadTexture's and LoadAnimTexture's flags: the texture flags above; with 128 a cube map.
-Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 // LoadAnimTexture: a strip that would make more than 65536 frames (each a GL texture) gives Null.
+Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
 Tex NewTexture();                                                // bare texture record
-// LoadMaterial: a frame side or a depth past GL's 3D texture limit (2048 here) gives Null.
+// LoadMaterial: a frame side or a depth past GL_MAX_3D_TEXTURE_SIZE gives Null.
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                         int first_frame, int frame_count);  // 3D texture, one slice a frame
 Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
@@ -450,7 +450,7 @@ using PostFXH = std::shared_ptr<TPostFX>;
 using ShaderH = std::shared_ptr<TShader>;
 // CreatePostFX: more than 256 passes (each a full-view draw a frame) gives Null.
 PostFXH CreatePostFX(const std::shared_ptr<TCamera>& cam, int passes = 1);  // effect over a camera's view
-// AddRenderTarget: a scale that makes a side longer than GL's texture limit (16384 here) does nothing.
+// AddRenderTarget: a scale that makes a side longer than GL_MAX_TEXTURE_SIZE does nothing.
 int AddRenderTarget(const PostFXH& fx, int pass, int count = 1, int depth = 0, int bits = 8,
                     float scale = 1);                                        // render targets of a pass
 int PostFXShader(const PostFXH& fx, int pass, const ShaderH& shader);        // material of a pass
