@@ -287,15 +287,32 @@ SampleTable sample_table(const Header& h, int components) {
 
 unsigned char luma(unsigned r, unsigned g, unsigned b) { return static_cast<unsigned char>((r * 77 + g * 150 + b * 29) >> 8); }
 
+// Calls put with each of the row's pw samples of one channel of 8 bits or fewer, in order.
+template <typename Put>
+void each_sample(int depth, const unsigned char* row, int pw, Put put) {
+  if (depth == 8) {
+    for (int x = 0; x < pw; ++x) put(row[x]);
+    return;
+  }
+  const unsigned mask = (1u << depth) - 1;
+  for (int x = 0; x < pw; ++row)
+    for (int shift = 8 - depth; shift >= 0 && x < pw; shift -= depth, ++x) put((*row >> shift) & mask);
+}
+
 // Pixel x of the row goes to out + x * step, step being bytes between the pixels of the pass.
 void convert_row(const Header& h, const SampleTable& table, const unsigned char* row, int pw, int components,
                  unsigned char* out, std::size_t step) {
   if (h.channels == 1 && h.depth <= 8) {
-    const int per_byte = 8 / h.depth, mask = (1 << h.depth) - 1;
-    for (int x = 0; x < pw; ++x, out += step) {
-      const int v = h.depth == 8 ? row[x] : (row[x / per_byte] >> (8 - h.depth * (x % per_byte + 1))) & mask;
-      std::memcpy(out, table.entry[v], static_cast<std::size_t>(components));
-    }
+    if (components == 4)
+      each_sample(h.depth, row, pw, [&](unsigned v) {
+        std::memcpy(out, table.entry[v], 4);
+        out += step;
+      });
+    else
+      each_sample(h.depth, row, pw, [&](unsigned v) {
+        *out = table.entry[v][0];
+        out += step;
+      });
     return;
   }
   if (h.depth != 8) {
