@@ -319,6 +319,10 @@ void convert_row(const Header& h, const SampleTable& table, const unsigned char*
     for (int x = 0; x < pw; ++x, out += step) put_pixel(h, row, x, components, out);
     return;
   }
+  if (h.color == 6 && components == 4 && step == 4) {
+    std::memcpy(out, row, static_cast<std::size_t>(pw) * 4);
+    return;
+  }
   for (int x = 0; x < pw; ++x, out += step, row += h.channels) {
     if (h.color == 2) {
       if (components == 1) {
