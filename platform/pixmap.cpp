@@ -186,12 +186,12 @@ void PixmapLoaderChain::Register(std::unique_ptr<PixmapLoader> loader) {
   if (loader) loaders_.insert(loaders_.begin(), std::move(loader));
 }
 
-std::shared_ptr<Pixmap> PixmapLoaderChain::Load(Stream& stream) const {
+std::shared_ptr<Pixmap> PixmapLoaderChain::Load(Stream& stream, int format) const {
   std::int64_t start = stream.Pos();
   for (const auto& loader : loaders_) {
     stream.Seek(start);
     try {
-      if (auto pixmap = loader->LoadPixmap(stream)) return pixmap;
+      if (auto pixmap = format != 0 ? loader->LoadPixmapAs(stream, format) : loader->LoadPixmap(stream)) return pixmap;
     } catch (const StreamException&) {
       // A file cut short is this loader's failure; the next one gets its turn.
     } catch (const std::bad_alloc&) {
@@ -201,9 +201,9 @@ std::shared_ptr<Pixmap> PixmapLoaderChain::Load(Stream& stream) const {
   return nullptr;
 }
 
-std::shared_ptr<Pixmap> PixmapLoaderChain::Load(const std::string& url) const {
+std::shared_ptr<Pixmap> PixmapLoaderChain::Load(const std::string& url, int format) const {
   auto stream = ReadStream(url);
-  return stream ? Load(*stream) : nullptr;
+  return stream ? Load(*stream, format) : nullptr;
 }
 
 PixmapLoaderChain& PixmapLoaders() {
@@ -212,8 +212,8 @@ PixmapLoaderChain& PixmapLoaders() {
 }
 
 void RegisterPixmapLoader(std::unique_ptr<PixmapLoader> loader) { PixmapLoaders().Register(std::move(loader)); }
-std::shared_ptr<Pixmap> LoadPixmap(const std::string& url) { return PixmapLoaders().Load(url); }
-std::shared_ptr<Pixmap> LoadPixmap(Stream& stream) { return PixmapLoaders().Load(stream); }
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& url, int format) { return PixmapLoaders().Load(url, format); }
+std::shared_ptr<Pixmap> LoadPixmap(Stream& stream, int format) { return PixmapLoaders().Load(stream, format); }
 
 PixmapTextureHandOver& PixmapHandOver() {
   static PixmapTextureHandOver hand_over;

@@ -75,6 +75,9 @@ class PixmapLoader {
  public:
   virtual ~PixmapLoader() = default;
   virtual std::shared_ptr<Pixmap> LoadPixmap(Stream& stream) = 0;
+  // The same, for a caller that keeps the pixels in the given format: a loader that can decode
+  // straight into it gives it, the others give their own format (the caller converts).
+  virtual std::shared_ptr<Pixmap> LoadPixmapAs(Stream& stream, int /*format*/) { return LoadPixmap(stream); }
 };
 
 // An ordered set of loaders, newest first.
@@ -82,9 +85,10 @@ class PixmapLoaderChain {
  public:
   void Register(std::unique_ptr<PixmapLoader> loader);
   // Asks each loader in turn from the stream's current position; a loader that reads past the end
-  // counts as declining. Null when none takes the data.
-  std::shared_ptr<Pixmap> Load(Stream& stream) const;
-  std::shared_ptr<Pixmap> Load(const std::string& url) const;
+  // counts as declining. Null when none takes the data. A format other than 0 is the one the
+  // caller keeps (see LoadPixmapAs).
+  std::shared_ptr<Pixmap> Load(Stream& stream, int format = 0) const;
+  std::shared_ptr<Pixmap> Load(const std::string& url, int format = 0) const;
   const std::vector<std::unique_ptr<PixmapLoader>>& loaders() const { return loaders_; }
 
  private:
@@ -94,8 +98,8 @@ class PixmapLoaderChain {
 // The process's chain, which the loader modules join when they are initialised.
 PixmapLoaderChain& PixmapLoaders();
 void RegisterPixmapLoader(std::unique_ptr<PixmapLoader> loader);
-std::shared_ptr<Pixmap> LoadPixmap(const std::string& url);
-std::shared_ptr<Pixmap> LoadPixmap(Stream& stream);
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& url, int format = 0);
+std::shared_ptr<Pixmap> LoadPixmap(Stream& stream, int format = 0);
 
 // A GL texture that a decoder made (a compressed one, say) handed to the next 2D image frame that is
 // given a pixmap: its GL format and name (0 for none). The frame adopts the name and clears it, so

@@ -12,10 +12,12 @@ namespace platform {
 class Stream;
 
 // PNG: grey files give PF_I8, RGB files PF_RGB888, files with alpha (grey and alpha, RGBA, or a
-// palette with transparency) PF_RGBA8888; palettes are expanded and 16-bit channels cut to 8.
+// palette with transparency) PF_RGBA8888; palettes are expanded and 16-bit channels cut to 8. Asked
+// for PF_RGBA8888, every file gives it, decoded straight into it.
 class PngPixmapLoader : public PixmapLoader {
  public:
   std::shared_ptr<Pixmap> LoadPixmap(Stream& stream) override;
+  std::shared_ptr<Pixmap> LoadPixmapAs(Stream& stream, int format) override;
 };
 
 // JPEG: grey files give PF_I8, colour files PF_RGB888. CMYK files are declined.

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/pixmap_loaders.h"
@@ -33,12 +34,45 @@ void flush_stream(png_structp png) { static_cast<Stream*>(png_get_io_ptr(png))->
 // Deflate codes at most 258 bytes in 2 bits, so no PNG holds more than 1032 bytes of rows in a byte.
 constexpr std::int64_t kDeflateMostRatio = 1032;
 
-// Rows are taken as they arrive, so a header that promises more rows than the data holds costs
-// what the data gave; an interlaced image's passes need every row at once, and the data must
-// at least be able to hold them.
-bool decode(png_structp png, png_infop info, Stream* stream, std::int64_t bytes, std::shared_ptr<Pixmap>* out,
+// The bytes of the file's IDAT chunks, from the chunk after the signature to IEND or the end; the
+// stream is left where it was.
+std::int64_t compressed_bytes(Stream* stream) {
+  const std::int64_t start = stream->Pos();
+  std::int64_t total = 0;
+  unsigned char head[8];
+  while (stream->Read(head, 8) == 8) {
+    const std::int64_t length = (std::int64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) total += length;
+    if (stream->Seek(stream->Pos() + length + 4) >= stream->Size()) break;
+  }
+  stream->Seek(start);
+  return total;
+}
+
+// The transforms that give the loader's own format, and with want_rgba four channels whatever the
+// file holds, so that the rows come out in the format the load keeps.
+void set_transforms(png_structp png, png_infop info, bool want_rgba) {
+  const int color = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (transparency) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_strip_16(png);
+  const bool grey = color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (color == PNG_COLOR_TYPE_GRAY_ALPHA || (color == PNG_COLOR_TYPE_GRAY && transparency) || (grey && want_rgba))
+    png_set_gray_to_rgb(png);
+  const bool alpha = (color & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
+  if (want_rgba && !alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+}
+
+// The image is decoded once, row by row, into the pixels the pixmap keeps. A file whose compressed
+// data cannot hold the rows its header promises is refused before anything is allocated for them.
+bool decode(png_structp png, png_infop info, Stream* stream, bool want_rgba, std::shared_ptr<Pixmap>* out,
             std::vector<png_bytep>* rows, std::vector<std::uint8_t>* pixels) {
   if (setjmp(png_jmpbuf(png))) return false;
+  const std::int64_t compressed = compressed_bytes(stream);
   png_set_read_fn(png, stream, read_from_stream);
   png_set_sig_bytes(png, 8);
   const int max_side = MaxImageSide();
@@ -47,33 +81,23 @@ bool decode(png_structp png, png_infop info, Stream* stream, std::int64_t bytes,
   const std::int64_t file_row =
       (static_cast<std::int64_t>(png_get_image_width(png, info)) * png_get_channels(png, info) *
            png_get_bit_depth(png, info) + 7) / 8 + 1;
-  int color = png_get_color_type(png, info);
-  int depth = png_get_bit_depth(png, info);
-  bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (transparency) png_set_tRNS_to_alpha(png);
-  if (depth == 16) png_set_strip_16(png);
-  if (color == PNG_COLOR_TYPE_GRAY_ALPHA || (color == PNG_COLOR_TYPE_GRAY && transparency)) png_set_gray_to_rgb(png);
+  set_transforms(png, info, want_rgba);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   int channels = png_get_channels(png, info);
   int format = channels == 1 ? PF_I8 : channels == 3 ? PF_RGB888 : channels == 4 ? PF_RGBA8888 : 0;
   int width = static_cast<int>(png_get_image_width(png, info));
   int height = static_cast<int>(png_get_image_height(png, info));
-  if (format == 0 || width <= 0 || height <= 0 || file_row * height / kDeflateMostRatio > bytes) return false;
+  if (format == 0 || width <= 0 || height <= 0 || file_row * height / kDeflateMostRatio > compressed) return false;
   const auto pitch = static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerPixel(format));
   if (png_get_rowbytes(png, info) != pitch) return false;
+  pixels->resize(pitch * static_cast<std::size_t>(height));
   if (passes > 1) {
-    pixels->resize(pitch * static_cast<std::size_t>(height));
     rows->resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) (*rows)[y] = pixels->data() + static_cast<std::size_t>(y) * pitch;
     png_read_image(png, rows->data());
   } else {
-    for (int y = 0; y < height; ++y) {
-      pixels->resize(pixels->size() + pitch);
-      png_read_row(png, pixels->data() + pixels->size() - pitch, nullptr);
-    }
+    for (int y = 0; y < height; ++y) png_read_row(png, pixels->data() + static_cast<std::size_t>(y) * pitch, nullptr);
   }
   png_read_end(png, nullptr);
   *out = Pixmap::Adopt(width, height, format, std::move(*pixels));
@@ -95,7 +119,9 @@ bool encode(png_structp png, png_infop info, Stream* stream, const Pixmap* pixma
 
 }  // namespace
 
-std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmap(Stream& stream) {
+std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmap(Stream& stream) { return LoadPixmapAs(stream, 0); }
+
+std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmapAs(Stream& stream, int format) {
   png_byte signature[8];
   if (stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
@@ -104,7 +130,7 @@ std::shared_ptr<Pixmap> PngPixmapLoader::LoadPixmap(Stream& stream) {
   std::shared_ptr<Pixmap> pixmap;
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> pixels;
-  bool ok = info && decode(png, info, &stream, stream.Size() - stream.Pos(), &pixmap, &rows, &pixels);
+  bool ok = info && decode(png, info, &stream, format == PF_RGBA8888, &pixmap, &rows, &pixels);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   return ok ? pixmap : nullptr;
 }

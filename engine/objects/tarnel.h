@@ -316,6 +316,7 @@ int BrushGLColor(const std::shared_ptr<TBrush>& brush, float red, float green, f
 int BrushGLBlendFunc(const std::shared_ptr<TBrush>& brush, int src, int dest);  // own GL blend factors
 
 // Textures.
+// CreateTexture: a side longer than 16384 (the texture size limit) gives Null.
 Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);          // blank texture
 // Texture flags, added up: 1 colour, 2 alpha: the file's alpha replaced by the mean of red, green, blue.
 // Texture flag 4: masked (black pixels transparent, drawn with the alpha test).
@@ -332,10 +333,12 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // right, back, down, up (GL's -x, +z, +x, -z, +y, -y; TextureFrames and TextureFaces change the order).
 // A DDS file's DXT image of a width not a multiple of 4 keeps its last block column; flipped (CubemapFlip),
 // a level of one block row and the middle row of an odd count are turned within their blocks too.
+// LoadAnimTexture: a strip that would make more than 65536 frames (each a GL texture) gives Null.
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
 Tex NewTexture();                                                // bare texture record
+// LoadMaterial: a frame side or a depth past GL_MAX_3D_TEXTURE_SIZE gives Null.
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                         int first_frame, int frame_count);  // 3D texture, one slice a frame
 Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
@@ -504,9 +507,11 @@ using ShaderH = std::shared_ptr<TShader>;
 // The camera is drawn into pass 0's targets; pass i draws a quad into pass i + 1's, the last into the
 // window over the camera's viewport. Hide the camera, or RenderWorld draws it into the window too.
 // No command frees an effect: freeing its camera, or a pass's material (FreeShader), or ClearWorld does.
+// CreatePostFX: more than 256 passes (each a full-view draw a frame) gives Null.
 PostFXH CreatePostFX(const std::shared_ptr<TCamera>& cam, int passes = 1);  // effect over a camera's view
 // AddRenderTarget: count colour targets (bits 16 or 32: float ones, else 8 bits), a depth target when
-// depth is not 0, all of the camera's viewport size times scale, as it is at the call.
+// depth is not 0, all of the camera's viewport size times scale, as it is at the call; a scale that
+// makes a side longer than GL_MAX_TEXTURE_SIZE does nothing.
 int AddRenderTarget(const PostFXH& fx, int pass, int count = 1, int depth = 0, int bits = 8,
                     float scale = 1);                                        // render targets of a pass
 // A pass's material reads the quad's texture coordinates on unit 0 (gl_MultiTexCoord0, (0, 0) at the

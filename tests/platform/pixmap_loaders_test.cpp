@@ -16,6 +16,8 @@
 #include "platform/filesystem.h"
 #include "platform/stream.h"
 #include "tests/platform/test_dir.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/png_files.h"
 
 namespace {
 
@@ -199,6 +201,67 @@ TEST(PngLoader, OtherDataAndCutFilesGiveNull) {
   EXPECT_EQ(load_with(loader, std::vector<std::uint8_t>(file.begin(), file.begin() + 8)), nullptr);
   EXPECT_EQ(load_with(loader, {}), nullptr);
   EXPECT_EQ(load_with(loader, write_jpeg(8, 8, false, 0, 0)), nullptr);
+}
+
+// Asked for RGBA, every kind of file comes out RGBA, with the pixels of its own format's pixmap.
+TEST(PngLoader, AskedForRgbaEveryKindDecodesStraightToIt) {
+  platform::PngPixmapLoader loader;
+  const struct {
+    const char* what;
+    PngSpec spec;
+    int bytes_per_pixel;
+  } cases[] = {
+      {"grey 1", spec(9, 3, PNG_COLOR_TYPE_GRAY, 1), 1},
+      {"grey 8", spec(9, 3, PNG_COLOR_TYPE_GRAY, 8), 1},
+      {"grey 16", spec(9, 3, PNG_COLOR_TYPE_GRAY, 16), 2},
+      {"grey alpha 8", spec(9, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8), 2},
+      {"rgb 8", spec(9, 3, PNG_COLOR_TYPE_RGB, 8), 3},
+      {"rgb 8 interlaced", spec(9, 3, PNG_COLOR_TYPE_RGB, 8, true), 3},
+      {"rgba 16", spec(9, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16), 8},
+      {"palette 4", spec(9, 3, PNG_COLOR_TYPE_PALETTE, 4), 0},
+      {"palette 8 with alpha", spec(9, 3, PNG_COLOR_TYPE_PALETTE, 8), 1},
+  };
+  for (auto c : cases) {
+    if (c.spec.color == PNG_COLOR_TYPE_PALETTE) {
+      for (int i = 0; i < 16; ++i) c.spec.palette.push_back({png_byte(i * 16), png_byte(200 - i), png_byte(i * 3)});
+      if (c.spec.depth == 8) c.spec.transparency = {255, 0, 77};
+    }
+    std::vector<std::vector<png_byte>> rows(3);
+    const int row_bytes = c.bytes_per_pixel ? 9 * c.bytes_per_pixel : (9 * 4 + 7) / 8;
+    for (int y = 0; y < 3; ++y)
+      for (int i = 0; i < row_bytes; ++i)
+        rows[y].push_back(c.spec.color == PNG_COLOR_TYPE_PALETTE && c.spec.depth == 8 ? png_byte((i + y) % 16)
+                                                                                      : png_byte(i * 29 + y * 71));
+    const auto file = write_png(c.spec, rows);
+    const auto own = load_with(loader, file);
+    platform::MemoryStream stream(file);
+    const auto rgba = loader.LoadPixmapAs(stream, platform::PF_RGBA8888);
+    ASSERT_NE(own, nullptr) << c.what;
+    ASSERT_NE(rgba, nullptr) << c.what;
+    EXPECT_EQ(rgba->format(), platform::PF_RGBA8888) << c.what;
+    ASSERT_EQ(rgba->width(), own->width()) << c.what;
+    for (int y = 0; y < own->height(); ++y)
+      for (int x = 0; x < own->width(); ++x) ASSERT_EQ(rgba->ReadPixel(x, y), own->ReadPixel(x, y)) << c.what;
+  }
+}
+
+// Interlaced rows are all decoded at once, so their pixels would be made before the data is read:
+// a file whose image data cannot hold the rows is refused before that, however long the file.
+TEST(PngLoader, DataTooShortForItsRowsIsRefusedBeforeThePixelsAreMade) {
+  platform::PngPixmapLoader loader;
+  pngfiles::Spec s;
+  s.width = 16384;
+  s.height = 8192;
+  s.interlaced = true;
+  s.raw_given = 4096;
+  s.padding = std::size_t{16385} * 8192 / 1032 + 1024;
+  const pngfiles::Bytes file = pngfiles::Make(s);
+  peak_memory::Growth growth;
+  if (!growth.ok()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  EXPECT_EQ(load_with(loader, file), nullptr);
+  platform::MemoryStream stream(file);
+  EXPECT_EQ(loader.LoadPixmapAs(stream, platform::PF_RGBA8888), nullptr);
+  EXPECT_LT(growth.Mb(), 32) << "the pixels were made";
 }
 
 TEST(PngSave, WhatIsSavedAtAnyCompressionLevelReadsBackTheSame) {

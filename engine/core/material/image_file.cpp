@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/files/file.h"
+#include "engine/core/material/png_rows.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ bool ReadImageHeader(const unsigned char* b, long long size, ImageHeader& out) {
 
 unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height,
                                 int components) {
+  if (starts_with(bytes, size, "\x89PNG") && (components == 1 || components == 4))
+    return DecodePngBytes(bytes, size, kImageMaxSide, width, height, components);
   ByteSource source{bytes, size};
   int channels = 0;
   std::unique_ptr<unsigned char, ImageFile::FreePixels> pixels(
@@ -130,7 +133,7 @@ unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int&
   return pixels.release();
 }
 
-bool ImageFile::Load(const std::string& name, int max_side, int components) {
+bool ImageFile::Load(const std::string& name, int max_side, int components, int max_short_side) {
   pixels.reset();
   width = height = 0;
   File* file = File::ReadFile(name);
@@ -139,7 +142,8 @@ bool ImageFile::Load(const std::string& name, int max_side, int components) {
   std::vector<unsigned char> bytes;
   ImageHeader header;
   bool ok = size > 0 && read_header(file, size, bytes, header) && header.width <= max_side &&
-            header.height <= max_side && header.least_bytes <= size;
+            header.height <= max_side && std::min(header.width, header.height) <= max_short_side &&
+            header.least_bytes <= size;
   if (ok && static_cast<long long>(bytes.size()) < size) {
     const std::size_t head = bytes.size();
     const int rest = static_cast<int>(size - static_cast<long long>(head));
@@ -156,5 +160,20 @@ bool ImageFile::Load(const std::string& name, int max_side, int components) {
   }
   width = w;
   height = h;
+  return true;
+}
+
+bool ImageFile::ReadSides(const std::string& name, int& width, int& height) {
+  width = height = 0;
+  File* file = File::ReadFile(name);
+  if (!file) return false;
+  const long long size = File::FileSize(file);
+  std::vector<unsigned char> bytes;
+  ImageHeader header;
+  const bool ok = size > 0 && read_header(file, size, bytes, header);
+  File::CloseFile(file);
+  if (!ok) return false;
+  width = header.width;
+  height = header.height;
   return true;
 }

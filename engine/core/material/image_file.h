@@ -1,5 +1,6 @@
 // The core's image files: a file judged by its header, then read through the file helpers and
-// decoded by stb_image into RGBA pixels, refusing files whose data ends before their image does.
+// decoded into RGBA pixels (PNG by our row decoder, the rest by stb_image), refusing files whose
+// data ends before their image does.
 #pragma once
 
 #include <memory>
@@ -16,9 +17,12 @@ struct ImageFile {
   int width = 0, height = 0;
 
   // The decoded image of the file, as RGBA (components 4) or grey (1), or false (nothing decoded)
-  // when it cannot be read or decoded, when a side is longer than max_side, or when its bytes end
-  // before the image its header promises.
-  bool Load(const std::string& name, int max_side = kImageMaxSide, int components = 4);
+  // when it cannot be read or decoded, when a side is longer than max_side or the shorter side
+  // longer than max_short_side, or when its bytes end before the image its header promises.
+  bool Load(const std::string& name, int max_side = kImageMaxSide, int components = 4,
+            int max_short_side = kImageMaxSide);
+  // The sides the file's header gives, nothing decoded; false when it has no header read here.
+  static bool ReadSides(const std::string& name, int& width, int& height);
 };
 
 // What an image file's header promises: its sides, and the fewest bytes any file with that header
@@ -34,6 +38,6 @@ bool ReadImageHeader(const unsigned char* bytes, long long size, ImageHeader& ou
 
 // Decodes a whole image file in memory to RGBA (components 4) or grey (1); null when it does not
 // decode, or when the decoder had to read past the last byte (it would fill what is missing with
-// zeros).
+// zeros). A PNG is decoded once, straight into the pixels returned.
 unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height,
                                 int components = 4);

@@ -29,6 +29,7 @@ void unlist(std::vector<Texture*>& list, const Texture* tex) { std::erase(list, 
 Texture* Texture::NewTexture() { return new Texture(); }
 
 Texture* Texture::CreateTexture(int width, int height, int flags) {
+  if (width > kMaxSide || height > kMaxSide) return nullptr;
   Texture* tex = new Texture();
   tex->flags = flags;
   tex->FilterFlags();

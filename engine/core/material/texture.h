@@ -21,6 +21,10 @@ class Texture {
   static constexpr int kAnisotropic = 1024;
 
   static constexpr int kEnvEntries = 12;
+  // The longest side a texture record may have (the texture size limit), and the most frames one
+  // load makes: each frame is a GL texture of its own.
+  static constexpr int kMaxSide = 1 << 14;
+  static constexpr int kMaxFrames = 1 << 16;
 
   // One texture filter: a texture whose file name contains text gets flags ORed into its own.
   struct Filter {
@@ -73,7 +77,8 @@ class Texture {
 
   // Creation; neither lists the record.
   static Texture* NewTexture();
-  // Generates a GL name without image storage; needs a current GL context.
+  // Generates a GL name without image storage; needs a current GL context. Null for a side longer
+  // than kMaxSide, which the transfers that size their buffers by the record could not use.
   static Texture* CreateTexture(int width, int height, int flags);
 
   // Loading, through the cache: a file already loaded with the same flags (after the filters) and
@@ -83,6 +88,7 @@ class Texture {
   static Texture* LoadTexture(const std::string& file, int flags, Texture* tex = nullptr);
   // Frames of frame_width x frame_height, left to right then top to bottom, from first_frame on;
   // with flag 128 a cube map whose faces are frames (the face size), as the world's cube tables say.
+  // A strip that would make more than kMaxFrames frames is a failed load.
   static Texture* LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height,
                                   int first_frame, int frame_count, Texture* tex = nullptr);
   // A cube map whatever the flags (flag 128 is added); a face size of 0 takes square faces of the
@@ -92,7 +98,8 @@ class Texture {
   // A 3D texture whose depth slices are the frames of one image, frame i at column i mod (image width /
   // frame width) and row i / (image width / frame width), rows from the top; the first frame is not
   // used. The depth is frame_count, or the frames the image holds when they are fewer. Null when the
-  // file is missing or cannot be decoded, or no frame fits in the image. It joins tex_list only.
+  // file is missing or cannot be decoded, no frame fits in the image, or a frame side or the depth
+  // is past GL's 3D texture limit. It joins tex_list only.
   static Texture* LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                int first_frame, int frame_count);
   // A new texture loaded again from this one's file, with a GL texture of its own; a non-zero flags

@@ -153,13 +153,18 @@ void load_cube_map(Texture& tex, Decoded& d, int fw, int fh) {
   tex.texture = name;
 }
 
-// Frames that would lie past the last frame of the image are not made.
+// The frames a strip makes from the first one on: those that would lie past the last frame of the
+// image are not made.
+int strip_frames(const FrameGrid& grid, int first, int count, int& column, int& row) {
+  grid.Locate(first, column, row);
+  const long long remaining = grid.Count() - (static_cast<long long>(row) * grid.per_row + column);
+  return static_cast<int>(std::min<long long>(count, remaining));
+}
+
 void load_frame_strip(Texture& tex, Decoded& d, int fw, int fh, int first, int count) {
   const FrameGrid grid(d.width, d.height, fw, fh);
   int column = 0, row = 0;
-  grid.Locate(first, column, row);
-  const long long remaining = grid.Count() - (static_cast<long long>(row) * grid.per_row + column);
-  const int frames = static_cast<int>(std::min<long long>(count, remaining));
+  const int frames = strip_frames(grid, first, count, column, row);
   FrameBuffer buffer(grid);
   const int mipmaps = (tex.flags & Texture::kMipmapped) ? 1 : 0;
 
@@ -288,6 +293,11 @@ Built build(Texture& tex, const std::string& name, int fw, int fh, int first, in
   Decoded decoded;
   if (!decode(name, dds, decoded)) return Built::kNotDecoded;
   if (!GLContextReady()) return Built::kNoContext;
+  const bool strip = !(tex.flags & Texture::kCubeMap) && count > 1 && fw > 0 && fh > 0;
+  int column = 0, row = 0;
+  if (strip && strip_frames(FrameGrid(decoded.width, decoded.height, fw, fh), first, count, column, row) >
+                   Texture::kMaxFrames)
+    return Built::kNotDecoded;
   tex.width = decoded.width;
   tex.height = decoded.height;
 

@@ -36,6 +36,11 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   // The slices are uploaded through an entry point that only a context gives.
   if (!GLContextReady()) return nullptr;
 
+  // A volume GL does not take (a side or a depth past its 3D texture limit) is not made.
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &most);
+  if (frame_width > most || frame_height > most) return nullptr;
+
   ImageFile image;
   if (!image.Load(name)) return nullptr;
   const int width = image.width, height = image.height;
@@ -43,6 +48,7 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   // Only whole frames that lie inside the image become slices.
   const long long held = static_cast<long long>(width / frame_width) * (height / frame_height);
   const int depth = static_cast<int>(std::min<long long>(frame_count, held));
+  if (depth > most) return nullptr;
 
   auto tex = std::unique_ptr<Texture>(NewTexture());
   tex->file = name;

@@ -79,7 +79,7 @@ class TargetViewport {
 }  // namespace
 
 PostFX* PostFX::CreatePostFX(Camera* cam, int pass_count) {
-  if (!cam || pass_count < 1) return nullptr;
+  if (!cam || pass_count < 1 || pass_count > kMaxPasses) return nullptr;
   auto* fx = new PostFX;
   fx->viewport[0] = cam->vx;
   fx->viewport[1] = cam->vy;
@@ -111,6 +111,12 @@ PostFX::~PostFX() {
 // a later pass can still read the depth.
 void PostFX::AddRenderTarget(int pass, int count, char depth, int bits, float scale) {
   if (!ValidPass(pass) || !camera) return;
+  // Targets larger than GL takes could not be made (and a side past an int has no value), so such
+  // a scale changes nothing.
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  const double scaled_w = double(camera->vwidth) * scale, scaled_h = double(camera->vheight) * scale;
+  if (scale != 1 && !(scaled_w <= most && scaled_h <= most)) return;
   PostFXPass& p = passes[static_cast<std::size_t>(pass)];
   const int old_targets = p.no_targets;
   count = std::clamp(count, 0, max_colour_targets());

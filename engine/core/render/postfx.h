@@ -38,11 +38,15 @@ class PostFX {
   // Every effect in creation order, each rendered after the cameras of every frame.
   static std::vector<PostFX*> postfx_list;
 
-  // Null for no camera or fewer than one pass. Needs a GL context.
+  // The most passes an effect has: each is a full-view draw every frame, with a framebuffer of its own.
+  static constexpr int kMaxPasses = 256;
+
+  // Null for no camera, fewer than one pass or more than kMaxPasses. Needs a GL context.
   static PostFX* CreatePostFX(Camera* cam, int pass_count);
   // Colour targets of 16-bit (bits 16), 32-bit (bits 32) or 8-bit floats (any other bits), and a
   // depth-stencil target with depth set, sized by the camera's viewport times scale. A pass given
-  // targets again lets go of its earlier ones.
+  // targets again lets go of its earlier ones. A scale that makes a side longer than GL's texture
+  // limit changes nothing.
   void AddRenderTarget(int pass, int count, char depth, int bits, float scale);
   void PostFXShader(int pass, Shader* shader);
   // The pass's one integer uniform, looked up in the pass shader's program (set the shader first).

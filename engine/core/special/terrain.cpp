@@ -34,9 +34,6 @@ void subscribe_once() {
   (void)subscribed;
 }
 
-// The grey level stb_image gives an RGB pixel when asked for one component.
-int grey_of(const unsigned char* rgba) { return (rgba[0] * 77 + rgba[1] * 150 + rgba[2] * 29) >> 8; }
-
 }  // namespace
 
 void Terrain::EntityFreed(Entity* ent) {
@@ -104,9 +101,9 @@ Terrain* Terrain::CreateTerrain(int n, Entity* parent_ent) {
 Terrain* Terrain::LoadTerrain(std::string file, Entity* parent_ent) {
   file = File::ResourceFilePath(file);
   ImageFile image;
-  // A grid larger than kMaxSize is refused like an undecodable image, so that a few bytes of file
-  // cannot ask for gigabytes.
-  const bool decoded = !file.empty() && image.Load(file) && std::min(image.width, image.height) <= kMaxSize;
+  // A grid larger than kMaxSize is refused like an undecodable image, before anything is decoded,
+  // so that a few bytes of file cannot ask for gigabytes. The heights are the image's grey levels.
+  const bool decoded = !file.empty() && image.Load(file, kImageMaxSide, 1, kMaxSize);
   Terrain* terr = nullptr;
   if (decoded) {
     // A grid is square: an image with fewer rows than columns gives as many grid rows as it has.
@@ -116,7 +113,7 @@ Terrain* Terrain::LoadTerrain(std::string file, Entity* parent_ent) {
     const unsigned char* pixels = image.pixels.get();
     const auto pixel = [&](int x, int z) {
       const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(z);
-      return static_cast<float>(grey_of(pixels + at * 4)) * 0.003921569f;
+      return static_cast<float>(pixels[at]) * 0.003921569f;
     };
     for (int x = 0; x <= w; ++x)
       for (int z = 0; z <= w; ++z)

@@ -102,11 +102,14 @@ void ReportDefaultHeights(std::string_view command, const std::string& file, con
   if (found.empty()) {
     reason = kNoSuchFile;
   } else {
+    // The load refuses too large a grid from the header, so the reason is found there too.
+    int width = 0, height = 0;
+    const bool sides = ImageFile::ReadSides(found, width, height) && std::max(width, height) <= kImageMaxSide;
     ImageFile image;
-    if (!image.Load(found))
-      reason = "not an image the loaders read, or damaged";
-    else if (std::min(image.width, image.height) > max_side)
+    if (sides && std::min(width, height) > max_side)
       reason = "more than " + std::to_string(max_side) + " pixels a side";
+    else if (!image.Load(found, kImageMaxSide, 1))
+      reason = "not an image the loaders read, or damaged";
     else
       return;
   }

@@ -8,6 +8,7 @@
 #include "engine/objects/registry/core_object.h"
 #include <cctype>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
@@ -156,11 +157,16 @@ void load_cube_map(TTexture& t, const Source& s, int fw, int fh) {
 }
 
 // A start past the last frame takes the last one; frames that would lie past it are not made.
+int first_frame(const Grid& grid, int first) { return first < 0 ? 0 : std::min(first, grid.Count() - 1); }
+int frames_made(const Grid& grid, int first, int count) {
+  return std::clamp(count, 1, grid.Count() - first_frame(grid, first));
+}
+
 void load_frames(TTexture& t, const Source& s, int fw, int fh, int first, int count) {
   const Grid grid(s.width(), s.height(), fw, fh);
   const int mipmaps = (*t.flags & Texture::kMipmapped) ? 1 : 0;
-  const int start = first < 0 ? 0 : std::min(first, grid.Count() - 1);
-  const int frames = std::clamp(count, 1, grid.Count() - start);
+  const int start = first_frame(grid, first);
+  const int frames = frames_made(grid, first, count);
   int column = start % grid.per_row, row = start / grid.per_row;
   std::vector<unsigned char> work(static_cast<std::size_t>(grid.fw) * grid.fh * kRgba);
   *t.no_frames = frames;
@@ -216,10 +222,13 @@ void load_single(TTexture& t, const Source& s) {
   *t.height = s.height();
 }
 
-// The decoded image as packed RGBA with the alpha and mask flags applied.
+// The decoded image as packed RGBA with the alpha and mask flags applied: the decoded pixmap itself
+// when it is already that and no one else holds it (a DDS image keeps its own), else a copy.
 std::shared_ptr<Pixmap> decode(const std::shared_ptr<Pixmap>& decoded, int flags) {
   if (!decoded) return nullptr;
-  auto rgba = decoded->Convert(platform::PF_RGBA8888);
+  const bool own = decoded.use_count() == 1 && decoded->format() == platform::PF_RGBA8888 &&
+                   decoded->pitch() == decoded->width() * 4;
+  auto rgba = own ? decoded : decoded->Convert(platform::PF_RGBA8888);
   if (!rgba) return nullptr;
   // The core makes alpha from the colour for flag 2 whatever the file holds, and both loaders give
   // the same texture for the same file and flags.
@@ -374,8 +383,9 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   const std::size_t listed_before = TDDS::dds_list.size();
   Source source;
   try {
-    const auto raw = platform::LoadPixmap(found);
-    source = Source{decode(raw, *t->flags), take_dds_image(found, raw, listed_before)};
+    auto raw = platform::LoadPixmap(found, platform::PF_RGBA8888);
+    auto dds = take_dds_image(found, raw, listed_before);
+    source = Source{decode(std::exchange(raw, nullptr), *t->flags), std::move(dds)};
   } catch (const std::bad_alloc&) {
     source = Source{};
     take_dds_image(found, nullptr, listed_before);
@@ -383,6 +393,11 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
   if (!source.pixmap && !source.dds) {
     platform::DebugLog(" No pixmap texture loaded: " + url);
     File::LoadScope::NoteFailure(1, url);
+    return give_up();
+  }
+  const bool strip = !cube && (count > 1 || (fw > 0 && fh > 0));
+  if (strip && frames_made(Grid(source.width(), source.height(), fw, fh), first, count) > Texture::kMaxFrames) {
+    if (source.dds) source.dds->FreeDDS();
     return give_up();
   }
   if (!list_contains(Registry::tex_list, t.get())) {

@@ -13,6 +13,8 @@
 
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/png_files.h"
 
 namespace {
 
@@ -160,6 +162,24 @@ TEST_F(TerrainTest, AnImageWithFewerRowsThanColumnsGivesAsManyGridRows) {
   EXPECT_NEAR(t->TerrainHeight(0, 1), 20 / 255.0f, 1e-6);
   EXPECT_NEAR(t->TerrainHeight(1, 0), 50 / 255.0f, 1e-6);
   EXPECT_NEAR(t->TerrainHeight(2, 2), 60 / 255.0f, 1e-6);
+  t->FreeEntity();
+  std::filesystem::remove(path);
+}
+
+// A file of a few kilobytes whose image is wider and higher than the largest grid: refused from its
+// header, its 64 million pixels never decoded.
+TEST_F(TerrainTest, AnImageLargerThanTheLargestGridIsRefusedBeforeItIsDecoded) {
+  pngfiles::Spec s;
+  s.width = s.height = 2 * Terrain::kMaxSize;
+  s.depth = 1;
+  const pngfiles::Bytes png = pngfiles::Make(s);
+  const std::string path = write_bytes("tarnel_terrain_packed.png", std::string(png.begin(), png.end()));
+  peak_memory::Growth growth;
+  if (!growth.ok()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  Terrain* t = Terrain::LoadTerrain(path, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->size, 128);
+  EXPECT_LT(growth.Mb(), 32) << "the image was decoded";
   t->FreeEntity();
   std::filesystem::remove(path);
 }
