@@ -316,7 +316,8 @@ void TEntity::follow_core_move(const std::function<void(Entity*)>& move) {
   const bool strayed = self_core->child_place.strayed;
   const bool now_listed = new_holder && new_holder->child_list.holds(self_core);
   // A call the core refused (or that changed nothing) leaves the mirrors as they are.
-  if (!strayed && old_holder == new_holder && listed == now_listed && (!listed || old_place == self_core->child_place.index) &&
+  if (!strayed && old_holder == new_holder && listed == now_listed &&
+      (!listed || old_place == self_core->child_place.index) &&
       EntityFieldListSize(new_holder, kEntity_child_list) == old_size)
     return;
   const bool new_side = (old_holder != new_holder || !listed) && new_owner && new_owner->instance == new_holder;

@@ -33,10 +33,10 @@ int Listed(const MeshH& mesh, int animated) {
 TEST_F(ListCommands, ASurfaceHeldByAMeshIsNotAddedAgain) {
   struct Case {
     const char* road;
-    bool repeat;    // the second mesh is a repeat of the first, else a mesh of its own
-    bool same;      // added to the first mesh itself
-    int animated;   // into the animation-surface list
-    bool loose;     // a surface of no mesh, taken by the first mesh before
+    bool repeat;   // the second mesh is a repeat of the first, else a mesh of its own
+    bool same;     // added to the first mesh itself
+    int animated;  // into the animation-surface list
+    bool loose;    // a surface of no mesh, taken by the first mesh before
   };
   const Case cases[] = {
       {"a second mesh", false, false, 0, false},
@@ -105,15 +105,12 @@ TEST_F(ListCommands, ChildListCommandsKeepTheTreeWhole) {
     bool under_b;  // where the child is afterwards: under b, else top-level
   };
   const Case cases[] = {
-      {"removed from its parent's list", [](const Ent& a, const Ent&, const Ent& child) {
-         EntityListRemove(a, a->child_list, child);
-       }, false},
-      {"added to another entity's list", [](const Ent&, const Ent& b, const Ent& child) {
-         b->EntityListAdd(b->child_list, child);
-       }, true},
-      {"added to the root's list", [](const Ent&, const Ent&, const Ent& child) {
-         Root()->EntityListAdd(Root()->child_list, child);
-       }, false},
+      {"removed from its parent's list",
+       [](const Ent& a, const Ent&, const Ent& child) { EntityListRemove(a, a->child_list, child); }, false},
+      {"added to another entity's list",
+       [](const Ent&, const Ent& b, const Ent& child) { b->EntityListAdd(b->child_list, child); }, true},
+      {"added to the root's list",
+       [](const Ent&, const Ent&, const Ent& child) { Root()->EntityListAdd(Root()->child_list, child); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);

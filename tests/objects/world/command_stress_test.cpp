@@ -18,24 +18,22 @@
 
 namespace {
 
-// Command kinds that reach faults being mended elsewhere, left out of the default run.
+// Command kinds in areas mended elsewhere at the same time. The first three found no fault here and
+// run; the last two reach faults left to their owners (leaks at exit) and run only when named in
+// TARNEL_STRESS_REACH (each name followed by a comma).
 struct Reach {
-  bool cameras_made_in_draw = false;      // a draw's callback making cameras or lights
-  bool surfaces_changed_in_draw = false;  // a draw's callback changing the surface being drawn
-  bool frees_in_camera_to_tex = false;    // a callback inside CameraToTex freeing what it draws
+  bool cameras_made_in_draw = true;       // a draw's callback making cameras or lights
+  bool surfaces_changed_in_draw = true;   // a draw's callback changing the surface being drawn
+  bool frees_in_camera_to_tex = true;     // a callback inside CameraToTex freeing what it draws
   bool actions = false;                   // actions, some of which outlive their handles unfreed
   bool surfaces_made_on_sprites = false;  // CreateSurface, AddMesh onto a sprite: its free keeps them
 };
 
-// TARNEL_STRESS_REACH: the flags above switched on by hand, by their names followed by commas.
 Reach reach_from_env() {
   const char* text = std::getenv("TARNEL_STRESS_REACH");
   const std::string on = text ? text : "";
   const auto has = [&](const char* name) { return on.find(std::string(name) + ",") != std::string::npos; };
   Reach r;
-  r.cameras_made_in_draw = has("cameras_made_in_draw");
-  r.surfaces_changed_in_draw = has("surfaces_changed_in_draw");
-  r.frees_in_camera_to_tex = has("frees_in_camera_to_tex");
   r.actions = has("actions");
   r.surfaces_made_on_sprites = has("surfaces_made_on_sprites");
   return r;
@@ -186,19 +184,24 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"NewMesh", [](S& s) { s.keep(NewMesh()); }, true},
       {"CreateSprite", [](S& s) { s.keep(CreateSprite(s.parent())); }, true},
       {"CreateBone", [](S& s) { s.keep(CreateBone(s.mesh(), s.parent())); }, true},
-      {"CreateCamera", [](S& s) {
+      {"CreateCamera",
+       [](S& s) {
          if (!may_make_view(s)) return;
          auto cam = CreateCamera(s.parent());
          CameraViewport(cam, 0, 0, 64, 64);
          s.cams.push_back(cam);
          s.keep(cam);
-       }, true},
-      {"CreateLight", [](S& s) {
+       },
+       true},
+      {"CreateLight",
+       [](S& s) {
          if (may_make_view(s)) s.keep(CreateLight(1 + s.below(3), s.parent()));
-       }, true},
+       },
+       true},
       {"CreateTerrain", [](S& s) { s.keep(CreateTerrain(8 << s.below(2), s.parent())); }, false},
       {"CreateOcTree", [](S& s) { s.keep(CreateOcTree(10, 10, 10, s.parent())); }, true},
-      {"CreateParticleEmitter", [](S& s) {
+      {"CreateParticleEmitter",
+       [](S& s) {
          auto particle = CreateSprite();
          HideEntity(particle);
          s.keep(particle);
@@ -207,64 +210,86 @@ const std::vector<Stress::Kind>& Stress::kinds() {
          EmitterParticleLife(emitter, 0, 3, 2);
          if (s.chance(50)) EmitterParticleFunction(emitter, &particle_callback);
          s.keep(emitter);
-       }, false},
+       },
+       false},
       {"CreateFluid", [](S& s) { s.keep(CreateFluid()); }, true},
       {"CreateBlob", [](S& s) { s.keep(CreateBlob(s.ent_as<TFluid>(), s.num(0.5f, 2), s.parent())); }, true},
       {"CreateVoxelSprite", [](S& s) { s.keep(CreateVoxelSprite(1 + s.below(4), s.parent())); }, true},
       {"CopyEntity", [](S& s) { s.keep(CopyEntity(s.ent(), s.parent())); }, true},
       {"CopyMesh", [](S& s) { s.keep(CopyMesh(s.mesh(), s.parent())); }, true},
       {"RepeatMesh", [](S& s) { s.keep(RepeatMesh(s.mesh(), s.parent())); }, true},
-      {"AddMesh", [](S& s) {
+      {"AddMesh",
+       [](S& s) {
          MeshH a = s.mesh(), b = s.mesh();
          if (std::dynamic_pointer_cast<TSprite>(b) && !s.reach_.surfaces_made_on_sprites) return;
          if (a != b) AddMesh(a, b);
-       }, true},
+       },
+       true},
       // Freeing.
-      {"FreeEntity", [](S& s) {
+      {"FreeEntity",
+       [](S& s) {
          if (!may_free(s)) return;
          Ent e = s.ent();
          s.trace.back() += "(" + EntityClass(e) + (alive(e) && GetParent(e) ? " with parent)" : ")");
          FreeEntity(e);
-       }, true},
+       },
+       true},
       {"FreeSurface", [](S& s) { FreeSurface(s.pick(s.surfs)); }, true},
       {"FreeBrush", [](S& s) { FreeBrush(s.pick(s.brushes)); }, true},
-      {"FreeTexture", [](S& s) {
+      {"FreeTexture",
+       [](S& s) {
          if (may_free(s)) FreeTexture(s.pick(s.texes));
-       }, true},
-      {"FreeShader", [](S& s) {
+       },
+       true},
+      {"FreeShader",
+       [](S& s) {
          if (may_free(s)) FreeShader(s.pick(s.shaders));
-       }, true},
-      {"ClearWorld", [](S& s) {
+       },
+       true},
+      {"ClearWorld",
+       [](S& s) {
          if (s.chance(30) && may_free(s)) ClearWorld(1, s.below(2), s.below(2));
-       }, false},
+       },
+       false},
       // The tree and the list commands.
       {"EntityParent", [](S& s) { EntityParent(s.ent(), s.parent(), s.below(2)); }, true},
-      {"EntityListRemove child", [](S& s) {
+      {"EntityListRemove child",
+       [](S& s) {
          if (Ent p = s.ent()) EntityListRemove(p, p->child_list, GetChild(p, 1 + s.below(2)));
-       }, true},
-      {"EntityListRemove root", [](S& s) {
+       },
+       true},
+      {"EntityListRemove root",
+       [](S& s) {
          if (Ent e = s.ent(); TGlobal3D::root_ent) EntityListRemove(e, TGlobal3D::root_ent->child_list, e);
-       }, true},
-      {"EntityListAdd child", [](S& s) {
+       },
+       true},
+      {"EntityListAdd child",
+       [](S& s) {
          if (Ent p = s.ent(); alive(p)) p->EntityListAdd(p->child_list, s.ent());
-       }, true},
-      {"EntityListAdd root", [](S& s) {
+       },
+       true},
+      {"EntityListAdd root",
+       [](S& s) {
          if (auto root = TGlobal3D::root_ent) root->EntityListAdd(root->child_list, s.ent());
-       }, true},
+       },
+       true},
       {"MeshSurfaceListAdd", [](S& s) { MeshSurfaceListAdd(s.mesh(), s.surf(), s.below(2)); }, true},
-      {"MeshListRemove", [](S& s) {
+      {"MeshListRemove",
+       [](S& s) {
          MeshH m = s.mesh();
          if (!alive(m) || !may_change_drawn_surface(s)) return;
          SurfH surf = s.surf();
          m->MeshListRemove(s.chance(50) ? m->surf_list : m->anim_surf_list, surf);
          s.keep_surf(surf);  // a surface of no mesh now: the program's to free
-       }, true},
+       },
+       true},
       {"CountChildren", [](S& s) { CountChildren(s.ent()); }, true},
       {"GetChild", [](S& s) { s.keep(GetChild(s.ent(), s.below(4))); }, true},
       {"FindChild", [](S& s) { FindChild(s.ent(), "named"); }, true},
       {"GetParent", [](S& s) { GetParent(s.ent()); }, true},
       // Placing.
-      {"PositionEntity", [](S& s) { PositionEntity(s.ent(), s.num(-5, 5), s.num(-5, 5), s.num(0, 10), s.below(2)); }, true},
+      {"PositionEntity", [](S& s) { PositionEntity(s.ent(), s.num(-5, 5), s.num(-5, 5), s.num(0, 10), s.below(2)); },
+       true},
       {"MoveEntity", [](S& s) { MoveEntity(s.ent(), s.num(-1, 1), s.num(-1, 1), s.num(-1, 1)); }, true},
       {"TranslateEntity", [](S& s) { TranslateEntity(s.ent(), s.num(-1, 1), 0, s.num(-1, 1), s.below(2)); }, true},
       {"RotateEntity", [](S& s) { RotateEntity(s.ent(), s.num(-90, 90), s.num(-180, 180), 0, s.below(2)); }, true},
@@ -279,7 +304,8 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"ShowEntity", [](S& s) { ShowEntity(s.ent()); }, true},
       {"HideEntity", [](S& s) { HideEntity(s.ent()); }, true},
       {"NameEntity", [](S& s) { NameEntity(s.ent(), "named"); }, true},
-      {"EntityColor", [](S& s) { EntityColor(s.ent(), s.num(0, 255), s.num(0, 255), s.num(0, 255), s.below(2)); }, true},
+      {"EntityColor", [](S& s) { EntityColor(s.ent(), s.num(0, 255), s.num(0, 255), s.num(0, 255), s.below(2)); },
+       true},
       {"EntityAlpha", [](S& s) { EntityAlpha(s.ent(), s.num(0, 1)); }, true},
       {"EntityShininess", [](S& s) { EntityShininess(s.ent(), s.num(0, 1)); }, true},
       {"EntityBlend", [](S& s) { EntityBlend(s.ent(), s.below(4)); }, true},
@@ -295,9 +321,7 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"Animate", [](S& s) { Animate(s.ent(), s.below(4), s.num(-1, 1), s.below(2), s.below(3)); }, true},
       {"SetAnimTime", [](S& s) { SetAnimTime(s.ent(), s.num(0, 8)); }, true},
       {"AnimTime", [](S& s) { AnimTime(s.ent()); }, true},
-      {"SkinMesh", [](S& s) {
-         SkinMesh(s.mesh(), 1, s.below(8), 1 + s.below(3), 0.5f, 1 + s.below(3), 0.5f);
-       }, true},
+      {"SkinMesh", [](S& s) { SkinMesh(s.mesh(), 1, s.below(8), 1 + s.below(3), 0.5f, 1 + s.below(3), 0.5f); }, true},
       {"PositionAnimMesh", [](S& s) { PositionAnimMesh(s.mesh(), s.num(-1, 1), 0, 0); }, true},
       // Collisions and picks.
       {"EntityType", [](S& s) { EntityType(s.ent(), s.below(4), s.below(2)); }, true},
@@ -305,13 +329,15 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"EntityBox", [](S& s) { EntityBox(s.ent(), -1, -1, -1, 2, 2, 2); }, true},
       {"Collisions", [](S& s) { Collisions(1 + s.below(3), 1 + s.below(3), 1 + s.below(3), 1 + s.below(3)); }, false},
       {"ResetEntity", [](S& s) { ResetEntity(s.ent()); }, true},
-      {"CountCollisions", [](S& s) {
+      {"CountCollisions",
+       [](S& s) {
          Ent e = s.ent();
          for (int i = 1; i <= CountCollisions(e); ++i) {
            CollisionEntity(e, i);
            CollisionSurface(e, i);
          }
-       }, true},
+       },
+       true},
       {"EntityPickMode", [](S& s) { EntityPickMode(s.ent(), s.below(4), s.below(2)); }, true},
       {"EntityPick", [](S& s) { EntityPick(s.ent(), 20); }, true},
       {"LinePick", [](S& s) { LinePick(0, 0, -5, s.num(-1, 1), s.num(-1, 1), 20, s.num(0, 0.5f)); }, true},
@@ -331,31 +357,39 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"MeshesIntersect", [](S& s) { MeshesIntersect(s.mesh(), s.mesh()); }, true},
       {"MeshCullRadius", [](S& s) { MeshCullRadius(s.ent(), s.num(-2, 2)); }, true},
       // Surfaces.
-      {"CreateSurface", [](S& s) {
+      {"CreateSurface",
+       [](S& s) {
          MeshH m = s.mesh();
          if (std::dynamic_pointer_cast<TSprite>(m) && !s.reach_.surfaces_made_on_sprites) return;
          if (may_change_drawn_surface(s)) s.keep_surf(CreateSurface(m, s.pick(s.brushes)));
-       }, true},
+       },
+       true},
       {"NewSurface", [](S& s) { s.keep_surf(NewSurface()); }, true},
       {"CopySurface", [](S& s) { s.keep_surf(CopySurface(s.surf())); }, true},
       {"GetSurface", [](S& s) { s.keep_surf(GetSurface(s.mesh(), 1 + s.below(3))); }, true},
-      {"AddVertex", [](S& s) {
+      {"AddVertex",
+       [](S& s) {
          if (!may_change_drawn_surface(s)) return;
          SurfH surf = s.surf();
          const int v = AddVertex(surf, s.num(-1, 1), s.num(-1, 1), s.num(-1, 1), s.num(0, 1), s.num(0, 1));
          if (v >= 2) AddTriangle(surf, v, v - 1, v - 2);
-       }, true},
+       },
+       true},
       {"VertexCoords", [](S& s) { VertexCoords(s.surf(), s.below(6), s.num(-1, 1), 0, 0); }, true},
       {"VertexColor", [](S& s) { VertexColor(s.surf(), s.below(6), 255, 0, 0, s.num(0, 1)); }, true},
       {"VertexTexCoords", [](S& s) { VertexTexCoords(s.surf(), s.below(6), 0.5f, 0.5f, 0, s.below(2)); }, true},
-      {"ClearSurface", [](S& s) {
+      {"ClearSurface",
+       [](S& s) {
          if (may_change_drawn_surface(s)) ClearSurface(s.surf(), s.below(2), s.below(2));
-       }, true},
+       },
+       true},
       {"PaintSurface", [](S& s) { PaintSurface(s.surf(), s.pick(s.brushes)); }, true},
-      {"CountTriangles", [](S& s) {
+      {"CountTriangles",
+       [](S& s) {
          SurfH surf = s.surf();
          for (int t = 0; t < CountTriangles(surf) && t < 4; ++t) TriangleVertex(surf, t, 2);
-       }, true},
+       },
+       true},
       {"GetSurfaceBrush", [](S& s) { s.brushes.push_back(GetSurfaceBrush(s.surf())); }, true},
       // Brushes and textures.
       {"CreateBrush", [](S& s) { s.brushes.push_back(CreateBrush(s.num(0, 255), 255, 255)); }, true},
@@ -374,55 +408,73 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"EntityInView", [](S& s) { EntityInView(s.ent(), s.pick(s.cams)); }, true},
       {"LightColor", [](S& s) { LightColor(s.ent_as<TLight>(), 255, s.num(0, 255), 0); }, true},
       // Materials and effects, whose callbacks run commands inside the draw.
-      {"CreateShaderMaterial", [](S& s) {
+      {"CreateShaderMaterial",
+       [](S& s) {
          ShaderH shader = CreateShaderMaterial("stress");
          ShaderFunction(shader, s.chance(50) ? &draw_callback : nullptr, s.chance(50) ? &draw_callback : nullptr);
          s.shaders.push_back(shader);
-       }, true},
+       },
+       true},
       {"ShadeEntity", [](S& s) { ShadeEntity(s.ent(), s.pick(s.shaders)); }, true},
       {"ShadeSurface", [](S& s) { ShadeSurface(s.surf(), s.pick(s.shaders)); }, true},
-      {"CreatePostFX", [](S& s) {
+      {"CreatePostFX",
+       [](S& s) {
          if (s.in_draw) return;
          PostFXH fx = CreatePostFX(s.pick(s.cams), 1);
          AddRenderTarget(fx, 0, 1, 0, 8, 1);
          PostFXShader(fx, 0, s.pick(s.shaders));
          PostFXFunction(fx, 0, &draw_callback);
          s.effects.push_back(fx);
-       }, false},
+       },
+       false},
       {"CreateShadow", [](S& s) { CreateShadow(s.mesh(), s.below(2)); }, false},
-      {"OctreeMesh", [](S& s) {
-         OctreeMesh(s.ent_as<TOcTree>(), s.mesh(), s.below(3), s.num(-5, 5), 0, s.num(-5, 5), 0, 1000);
-       }, false},
+      {"OctreeMesh",
+       [](S& s) { OctreeMesh(s.ent_as<TOcTree>(), s.mesh(), s.below(3), s.num(-5, 5), 0, s.num(-5, 5), 0, 1000); },
+       false},
       // Actions.
-      {"ActionMoveBy", [](S& s) {
+      {"ActionMoveBy",
+       [](S& s) {
          if (s.reach_.actions) s.actions.push_back(ActionMoveBy(s.ent(), 1, 0, 0, 0.1f));
-       }, true},
-      {"ActionTurnTo", [](S& s) {
+       },
+       true},
+      {"ActionTurnTo",
+       [](S& s) {
          if (s.reach_.actions) s.actions.push_back(ActionTurnTo(s.ent(), 0, 90, 0, 0.1f));
-       }, true},
-      {"ActionTrackDistance", [](S& s) {
+       },
+       true},
+      {"ActionTrackDistance",
+       [](S& s) {
          if (s.reach_.actions) s.actions.push_back(ActionTrackDistance(s.ent(), s.ent(), 2, 0.1f));
-       }, true},
+       },
+       true},
       {"EndAction", [](S& s) { EndAction(s.pick(s.actions)); }, true},
-      {"CreateConstraint", [](S& s) {
+      {"CreateConstraint",
+       [](S& s) {
          Ent a = s.ent(), b = s.ent();
          if (a != b) CreateConstraint(a, b, 2);
-       }, true},
+       },
+       true},
       // The world.
-      {"UpdateWorld", [](S& s) {
+      {"UpdateWorld",
+       [](S& s) {
          if (s.in_draw) return;
          UpdateWorld(s.num(0.5f, 2));
-       }, false},
-      {"RenderWorld", [](S& s) {
+       },
+       false},
+      {"RenderWorld",
+       [](S& s) {
          if (s.in_draw) return;
          RenderWorld();
-       }, false},
-      {"CameraToTex", [](S& s) {
+       },
+       false},
+      {"CameraToTex",
+       [](S& s) {
          if (s.in_draw) return;
          s.in_camera_to_tex = true;
          CameraToTex(s.pick(s.texes), s.pick(s.cams));
          s.in_camera_to_tex = false;
-       }, false},
+       },
+       false},
       {"CountRenderedTriangles", [](S&) { CountRenderedTriangles(); }, true},
   };
   return table;
@@ -450,7 +502,9 @@ class CommandStress : public objtest::RenderHandlesTest {
       if (i % every == every - 1) {
         s.prune();
         // The mirrors' own faults (left to their owners) are looked for only on request.
-        if (check_mirrors) ASSERT_TRUE(objtest::MirrorsMatch()) << "seed " << seed << " step " << i << " after " << last(s);
+        if (check_mirrors) {
+          ASSERT_TRUE(objtest::MirrorsMatch()) << "seed " << seed << " step " << i << " after " << last(s);
+        }
       }
     }
     running = nullptr;
