@@ -510,11 +510,14 @@ class CommandStress : public objtest::RenderHandlesTest {
     running = nullptr;
     commands += s.commands;
     ClearWorld(1, 1, 1);
-    // What ClearWorld leaves to the program: surfaces of no mesh, made textures, actions.
+    // What ClearWorld leaves to the program: entities made bare (in no registry) that were then
+    // put in the tree, surfaces of no mesh, made textures, actions.
+    for (const auto& e : s.ents) FreeEntity(e);
     for (const auto& surf : s.surfs) FreeSurface(surf);
     for (const auto& tex : s.texes) FreeTexture(tex);
     for (const auto& action : s.actions) FreeAction(action);
     EXPECT_TRUE(objtest::MirrorsMatch()) << "seed " << seed;
+    EXPECT_TRUE(TGlobal3D::root_ent->child_list.empty()) << "seed " << seed << ": the scene is empty again";
     cam = CreateCamera();
   }
   static std::string last(const Stress& s) {
