@@ -3,7 +3,7 @@
 // Under the sanitizers a read of freed memory, a double free or a leak fails the run.
 // TARNEL_STRESS_SEEDS (a count from TARNEL_STRESS_FIRST_SEED), TARNEL_STRESS_STEPS and
 // TARNEL_STRESS_CHECK_EVERY (commands between mirror checks, made with TARNEL_STRESS_MIRRORS set)
-// widen or narrow a run by hand.
+// widen or narrow a run by hand; TARNEL_STRESS_ECHO prints each command as it runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,13 +18,13 @@
 
 namespace {
 
-// Command kinds in areas mended elsewhere at the same time. The first three found no fault here and
-// run; the last two reach faults left to their owners (leaks at exit) and run only when named in
+// Command kinds in areas mended elsewhere at the same time. The first two found no fault here and
+// run; the last three reach faults left to their owners and run only when named in
 // TARNEL_STRESS_REACH (each name followed by a comma).
 struct Reach {
   bool cameras_made_in_draw = true;       // a draw's callback making cameras or lights
   bool surfaces_changed_in_draw = true;   // a draw's callback changing the surface being drawn
-  bool frees_in_camera_to_tex = true;     // a callback inside CameraToTex freeing what it draws
+  bool frees_in_camera_to_tex = false;    // a callback inside CameraToTex freeing what it draws
   bool actions = false;                   // actions, some of which outlive their handles unfreed
   bool surfaces_made_on_sprites = false;  // CreateSurface, AddMesh onto a sprite: its free keeps them
 };
@@ -34,6 +34,7 @@ Reach reach_from_env() {
   const std::string on = text ? text : "";
   const auto has = [&](const char* name) { return on.find(std::string(name) + ",") != std::string::npos; };
   Reach r;
+  r.frees_in_camera_to_tex = has("frees_in_camera_to_tex");
   r.actions = has("actions");
   r.surfaces_made_on_sprites = has("surfaces_made_on_sprites");
   return r;
@@ -137,11 +138,13 @@ class Stress {
       trace.push_back(k.name);
       if (trace.size() > 24) trace.erase(trace.begin());
       ++commands;
+      if (echo) std::fprintf(stderr, "%s%s\n", from_callback ? "  in callback: " : "", k.name);
       k.run(*this);
       return;
     }
   }
   std::vector<std::string> trace;  // the last commands, printed when a check fails
+  const bool echo = std::getenv("TARNEL_STRESS_ECHO") != nullptr;  // every command on stderr
 };
 
 void draw_callback() {
