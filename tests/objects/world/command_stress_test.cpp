@@ -18,14 +18,14 @@
 
 namespace {
 
-// Command kinds in areas mended elsewhere at the same time. The first two found no fault here and
-// run; the last three reach faults left to their owners and run only when named in
+// Command kinds in areas mended elsewhere at the same time. The first three found no fault here and
+// run; the last two reach faults left to their owners and run only when named in
 // TARNEL_STRESS_REACH (each name followed by a comma).
 struct Reach {
   bool cameras_made_in_draw = true;       // a draw's callback making cameras or lights
   bool surfaces_changed_in_draw = true;   // a draw's callback changing the surface being drawn
+  bool actions = true;                    // actions, ended and freed with their entities
   bool frees_in_camera_to_tex = false;    // a callback inside CameraToTex freeing what it draws
-  bool actions = false;                   // actions, some of which outlive their handles unfreed
   bool surfaces_made_on_sprites = false;  // CreateSurface, AddMesh onto a sprite: its free keeps them
 };
 
@@ -35,7 +35,6 @@ Reach reach_from_env() {
   const auto has = [&](const char* name) { return on.find(std::string(name) + ",") != std::string::npos; };
   Reach r;
   r.frees_in_camera_to_tex = has("frees_in_camera_to_tex");
-  r.actions = has("actions");
   r.surfaces_made_on_sprites = has("surfaces_made_on_sprites");
   return r;
 }
