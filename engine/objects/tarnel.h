@@ -730,7 +730,11 @@ int FluidFunction(const FluidH& fluid, TFluid::DensityFunction density);        
 int FluidThreshold(const FluidH& fluid, float threshold);                           // the surface's level
 
 // Handle lists.
+// EntityListRemove on a child list sends the child to the root (top-level); taken out of the root's
+// list, an entity of no parent is in no list: not drawn, freed by FreeEntity and ClearWorld.
 int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& object);  // out of the mirror and core
+// MeshSurfaceListAdd takes only a surface of no mesh (NewSurface, CopySurface); one that a mesh
+// holds, this mesh included, stays where it is, so that no two lists free it.
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
 
 // Loading models.

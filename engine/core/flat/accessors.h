@@ -89,8 +89,8 @@ const char* EntityFieldStringPtr(Entity* ent, int id); /* name, class name */
 void EntityFieldStringSet(Entity* ent, int id, const char* text);
 int EntityFieldListSize(Entity* ent, int id); /* children */
 Entity* EntityFieldListNext(Entity* ent, int id, int* cursor);
-void EntityFieldListAdd(Entity* ent, int id, Entity* child);    /* links only; the child's parent stays */
-void EntityFieldListRemove(Entity* ent, int id, Entity* child); /* every occurrence */
+void EntityFieldListAdd(Entity* ent, int id, Entity* child);    /* the child comes under ent; listed once */
+void EntityFieldListRemove(Entity* ent, int id, Entity* child); /* ent's child goes to the root */
 
 /* Camera and light members. */
 int* CameraFieldIntPtr(Camera* cam, int id);
@@ -106,7 +106,7 @@ Matrix* MeshFieldMatrixPtr(Mesh* mesh, int id);
 int MeshFieldListSize(Mesh* mesh, int id);
 Surface* MeshFieldListNextSurface(Mesh* mesh, int id, int* cursor);
 Bone* MeshFieldListNextBone(Mesh* mesh, int id, int* cursor);
-void MeshFieldListAddSurface(Mesh* mesh, int id, Surface* surf);
+void MeshFieldListAddSurface(Mesh* mesh, int id, Surface* surf); /* a surface of no mesh only */
 void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf); /* every occurrence */
 void MeshFieldListAddBone(Mesh* mesh, int id, Bone* bone);
 void MeshFieldListRemoveBone(Mesh* mesh, int id, Bone* bone);          /* its entry; later ones move up */

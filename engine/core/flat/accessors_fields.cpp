@@ -11,8 +11,10 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/global.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/maths.h"
+#include "engine/core/scene/pivot.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/render/sprite.h"
@@ -116,13 +118,28 @@ Entity* EntityFieldListNext(Entity* ent, int id, int* cursor) {
   EntityRegistry* list = child_list(ent, id);
   return list ? accessors::next_at(*list, cursor) : nullptr;
 }
+// A child list holds the entities whose parent is its owner (the root's: those of no parent),
+// each once, so that every free takes its entity out of the one list that names it.
 void EntityFieldListAdd(Entity* ent, int id, Entity* child) {
+  EntityRegistry* list = child_list(ent, id);
+  if (!list || !child || child == Global::root_ent || list->holds(child)) return;
+  Entity* owner = ent == Global::root_ent ? nullptr : ent;
   // An entity listed below itself or below one of its descendants would make the tree a loop.
-  if (child && ent && ent->HasInLineage(child)) return;
-  if (EntityRegistry* list = child_list(ent, id)) accessors::append(*list, child);
+  if (owner && owner->HasInLineage(child)) return;
+  if (child->parent == owner)
+    accessors::append(*list, child);  // a bare entity, in no list yet
+  else
+    child->EntityParent(owner, 0);  // linked in two lists it would be freed from one, named by both
 }
 void EntityFieldListRemove(Entity* ent, int id, Entity* child) {
-  if (EntityRegistry* list = child_list(ent, id)) accessors::remove_all(*list, child);
+  EntityRegistry* list = child_list(ent, id);
+  if (!list || !child || !list->holds(child)) return;
+  // A child taken out of its parent's list goes to the root: no entity names a parent that does
+  // not list it. Taken out of the root's list, an entity of no parent is bare.
+  if (ent != Global::root_ent && child->parent == ent)
+    child->EntityParent(nullptr, 0);
+  else
+    accessors::remove_all(*list, child);
 }
 
 int* CameraFieldIntPtr(Camera* cam, int id) {
@@ -157,19 +174,30 @@ Bone* MeshFieldListNextBone(Mesh* mesh, int id, int* cursor) {
 }
 void MeshFieldListAddSurface(Mesh* mesh, int id, Surface* surf) {
   std::vector<Surface*>* surfaces = surface_list(mesh, id);
-  if (!surfaces) return;
+  // Only a surface of no mesh is taken, and only into a list that the mesh frees: a surface held
+  // by a mesh already (this one included) would be deleted by each of its holders.
+  if (!surfaces || !surf || !surf->loose || !mesh->HoldsSurfaces(*surfaces)) return;
   accessors::append(*surfaces, surf);
-  if (surf) surf->loose = false;  // the mesh's from now on
+  surf->loose = false;  // the mesh's from now on
 }
 void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf) {
   std::vector<Surface*>* surfaces = surface_list(mesh, id);
-  if (!surfaces) return;
-  accessors::remove_all(*surfaces, surf);
-  // Let go of by its mesh, it is a surface of no mesh again.
+  if (!surfaces || !surf) return;
   const auto listed = [&](const std::vector<Surface*>& list) {
     return std::find(list.begin(), list.end(), surf) != list.end();
   };
-  if (surf && !listed(mesh->surf_list) && !listed(mesh->anim_surf_list)) surf->loose = true;
+  if (!listed(*surfaces)) return;
+  accessors::remove_all(*surfaces, surf);
+  // A borrowed list that was not counted leaves the surface its lender's.
+  if (!mesh->HoldsSurfaces(*surfaces) || listed(mesh->surf_list) || listed(mesh->anim_surf_list)) return;
+  // Let go of by this mesh: the copies that share it still hold it; without them it is a surface
+  // of no mesh again.
+  if (surf->holders > 1) {
+    --surf->holders;
+    return;
+  }
+  surf->holders = 0;
+  surf->loose = true;
 }
 void MeshFieldListAddBone(Mesh* mesh, int id, Bone* bone) {
   if (bone_list(mesh, id) && bone) mesh->ListBone(bone);

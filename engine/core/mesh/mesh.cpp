@@ -126,11 +126,17 @@ void Mesh::release_surfaces(std::vector<Surface*>& list, bool held) {
   list.clear();
 }
 
+// Shared flag 0 or 2 is a list of the mesh's own; a list borrowed without counting (shared flag
+// 1) belongs to its lender alone.
+bool Mesh::HoldsSurfaces(const std::vector<Surface*>& list) const {
+  if (&list == &surf_list) return shared_surf != 1 || counted_surfs;
+  if (&list == &anim_surf_list) return shared_anim_surf != 1 || counted_anim_surfs;
+  return false;
+}
+
 void Mesh::ReleaseMeshStorage() {
-  // A list is held when the mesh owns it (shared flag 0 or 2) or borrowed it through a copy or a
-  // repeat, which counted it; a list borrowed any other way belongs to its lender alone.
-  release_surfaces(surf_list, shared_surf != 1 || counted_surfs);
-  release_surfaces(anim_surf_list, shared_anim_surf != 1 || counted_anim_surfs);
+  release_surfaces(surf_list, HoldsSurfaces(surf_list));
+  release_surfaces(anim_surf_list, HoldsSurfaces(anim_surf_list));
   drop_tree();
   if (tree_slot && tree_slot->owner == this) tree_slot->owner = nullptr;
   tree_slot.reset();

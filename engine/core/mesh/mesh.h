@@ -187,6 +187,10 @@ class Mesh : public Entity {
   // mesh under parent, in world space at the time, then frees the hierarchy; returns the new mesh.
   static Mesh* CollapseLoadedHierarchy(Mesh* root, Entity* parent_ent);
 
+  // Whether this mesh deletes the surfaces of list (its surf_list or anim_surf_list) when freed:
+  // it owns the list, or borrowed it through a copy or a repeat, which counted it.
+  virtual bool HoldsSurfaces(const std::vector<Surface*>& list) const;
+
   Entity* CopyEntity(Entity* parent_ent) override;
   void FreeEntity() override;
   void Update() override {}

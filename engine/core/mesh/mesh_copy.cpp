@@ -219,7 +219,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent_ent) {
       for (const Surface* frame : anim_surf_list) baked.push_back(frame_copy(*frame));
     }
     // The surfaces the frames were posed in are done with once the frames are baked.
-    release_surfaces(anim_surf_list, shared_anim_surf != 1 || counted_anim_surfs);
+    release_surfaces(anim_surf_list, HoldsSurfaces(anim_surf_list));
     anim_surf_list = baked;
     baked_front = 0;
     shared_anim_surf = 2;

@@ -114,6 +114,10 @@ void Sprite::FreeEntity() {
   Mesh::FreeEntity();
 }
 
+bool Sprite::HoldsSurfaces(const std::vector<Surface*>& list) const {
+  return &list != &surf_list && Mesh::HoldsSurfaces(list);
+}
+
 void Camera::UpdateSprite(Sprite* sprite) {
   Matrix& m = sprite->mat;
   switch (sprite->view_mode) {

@@ -43,6 +43,8 @@ class Sprite : public Mesh {
   Entity* CopyEntity(Entity* parent_ent) override;
   // Leaves the surfaces alone: they are shared.
   void FreeEntity() override;
+  // The quad's list is every sprite's: no sprite deletes what it lists.
+  bool HoldsSurfaces(const std::vector<Surface*>& list) const override;
 
  protected:
   Sprite() {

@@ -110,10 +110,9 @@ void Fluid::FreeEntity() {
   if (current_field_array == field_array) current_field_array = nullptr;
   if (field_array) field_array->FreeEntity();
   field_array = nullptr;
-  Entity::FreeEntity();
-  ReleaseMeshStorage();
-  ReleaseEntityStorage();
-  delete this;
+  // The mesh's own free: it also takes the fluid's name back from the bones that it lists, whose
+  // frees would otherwise walk its freed bone vector.
+  Mesh::FreeEntity();
 }
 
 Blob* Blob::CreateBlob(Fluid* fluid, float radius, Entity* parent_ent) {

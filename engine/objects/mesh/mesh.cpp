@@ -97,6 +97,13 @@ void TMesh::AddList(HandleList<TSurface>& list) {
   if (auto h = surface_handle(MeshFieldListNextSurface(static_cast<Mesh*>(instance), id, cursor))) list.push_back(h);
 }
 
+void TMesh::follow_appended(HandleList<TSurface>& list) {
+  int* cursor = &list == &surf_list ? &surf_list_id : &list == &anim_surf_list ? &anim_surf_list_id : nullptr;
+  if (!cursor) return;
+  const int id = cursor == &surf_list_id ? kMesh_surf_list : kMesh_anim_surf_list;
+  while (*cursor < MeshFieldListSize(mesh(), id)) AddList(list);
+}
+
 void TMesh::AddList(HandleList<TBone>& list) {
   if (&list != &bones || MeshFieldListSize(static_cast<Mesh*>(instance), kMesh_bones) == 0) return;
   if (auto h = bone_handle(MeshFieldListNextBone(static_cast<Mesh*>(instance), kMesh_bones, &bones_id)))
@@ -106,7 +113,9 @@ void TMesh::AddList(HandleList<TBone>& list) {
 int TMesh::MeshListAdd(HandleList<TSurface>& list, const std::shared_ptr<TSurface>& surf) {
   if (!exists || !alive(surf) || (&list != &surf_list && &list != &anim_surf_list)) return 0;
   const int id = &list == &surf_list ? kMesh_surf_list : kMesh_anim_surf_list;
+  const int before = MeshFieldListSize(mesh(), id);
   MeshFieldListAddSurface(mesh(), id, core_of(surf));
+  if (MeshFieldListSize(mesh(), id) == before) return 0;  // held by a mesh already: not taken
   // The cursor may lag after changes the mirror did not see; a lagging one is rebuilt instead.
   if ((id == kMesh_surf_list ? surf_list_id : anim_surf_list_id) == MeshFieldListSize(mesh(), id) - 1)
     AddList(list);

@@ -45,6 +45,8 @@ class TMesh : public TEntity {
   using TEntity::AddList;
   using TEntity::CopyList;
   void AddList(HandleList<TSurface>& list);
+  // Takes into the mirror every surface the core appended to its list since the cursor.
+  void follow_appended(HandleList<TSurface>& list);
   void AddList(HandleList<TBone>& list);
   void CopyList(HandleList<TSurface>& list);
   void CopyList(HandleList<TBone>& list);

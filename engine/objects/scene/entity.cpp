@@ -18,6 +18,7 @@
 #include "engine/objects/registry/handle_log.h"
 #include "engine/objects/scene/maths_handles.h"
 #include "engine/objects/scene/pivot.h"
+#include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/material/texture.h"
 #include "engine/objects/world/free_after_draw.h"
@@ -229,16 +230,14 @@ void TEntity::CopyList_(HandleList<TEntity>& list) {
   }
 }
 
+// On a child list the core keeps the tree whole: the entity added comes under the list's owner,
+// the child removed goes to the root; the mirrors follow that move.
 void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEntity>& ent) {
   auto root = root_handle();
-  if (&list == &child_list) {
+  if (&list == &child_list || (root && &list == &root->child_list)) {
     if (!alive(ent)) return;
-    EntityFieldListAdd(core_of(this), kEntity_child_list, core_of(ent));
-    AddList(list);
-  } else if (root && &list == &root->child_list) {
-    if (!alive(ent)) return;
-    EntityFieldListAdd(root->instance, kEntity_child_list, core_of(ent));
-    AddList(list);
+    Entity* owner = &list == &child_list ? core_of(this) : root->instance;
+    ent->follow_core_move([&](Entity* child) { EntityFieldListAdd(owner, kEntity_child_list, child); });
   } else if (&list == &Registry::entity_list || &list == &Registry::animate_list) {
     StaticListAddEntity(&list == &Registry::entity_list ? kEntityList_entity_list : kEntityList_animate_list,
                         core_of(this));
@@ -249,10 +248,8 @@ void TEntity::EntityListAdd(HandleList<TEntity>& list, const std::shared_ptr<TEn
 void TEntity::EntityListRemove(HandleList<TEntity>& list, const std::shared_ptr<TEntity>& ent) {
   auto root = root_handle();
   if (&list == &child_list) {
-    if (!ent) return;
-    EntityFieldListRemove(core_of(this), kEntity_child_list, core_of(ent));
-    list_remove(list, ent.get());
-    child_list_id = EntityFieldListSize(instance, kEntity_child_list);
+    if (!alive(ent)) return;
+    ent->follow_core_move([&](Entity* child) { EntityFieldListRemove(core_of(this), kEntity_child_list, child); });
   } else if (root && &list == &root->child_list) {
     if (root.get() == this) return;
     EntityFieldListRemove(root->instance, kEntity_child_list, instance);
@@ -297,6 +294,10 @@ void TEntity::FreeEntityList() {
 }
 
 void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_global) {
+  follow_core_move([&](Entity* self_core) { EntityParent_(self_core, core_of(new_parent), flag(keep_global)); });
+}
+
+void TEntity::follow_core_move(const std::function<void(Entity*)>& move) {
   auto self = shared_from_this();
   auto root = root_handle();
   std::shared_ptr<TEntity> old_owner = parent ? parent : root;
@@ -307,14 +308,21 @@ void TEntity::reparent(const std::shared_ptr<TEntity>& new_parent, int keep_glob
   Entity* old_holder = holder_of(EntityFieldEntityPtr(self_core, kEntity_parent));
   const bool listed = old_holder && old_holder->child_list.holds(self_core);
   const int old_size = old_holder ? EntityFieldListSize(old_holder, kEntity_child_list) : 0;
-  EntityParent_(self_core, core_of(new_parent), flag(keep_global));
+  const std::size_t old_place = self_core->child_place.index;
+  move(self_core);
   parent = GetObject(EntityFieldEntityPtr(self_core, kEntity_parent));
   std::shared_ptr<TEntity> new_owner = parent ? parent : root;
   Entity* new_holder = holder_of(EntityFieldEntityPtr(self_core, kEntity_parent));
   const bool strayed = self_core->child_place.strayed;
-  const bool new_side = old_holder != new_holder && new_owner && new_owner->instance == new_holder;
+  const bool now_listed = new_holder && new_holder->child_list.holds(self_core);
+  // A call the core refused (or that changed nothing) leaves the mirrors as they are.
+  if (!strayed && old_holder == new_holder && listed == now_listed &&
+      (!listed || old_place == self_core->child_place.index) &&
+      EntityFieldListSize(new_holder, kEntity_child_list) == old_size)
+    return;
+  const bool new_side = (old_holder != new_holder || !listed) && new_owner && new_owner->instance == new_holder;
   // An entity that stood in no child list (a mesh made bare) only joins its new owner's.
-  if (!listed && !strayed && new_side) {
+  if (!listed && now_listed && !strayed && new_side) {
     new_owner->follow_new_child(self);
     return;
   }
@@ -347,7 +355,12 @@ int TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global
   return 0;
 }
 
-int TEntity::AddAnimSeq(int frames) { return AddAnimSeq_(core_of(this), frames); }
+int TEntity::AddAnimSeq(int frames) {
+  const int seq = AddAnimSeq_(core_of(this), frames);
+  // A mesh without animation gains an animated surface for each of its surfaces.
+  if (auto* mesh = dynamic_cast<TMesh*>(this)) mesh->follow_appended(mesh->anim_surf_list);
+  return seq;
+}
 int TEntity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
   SetAnimKey_(core_of(this), frame, pos_key, rot_key, scale_key);
   return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/flat/flat.h"
 #include "engine/core/motion/action.h"
 #include "engine/core/motion/bone.h"
 #include "engine/core/material/brush.h"
@@ -706,24 +707,25 @@ TEST(Accessors, MemberLists) {
   Pivot* c = Pivot::NewRoot();
   EXPECT_EQ(EntityFieldListSize(p, 2), 1);
   EntityFieldListAdd(p, 2, c);
-  EntityFieldListAdd(p, 2, c);
-  EXPECT_EQ(c->parent, nullptr);  // linked only
+  EntityFieldListAdd(p, 2, c);  // listed already: once is all
+  EXPECT_EQ(c->parent, p);
   int cursor = 0;
   EXPECT_EQ(EntityFieldListNext(p, 2, &cursor), a);
   EXPECT_EQ(EntityFieldListNext(p, 2, &cursor), c);
   EXPECT_EQ(EntityFieldListNext(p, 3, &cursor), nullptr);
   EXPECT_EQ(cursor, 2);
   EXPECT_EQ(EntityFieldListSize(p, 3), 0);
-  EntityFieldListRemove(p, 2, c);  // both occurrences
+  EntityFieldListRemove(p, 2, c);
   EXPECT_EQ(EntityFieldListSize(p, 2), 1);
-  delete c;
+  EXPECT_EQ(c->parent, nullptr);
+  c->FreeEntity();
 
   Mesh* mesh = Mesh::CreateCube(nullptr);
-  Surface* extra = Surface::NewSurface();
+  Surface* extra = NewSurface_();
   EXPECT_EQ(MeshFieldListSize(mesh, 2), 1);
   MeshFieldListAddSurface(mesh, 3, extra);
-  MeshFieldListAddSurface(mesh, 3, extra);
-  EXPECT_EQ(MeshFieldListSize(mesh, 3), 2);
+  MeshFieldListAddSurface(mesh, 3, extra);  // the mesh's already
+  EXPECT_EQ(MeshFieldListSize(mesh, 3), 1);
   cursor = 0;
   EXPECT_EQ(MeshFieldListNextSurface(mesh, 2, &cursor), mesh->surf_list[0]);
   cursor = 0;
@@ -731,7 +733,7 @@ TEST(Accessors, MemberLists) {
   EXPECT_EQ(MeshFieldListNextSurface(mesh, 4, &cursor), nullptr);
   MeshFieldListRemoveSurface(mesh, 3, extra);
   EXPECT_EQ(MeshFieldListSize(mesh, 3), 0);
-  delete extra;
+  FreeSurface_(extra);
 
   Bone* b1 = Bone::NewBone();
   Bone* b2 = Bone::NewBone();

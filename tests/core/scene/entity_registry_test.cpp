@@ -106,7 +106,7 @@ TEST_F(Registry, OrderAfterFreesMatchesAHandKeptList) {
 }
 
 // Moving entities between parents and taking meshes out of the child lists keeps both lists'
-// order; an entity linked into a second child list by hand still leaves both when freed.
+// order; an entity added to a second child list by hand moves there, and is freed from there.
 TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
   Pivot* a = Pivot::CreatePivot(nullptr);
   Pivot* b = Pivot::CreatePivot(nullptr);
@@ -119,10 +119,13 @@ TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
                {made[0], made[2], made[4], made[5], made[1]}, "after moves");
   EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3]}));
 
-  EntityFieldListAdd(b, 2, made[4]);  // linked into b's children too, its parent still a
+  EntityFieldListAdd(b, 2, made[4]);  // moved under b: no entity stands in two child lists
   EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3], made[4]}));
-  b->FreeEntity();  // frees its children, the linked one too, which leaves a's list as well
-  expect_lists(a, {a, made[0], made[1], made[2], made[5]}, {made[0], made[2], made[5], made[1]}, "stray freed");
+  EXPECT_EQ(made[4]->parent, b);
+  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]},
+               {made[0], made[2], made[5], made[1]}, "moved by the list");
+  b->FreeEntity();  // frees its children, the one added too
+  expect_lists(a, {a, made[0], made[1], made[2], made[5]}, {made[0], made[2], made[5], made[1]}, "moved one freed");
 
   Mesh* copied = Mesh::CreateCube(a);
   Entity* copy = copied->CopyEntity(a);

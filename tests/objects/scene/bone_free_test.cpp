@@ -34,4 +34,28 @@ TEST_F(BoneFree, OnlyTheBonesOwnHandleGoes) {
   FreeEntity(mesh);
 }
 
+// A bone names the meshes that list it; a fluid (a mesh of its own kind) once went without
+// taking its name back, so that the bone's free, by itself or in ClearWorld, read the freed fluid.
+TEST_F(BoneFree, ABoneOfAFreedFluidGoesCleanly) {
+  for (bool by_clear : {false, true}) {
+    SCOPED_TRACE(by_clear ? "ClearWorld" : "FreeEntity");
+    auto fluid = CreateFluid();
+    auto pivot = CreatePivot();
+    auto bone = CreateBone(fluid, pivot);
+    ASSERT_TRUE(bone);
+    auto mesh = CreateCube();
+    auto other = CreateBone(mesh, pivot);
+    FreeEntity(fluid);
+    if (by_clear) {
+      ClearWorld(1, 0, 0);
+    } else {
+      FreeEntity(pivot);
+      FreeEntity(mesh);
+    }
+    EXPECT_EQ(bone->exists, 0);
+    EXPECT_EQ(other->exists, 0);
+    EXPECT_TRUE(MirrorsMatch());
+  }
+}
+
 }  // namespace
