@@ -179,6 +179,9 @@ void MeshFieldListAddSurface(Mesh* mesh, int id, Surface* surf) {
   if (!surfaces || !surf || !surf->loose || !mesh->HoldsSurfaces(*surfaces)) return;
   accessors::append(*surfaces, surf);
   surf->loose = false;  // the mesh's from now on
+  // Its edits mark this mesh's bounds from now on, and the mesh's bounds take it in.
+  mesh->LinkSurface(surf);
+  mesh->ResetBounds();
 }
 void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf) {
   std::vector<Surface*>* surfaces = surface_list(mesh, id);

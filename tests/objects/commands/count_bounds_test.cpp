@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/core/material/texture.h"
 #include "engine/core/render/postfx.h"
 #include "engine/objects/registry/core_object.h"
@@ -25,7 +27,9 @@ class CountBoundsTest : public objtest::RenderHandlesTest {
     RenderHandlesTest::SetUp();
     pngfiles::Spec s;
     s.width = s.height = 512;
-    strip_ = (std::filesystem::temp_directory_path() / "tarnel_count_bounds_512.png").string();
+    // One file a test process: ctest runs these tests side by side, and each one's TearDown removes it.
+    strip_ = (std::filesystem::temp_directory_path() /
+              ("tarnel_count_bounds_512_" + std::to_string(getpid()) + ".png")).string();
     const pngfiles::Bytes png = pngfiles::Make(s, [](int x, int y, int) { return unsigned(x ^ y) & 255; });
     std::ofstream(strip_, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                   static_cast<std::streamsize>(png.size()));

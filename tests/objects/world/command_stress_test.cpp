@@ -18,24 +18,21 @@
 
 namespace {
 
-// Command kinds in areas mended elsewhere at the same time. The first three found no fault here and
-// run; the last two reach faults left to their owners and run only when named in
-// TARNEL_STRESS_REACH (each name followed by a comma).
+// Command kinds that reached faults once. The last reaches a fault not mended yet (a sprite's
+// surfaces live in the quad every sprite shares, which no free deletes) and runs only when named
+// in TARNEL_STRESS_REACH (each name followed by a comma).
 struct Reach {
   bool cameras_made_in_draw = true;       // a draw's callback making cameras or lights
   bool surfaces_changed_in_draw = true;   // a draw's callback changing the surface being drawn
   bool actions = true;                    // actions, ended and freed with their entities
-  bool frees_in_camera_to_tex = false;    // a callback inside CameraToTex freeing what it draws
+  bool frees_in_camera_to_tex = true;     // a callback inside CameraToTex freeing what it draws
   bool surfaces_made_on_sprites = false;  // CreateSurface, AddMesh onto a sprite: its free keeps them
 };
 
 Reach reach_from_env() {
   const char* text = std::getenv("TARNEL_STRESS_REACH");
-  const std::string on = text ? text : "";
-  const auto has = [&](const char* name) { return on.find(std::string(name) + ",") != std::string::npos; };
   Reach r;
-  r.frees_in_camera_to_tex = has("frees_in_camera_to_tex");
-  r.surfaces_made_on_sprites = has("surfaces_made_on_sprites");
+  r.surfaces_made_on_sprites = text && std::string(text).find("surfaces_made_on_sprites,") != std::string::npos;
   return r;
 }
 
