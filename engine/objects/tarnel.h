@@ -342,6 +342,8 @@ Tex NewTexture();                                                // bare texture
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                         int first_frame, int frame_count);  // 3D texture, one slice a frame
 Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
+// Visits only the brush slots that hold the texture, but searches the lists of loaded textures,
+// so a free costs more the more textures are loaded (not the more brushes or made textures).
 int FreeTexture(const Tex& tex);                                 // free it with its GL names
 int TextureFilter(const std::string& match_text, int flags);     // flags for files whose name holds the text
 int ClearTextureFilters();                                       // drop every filter

@@ -124,6 +124,16 @@ Brush* register_brush(Brush* b) {
 
 }  // namespace
 
+Brush& Brush::HolderOf(TexSlot& slot) {
+  // Every brush lays its members out alike, so one brush tells where the array sits in all.
+  static const std::ptrdiff_t array_offset = [] {
+    const Brush probe;
+    return reinterpret_cast<const char*>(probe.tex) - reinterpret_cast<const char*>(&probe);
+  }();
+  TexSlot* first = &slot - slot.index();
+  return *reinterpret_cast<Brush*>(reinterpret_cast<char*>(first) - array_offset);
+}
+
 Brush* Brush::CreateBrush(float red, float green, float blue) {
   Brush* b = new Brush();
   b->BrushColor(red, green, blue);
@@ -183,7 +193,9 @@ void Brush::BrushTexture(Texture* texture, int frame, int index) {
     cache_frame[index] = texture->frames[ClampFrame(texture, frame)];
 }
 
-Texture* Brush::GetBrushTexture(int index) const { return valid_slot(index) ? tex[index] : nullptr; }
+Texture* Brush::GetBrushTexture(int index) const {
+  return valid_slot(index) ? static_cast<Texture*>(tex[index]) : nullptr;
+}
 
 int Brush::CompareBrushes(const Brush* a, const Brush* b) {
   if (!a || !b) return (!a && !b) ? 1 : 0;

@@ -7,13 +7,13 @@
 
 #include "engine/core/scene/entity_registry.h"
 #include "engine/core/scene/kept_blocks.h"
+#include "engine/core/material/texture_slot.h"
 
 class Texture;
 
 // The link of every Brush object alive, however it was made: free-standing, an entity's own, a
-// surface's, or a copy on the stack. Freeing a texture walks them all, so that no brush is left
-// naming a freed record. A copy joins as a brush of its own; assigning one brush to another leaves
-// both where they are.
+// surface's, or a copy on the stack, so that what a load or a free leaves behind can be counted.
+// A copy joins as a brush of its own; assigning one brush to another leaves both where they are.
 class LiveBrushLink {
  protected:
   LiveBrushLink() { Join(); }
@@ -63,7 +63,8 @@ class Brush : private LiveBrushLink {
   int blend = 0;
   int fx = 0;
   unsigned int cache_frame[kSlots] = {};
-  Texture* tex[kSlots] = {};
+  TexSlot tex[kSlots] = {TexSlot(0), TexSlot(1), TexSlot(2), TexSlot(3),
+                        TexSlot(4), TexSlot(5), TexSlot(6), TexSlot(7)};
   int gl_blend_src = kDefaultBlendSrc, gl_blend_dst = kDefaultBlendDst;
   std::string name;
 
@@ -77,6 +78,9 @@ class Brush : private LiveBrushLink {
   static void ForEachLiveBrush(Visit visit) {
     for (LiveBrushLink* link = LiveBrushLink::first; link; link = link->next) visit(*static_cast<Brush*>(link));
   }
+
+  // The brush whose tex array holds the slot.
+  static Brush& HolderOf(TexSlot& slot);
 
   // Creators; each result is appended to brush_list.
   static Brush* CreateBrush(float red, float green, float blue);

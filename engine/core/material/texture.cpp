@@ -76,19 +76,6 @@ Texture* Texture::TexInList() {
 // listed, as loads of that file may still be handed it. Freeing a texture that no load holds any
 // more releases it, so freeing the first cache entry until the cache is empty always ends.
 // Only records that are themselves in the cache are deleted: whoever made an unlisted one owns it.
-namespace {
-
-void forget_texture(Brush& b, const Texture* tex) {
-  for (int i = 0; i < Brush::kSlots; ++i) {
-    if (b.tex[i] == tex) {
-      b.tex[i] = nullptr;
-      b.cache_frame[i] = 0;
-    }
-  }
-}
-
-}  // namespace
-
 void Texture::FreeTexture() {
   const bool held_by_a_load = listed(tex_list_all, this);
   unlist(tex_list_all, this);
@@ -102,11 +89,36 @@ void Texture::FreeTexture() {
   freed_notice::texture_freed(this);
   DeleteGLNames();
   unlist(tex_list, this);
-  // Every brush that draws with the record, wherever it lives (the registry's, each entity's own,
-  // every surface's, meshes outside the entity registry included), would otherwise keep pointing at
-  // it; the sampler slots of shader materials hear of it through the notice.
-  Brush::ForEachLiveBrush([this](Brush& b) { forget_texture(b, this); });
+  // The sampler slots of shader materials hear of it through the notice; the brush slots go with
+  // the record, whichever brushes they lie in.
   delete this;
+}
+
+Texture::~Texture() { ReleaseHolders(); }
+
+void Texture::ReleaseHolders() {
+  for (TexSlot* slot : holders_) {
+    Brush::HolderOf(*slot).cache_frame[slot->index()] = 0;
+    slot->texture_ = nullptr;
+  }
+  holders_.clear();
+}
+
+// Each slot knows its place in its texture's list, and the last entry fills the gap it leaves.
+void TexSlot::set(Texture* texture) {
+  if (texture == texture_) return;
+  if (texture_) {
+    std::vector<TexSlot*>& holders = texture_->holders_;
+    TexSlot* last = holders.back();
+    holders[place_] = last;
+    last->place_ = place_;
+    holders.pop_back();
+  }
+  texture_ = texture;
+  if (texture) {
+    place_ = static_cast<std::uint32_t>(texture->holders_.size());
+    texture->holders_.push_back(this);
+  }
 }
 
 // Every frame of a strip has its own name (the first is texture); the framebuffer array holds a

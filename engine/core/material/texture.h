@@ -6,6 +6,7 @@
 #include <vector>
 
 class Camera;
+class TexSlot;
 
 class Texture {
  public:
@@ -71,6 +72,8 @@ class Texture {
   static int copy_in_progress;
 
   Texture() = default;
+  // Empties every brush slot still naming the record.
+  ~Texture();
   // A record owns GL names: it is never copied.
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -128,6 +131,8 @@ class Texture {
   // Unlists a loaded texture and frees it with its GL names, emptying every brush slot naming it;
   // records that no load made are left.
   void FreeTexture();
+  // The brush slots naming the record, in no particular order (Brush::HolderOf finds each brush).
+  const std::vector<TexSlot*>& Holders() const { return holders_; }
 
   // Transfers; the buffers are 8-bit RGBA of width x height pixels, and a cube map's transfers
   // work on its face cube_face (0 -X, 1 +Z, 2 +X, 3 -Z, 4 -Y, 5 +Y; any other face: nothing).
@@ -160,5 +165,9 @@ class Texture {
   int ProbeAlpha(const unsigned char* rgba) const;
 
  private:
+  friend class TexSlot;
   void DeleteGLNames();
+  void ReleaseHolders();
+
+  std::vector<TexSlot*> holders_;
 };

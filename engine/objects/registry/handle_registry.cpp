@@ -5,6 +5,7 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/motion/action.h"
 #include "engine/core/motion/bone.h"
@@ -316,9 +317,12 @@ void handle_texture_freed(Texture* tex) {
     Registry::tex_map.erase(tex);
     list_remove(Registry::tex_list, h.get());
     list_remove(Registry::tex_list_all, h.get());
-    for (auto& [address, b] : Registry::brush_map)
-      for (auto& slot : b->tex)
-        if (slot == h) slot = nullptr;
+    // A brush handle's slots follow its core brush's, so the core's slots naming the texture lead
+    // to every handle slot that holds it, however many brushes the world has.
+    for (TexSlot* slot : tex->Holders()) {
+      TBrush* b = TBrush::of_live(&Brush::HolderOf(*slot));
+      if (b && b->tex[slot->index()] == h) b->tex[slot->index()] = nullptr;
+    }
   }
   auto count = [&](int list) {
     return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });

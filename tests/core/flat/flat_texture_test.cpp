@@ -184,7 +184,7 @@ void paint_surface_with(Surface* surf, Texture* tex) {
 // ends up naming the texture.
 struct UnlistedQuad {
   Mesh* mesh;
-  const Texture* const* slot;
+  const TexSlot* slot;
 };
 
 struct UnlistedCase {
@@ -261,11 +261,11 @@ TEST_F(FreedTextureScene, FreeingEmptiesTheBrushesOfAnUnlistedMesh) {
     const UnlistedQuad q = c.make(red);
     PositionEntity_(q.mesh, 0, 0, 2, 0);
     EntityFX_(q.mesh, 1);
-    ASSERT_EQ(*q.slot, red);
+    ASSERT_EQ(static_cast<Texture*>(*q.slot), red);
     EXPECT_TRUE(gltest::ColorNear(centre(), 255, 0, 0, 8));
 
     FreeTexture_(red);
-    EXPECT_EQ(*q.slot, nullptr);
+    EXPECT_EQ(static_cast<Texture*>(*q.slot), nullptr);
     EXPECT_TRUE(gltest::ColorNear(centre(), 255, 255, 255, 8));
     FreeEntity_(q.mesh);
   }

@@ -453,4 +453,46 @@ TEST_F(TextureGL, FreeingEmptiesTheSlotsOfBrushesNoListHolds) {
   keep->FreeTexture();
 }
 
+// A texture lists the slots that hold it; slots that let go of it before its free (replaced,
+// emptied, written over, gone with their brush) leave the list wherever they stood in it, so the
+// free empties exactly the slots still holding it.
+TEST_F(TextureGL, FreeingEmptiesExactlyTheSlotsThatStillHoldIt) {
+  Texture* t = loaded_texture("held.png", 9, 1, make_gl_texture());
+  Texture* other = loaded_texture("other.png", 9, 1, make_gl_texture());
+  std::vector<std::unique_ptr<Brush>> brushes;
+  for (int i = 0; i < 6; ++i) {
+    brushes.push_back(std::make_unique<Brush>());
+    for (int s = 0; s < Brush::kSlots; ++s) brushes.back()->BrushTexture(t, 0, s);
+  }
+  ASSERT_EQ(t->Holders().size(), 6u * Brush::kSlots);
+  brushes[1]->BrushTexture(other, 0, 3);
+  brushes[2]->BrushTexture(nullptr, 0, 0);
+  brushes[0]->tex[7] = other;
+  brushes[4].reset();
+  *brushes[3] = *brushes[5];
+  brushes[5]->CopyMembers(*brushes[1]);
+  EXPECT_EQ(t->Holders().size(), 5u * Brush::kSlots - 4);
+  for (TexSlot* slot : t->Holders()) {
+    EXPECT_EQ(static_cast<Texture*>(*slot), t);
+    EXPECT_EQ(&Brush::HolderOf(*slot).tex[slot->index()], slot) << "the slot leads back to its brush";
+  }
+
+  t->FreeTexture();
+  const std::vector<std::pair<const Brush*, int>> others = {{brushes[0].get(), 7}, {brushes[1].get(), 3},
+                                                            {brushes[5].get(), 3}};
+  for (int i : {0, 1, 2, 3, 5}) {
+    const Brush& b = *brushes[std::size_t(i)];
+    for (int s = 0; s < Brush::kSlots; ++s) {
+      const bool kept = std::find(others.begin(), others.end(), std::pair{&b, s}) != others.end();
+      EXPECT_EQ(b.tex[s], kept ? other : nullptr) << "brush " << i << " slot " << s;
+      if (!kept) {
+        EXPECT_EQ(b.cache_frame[s], 0u) << "brush " << i << " slot " << s;
+      }
+    }
+  }
+  EXPECT_EQ(other->Holders().size(), others.size());
+  other->FreeTexture();
+  for (const auto& [b, s] : others) EXPECT_EQ(b->tex[s], nullptr);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/flat/accessors.h"
+#include "engine/core/flat/flat.h"
 #include "engine/core/material/texture.h"
 #include "platform/filesystem.h"
 #include "platform/pixmap.h"
@@ -491,6 +492,63 @@ TEST_F(TextureHandle, TheCacheHandsBackATextureByFileAndFlags) {
   EXPECT_EQ(TTexture::GetObject(first->instance), nullptr);
   FreeTexture(first);  // twice does nothing
   EXPECT_TRUE(TextureMirrorsMatch());
+}
+
+// A loaded texture in every kind of slot at once (an entity's own brush and its copy's, a
+// surface's, registered brushes, a copy of the entity's brush), beside a kept texture and slots
+// that let go of it before: its free empties every handle and core slot that held it and takes
+// it out of both mirrors, and leaves the rest.
+TEST_F(TextureHandle, AFreeEmptiesEverySlotAndMirrorThatHeldTheTexture) {
+  const std::string file = Write("held.png", quadrants(8));
+  Tex t = LoadTexture(file, 9);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(LoadTexture(file, 9), t);
+  Tex keep = CreateTexture(4, 4);
+  auto cube = CreateCube();
+  EntityTexture(cube, t, 0, 0);
+  EntityTexture(cube, keep, 0, 1);
+  auto painted = CreateBrush();
+  BrushTexture(painted, t, 0, 2);
+  auto surf = GetSurface(cube, 1);
+  PaintSurface(surf, painted);
+  auto b = CreateBrush();
+  BrushTexture(b, t, 0, 0);
+  BrushTexture(b, keep, 0, 1);
+  BrushTexture(b, t, 0, 3);
+  BrushTexture(b, t, 0, 4);
+  BrushTexture(b, keep, 0, 4);
+  auto gone = CreateBrush();
+  BrushTexture(gone, t, 0, 5);
+  FreeBrush(gone);
+  auto copied = GetEntityBrush(cube);
+  auto twin = CopyEntity(cube);
+
+  FreeTexture(t);
+  EXPECT_EQ(t->exists, 0);
+  EXPECT_EQ(count_in(R::tex_list, t), 0);
+  EXPECT_EQ(count_in(R::tex_list_all, t), 0);
+  EXPECT_TRUE(TextureMirrorsMatch());
+  EXPECT_EQ(R::tex_list.size(), static_cast<std::size_t>(R::tex_list_id));
+  EXPECT_EQ(R::tex_list_all.size(), static_cast<std::size_t>(R::tex_list_all_id));
+  const std::shared_ptr<TBrush> holders[] = {cube->brush, twin->brush, surf->brush, painted, b, copied};
+  for (const auto& h : holders) {
+    ASSERT_TRUE(h);
+    for (int i = 0; i < TBrush::kSlots; ++i) {
+      const bool kept = (i == 1 && h != surf->brush && h != painted) || (h == b && i == 4);
+      EXPECT_EQ(h->tex[i], kept ? keep : nullptr) << "slot " << i;
+      EXPECT_EQ(GetBrushTexture_(h->instance, i), kept ? keep->instance : nullptr) << "slot " << i;
+      if (!kept) {
+        EXPECT_EQ(h->cache_frame[i], 0u) << "slot " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  FreeBrush(painted);
+  FreeBrush(b);
+  FreeBrush(copied);
+  FreeEntity(twin);
+  FreeEntity(cube);
+  FreeTexture(keep);
 }
 
 TEST_F(TextureHandle, ABareNameInTheCurrentFolderIsFoundAndFiltersAddFlags) {
