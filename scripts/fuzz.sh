@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, 3ds_core,
-# 3ds_objects, dds_core, md2_core, md2_objects, obj_objects or x_core).
+# 3ds_objects, dds_core, png_core, md2_core, md2_objects, obj_objects or x_core).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -39,6 +39,28 @@ sys.stdout.buffer.write(bytes(hd))' "$@"
     }
     { dds_header 8 8 2 4 827611204 0 0; head -c 40 /dev/zero | tr '\0' '\125'; } >"$corpus/dxt1.dds"
     { dds_header 1 1 0 64 0 24 512; head -c 18 /dev/zero | tr '\0' '\377'; } >"$corpus/cube.dds"
+    ;;
+  png_core)
+    # Seeds: small files of every colour type, bit depth 8 and 16, one interlaced, one paletted with
+    # transparency.
+    python3 - "$corpus" <<'PY'
+import struct, sys, zlib
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+def png(name, w, h, colour, depth, channels, interlace=0, extra=b""):
+    row = bytes((x * 37 + 11) & 255 for x in range(w * channels * depth // 8))
+    raw = b"".join(bytes([y % 5]) + row for y in range(h))
+    head = struct.pack(">IIBBBBB", w, h, depth, colour, 0, 0, interlace)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + extra + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    open(sys.argv[1] + "/" + name, "wb").write(data)
+png("grey.png", 5, 3, 0, 8, 1)
+png("grey16.png", 4, 2, 0, 16, 1)
+png("rgb.png", 3, 3, 2, 8, 3)
+png("rgba16.png", 2, 2, 6, 16, 4)
+png("greyalpha.png", 3, 2, 4, 8, 2)
+png("adam7.png", 9, 9, 6, 8, 4, 1)
+png("palette.png", 4, 4, 3, 8, 1, 0, chunk(b"PLTE", bytes(range(48))) + chunk(b"tRNS", b"\x00\x80"))
+PY
     ;;
   md2_core | md2_objects)
     writer=$build/tools/md2_writer/md2_write
