@@ -100,6 +100,17 @@ bool read_header(File* file, long long size, std::vector<unsigned char>& bytes, 
          ReadImageHeader(bytes.data(), size, header);
 }
 
+// Opens name and reads its image header into bytes; the file is left open at the header's end,
+// or closed and null when either fails.
+File* open_image(const std::string& name, long long& size, std::vector<unsigned char>& bytes, ImageHeader& header) {
+  File* file = File::ReadFile(name);
+  if (!file) return nullptr;
+  size = File::FileSize(file);
+  if (size > 0 && read_header(file, size, bytes, header)) return file;
+  File::CloseFile(file);
+  return nullptr;
+}
+
 }  // namespace
 
 void ImageFile::FreePixels::operator()(unsigned char* p) const { stbi_image_free(p); }
@@ -136,14 +147,13 @@ unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int&
 bool ImageFile::Load(const std::string& name, int max_side, int components, int max_short_side) {
   pixels.reset();
   width = height = 0;
-  File* file = File::ReadFile(name);
-  if (!file) return false;
-  const long long size = File::FileSize(file);
+  long long size = 0;
   std::vector<unsigned char> bytes;
   ImageHeader header;
-  bool ok = size > 0 && read_header(file, size, bytes, header) && header.width <= max_side &&
-            header.height <= max_side && std::min(header.width, header.height) <= max_short_side &&
-            header.least_bytes <= size;
+  File* file = open_image(name, size, bytes, header);
+  if (!file) return false;
+  bool ok = header.width <= max_side && header.height <= max_side &&
+            std::min(header.width, header.height) <= max_short_side && header.least_bytes <= size;
   if (ok && static_cast<long long>(bytes.size()) < size) {
     const std::size_t head = bytes.size();
     const int rest = static_cast<int>(size - static_cast<long long>(head));
@@ -165,14 +175,12 @@ bool ImageFile::Load(const std::string& name, int max_side, int components, int 
 
 bool ImageFile::ReadSides(const std::string& name, int& width, int& height) {
   width = height = 0;
-  File* file = File::ReadFile(name);
-  if (!file) return false;
-  const long long size = File::FileSize(file);
+  long long size = 0;
   std::vector<unsigned char> bytes;
   ImageHeader header;
-  const bool ok = size > 0 && read_header(file, size, bytes, header);
+  File* file = open_image(name, size, bytes, header);
+  if (!file) return false;
   File::CloseFile(file);
-  if (!ok) return false;
   width = header.width;
   height = header.height;
   return true;

@@ -16,6 +16,7 @@
 #include "engine/objects/world/hardware_info.h"
 #include "platform/pixmap.h"
 #include "platform/pixmap_loaders.h"
+#include "tests/objects/render/once_callback.h"
 #include "tests/objects/render/render_handles_fixture.h"
 #include "tests/support/gl_readback.h"
 
@@ -23,16 +24,9 @@ namespace {
 
 using gltest::Rgba;
 
-// What a callback of the drawn material does, on its first call only.
-std::function<void()> on_call;
-int calls = 0;
-void callback() {
-  ++calls;
-  if (!on_call) return;
-  const std::function<void()> once = std::move(on_call);
-  on_call = nullptr;
-  once();
-}
+using once_callback::callback;
+using once_callback::calls;
+using once_callback::on_call;
 
 // The GL face of each SetCubeFace index.
 constexpr GLenum kFaceTarget[6] = {

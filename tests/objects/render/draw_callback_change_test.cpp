@@ -14,22 +14,17 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/global.h"
 #include "engine/objects/registry/core_object.h"
+#include "tests/objects/render/once_callback.h"
 #include "tests/objects/render/render_handles_fixture.h"
 
 namespace {
 
 constexpr int kTolerance = 3;
 
-// What the callback does, run on its first call only; and the calls of each callback.
-std::function<void()> on_call;
-int calls = 0, later_calls = 0;
-void callback() {
-  ++calls;
-  if (!on_call) return;
-  const std::function<void()> once = std::move(on_call);
-  on_call = nullptr;
-  once();
-}
+using once_callback::callback;
+using once_callback::calls;
+using once_callback::on_call;
+int later_calls = 0;  // the calls of the callback a callback adds
 void later_callback() { ++later_calls; }
 
 // Pixels near the window's top corners, outside the cube as the corner cameras see it.

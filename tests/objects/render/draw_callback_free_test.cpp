@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "engine/objects/registry/core_object.h"
+#include "tests/objects/render/once_callback.h"
 #include "tests/objects/render/render_handles_fixture.h"
 
 namespace {
 
-// What the callback does, run on its first call only; and the calls.
-std::function<void()> on_call;
-int calls = 0;
-void callback() {
-  ++calls;
-  if (!on_call) return;
-  const std::function<void()> once = std::move(on_call);
-  on_call = nullptr;
-  once();
-}
+using once_callback::callback;
+using once_callback::calls;
+using once_callback::on_call;
 
 // The scene of a case: a red cube in front of the camera, drawn with a material whose callbacks
 // are the test's, and a post effect over a second camera whose pass is drawn with a material too.
