@@ -445,8 +445,9 @@ void Camera::Render() {
   Light::light_no = 0;
   for (Light* light : Light::light_list) light->Update();
   // The light updates enabled GL lights behind the cache, and whatever ran since the last pass
-  // may have changed blending: every cached state is set afresh in this pass.
+  // may have changed blending or texturing: every cached state is set afresh in this pass.
   gl_state::reset();
+  gl_state::forget_units();
   // The view the update loaded stays on the modelview for the pass: draws load their model
   // matrices onto it.
   gl_state::set_view(mod_mat);

@@ -329,6 +329,11 @@ void release_unit(int unit, bool generation, bool three_d) {
   select_unit(0);
 }
 
+void forget_units() {
+  const int fixed = unit_limits().fixed_units;
+  for (int unit = 0; unit < fixed; ++unit) leave_unit_set_up(unit, true);
+}
+
 void disable_cube_and_generation() {
   glDisable(GL_TEXTURE_CUBE_MAP);
   glDisable(GL_TEXTURE_GEN_S);

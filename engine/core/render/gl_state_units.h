@@ -73,6 +73,10 @@ void take_over_unit(int unit, bool cube);
 void release_unit(int unit, bool generation, bool three_d = false);
 // Releases every unit from first on that a draw left set up.
 void release_left_units(int first);
+// Counts every fixed unit as left set up, generation included: what ran behind the cache (2D
+// drawing, a program's own GL) may have left texturing on, and the next draws then put each unit
+// they do not use at rest.
+void forget_units();
 // Binds a 2D texture on the selected unit. Inside a unit batch the name each unit has bound is
 // kept and the same name is not bound again (a bind costs much once the GL objects are shared by
 // several contexts); outside a batch every call binds. Code inside a batch that binds textures
