@@ -87,7 +87,13 @@ class Stress {
       if (auto h = std::dynamic_pointer_cast<T>(ent())) return h;
     return nullptr;
   }
-  MeshH mesh() { return ent_as<TMesh>(); }
+  // A sprite's geometry is the quad every sprite shares, which mesh commands change for all of
+  // them and no free puts back: the stress leaves it alone with the rest of that fault
+  // (Reach::surfaces_made_on_sprites).
+  MeshH mesh() {
+    MeshH m = ent_as<TMesh>();
+    return std::dynamic_pointer_cast<TSprite>(m) && !reach_.surfaces_made_on_sprites ? nullptr : m;
+  }
   SurfH surf() {
     if (chance(40))
       if (MeshH m = mesh(); alive(m) && CountSurfaces(m) > 0) return GetSurface(m, 1 + below(CountSurfaces(m)));
