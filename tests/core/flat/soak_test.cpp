@@ -4,8 +4,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,15 +43,26 @@ constexpr bool kHeapCheck = false;
 constexpr int kWarmUp = 300, kFrames = 2000;
 constexpr bool kHeapCheck = true;
 #endif
+
+// malloc's figures count the blocks each thread's cache keeps back as in use, and the driver's
+// threads keep more or fewer as the machine's load has them run, by up to tens of kilobytes.
+// Only with the caches off (as CTest runs this suite) do the figures weigh what is really held.
+bool thread_caches_off() {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return tunables && std::strstr(tunables, "glibc.malloc.tcache_count=0");
+}
+
 constexpr int kClearEvery = 97;
 
 const char* const kVertex = "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n";
 const char* const kFragment =
     "uniform sampler2D tex;\nvoid main() { gl_FragColor = texture2D(tex, gl_TexCoord[0].xy); }\n";
 
-// An uncompressed 4 x 4 true-colour TGA with alpha, written byte by byte.
+// An uncompressed 4 x 4 true-colour TGA with alpha, written byte by byte. The name is the
+// process's own: a soak run at the same time by another build would otherwise remove it midway.
 std::string write_tga() {
-  auto path = std::filesystem::temp_directory_path() / "tarnel_soak_test_checks.tga";
+  auto path = std::filesystem::temp_directory_path() /
+              ("tarnel_soak_test_checks_" + std::to_string(getpid()) + ".tga");
   std::vector<std::uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 8};
   for (int i = 0; i < 16; ++i) {
     const std::uint8_t v = (i + i / 4) % 2 ? 255 : 40;
@@ -98,6 +112,9 @@ class Soak : public RenderScene {
 
     RenderWorld_();
     gltest::Window()->Flip(0);
+    // As a program's loop does: the window's events are taken, or those that other programs'
+    // windows on the screen cause pile up in the display connection's queue.
+    gltest::Window()->PollEvents();
 
     FreeEntity_(sprite);
     FreeEntity_(deep);  // with the shallow copy under it
@@ -137,6 +154,9 @@ TEST_F(Soak, HeapStaysFlatOverThousandsOfFrames) {
   EXPECT_TRUE(Entity::entity_list.size() <= 1u) << "only the camera made after the last clear";
   // Under the sanitizer the frames are the check: no use after free, and no leak at exit.
   if (!kHeapCheck) return;
+  if (!thread_caches_off())
+    GTEST_SKIP() << "the heap is weighed only with malloc's thread caches off "
+                    "(GLIBC_TUNABLES=glibc.malloc.tcache_count=0): the frames ran";
   ASSERT_GE(samples.size(), 3u);
   // A leak of one small object per frame over these frames would be tens of kilobytes; the
   // allowance takes the allocator's and the driver's own wobble.
