@@ -201,6 +201,7 @@ void MeshFieldListRemoveSurface(Mesh* mesh, int id, Surface* surf) {
   }
   surf->holders = 0;
   surf->loose = true;
+  surf->DropMeshLinks();
 }
 void MeshFieldListAddBone(Mesh* mesh, int id, Bone* bone) {
   if (bone_list(mesh, id) && bone) mesh->ListBone(bone);

@@ -296,15 +296,27 @@ Surface::~Surface() {
 
 Surface* Surface::NewSurface() { return new Surface; }
 
+// A mesh links a surface once: when it makes it, copies it, borrows it with a copy or a repeat, or
+// takes it as a surface of no mesh, which has no links. The links of freed meshes are swept out
+// whenever the list has doubled since the last sweep, so that each copy of a mesh costs the same
+// however many copies share its surfaces.
 void Surface::AddMeshLink(const std::shared_ptr<MeshLink>& link) {
   if (!link || link == mesh_link) return;
-  std::erase_if(more_mesh_links, [](const std::shared_ptr<MeshLink>& l) { return !l->mesh; });
   if (!mesh_link || !mesh_link->mesh) {
     mesh_link = link;
     return;
   }
-  if (std::find(more_mesh_links.begin(), more_mesh_links.end(), link) == more_mesh_links.end())
-    more_mesh_links.push_back(link);
+  if (more_mesh_links.size() >= mesh_links_swept_at) {
+    std::erase_if(more_mesh_links, [](const std::shared_ptr<MeshLink>& l) { return !l->mesh; });
+    mesh_links_swept_at = std::max<std::size_t>(8, 2 * more_mesh_links.size());
+  }
+  more_mesh_links.push_back(link);
+}
+
+void Surface::DropMeshLinks() {
+  mesh_link.reset();
+  more_mesh_links.clear();
+  mesh_links_swept_at = 8;
 }
 
 void Surface::GeometryChanged() {

@@ -67,6 +67,7 @@ class Surface {
   // vertices marks for recomputing (one mark a mesh; the vertices are walked at the next use).
   std::shared_ptr<MeshLink> mesh_link;                    // the mesh that listed it first
   std::vector<std::shared_ptr<MeshLink>> more_mesh_links;  // copies and repeats listing it too
+  std::size_t mesh_links_swept_at = 8;  // more_mesh_links' size at which freed meshes' go next
 
   // Surfaces are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
   static void* operator new(std::size_t size) { return kept_blocks::take(size); }
@@ -81,6 +82,8 @@ class Surface {
   static Surface* NewSurface();
   // A mesh now lists the surface; and the vertices changed, so every listing mesh's bounds are stale.
   void AddMeshLink(const std::shared_ptr<MeshLink>& link);
+  // No mesh lists the surface any more (it is a surface of no mesh again).
+  void DropMeshLinks();
   void GeometryChanged();
 
   // Building. AddVertex returns the new vertex's index, or -1 when the surface is full.
