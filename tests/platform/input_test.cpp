@@ -244,7 +244,9 @@ TEST_F(InputTest, AClickBetweenTwoPollsReadsAsDownOnce) {
     EXPECT_FALSE(platform::MouseDown(button)) << b << ": reported once";
     EXPECT_EQ(platform::MouseHit(button), 1) << b;
     for (int other : {1, 2, 3}) {
-      if (other != button) EXPECT_FALSE(platform::MouseDown(other)) << b << " clicked, " << other << " down";
+      if (other != button) {
+        EXPECT_FALSE(platform::MouseDown(other)) << b << " clicked, " << other << " down";
+      }
     }
   }
 }

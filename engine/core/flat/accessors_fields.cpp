@@ -70,9 +70,10 @@ void set_string(C* object, int id, const char* text) {
   if (std::string* s = member_at<std::string>(object, id)) *s = text;
 }
 
-template <typename E, typename A>
-E* resized(std::vector<E, A>* array, int n) {
-  if (!array || n < 0) return nullptr;
+template <typename Array>
+auto* resized(Array* array, int n) {
+  using E = typename Array::value_type;
+  if (!array || n < 0) return static_cast<E*>(nullptr);
   array->resize(static_cast<std::size_t>(n), E{});
   return array->data();
 }
@@ -224,7 +225,10 @@ int* SurfaceFieldIntPtr(Surface* surf, int id) {
   if (int* member = member_at<int>(surf, id)) return member;
   return array_at<BoneArray>(surf, id);
 }
-float* SurfaceFieldFloatPtr(Surface* surf, int id) { return array_at<VertexArray>(surf, id); }
+float* SurfaceFieldFloatPtr(Surface* surf, int id) {
+  if (float* weights = array_at<WeightArray>(surf, id)) return weights;
+  return array_at<VertexArray>(surf, id);
+}
 unsigned short* SurfaceFieldUShortPtr(Surface* surf, int id) {
   return surf && id == kSurface_tris ? surf->tris.data() : nullptr;
 }
@@ -276,7 +280,7 @@ int* AnimationKeysFieldIntPtr(AnimationKeys* keys, int id) {
   if (id == kAnimationKeys_flags) return keys->flags.data();
   return nullptr;
 }
-float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id) { return array_at<std::vector<float>>(keys, id); }
+float* AnimationKeysFieldFloatPtr(AnimationKeys* keys, int id) { return array_at<SharedArray<float>>(keys, id); }
 
 float* SpriteFieldFloatPtr(Sprite* sprite, int id) { return member_at<float>(sprite, id); }
 int* SpriteFieldIntPtr(Sprite* sprite, int id) { return member_at<int>(sprite, id); }
@@ -318,6 +322,7 @@ Entity* ActionFieldEntityPtr(Action* act, int id) {
 float* ActionFieldFloatPtr(Action* act, int id) { return member_at<float>(act, id); }
 
 float* SurfaceFieldFloatArrayResize(Surface* surf, int id, int n) {
+  if (WeightArray* weights = member_at<WeightArray>(surf, id)) return resized(weights, n);
   return resized(member_at<VertexArray>(surf, id), n);
 }
 int* SurfaceFieldIntArrayResize(Surface* surf, int id, int n) {
@@ -325,6 +330,7 @@ int* SurfaceFieldIntArrayResize(Surface* surf, int id, int n) {
 }
 void SurfaceFieldFloatArrayAdd(Surface* surf, int id, float value) {
   if (VertexArray* array = member_at<VertexArray>(surf, id)) array->push_back(value);
+  if (WeightArray* weights = member_at<WeightArray>(surf, id)) weights->push_back(value);
 }
 float* SurfaceFieldFloatArrayCopy(Surface* surf, int id, Surface* other) {
   // The per-vertex arrays may be copied; the weights may not.
@@ -338,7 +344,7 @@ float* SurfaceFieldFloatArrayCopy(Surface* surf, int id, Surface* other) {
   return array->data();
 }
 float* AnimationKeysFieldFloatArrayResize(AnimationKeys* keys, int id, int n) {
-  return resized(member_at<std::vector<float>>(keys, id), n);
+  return resized(member_at<SharedArray<float>>(keys, id), n);
 }
 int* AnimationKeysFieldIntArrayResize(AnimationKeys* keys, int id, int n) {
   return resized(keys && id == kAnimationKeys_flags ? &keys->flags : nullptr, n);

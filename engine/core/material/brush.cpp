@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/material/texture.h"
@@ -127,8 +128,8 @@ Brush* register_brush(Brush* b) {
 Brush& Brush::HolderOf(TexSlot& slot) {
   // Every brush lays its members out alike, so one brush tells where the array sits in all.
   static const std::ptrdiff_t array_offset = [] {
-    const Brush probe;
-    return reinterpret_cast<const char*>(probe.tex) - reinterpret_cast<const char*>(&probe);
+    const auto probe = std::make_unique<const Brush>();
+    return reinterpret_cast<const char*>(probe->tex) - reinterpret_cast<const char*>(probe.get());
   }();
   TexSlot* first = &slot - slot.index();
   return *reinterpret_cast<Brush*>(reinterpret_cast<char*>(first) - array_offset);

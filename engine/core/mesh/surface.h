@@ -40,7 +40,7 @@ class Surface {
   VertexArray vert_col;                 // red, green, blue, alpha, all 0-1
   IndexArray tris;                      // c, b, a for the triangle given as a, b, c
   BoneArray vert_bone1_no, vert_bone2_no, vert_bone3_no, vert_bone4_no;
-  VertexArray vert_weight1, vert_weight2, vert_weight3, vert_weight4;
+  WeightArray vert_weight1, vert_weight2, vert_weight3, vert_weight4;
   Brush* brush;                 // owned; never in the brush registry
   MaterialSlot ShaderMat;       // not owned; emptied when the material is freed
   unsigned int vbo_id[6] = {};  // coordinates, texture set 0, texture set 1, normals, colours, indices

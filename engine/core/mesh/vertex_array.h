@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/scene/kept_blocks.h"
+#include "engine/core/scene/shared_array.h"
 
 namespace vertex_array {
 
@@ -96,7 +97,10 @@ class Unwrittens {
 }  // namespace vertex_array
 
 using VertexArray = std::vector<float, vertex_array::Allocator<float>>;
-using BoneArray = std::vector<int, vertex_array::Allocator<int>>;
+// A vertex's bones and their weights: a copy of a skinned mesh shares them with its source, each
+// copy posing only its own positions.
+using BoneArray = SharedArray<int>;
+using WeightArray = SharedArray<float>;
 using IndexArray = std::vector<std::uint16_t, vertex_array::Allocator<std::uint16_t>>;
 
 // Grows the array by count values that hold nothing yet: the caller writes every one of them

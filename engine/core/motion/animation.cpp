@@ -184,7 +184,7 @@ void animate_vertex_frames(Mesh* mesh, float time) {
   for (std::size_t s = 0; s < mesh->anim_surf_list.size(); ++s) {
     FramePair p;
     if (!frame_pair(mesh, s, p)) continue;
-    const VertexArray& t = p.posed->vert_weight4;
+    const WeightArray& t = p.posed->vert_weight4;
     const std::size_t q = t.size();
     if (q == 0) continue;
     p.posed->reset_vbo |= Surface::kCoords;
@@ -243,7 +243,7 @@ void blend_frames_towards(Mesh* mesh, int first) {
   for (std::size_t s = 0; s < mesh->anim_surf_list.size(); ++s) {
     FramePair p;
     if (!frame_pair(mesh, s, p)) continue;
-    const VertexArray& t = p.posed->vert_weight4;
+    const WeightArray& t = p.posed->vert_weight4;
     p.posed->reset_vbo |= Surface::kCoords;
     std::size_t x = 0;
     if (!t.empty() && t[0] < float(first))
@@ -308,8 +308,8 @@ const Bone* bone_no(const Mesh* mesh, int bk) {
   return mesh->bones[std::size_t(bk - 1)];
 }
 
-template <class T, class A>
-T at_or(const std::vector<T, A>& v, std::size_t i, T fallback) {
+template <class Array, class T>
+T at_or(const Array& v, std::size_t i, T fallback) {
   return i < v.size() ? v[i] : fallback;
 }
 
@@ -361,7 +361,7 @@ void Animation::VertexDeform(Mesh* mesh) {
     const std::size_t verts = std::min({std::size_t(std::max(a->no_verts, 0)), a->vert_coords.size() / 3,
                                         surf->vert_coords.size() / 3});
     const BoneArray* ids[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
-    const VertexArray* ws[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
+    const WeightArray* ws[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
     for (std::size_t v = 0; v < verts; ++v) {
       const float* p = &surf->vert_coords[v * 3];
       float out[3] = {0, 0, 0};

@@ -363,7 +363,7 @@ void ModelReader::insert_weight(int vertex, float weight, int bone_no) {
     if (d < 0 || d >= int(a->vert_weight1.size())) continue;
     const std::size_t i = std::size_t(d);
     BoneArray* b[4] = {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no};
-    VertexArray* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
+    WeightArray* w[4] = {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4};
     int slot = 0;
     while (slot < 4 && !(weight > (*w[slot])[i])) ++slot;
     if (slot == 4) continue;

@@ -14,6 +14,7 @@
 #include "engine/core/scene/entity_registry.h"
 #include "engine/core/scene/kept_blocks.h"
 #include "engine/core/scene/maths.h"
+#include "engine/core/scene/shared_array.h"
 
 class Surface;
 class Texture;
@@ -29,14 +30,15 @@ struct CollisionImpact {
   int tri = 0;
 };
 
-// Per-frame keys of one animated node.
+// Per-frame keys of one animated node. A copy shares the arrays with its source until either
+// changes them.
 class AnimationKeys {
  public:
   int frames = 0;
-  std::vector<int> flags;  // bits: 1 position, 2 scale, 4 rotation
-  std::vector<float> px, py, pz;
-  std::vector<float> sx, sy, sz;
-  std::vector<float> qw, qx, qy, qz;
+  SharedArray<int> flags;  // bits: 1 position, 2 scale, 4 rotation
+  SharedArray<float> px, py, pz;
+  SharedArray<float> sx, sy, sz;
+  SharedArray<float> qw, qx, qy, qz;
 
   // Frames 0 to last: every per-frame vector holds them, frames added holding no key.
   void Cover(int last) {

@@ -22,13 +22,13 @@ bool keys_hold(const AnimationKeys& k, size_t index) {
 // Appends a loaded bone's keys after dropping this bone's last entry (the frame both share).
 void append_keys(AnimationKeys& to, const AnimationKeys& from) {
   if (!to.flags.empty()) to.flags.pop_back();
-  to.flags.insert(to.flags.end(), from.flags.begin(), from.flags.end());
-  std::vector<float>* dst[] = {&to.px, &to.py, &to.pz, &to.sx, &to.sy, &to.sz, &to.qw, &to.qx, &to.qy, &to.qz};
-  const std::vector<float>* src[] = {&from.px, &from.py, &from.pz, &from.sx, &from.sy,
+  to.flags.append(from.flags.begin(), from.flags.end());
+  SharedArray<float>* dst[] = {&to.px, &to.py, &to.pz, &to.sx, &to.sy, &to.sz, &to.qw, &to.qx, &to.qy, &to.qz};
+  const SharedArray<float>* src[] = {&from.px, &from.py, &from.pz, &from.sx, &from.sy,
                                      &from.sz, &from.qw, &from.qx, &from.qy, &from.qz};
   for (int i = 0; i < 10; ++i) {
     if (!dst[i]->empty()) dst[i]->pop_back();
-    dst[i]->insert(dst[i]->end(), src[i]->begin(), src[i]->end());
+    dst[i]->append(src[i]->begin(), src[i]->end());
   }
 }
 
@@ -225,7 +225,7 @@ void Entity::SetAnimKey(float frame, int pos, int rot, int scale) {
   for (size_t s = 0; s < pairs; ++s) {
     Surface* surf = mesh->surf_list[s];
     Surface* frames = mesh->anim_surf_list[s];
-    VertexArray& list = frames->vert_weight4;
+    WeightArray& list = frames->vert_weight4;
     size_t n = static_cast<size_t>(frames->no_verts);
     // The surface holds one block of n vertices per stored key frame.
     if (surf->vert_coords.size() != list.size() * n * 3 || surf->vert_coords.size() < n * 3) continue;

@@ -29,8 +29,8 @@ void ref_and_dump(FieldDump& d, const std::string& label, const std::shared_ptr<
   if (h && d.descend(core_address(h))) h->DebugFields(d.next_sub(), d.next_base());
 }
 
-template <typename T, typename A>
-void preview(FieldDump& d, const char* name, const std::vector<T, A>* array, int n) {
+template <typename Array>
+void preview(FieldDump& d, const char* name, const Array* array, int n) {
   d.preview(name, array ? array->data() : nullptr, array ? array->size() : 0, n);
 }
 
@@ -58,7 +58,7 @@ int TSurface::DebugFields(int debug_subobjects, int debug_base_types) {
   preview(d, "vert_col", s ? &s->vert_col : nullptr, 3);
   preview(d, "vert_tex_coords0", s ? &s->vert_tex_coords0 : nullptr, 2);
   preview(d, "vert_tex_coords1", s ? &s->vert_tex_coords1 : nullptr, 2);
-  const VertexArray* weights[] = {s ? &s->vert_weight1 : nullptr, s ? &s->vert_weight2 : nullptr,
+  const WeightArray* weights[] = {s ? &s->vert_weight1 : nullptr, s ? &s->vert_weight2 : nullptr,
                                   s ? &s->vert_weight3 : nullptr, s ? &s->vert_weight4 : nullptr};
   const char* weight_names[] = {"vert_weight1", "vert_weight2", "vert_weight3", "vert_weight4"};
   for (int i = 0; i < 4; ++i) preview(d, weight_names[i], weights[i], 2);
@@ -119,7 +119,7 @@ int TAnimationKeys::DebugFields(int debug_subobjects, int debug_base_types) {
   d.value("frames", frames);
   const AnimationKeys* k = core_of(this);
   preview(d, "flags", k ? &k->flags : nullptr, 2);
-  const std::pair<const char*, const std::vector<float>*> arrays[] = {
+  const std::pair<const char*, const SharedArray<float>*> arrays[] = {
       {"px", k ? &k->px : nullptr}, {"py", k ? &k->py : nullptr}, {"pz", k ? &k->pz : nullptr},
       {"sx", k ? &k->sx : nullptr}, {"sy", k ? &k->sy : nullptr}, {"sz", k ? &k->sz : nullptr},
       {"qw", k ? &k->qw : nullptr}, {"qx", k ? &k->qx : nullptr}, {"qy", k ? &k->qy : nullptr},

@@ -367,7 +367,7 @@ TEST(Accessors, BoneKeysTerrainActionAndMathsMembers) {
   EXPECT_EQ(keys->frames, 12);
   EXPECT_EQ(AnimationKeysFieldIntPtr(keys, 2), keys->flags.data());
   EXPECT_EQ(AnimationKeysFieldIntPtr(keys, 3), nullptr);
-  std::vector<float>* key_arrays[] = {&keys->px, &keys->py, &keys->pz, &keys->sx, &keys->sy,
+  SharedArray<float>* key_arrays[] = {&keys->px, &keys->py, &keys->pz, &keys->sx, &keys->sy,
                                       &keys->sz, &keys->qw, &keys->qx, &keys->qy, &keys->qz};
   for (int id = 3; id <= 12; ++id) {
     float* resized = AnimationKeysFieldFloatArrayResize(keys, id, id);
@@ -815,7 +815,8 @@ TEST(Accessors, FarIdsWriteNothing) {
   Surface s, other;
   s.AddVertex(1, 2, 3);
   other.AddVertex(4, 5, 6);
-  const VertexArray coords = s.vert_coords, norms = s.vert_norm, weights = s.vert_weight1;
+  const VertexArray coords = s.vert_coords, norms = s.vert_norm;
+  const WeightArray weights = s.vert_weight1;
   const BoneArray bones = s.vert_bone1_no;
   std::unique_ptr<AnimationKeys> keys(NewAnimationKeys(nullptr));
   Pivot* e = Pivot::CreatePivot(nullptr);

@@ -1,6 +1,7 @@
 // Bones copied alone and with their mesh, and bones freed while their mesh lives.
 #include <gtest/gtest.h>
 
+#include "engine/core/flat/accessors.h"
 #include "engine/core/motion/animation.h"
 #include "engine/core/scene/pivot.h"
 #include "tests/core/motion/animation_test_util.h"
@@ -76,6 +77,44 @@ TEST(BoneCopy, ACopiedMeshAnimatesApartFromItsSource) {
     kept->SetAnimTime(9, 0);
     EXPECT_FLOAT_EQ(posed(kept, 0, 0), 10) << free_source_first;
     kept->FreeEntity();
+  }
+}
+
+TEST(BoneCopy, CopiesShareKeysAndWeightsUntilOneOfThemChangesThem) {
+  for (bool free_source_first : {true, false}) {
+    Mesh* src = walking_mesh();
+    auto* keyed = static_cast<Mesh*>(src->CopyEntity(nullptr));
+    auto* poked = static_cast<Mesh*>(src->CopyEntity(nullptr));
+    const AnimationKeys& source_keys = *src->bones[0]->keys;
+    EXPECT_TRUE(keyed->bones[0]->keys->px.SharesWith(source_keys.px));
+    EXPECT_TRUE(keyed->anim_surf_list[0]->vert_weight1.SharesWith(src->anim_surf_list[0]->vert_weight1));
+    EXPECT_TRUE(keyed->anim_surf_list[0]->vert_bone1_no.SharesWith(src->anim_surf_list[0]->vert_bone1_no));
+    // Each copy poses its own vertices.
+    EXPECT_FALSE(keyed->anim_surf_list[0]->vert_coords.data() == src->anim_surf_list[0]->vert_coords.data());
+
+    // A key set on one copy is that copy's alone.
+    keyed->bones[0]->PositionEntity(20, 0, 0, 0);
+    keyed->SetAnimKey(10, 1, 0, 0);
+    EXPECT_FALSE(keyed->bones[0]->keys->px.SharesWith(source_keys.px));
+    EXPECT_TRUE(poked->bones[0]->keys->px.SharesWith(source_keys.px));
+    // So is a key written through the flat interface's array.
+    float* px = AnimationKeysFieldFloatPtr(poked->bones[0]->keys, kAnimationKeys_px);
+    ASSERT_NE(px, nullptr);
+    px[10] = 30;
+    EXPECT_FLOAT_EQ(source_keys.px[10], 10);
+
+    Mesh* meshes[] = {src, keyed, poked};
+    const float at_ten[] = {11, 21, 31};
+    for (int i = 0; i < 3; ++i) {
+      meshes[i]->SetAnimTime(10, 0);
+      EXPECT_FLOAT_EQ(posed(meshes[i], 0, 0), at_ten[i]) << i;
+    }
+    if (free_source_first) src->FreeEntity();
+    poked->SetAnimTime(5, 0);  // halfway to its own key of 30
+    EXPECT_FLOAT_EQ(posed(poked, 0, 0), 16);
+    keyed->FreeEntity();
+    poked->FreeEntity();
+    if (!free_source_first) src->FreeEntity();
   }
 }
 

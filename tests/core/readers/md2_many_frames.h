@@ -62,7 +62,7 @@ inline void plain_stores(const md2::Model& m, const Matrix* turn, VertexArray& p
 }
 
 template <class A, class B>
-bool same_bits(const std::vector<float, A>& a, const std::vector<float, B>& b) {
+bool same_bits(const A& a, const B& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
