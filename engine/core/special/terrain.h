@@ -77,9 +77,10 @@ class Terrain : public Entity {
   // through origin along dir (world space, interface z) meets; refined finest near the origin.
   void BuildCollisionMesh(const float origin[3], const float dir[3], float radius);
   void RefineCollisionTriangle(int depth, const Point& a, const Point& b, const Point& c);
-  // Whether the line of the collision mesh under construction meets the sphere of the given world
-  // centre and radius, widened by the sweep's radius and a margin for rounding.
-  bool LineMeetsSphere(const float centre[3], float radius) const;
+  // Whether the infinite line through origin along dir (world space, interface z) meets the sphere
+  // of the given world centre (stored z) and radius, widened by reach and a margin for rounding.
+  static bool LineMeetsSphere(const float origin[3], const float dir[3], const float centre[3], float radius,
+                              float reach);
 
   // The entry of the grid point nearest below (x, z), each coordinate truncated on its own and
   // held inside the grid; 0 for a terrain without heights.

@@ -204,27 +204,51 @@ TEST_F(GeoHandle, FilingMeshesMovesThemAndTheMirrorsFollow) {
   FreeEntity(late);
 }
 
-// A vertical pick finds the surface as closely from ten or a hundred radii off as from just above
-// it, on a plain sphere and on one whose heights were raised; a line that passes by finds nothing.
+// A vertical pick finds the surface as closely from a thousand radii off as from just above it, on
+// every grid size up to 1024 (the larger ones are in the pick benchmark: they take a second to
+// make), on the pole and off it, on a plain sphere and on raised ones; a line that passes by finds
+// nothing.
 TEST_F(GeoHandle, AVerticalPickFindsTheSurfaceFromAfar) {
-  for (const bool raised : {false, true}) {
-    GeosphereH geo = CreateGeosphere(64);  // radius 32
-    if (raised)
-      for (int x = 0; x < 128; ++x)
-        for (int z = 0; z <= 64; ++z) ModifyGeosphere(geo, x, z, 1);
-    EntityPickMode(geo, 2);
-    const float radius = 32 * (raised ? 1.05f : 1);  // the default height scale is 0.05 radii
-    const float x = 5.3f, z = 3.1f;
-    const float surface = std::sqrt(radius * radius - x * x - z * z);
-    ASSERT_EQ(LinePick(x, 1.01f * radius, z, 0, -radius, 0), geo) << "raised " << raised;
-    const float near_y = PickedY();
-    EXPECT_NEAR(near_y, surface, 0.3f) << "raised " << raised;
-    for (const float start : {10.0f, 100.0f}) {
-      const float y = start * radius;
-      ASSERT_EQ(LinePick(x, y, z, 0, -y, 0), geo) << start << " radii off, raised " << raised;
-      EXPECT_NEAR(PickedY(), near_y, 0.02f) << start << " radii off, raised " << raised;
+  struct Case {
+    int grid;
+    bool raised;
+  };
+  const Case cases[] = {{8, false}, {16, false}, {32, false}, {64, false},  {64, true},
+                        {128, false}, {256, false}, {512, false}, {512, true}, {1024, false}};
+  ptest::TempDir dir;
+  for (const Case& c : cases) {
+    GeosphereH geo;
+    if (c.raised) {  // a white map raises every point by one unit
+      const std::string path = dir.File("white.png");
+      std::vector<unsigned char> white(static_cast<std::size_t>(c.grid) * c.grid / 2, 255);
+      ASSERT_NE(stbi_write_png(path.c_str(), c.grid, c.grid / 2, 1, white.data(), c.grid), 0);
+      geo = LoadGeosphere(path);
+    } else {
+      geo = CreateGeosphere(c.grid);
     }
-    EXPECT_EQ(LinePick(3 * radius, 100 * radius, z, 0, -200 * radius, 0), nullptr);
+    EntityPickMode(geo, 2);
+    const float radius = 0.5f * static_cast<float>(c.grid) * (c.raised ? 1.05f : 1);  // 0.05 radii a unit
+    // The surface is the finest refinement: each face's edge in 2^(h + 1) parts, h from the table.
+    const int h = static_cast<int>(std::log(static_cast<double>(c.grid)) * 1.4426950408889634 - 3);
+    const float part = 1.5707964f / static_cast<float>(1 << (h + 1));
+    const float sag = radius * (1 - std::cos(2 * part));
+    for (const float off : {0.0f, 0.05f, 0.3f}) {
+      const float x = off * radius, z = 0.6f * off * radius;
+      const std::string what = "grid " + std::to_string(c.grid) + (c.raised ? " raised" : "") + " off " +
+                               std::to_string(off);
+      const float sphere = std::sqrt(radius * radius - x * x - z * z);
+      ASSERT_EQ(LinePick(x, 1.01f * radius, z, 0, -radius, 0), geo) << what;
+      const float near_y = PickedY();
+      EXPECT_LE(near_y, sphere + 1e-3f * radius) << what;
+      EXPECT_GE(near_y, sphere - sag) << what;
+      for (const float start : {1.5f, 10.0f, 60.0f, 100.0f, 300.0f, 1000.0f}) {
+        const float y = start * radius;
+        ASSERT_EQ(LinePick(x, y, z, 0, -y, 0), geo) << what << ", " << start << " radii off";
+        // As close as the collision maths in floats can say where along a line that long it lies.
+        EXPECT_NEAR(PickedY(), near_y, std::max(2e-3f, 1e-6f * y)) << what << ", " << start << " radii off";
+      }
+    }
+    EXPECT_EQ(LinePick(3 * radius, 100 * radius, 0, 0, -200 * radius, 0), nullptr);
     FreeEntity(geo);
   }
 }
