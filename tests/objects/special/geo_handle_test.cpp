@@ -253,6 +253,81 @@ TEST_F(GeoHandle, AVerticalPickFindsTheSurfaceFromAfar) {
   }
 }
 
+// The terrain commands on a geosphere: heights by image position as ModifyGeosphere takes them (a
+// height written reads back; a loaded map reads its own pixels), TerrainY the distance from the
+// centre to the surface under a point, in the geosphere's own units; the detail and the terrain's
+// normals leave the geosphere as it is.
+TEST_F(GeoHandle, TheTerrainCommandsGiveAGeosphereItsOwnMeaning) {
+  GeosphereH geo = CreateGeosphere(256);  // quarter 64: the image is 256 x 128
+  const std::pair<int, int> spots[] = {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {192, 64}, {0, 128},
+                                       {32, 64}, {10, 20}, {77, 101}, {200, 33}, {255, 127}};
+  for (const auto& [x, z] : spots) {
+    ModifyGeosphere(geo, x, z, 0.5f);
+    EXPECT_FLOAT_EQ(TerrainHeight(geo, x, z), 0.5f) << x << "," << z;
+    ModifyTerrain(geo, x, z, 0.25f);
+    EXPECT_FLOAT_EQ(TerrainHeight(geo, x, z), 0.25f) << x << "," << z;
+    ModifyGeosphere(geo, x, z, 0);
+  }
+  EXPECT_EQ(TerrainHeight(geo, 256, 0), 0);  // off the image
+  EXPECT_EQ(TerrainHeight(geo, 0, 129), 0);
+
+  // Neither the detail nor the terrain's normals touch a geosphere's thresholds or map points.
+  auto* core = static_cast<Geosphere*>(geo->instance);
+  const std::vector<float> thresholds(core->level2dzsize, core->level2dzsize + 21), map = core->NormalsMap;
+  TerrainDetail(geo, 50);
+  TerrainUpdateNormals(geo);
+  EXPECT_EQ(std::vector<float>(core->level2dzsize, core->level2dzsize + 21), thresholds);
+  EXPECT_EQ(core->NormalsMap, map);
+  TerrainDetail(geo, 100);
+
+  // TerrainY: the plain sphere of radius 128 (the surface between the grid points lies a little
+  // inside it), moved and scaled in the world: the units are the geosphere's own.
+  PositionEntity(geo, 100, -50, 30);
+  ScaleEntity(geo, 2, 2, 2);
+  const float dirs[][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, {0.3f, -0.8f, 0.52f}, {-0.6f, 0.2f, 0.77f}, {0, -1, 0}};
+  for (const auto& d : dirs) {
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float k = 500 / len;  // a world point 500 off the centre
+    const float y = TerrainY(geo, 100 + d[0] * k, -50 + d[1] * k, 30 + d[2] * k);
+    EXPECT_LE(y, 128.001f) << d[0] << "," << d[1] << "," << d[2];
+    EXPECT_GE(y, 127.9f) << d[0] << "," << d[1] << "," << d[2];
+    // A pick toward the centre meets the surface there: the pick refines down to the grid cells.
+    EntityPickMode(geo, 2);
+    ASSERT_EQ(LinePick(100 + d[0] * k, -50 + d[1] * k, 30 + d[2] * k, -d[0] * k, -d[1] * k, -d[2] * k), geo);
+    const float px = PickedX() - 100, py = PickedY() + 50, pz = PickedZ() - 30;
+    EXPECT_NEAR(std::sqrt(px * px + py * py + pz * pz), 2 * y, 0.01f) << d[0] << "," << d[1] << "," << d[2];
+  }
+  EXPECT_EQ(TerrainY(geo, 100, -50, 30), 0);  // the centre has no direction
+  FreeEntity(geo);
+
+  // A map black on its western half and white on its eastern: each height reads its own pixel, and
+  // the surface stands a twentieth of the radius higher under the white half.
+  ptest::TempDir dir;
+  const std::string path = dir.File("half.png");
+  std::vector<unsigned char> half(256 * 128);
+  for (int r = 0; r < 128; ++r)
+    for (int c = 0; c < 256; ++c) half[r * 256 + c] = c < 128 ? 0 : 255;
+  ASSERT_NE(stbi_write_png(path.c_str(), 256, 128, 1, half.data(), 256), 0);
+  GeosphereH halves = LoadGeosphere(path);
+  int wrong = 0;
+  for (int z = 4; z <= 124; ++z) {
+    // Toward the poles the rings of grid points are fewer than the columns (4d points d rows from
+    // a pole): a column reads its nearest point, up to 64 / d columns off.
+    const int margin = 3 + 64 / std::min(z, 128 - z);
+    for (int x = 0; x < 256; ++x) {
+      if (std::abs(x - 128) < margin || x < margin || x >= 256 - margin) continue;  // the borders
+      wrong += TerrainHeight(halves, x, z) != (x < 128 ? 0.0f : 1.0f);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Image columns run from +x through -z, -x and +z as a program sees them: column 64 is -z, in the
+  // black half, and column 192 is +z, in the white one.
+  EXPECT_NEAR(TerrainY(halves, 0, 0, -500), 128, 0.1f);
+  EXPECT_NEAR(TerrainY(halves, 0, 0, 500), 134.4f, 0.1f);
+  EXPECT_NEAR(TerrainY(halves, 0, 300, 400), 134.4f, 0.1f);
+  FreeEntity(halves);
+}
+
 TEST_F(GeoHandle, NullAndFreedHandlesDoNothing) {
   EXPECT_EQ(ModifyGeosphere(nullptr, 0, 0, 1), 0);
   EXPECT_EQ(GeosphereHeight(nullptr, 1), 0);
