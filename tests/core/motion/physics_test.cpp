@@ -148,6 +148,19 @@ TEST(RigidBody, TheBodysPositionTurnAndScaleFollowTheFrame) {
     for (Entity* e : {body, parent, frame, pts[0], pts[1], pts[2], pts[3]}) e->FreeEntity();
     EXPECT_TRUE(RigidBody::rigid_body_list.empty());
   }
+  // Four points at one place: no axes to turn by, so the body keeps its turn, shrunk to the point.
+  Entity* body = pivot_at(0, 0, 0);
+  body->RotateEntity(0, 30, 0, 1);
+  Entity* at = pivot_at(4, 5, 6);
+  CreateRigidBody_(body, at, at, at, at);
+  Global::UpdateWorld(1);
+  EXPECT_NEAR(body->EntityYaw(1), 30, 1e-3);
+  EXPECT_EQ(body->EntityScaleX(1), 0);
+  EXPECT_FLOAT_EQ(body->EntityZ(1), 6);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FALSE(std::isnan(body->mat.grid[r][c])) << r << c;
+  body->FreeEntity();
+  at->FreeEntity();
 }
 
 // Four points held by six constraints at their distances, one of them dragged: the frame keeps its
