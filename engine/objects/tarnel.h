@@ -461,13 +461,23 @@ int TerrainCountVertices(const TerrainH& terrain);                          // v
 int TerrainUpdateNormals(const TerrainH& terrain);                          // normals from the heights
 int UpdateTerrain(const TerrainH& terrain);                                 // refine and draw for its eye camera
 
-// Geospheres and octrees (the terrain commands work on them too).
+// Geospheres and octrees, terrains to the terrain commands. On a geosphere ModifyTerrain and TerrainHeight take map
+// positions as ModifyGeosphere does; TerrainY gives the distance from its centre to the surface under the point, in
+// its own units; TerrainX, TerrainZ, the counts and UpdateTerrain work as on a terrain; TerrainDetail,
+// TerrainUpdateNormals and TerrainScaleTexCoords do nothing to it.
 using GeosphereH = std::shared_ptr<TGeosphere>;
 using OcTreeH = std::shared_ptr<TOcTree>;
+// CreateGeosphere: the grid is rounded down to a power of two, 8 to 4096 (a larger one is clamped, not refused; 0 or
+// less gives a planet without one); the radius is half the grid, and a height of 1 lifts the surface 0.05 radii.
 GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         // planet of heights 0 on that grid
-// LoadGeosphere: a file that does not load gives the plain sphere of grid size 256.
+// LoadGeosphere: the map's width is the grid (a 256 x 128 map: radius 128, white lifting it 6.4); column 0 lies at +x,
+// a quarter across at -z, half at -x, three quarters at +z; row 0 is the north pole (+y), the last row the south
+// pole. A file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
+// ModifyGeosphere: x the map's column (0 to grid - 1), z its row (0 to grid / 2); near the poles neighbouring
+// columns share one point of the planet, so a later write there replaces an earlier one.
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
+// GeosphereHeight sets the height scale (radii a unit of height, 0.05 at first) and returns 0.
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
 OcTreeH CreateOcTree(float width, float height, float depth,
                      const Ent& parent = nullptr);  // root cell from -width to width, and so on
@@ -553,8 +563,15 @@ int AppendAction(const ActionH& action, const ActionH& next);       // run next 
 int FreeAction(const ActionH& action);                              // free a finished action
 int EndAction(const ActionH& action);                               // end after one more step
 
-// Constraints and rigid bodies.
+// Constraints and rigid bodies. No command frees one: freeing an entity frees every one that holds it, and
+// ClearWorld frees them all.
+// CreateConstraint: each UpdateWorld moves both ends by (d^2 - length^2) / d^2 / 4 of their separation d (3 apart
+// with length 2: 2.17 after one update); a chain pulled every update hangs longer than its links (12 of 0.5, each
+// point pulled 0.005 an update: at rest the top one 26% long). No end is fixed: re-place a pinned end after each
+// UpdateWorld.
 std::shared_ptr<TConstraint> CreateConstraint(const Ent& ent1, const Ent& ent2, float length);  // hold at a distance
+// CreateRigidBody: each UpdateWorld gives the body the frame's axes, each its point minus the origin, not normalised:
+// their lengths scale the body. Its position, turn (x kept, y squared to it) and scale follow, children with it.
 std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, const Ent& point_x,
                                             const Ent& point_y, const Ent& point_z);  // place body from four points
 

@@ -252,6 +252,78 @@ void Geosphere::ModifyGeosphere(int x, int z, float height) {
   if (ImageToGrid(x, z, gx, gz)) SetGridHeight(gx, gz, height);
 }
 
+float Geosphere::TerrainHeight(int x, int z) {
+  int gx = 0, gz = 0;
+  return ImageToGrid(x, z, gx, gz) ? GridHeight(gx, gz) : 0.0f;
+}
+
+float Geosphere::TerrainY(float x, float y, float z) {
+  TFormPoint(x, y, z, nullptr, this);
+  return SurfaceRadius(tformed_x, tformed_y, -tformed_z);
+}
+
+namespace {
+
+double det3(const Geosphere::Point& a, const Geosphere::Point& b, const Geosphere::Point& c) {
+  return double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+         double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+}
+
+// How far inside the cone of the triangle (a, b, c) the direction d lies: the least of its three
+// weights on the corners, negative outside.
+double inside(const Geosphere::Point& d, const Geosphere::Point& a, const Geosphere::Point& b,
+              const Geosphere::Point& c) {
+  const double whole = det3(a, b, c);
+  if (whole == 0) return -1;
+  return std::min({det3(d, b, c) / whole, det3(a, d, c) / whole, det3(a, b, d) / whole});
+}
+
+}  // namespace
+
+float Geosphere::SurfaceRadius(float x, float y, float z) const {
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (size <= 0 || !(len > 0) || !std::isfinite(len)) return 0;
+  const Point d = unit_point(x / len, y / len, z / len, 0, 0);
+  const float q = quarter, n = size;
+  const Point up = unit_point(0, 1, 0, q, q), xp = unit_point(1, 0, 0, n, q), zp = unit_point(0, 0, 1, q, n);
+  const Point xn = unit_point(-1, 0, 0, 0, q), zn = unit_point(0, 0, -1, q, 0);
+  const Point down[4] = {unit_point(0, -1, 0, n, n), unit_point(0, -1, 0, 0, n), unit_point(0, -1, 0, 0, 0),
+                         unit_point(0, -1, 0, n, 0)};
+  // The octant's face, then down the map's subdivision to the grid cell holding the direction.
+  const Point& side_x = d.x >= 0 ? xp : xn;
+  const Point& side_z = d.z >= 0 ? zp : zn;
+  const Point& pole = d.y >= 0 ? up : down[d.x >= 0 ? (d.z >= 0 ? 0 : 3) : (d.z >= 0 ? 1 : 2)];
+  Point tri[3] = {pole, side_x, side_z};
+  for (int level = static_cast<int>(std::log(quarter) * kInvLn2); level > 0; --level) {
+    const Point& a = tri[0];
+    const Point& b = tri[1];
+    const Point& c = tri[2];
+    const Point m_bc = normalised_mid(b, c), m_ab = normalised_mid(a, b), m_ca = normalised_mid(c, a);
+    const Point parts[4][3] = {{c, m_ca, m_bc}, {b, m_bc, m_ab}, {a, m_ab, m_ca}, {m_ca, m_ab, m_bc}};
+    int best = 0;
+    double best_inside = -1e30;
+    for (int i = 0; i < 4; ++i) {
+      const double in = inside(d, parts[i][0], parts[i][1], parts[i][2]);
+      if (in > best_inside) best_inside = in, best = i;
+    }
+    for (int i = 0; i < 3; ++i) tri[i] = parts[best][i];
+  }
+  // The cell's corners raised by their heights, and where the direction meets their plane.
+  double corner[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const double radius = (double(GridHeight(static_cast<int>(tri[i].gx), static_cast<int>(tri[i].gz))) * vsize + 1) * n;
+    corner[i][0] = tri[i].x * radius, corner[i][1] = tri[i].y * radius, corner[i][2] = tri[i].z * radius;
+  }
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; ++k) e1[k] = corner[1][k] - corner[0][k], e2[k] = corner[2][k] - corner[0][k];
+  const double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  const double along = nrm[0] * d.x + nrm[1] * d.y + nrm[2] * d.z;
+  const double at = nrm[0] * corner[0][0] + nrm[1] * corner[0][1] + nrm[2] * corner[0][2];
+  if (along == 0) return static_cast<float>(std::sqrt(corner[0][0] * corner[0][0] + corner[0][1] * corner[0][1] +
+                                                      corner[0][2] * corner[0][2]));
+  return static_cast<float>(at / along);
+}
+
 Entity* Geosphere::CopyEntity(Entity* parent_ent) {
   auto* copy = new Geosphere;
   copy->class_name = class_name;

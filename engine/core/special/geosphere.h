@@ -55,6 +55,19 @@ class Geosphere : public Terrain {
   // The map point of grid point (gx, gz): 5 floats, or null outside the grid.
   const float* MapPointAt(int gx, int gz) const;
 
+  // The terrain commands on a geosphere: heights by image position, as ModifyGeosphere takes them;
+  // TerrainY the distance from the centre to the surface under a world point, in the geosphere's
+  // own units (0 for its centre); the detail and the terrain's normals do not apply (its split
+  // thresholds follow its grid, its normals are the map's), so those two leave it as it is.
+  void ModifyTerrain(int x, int z, float height) override { ModifyGeosphere(x, z, height); }
+  float TerrainHeight(int x, int z) override;
+  float TerrainY(float x, float y, float z) override;
+  int TerrainDetail(float) override { return 0; }
+  void UpdateNormals() override {}
+  // The distance from the centre to the surface along the direction (stored space): the plane of
+  // the grid cell's three raised corners that the direction passes through.
+  float SurfaceRadius(float x, float y, float z) const;
+
   void InitSphereMap();
   void SubdivideMap(int level, const Point& p, const Point& q, const Point& r);
   void UpdateSphereNormals(int turn);

@@ -191,18 +191,12 @@ void Geosphere::BuildCollisionMesh(const float origin[3], const float dir[3], fl
 }
 
 void Geosphere::RefineCollisionTriangle(int d, const Point& p, const Point& q, const Point& r) {
-  const float* D = sweep_dir_;
-  const float L = D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
   if (d <= 19) {
-    if (L == 0) return;
     const Point g = centre(p, q, r);
-    const float radius = corner_radius(g, p, q, r) * geo_maxscale + sweep_reach_;
     float w[3];
     to_world(mat, g, w);
-    const float t[3] = {w[0] - sweep_origin_[0], w[1] - sweep_origin_[1], -w[2] - sweep_origin_[2]};
-    const float dt = D[0] * t[0] + D[1] * t[1] + D[2] * t[2];
-    const float tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
-    if ((2 * dt) * (2 * dt) - 4 * L * (tt - radius * radius) < 0) return;
+    // A line without direction meets nothing.
+    if (!LineMeetsSphere(sweep_origin_, sweep_dir_, w, corner_radius(g, p, q, r) * geo_maxscale, sweep_reach_)) return;
     if (level2dzsize[d] > dist_sq(g, geo_eye_x, geo_eye_y, geo_eye_z)) {
       Point m_rq = mid(r, q), m_qp = mid(q, p), m_pr = mid(p, r);
       Raise(m_rq);

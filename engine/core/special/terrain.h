@@ -53,16 +53,17 @@ class Terrain : public Entity {
   static Terrain* CreateTerrain(int grid_size, Entity* parent_ent);
   static Terrain* LoadTerrain(std::string file, Entity* parent_ent);
 
-  // Grid coordinates outside 0..size are ignored (and read as height 0).
-  void ModifyTerrain(int x, int z, float height);
-  float TerrainHeight(int x, int z);
+  // Grid coordinates outside 0..size are ignored (and read as height 0). A geosphere gives the
+  // height and surface queries, the detail and the normals its own meaning.
+  virtual void ModifyTerrain(int x, int z, float height);
+  virtual float TerrainHeight(int x, int z);
   float TerrainX(float x, float y, float z);
   // 0 for a point outside the grid.
-  float TerrainY(float x, float y, float z);
+  virtual float TerrainY(float x, float y, float z);
   float TerrainZ(float x, float y, float z);
-  int TerrainDetail(float detail);
+  virtual int TerrainDetail(float detail);
   void TerrainScaleTexCoords(float u_scale, float v_scale, int layer);
-  void UpdateNormals();
+  virtual void UpdateNormals();
 
   Entity* CopyEntity(Entity* parent_ent) override;
   void FreeEntity() override;
@@ -77,9 +78,10 @@ class Terrain : public Entity {
   // through origin along dir (world space, interface z) meets; refined finest near the origin.
   void BuildCollisionMesh(const float origin[3], const float dir[3], float radius);
   void RefineCollisionTriangle(int depth, const Point& a, const Point& b, const Point& c);
-  // Whether the line of the collision mesh under construction meets the sphere of the given world
-  // centre and radius, widened by the sweep's radius and a margin for rounding.
-  bool LineMeetsSphere(const float centre[3], float radius) const;
+  // Whether the infinite line through origin along dir (world space, interface z) meets the sphere
+  // of the given world centre (stored z) and radius, widened by reach and a margin for rounding.
+  static bool LineMeetsSphere(const float origin[3], const float dir[3], const float centre[3], float radius,
+                              float reach);
 
   // The entry of the grid point nearest below (x, z), each coordinate truncated on its own and
   // held inside the grid; 0 for a terrain without heights.

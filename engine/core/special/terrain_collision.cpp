@@ -86,7 +86,7 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
   const Point m = Midpoint(a, c);
   float w[3];
   WorldCentre(BoundingCentre(m), w);
-  if (!LineMeetsSphere(w, BoundingRadius(m, a, b, c))) return;
+  if (!LineMeetsSphere(building->origin, building->dir, w, BoundingRadius(m, a, b, c), building->radius)) return;
   if (Splits(depth, m)) {
     building->splits.push_back(m);
     RefineCollisionTriangle(depth + 1, b, m, a);
@@ -96,9 +96,7 @@ void Terrain::RefineCollisionTriangle(int depth, const Point& a, const Point& b,
   building->leaves.push_back({a, b, c, depth});
 }
 
-bool Terrain::LineMeetsSphere(const float centre[3], float radius) const {
-  const float* p = building->origin;
-  const float* d = building->dir;
+bool Terrain::LineMeetsSphere(const float p[3], const float d[3], const float centre[3], float radius, float reach) {
   // The infinite line's distance from the centre, in double precision: the difference of two
   // large squares in single precision loses the few units that decide a line that grazes.
   const double l = double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2];
@@ -113,8 +111,8 @@ bool Terrain::LineMeetsSphere(const float centre[3], float radius) const {
   // rounding of the centre must not tell it to pass by.
   float size = 0;
   for (int i = 0; i < 3; ++i) size = std::max({size, std::fabs(centre[i]), std::fabs(p[i])});
-  const double reach = double(radius) * (1 + kSphereMargin) + double(building->radius) + kPositionRounding * size;
-  return off <= reach * reach;
+  const double widened = double(radius) * (1 + kSphereMargin) + double(reach) + kPositionRounding * size;
+  return off <= widened * widened;
 }
 
 void Terrain::EmitCollisionTriangle(const Point& a, const Point& b, const Point& c) {

@@ -101,6 +101,68 @@ TEST(RigidBody, AUnitFrameGivesTheIdentityAndTheOrigin) {
   for (Entity* e : {body, o, x, y, z}) e->FreeEntity();
 }
 
+// A frame turned 30, 40, 50 with an x axis 2 long places the body through its own position, turn
+// and scale, under no parent and under a turned, moved and scaled one: every reading, and every
+// later move of the body, starts from where it stands, its child with it.
+TEST(RigidBody, TheBodysPositionTurnAndScaleFollowTheFrame) {
+  for (const bool parented : {false, true}) {
+    Entity* frame = pivot_at(1, 2, 3);
+    frame->RotateEntity(30, 40, 50, 1);
+    Entity* pts[4];
+    const float local[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      Entity::TFormPoint(local[i][0], local[i][1], local[i][2], frame, nullptr);
+      pts[i] = pivot_at(Entity::tformed_x, Entity::tformed_y, Entity::tformed_z);
+    }
+    Entity* parent = pivot_at(5, -1, 2);
+    parent->RotateEntity(0, 90, 20, 1);
+    parent->ScaleEntity(3, 3, 3, 1);
+    Entity* body = pivot_at(0, 0, 0, parented ? parent : nullptr);
+    Entity* child = pivot_at(0, 0, 0, body);
+    child->PositionEntity(0, 0, 1, 0);
+    CreateRigidBody_(body, pts[0], pts[1], pts[2], pts[3]);
+    Global::UpdateWorld(1);
+    const char* what = parented ? "under a parent" : "top level";
+    EXPECT_NEAR(body->EntityPitch(1), 30, 1e-3) << what;
+    EXPECT_NEAR(body->EntityYaw(1), 40, 1e-3) << what;
+    EXPECT_NEAR(body->EntityRoll(1), 50, 1e-3) << what;
+    EXPECT_NEAR(body->EntityScaleX(1), 2, 1e-5) << what;
+    EXPECT_NEAR(body->EntityScaleY(1), 1, 1e-5) << what;
+    EXPECT_NEAR(body->EntityScaleZ(1), 1, 1e-5) << what;
+    // Each axis is its point minus the origin: the frame's rows, x twice as long.
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(body->mat.grid[r][c], frame->mat.grid[r][c] * (r == 0 ? 2 : 1), 1e-5) << what << r << c;
+    EXPECT_NEAR(child->EntityX(1), pts[3]->EntityX(1), 1e-5) << what;
+    EXPECT_NEAR(child->EntityZ(1), pts[3]->EntityZ(1), 1e-5) << what;
+    // A move of nothing leaves it there; a turn turns it from there, as it turns the frame.
+    body->MoveEntity(0, 0, 0);
+    EXPECT_NEAR(body->EntityX(1), 1, 1e-5) << what;
+    EXPECT_NEAR(body->EntityY(1), 2, 1e-5) << what;
+    EXPECT_NEAR(body->EntityZ(1), 3, 1e-5) << what;
+    body->TurnEntity(0, 10, 0, 0);
+    frame->TurnEntity(0, 10, 0, 0);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(body->mat.grid[r][c], frame->mat.grid[r][c] * (r == 0 ? 2 : 1), 1e-5) << what << r << c;
+    for (Entity* e : {body, parent, frame, pts[0], pts[1], pts[2], pts[3]}) e->FreeEntity();
+    EXPECT_TRUE(RigidBody::rigid_body_list.empty());
+  }
+  // Four points at one place: no axes to turn by, so the body keeps its turn, shrunk to the point.
+  Entity* body = pivot_at(0, 0, 0);
+  body->RotateEntity(0, 30, 0, 1);
+  Entity* at = pivot_at(4, 5, 6);
+  CreateRigidBody_(body, at, at, at, at);
+  Global::UpdateWorld(1);
+  EXPECT_NEAR(body->EntityYaw(1), 30, 1e-3);
+  EXPECT_EQ(body->EntityScaleX(1), 0);
+  EXPECT_FLOAT_EQ(body->EntityZ(1), 6);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FALSE(std::isnan(body->mat.grid[r][c])) << r << c;
+  body->FreeEntity();
+  at->FreeEntity();
+}
+
 // Four points held by six constraints at their distances, one of them dragged: the frame keeps its
 // shape, and the body's axes are the frame's edges, its child carried along.
 TEST(RigidBody, KeepsItsPointsShapeWhileDragged) {

@@ -142,7 +142,7 @@ TEST(GeosphereGrid, ModifyByImagePositionReachesTheFoldedGridPoint) {
     EXPECT_EQ(gz, c.gz) << c.x << "," << c.z;
     geo->ModifyGeosphere(c.x, c.z, 0.75f);
     EXPECT_FLOAT_EQ(geo->GridHeight(c.gx, c.gz), 0.75f);
-    EXPECT_FLOAT_EQ(geo->TerrainHeight(c.gx, c.gz), 0.75f);
+    EXPECT_FLOAT_EQ(geo->TerrainHeight(c.x, c.z), 0.75f);  // read back by the same image position
     geo->FreeEntity();
   }
 }

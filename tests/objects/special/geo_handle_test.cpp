@@ -204,29 +204,128 @@ TEST_F(GeoHandle, FilingMeshesMovesThemAndTheMirrorsFollow) {
   FreeEntity(late);
 }
 
-// A vertical pick finds the surface as closely from ten or a hundred radii off as from just above
-// it, on a plain sphere and on one whose heights were raised; a line that passes by finds nothing.
+// A vertical pick finds the surface as closely from a thousand radii off as from just above it, on
+// every grid size up to 1024 (the larger ones are in the pick benchmark: they take a second to
+// make), on the pole and off it, on a plain sphere and on raised ones; a line that passes by finds
+// nothing.
 TEST_F(GeoHandle, AVerticalPickFindsTheSurfaceFromAfar) {
-  for (const bool raised : {false, true}) {
-    GeosphereH geo = CreateGeosphere(64);  // radius 32
-    if (raised)
-      for (int x = 0; x < 128; ++x)
-        for (int z = 0; z <= 64; ++z) ModifyGeosphere(geo, x, z, 1);
-    EntityPickMode(geo, 2);
-    const float radius = 32 * (raised ? 1.05f : 1);  // the default height scale is 0.05 radii
-    const float x = 5.3f, z = 3.1f;
-    const float surface = std::sqrt(radius * radius - x * x - z * z);
-    ASSERT_EQ(LinePick(x, 1.01f * radius, z, 0, -radius, 0), geo) << "raised " << raised;
-    const float near_y = PickedY();
-    EXPECT_NEAR(near_y, surface, 0.3f) << "raised " << raised;
-    for (const float start : {10.0f, 100.0f}) {
-      const float y = start * radius;
-      ASSERT_EQ(LinePick(x, y, z, 0, -y, 0), geo) << start << " radii off, raised " << raised;
-      EXPECT_NEAR(PickedY(), near_y, 0.02f) << start << " radii off, raised " << raised;
+  struct Case {
+    int grid;
+    bool raised;
+  };
+  const Case cases[] = {{8, false}, {16, false}, {32, false}, {64, false},  {64, true},
+                        {128, false}, {256, false}, {512, false}, {512, true}, {1024, false}};
+  ptest::TempDir dir;
+  for (const Case& c : cases) {
+    GeosphereH geo;
+    if (c.raised) {  // a white map raises every point by one unit
+      const std::string path = dir.File("white.png");
+      std::vector<unsigned char> white(static_cast<std::size_t>(c.grid) * c.grid / 2, 255);
+      ASSERT_NE(stbi_write_png(path.c_str(), c.grid, c.grid / 2, 1, white.data(), c.grid), 0);
+      geo = LoadGeosphere(path);
+    } else {
+      geo = CreateGeosphere(c.grid);
     }
-    EXPECT_EQ(LinePick(3 * radius, 100 * radius, z, 0, -200 * radius, 0), nullptr);
+    EntityPickMode(geo, 2);
+    const float radius = 0.5f * static_cast<float>(c.grid) * (c.raised ? 1.05f : 1);  // 0.05 radii a unit
+    // The surface is the finest refinement: each face's edge in 2^(h + 1) parts, h from the table.
+    const int h = static_cast<int>(std::log(static_cast<double>(c.grid)) * 1.4426950408889634 - 3);
+    const float part = 1.5707964f / static_cast<float>(1 << (h + 1));
+    const float sag = radius * (1 - std::cos(2 * part));
+    for (const float off : {0.0f, 0.05f, 0.3f}) {
+      const float x = off * radius, z = 0.6f * off * radius;
+      const std::string what = "grid " + std::to_string(c.grid) + (c.raised ? " raised" : "") + " off " +
+                               std::to_string(off);
+      const float sphere = std::sqrt(radius * radius - x * x - z * z);
+      ASSERT_EQ(LinePick(x, 1.01f * radius, z, 0, -radius, 0), geo) << what;
+      const float near_y = PickedY();
+      EXPECT_LE(near_y, sphere + 1e-3f * radius) << what;
+      EXPECT_GE(near_y, sphere - sag) << what;
+      for (const float start : {1.5f, 10.0f, 60.0f, 100.0f, 300.0f, 1000.0f}) {
+        const float y = start * radius;
+        ASSERT_EQ(LinePick(x, y, z, 0, -y, 0), geo) << what << ", " << start << " radii off";
+        // As close as the collision maths in floats can say where along a line that long it lies.
+        EXPECT_NEAR(PickedY(), near_y, std::max(2e-3f, 1e-6f * y)) << what << ", " << start << " radii off";
+      }
+    }
+    EXPECT_EQ(LinePick(3 * radius, 100 * radius, 0, 0, -200 * radius, 0), nullptr);
     FreeEntity(geo);
   }
+}
+
+// The terrain commands on a geosphere: heights by image position as ModifyGeosphere takes them (a
+// height written reads back; a loaded map reads its own pixels), TerrainY the distance from the
+// centre to the surface under a point, in the geosphere's own units; the detail and the terrain's
+// normals leave the geosphere as it is.
+TEST_F(GeoHandle, TheTerrainCommandsGiveAGeosphereItsOwnMeaning) {
+  GeosphereH geo = CreateGeosphere(256);  // quarter 64: the image is 256 x 128
+  const std::pair<int, int> spots[] = {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {192, 64}, {0, 128},
+                                       {32, 64}, {10, 20}, {77, 101}, {200, 33}, {255, 127}};
+  for (const auto& [x, z] : spots) {
+    ModifyGeosphere(geo, x, z, 0.5f);
+    EXPECT_FLOAT_EQ(TerrainHeight(geo, x, z), 0.5f) << x << "," << z;
+    ModifyTerrain(geo, x, z, 0.25f);
+    EXPECT_FLOAT_EQ(TerrainHeight(geo, x, z), 0.25f) << x << "," << z;
+    ModifyGeosphere(geo, x, z, 0);
+  }
+  EXPECT_EQ(TerrainHeight(geo, 256, 0), 0);  // off the image
+  EXPECT_EQ(TerrainHeight(geo, 0, 129), 0);
+
+  // Neither the detail nor the terrain's normals touch a geosphere's thresholds or map points.
+  auto* core = static_cast<Geosphere*>(geo->instance);
+  const std::vector<float> thresholds(core->level2dzsize, core->level2dzsize + 21), map = core->NormalsMap;
+  TerrainDetail(geo, 50);
+  TerrainUpdateNormals(geo);
+  EXPECT_EQ(std::vector<float>(core->level2dzsize, core->level2dzsize + 21), thresholds);
+  EXPECT_EQ(core->NormalsMap, map);
+  TerrainDetail(geo, 100);
+
+  // TerrainY: the plain sphere of radius 128 (the surface between the grid points lies a little
+  // inside it), moved and scaled in the world: the units are the geosphere's own.
+  PositionEntity(geo, 100, -50, 30);
+  ScaleEntity(geo, 2, 2, 2);
+  const float dirs[][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, {0.3f, -0.8f, 0.52f}, {-0.6f, 0.2f, 0.77f}, {0, -1, 0}};
+  for (const auto& d : dirs) {
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float k = 500 / len;  // a world point 500 off the centre
+    const float y = TerrainY(geo, 100 + d[0] * k, -50 + d[1] * k, 30 + d[2] * k);
+    EXPECT_LE(y, 128.001f) << d[0] << "," << d[1] << "," << d[2];
+    EXPECT_GE(y, 127.9f) << d[0] << "," << d[1] << "," << d[2];
+    // A pick toward the centre meets the surface there: the pick refines down to the grid cells.
+    EntityPickMode(geo, 2);
+    ASSERT_EQ(LinePick(100 + d[0] * k, -50 + d[1] * k, 30 + d[2] * k, -d[0] * k, -d[1] * k, -d[2] * k), geo);
+    const float px = PickedX() - 100, py = PickedY() + 50, pz = PickedZ() - 30;
+    EXPECT_NEAR(std::sqrt(px * px + py * py + pz * pz), 2 * y, 0.01f) << d[0] << "," << d[1] << "," << d[2];
+  }
+  EXPECT_EQ(TerrainY(geo, 100, -50, 30), 0);  // the centre has no direction
+  FreeEntity(geo);
+
+  // A map black on its western half and white on its eastern: each height reads its own pixel, and
+  // the surface stands a twentieth of the radius higher under the white half.
+  ptest::TempDir dir;
+  const std::string path = dir.File("half.png");
+  std::vector<unsigned char> half(256 * 128);
+  for (int r = 0; r < 128; ++r)
+    for (int c = 0; c < 256; ++c) half[r * 256 + c] = c < 128 ? 0 : 255;
+  ASSERT_NE(stbi_write_png(path.c_str(), 256, 128, 1, half.data(), 256), 0);
+  GeosphereH halves = LoadGeosphere(path);
+  int wrong = 0;
+  for (int z = 4; z <= 124; ++z) {
+    // Toward the poles the rings of grid points are fewer than the columns (4d points d rows from
+    // a pole): a column reads its nearest point, up to 64 / d columns off.
+    const int margin = 3 + 64 / std::min(z, 128 - z);
+    for (int x = 0; x < 256; ++x) {
+      if (std::abs(x - 128) < margin || x < margin || x >= 256 - margin) continue;  // the borders
+      wrong += TerrainHeight(halves, x, z) != (x < 128 ? 0.0f : 1.0f);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Image columns run from +x through -z, -x and +z as a program sees them: column 64 is -z, in the
+  // black half, and column 192 is +z, in the white one.
+  EXPECT_NEAR(TerrainY(halves, 0, 0, -500), 128, 0.1f);
+  EXPECT_NEAR(TerrainY(halves, 0, 0, 500), 134.4f, 0.1f);
+  EXPECT_NEAR(TerrainY(halves, 0, 300, 400), 134.4f, 0.1f);
+  FreeEntity(halves);
 }
 
 TEST_F(GeoHandle, NullAndFreedHandlesDoNothing) {
