@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
@@ -76,8 +77,33 @@ void place_body(Entity* body, const Point& o, const Point world_axes[3]) {
 
 }  // namespace
 
+namespace {
+
+// How many constraints and rigid bodies name each entity, so that the free of an entity that none
+// names (nearly every free) looks no further than this table.
+std::unordered_map<const Entity*, int>& names() {
+  static std::unordered_map<const Entity*, int> counts;
+  return counts;
+}
+
+void name(const Entity* ent) {
+  if (ent) ++names()[ent];
+}
+
+void unname(const Entity* ent) {
+  auto& counts = names();
+  const auto it = ent ? counts.find(ent) : counts.end();
+  if (it != counts.end() && --it->second == 0) counts.erase(it);
+}
+
+bool named(const Entity* ent) { return names().contains(ent); }
+
+}  // namespace
+
 Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
   auto* con = new Constraint;
+  name(ent1);
+  name(ent2);
   con->ent1 = ent1;
   con->ent2 = ent2;
   con->length2 = length * length;
@@ -101,11 +127,14 @@ void Constraint::Update() {
 void Constraint::FreeConstraint(Constraint* con) {
   if (std::find(constraint_list.begin(), constraint_list.end(), con) == constraint_list.end()) return;
   std::erase(constraint_list, con);
+  unname(con->ent1);
+  unname(con->ent2);
   freed_notice::constraint_freed(con);
   delete con;
 }
 
 void Constraint::EntityFreed(Entity* ent) {
+  if (!named(ent)) return;
   for (;;) {
     auto it = std::find_if(constraint_list.begin(), constraint_list.end(),
                            [&](const Constraint* c) { return c->ent1 == ent || c->ent2 == ent; });
@@ -121,6 +150,7 @@ RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* origin, Entity* poin
   rb->point_x = point_x;
   rb->point_y = point_y;
   rb->point_z = point_z;
+  for (const Entity* e : {body, origin, point_x, point_y, point_z}) name(e);
   rigid_body_list.push_back(rb);
   return rb;
 }
@@ -138,11 +168,13 @@ void RigidBody::Update() {
 void RigidBody::FreeRigidBody(RigidBody* rb) {
   if (std::find(rigid_body_list.begin(), rigid_body_list.end(), rb) == rigid_body_list.end()) return;
   std::erase(rigid_body_list, rb);
+  for (const Entity* e : {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z}) unname(e);
   freed_notice::rigid_body_freed(rb);
   delete rb;
 }
 
 void RigidBody::EntityFreed(Entity* ent) {
+  if (!named(ent)) return;
   for (;;) {
     auto it = std::find_if(rigid_body_list.begin(), rigid_body_list.end(), [&](const RigidBody* r) {
       return r->body == ent || r->origin == ent || r->point_x == ent || r->point_y == ent || r->point_z == ent;

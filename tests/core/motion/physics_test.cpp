@@ -241,7 +241,9 @@ TEST(Physics, FreeingTwiceIsIgnored) {
   Constraint::FreeConstraint(&loose);
   EXPECT_EQ(Constraint::constraint_list.size(), 1u);
   EXPECT_EQ(CreateConstraint_(a, nullptr, 1), nullptr);
+  // The records freed on their own named a and b five times over; the one left still goes with a.
   a->FreeEntity();
+  EXPECT_TRUE(Constraint::constraint_list.empty());
   b->FreeEntity();
 }
 
