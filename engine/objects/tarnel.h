@@ -669,6 +669,7 @@ int MeshDebugLog(int code);                                             // the r
 int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
 int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
 // MatrixMD2 acts once a display is open; models loaded before it turn by its start (z up as y).
+// MatrixMD2 turns a model already mirrored into our axes: (1,0,0, 0,1,0, 0,0,1) leaves it lying, z up.
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
@@ -754,6 +755,8 @@ std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = 
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
-// MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come turned by MatrixMD2: the file's x stays +x, its z
-// (up) becomes +y and its y -z, so a model facing the file's +x faces +x, in the file's units, unscaled.
+// MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come mirrored into our axes (the file's y negated), then
+// turned by MatrixMD2: the file's x stays +x, its z (up) becomes +y and its y +z, so a model facing the
+// file's +x faces +x, unmirrored, in the file's units, unscaled; normals turn with them.
+// After LibraryMeshes(1) MD2 models turn by MatrixMD2's start whatever it holds. Skins are not loaded.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain
