@@ -741,6 +741,16 @@ int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& objec
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
 
 // Loading models.
+// A model file's axes as every road takes them into ours (left-handed, y up):
+//   B3D, X (left-handed, y up): as they are.
+//   OBJ (right-handed, y up): z negated.
+//   3DS (right-handed, z up): z negated, so a model standing in the file lies along our -z, its file
+//     y our y; RotateEntity(m, 90, 0, 0) stands it up (its file y then our z).
+//   MD2 (right-handed, z up): y negated, then turned by MatrixMD2 (at first: z up as y, y as z).
+// 3DS keyframer tracks neither place nor animate objects: AnimLength is 0, and objects stand where
+// their vertices put them, not at their frame-0 keys.
+// 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
+// diffuse colour is kept only without a texture.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
