@@ -71,6 +71,7 @@ void FlatModel::close_trimesh() {
   tri_groups_.clear();
   group_faces_.clear();
   smoothed_ = false;
+  face_base_ = face_count_ = 0;
   make_.CloseTriMesh(*surface_, finish_, smoothing_);
   surface_ = nullptr;
 }
@@ -117,8 +118,10 @@ void FlatModel::FaceList(const ListBytes& faces) {
   tri_groups_.resize(face_base_ + face_count_, ~std::uint32_t(0));
 }
 
+// A list met where no face list of the open triangle mesh came before it has no faces to give
+// groups to.
 void FlatModel::SmoothList(const ListBytes& words) {
-  if (!surface_) return;
+  if (!surface_ || face_count_ == 0 || face_base_ + face_count_ > tri_groups_.size()) return;
   const std::size_t n = std::min(words.count, face_count_);
   for (std::size_t i = 0; i < n; ++i) {
     tri_groups_[face_base_ + i] = readers::LittleU32(words.bytes + 4 * i);

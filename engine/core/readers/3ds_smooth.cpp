@@ -37,27 +37,25 @@ std::vector<Vec> face_normals(const Surface& s) {
   return out;
 }
 
-// A number for each vertex, the same for vertices at the same stored position.
+// A number for each vertex, the same for vertices at the same stored position (-0 the same as 0).
 std::vector<std::uint32_t> positions(const Surface& s, std::size_t verts) {
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> seen;  // a hash of the bits: candidates
-  std::vector<std::uint32_t> out(verts);
-  std::uint32_t next = 0;
-  for (std::size_t v = 0; v < verts; ++v) {
-    const float* p = &s.vert_coords[v * 3];
-    std::uint32_t bits[3];
-    std::memcpy(bits, p, sizeof bits);
-    const std::uint64_t key = (std::uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(bits[1]) << 21) ^
-                              (std::uint64_t(bits[2]) * 0xC2B2AE3D27D4EB4Full);
-    std::vector<std::uint32_t>& same = seen[key];
-    const auto found = std::find_if(same.begin(), same.end(), [&](std::uint32_t w) {
-      return std::memcmp(&s.vert_coords[std::size_t(w) * 3], p, 3 * sizeof(float)) == 0;
-    });
-    if (found != same.end()) {
-      out[v] = out[*found];
-    } else {
-      same.push_back(std::uint32_t(v));
-      out[v] = next++;
+  using Bits = std::array<std::uint32_t, 3>;
+  struct Hash {
+    std::size_t operator()(const Bits& b) const {
+      return std::size_t((std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) << 21) ^
+                         (std::uint64_t(b[2]) * 0xC2B2AE3D27D4EB4Full));
     }
+  };
+  std::unordered_map<Bits, std::uint32_t, Hash> seen;
+  seen.reserve(verts);
+  std::vector<std::uint32_t> out(verts);
+  for (std::size_t v = 0; v < verts; ++v) {
+    Bits bits;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const float c = s.vert_coords[v * 3 + k] + 0.0f;  // -0 + 0 is +0
+      std::memcpy(&bits[k], &c, 4);
+    }
+    out[v] = seen.try_emplace(bits, std::uint32_t(seen.size())).first->second;
   }
   return out;
 }

@@ -239,3 +239,59 @@ TEST(Reader3DSCore, AFileCutAnywhereGivesNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two faces square to each other on the edge of vertices 0 and 1, then, when given, the smoothing
+// words.
+void Hinge(m3dsw::ChunkWriter& t, const std::vector<std::uint32_t>& words, bool with_list) {
+  t.Begin(0x4110);
+  t.U16(4);
+  for (float c : {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}) t.Float(c);
+  t.End();
+  t.Begin(0x4120);
+  t.U16(2);
+  for (int v : {0, 1, 2, 0, 0, 3, 1, 0}) t.U16(std::uint16_t(v));
+  if (with_list) {
+    t.Begin(0x4150);
+    for (std::uint32_t w : words) t.U32(w);
+    t.End();
+  }
+  t.End();
+}
+
+}  // namespace
+
+// Smoothing words as many as the faces split the edge the faces share no group on; fewer leave the
+// faces without a word in every group, further words are not read, and a list in a triangle mesh
+// before its face list (a second object's, after a first with a list) gives no face a group.
+TEST(Reader3DSCore, SmoothingListsOfAnyLengthGiveTheirFacesGroupsAndNoOthers) {
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> words;
+    int verts;  // of the first object's surface
+  } cases[] = {{"one a face", {1, 2}, 6}, {"too few", {1}, 4}, {"too many", {1, 2, 3, 3, 3}, 6}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    b3dtest::KeepResourceDir keep;
+    Mesh* m = load(dir, Editor([&](m3dsw::ChunkWriter& w) {
+      TriMeshChunk(w, [&](m3dsw::ChunkWriter& t) { Hinge(t, c.words, true); });
+      TriMeshChunk(w, [&](m3dsw::ChunkWriter& t) {
+        t.Begin(0x4150);
+        for (int i = 0; i < 8; ++i) t.U32(1u << i);
+        t.End();
+        Hinge(t, {}, false);
+      });
+    }));
+    ASSERT_NE(m, nullptr) << c.what;
+    ASSERT_EQ(m->CountSurfaces(), 2) << c.what;
+    EXPECT_EQ(m->GetSurface(1)->no_verts, c.verts) << c.what;
+    EXPECT_EQ(m->GetSurface(2)->no_verts, 4) << c.what;
+    for (Surface* s : m->surf_list)
+      for (int v = 0; v < s->no_verts; ++v) {
+        const float n = s->VertexNX(v) * s->VertexNX(v) + s->VertexNY(v) * s->VertexNY(v) + s->VertexNZ(v) * s->VertexNZ(v);
+        EXPECT_NEAR(n, 1.0f, 1e-5f) << c.what << " vertex " << v;
+      }
+    m->FreeEntity();
+  }
+}
