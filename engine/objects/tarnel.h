@@ -669,7 +669,7 @@ int MeshDebugLog(int code);                                             // the r
 int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
 int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
 // MatrixMD2 acts once a display is open; models loaded before it turn by its start (z up as y).
-// MatrixMD2 turns a model already mirrored into our axes: (1,0,0, 0,1,0, 0,0,1) leaves it lying, z up.
+// MatrixMD2 turns a model once it is mirrored into our axes; the identity leaves the file's z up as our z.
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
