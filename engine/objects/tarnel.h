@@ -686,6 +686,7 @@ int MeshDebugLog(int code);                                             // the r
 int MeshTransform(int code);                                            // 1: 3DS vertices by their object's inverse matrix
 int Matrix3DS(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // stored; no reader reads it
 // MatrixMD2 acts once a display is open; models loaded before it turn by its start (z up as y).
+// MatrixMD2 turns a model once it is mirrored into our axes; the identity leaves the file's z up as our z.
 int MatrixMD2(float a, float b, float c, float d, float e, float f, float g, float h, float i);  // MD2 axes
 int LibraryTextures(int code);                                          // 0 our loading, 1 the core's
 int TextureFrames(int a, int b, int c, int d, int e, int f);            // cube-map frame order
@@ -757,6 +758,16 @@ int EntityListRemove(const Ent& ent, HandleList<TEntity>& list, const Ent& objec
 int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);          // onto a surface mirror
 
 // Loading models.
+// A model file's axes as every road takes them into ours (left-handed, y up):
+//   B3D, X (left-handed, y up): as they are.
+//   OBJ (right-handed, y up): z negated.
+//   3DS (right-handed, z up): z negated, so a model standing in the file lies along our -z, its file
+//     y our y; RotateEntity(m, 90, 0, 0) stands it up (its file y then our z).
+//   MD2 (right-handed, z up): y negated, then turned by MatrixMD2 (at first: z up as y, y as z).
+// 3DS keyframer tracks neither place nor animate objects: AnimLength is 0, and objects stand where
+// their vertices put them, not at their frame-0 keys.
+// 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
+// diffuse colour is kept only without a texture.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
@@ -771,6 +782,8 @@ std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = 
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
-// MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come turned by MatrixMD2: the file's x stays +x, its z
-// (up) becomes +y and its y -z, so a model facing the file's +x faces +x, in the file's units, unscaled.
+// MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come mirrored into our axes (the file's y negated), then
+// turned by MatrixMD2: the file's x stays +x, its z (up) becomes +y and its y +z, so a model facing the
+// file's +x faces +x, unmirrored, in the file's units, unscaled; normals turn with them.
+// After LibraryMeshes(1) MD2 models turn by MatrixMD2's start whatever it holds. Skins are not loaded.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

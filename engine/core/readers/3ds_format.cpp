@@ -119,6 +119,11 @@ ListBytes ReadMapList(ByteReader& in) {
   return {in.Take(n * 8), n};
 }
 
+ListBytes ReadSmoothList(ByteReader& in) {
+  const std::size_t n = in.Remaining() / 4;
+  return {in.Take(n * 4), n};
+}
+
 Face FaceAt(const ListBytes& faces, std::size_t i) {
   const std::uint8_t* p = faces.bytes + i * 8;  // the flags word is not kept
   return {p[0] | p[1] << 8, p[2] | p[3] << 8, p[4] | p[5] << 8};
@@ -249,6 +254,9 @@ class FlatWalk {
       case kFaceMatList:
         v_.FaceMatList(ReadFaceMatList(in_));
         break;
+      case kSmoothList:
+        v_.SmoothList(ReadSmoothList(in_));
+        break;
       case kMapList:
         v_.MapList(ReadMapList(in_));
         break;
@@ -371,7 +379,7 @@ void SetMapCoords(Surface& s, const ListBytes& uv) {
     const std::uint8_t* p = uv.bytes;
     for (std::size_t i = 0; i < fit; ++i, p += 8) {
       out[i * 2] = readers::LittleFloat(p);
-      out[i * 2 + 1] = -readers::LittleFloat(p + 4);
+      out[i * 2 + 1] = 1.0f - readers::LittleFloat(p + 4);
     }
   }
   if (n > 0) s.reset_vbo |= Surface::kTexCoords;

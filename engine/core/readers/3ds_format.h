@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Surface;
@@ -133,6 +134,8 @@ struct TrackKey {
 ListBytes ReadVertexList(ByteReader& in);  // x, y, z a vertex, little-endian floats
 ListBytes ReadFaceList(ByteReader& in);    // a, b, c and a flags word, 16 bits each, a face
 ListBytes ReadMapList(ByteReader& in);     // u, v a vertex, little-endian floats
+// The smoothing list: a 32-bit word of smoothing groups a face, as many as the chunk holds.
+ListBytes ReadSmoothList(ByteReader& in);
 // Face i of a face list.
 Face FaceAt(const ListBytes& faces, std::size_t i);
 FaceGroup ReadFaceMatList(ByteReader& in);
@@ -158,6 +161,8 @@ class FlatVisitor {
   virtual void VertexList(const ListBytes& xyz) = 0;
   virtual void FaceList(const ListBytes& faces) = 0;
   virtual void FaceMatList(const FaceGroup& group) = 0;
+  // The smoothing list of the face list read last.
+  virtual void SmoothList(const ListBytes&) {}
   virtual void MapList(const ListBytes& uv) = 0;
   virtual void TransMatrix(const std::array<float, 12>&) {}
   virtual void MatBlock() = 0;
@@ -183,9 +188,32 @@ std::uint8_t TruncToByte(float value);
 // reversed; a face naming a vertex the surface lacks is a FormatError, and then none is added.
 void AppendFaces(Surface& s, const ListBytes& faces, bool reversed);
 
-// Sets both texture coordinate sets of the surface's first vertices to the map list's (u, -v), as
-// VertexTexCoords does for each, up to the shorter of the list and the vertices.
+// Sets both texture coordinate sets of the surface's first vertices to the map list's (u, 1 - v),
+// as VertexTexCoords does for each, up to the shorter of the list and the vertices: the file's v
+// runs up the picture, ours down.
 void SetMapCoords(Surface& s, const ListBytes& uv);
+
+// Normals by the file's smoothing groups, one word a triangle in the surface's order (bit i set:
+// the face is in group i). At each corner a face's normal is the sum of the unit normals of the
+// faces on that position that share a group with it, its own included, brought to unit length;
+// a face of no group is flat. A vertex whose corners come to different normals is split, one
+// vertex a normal, the copies taking all its values, as far as the surface has room. Without one
+// word for each triangle the surface is smoothed over shared positions (UpdateNormals), as it is
+// when every face is in the same groups.
+void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups);
+
+// The smoothing groups of the surfaces a load has made from files that have the lists, for the
+// work that gives the surfaces their normals once the walk ends.
+class Smoothing {
+ public:
+  // Appends the groups of the surface's next triangles.
+  void Add(const Surface* s, const std::vector<std::uint32_t>& groups);
+  // The surface's normals: by its groups when it has them, else over shared positions.
+  void Normals(Surface& s) const;
+
+ private:
+  std::unordered_map<const Surface*, std::vector<std::uint32_t>> groups_;
+};
 
 // Work on finished surfaces that a load holds until its walk ends. Each job touches one surface's
 // own arrays, so the jobs give the same model in any order; they run on the readers' threads when

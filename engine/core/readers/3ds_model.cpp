@@ -62,10 +62,37 @@ void FlatModel::ObjectBlock(const std::string& name) {
 // The faces that material groups took leave the triangle mesh before the builder closes it.
 void FlatModel::close_trimesh() {
   if (!surface_) return;
-  RemoveTriangles(surface_, moved_);
+  if (smoothed_) {
+    hand_over_groups();
+  } else {
+    RemoveTriangles(surface_, moved_);
+  }
   moved_.clear();
-  make_.CloseTriMesh(*surface_, finish_);
+  tri_groups_.clear();
+  group_faces_.clear();
+  smoothed_ = false;
+  face_base_ = face_count_ = 0;
+  make_.CloseTriMesh(*surface_, finish_, smoothing_);
   surface_ = nullptr;
+}
+
+// Each surface of the triangle mesh takes the groups of its faces: the group surfaces those of
+// the faces they took, the triangle mesh's own those of the faces left to it.
+void FlatModel::hand_over_groups() {
+  for (const auto& [s, faces] : group_faces_) {
+    std::vector<std::uint32_t> groups;
+    groups.reserve(faces.size());
+    for (const int f : faces) groups.push_back(tri_groups_[std::size_t(f)]);
+    smoothing_.Add(s, groups);
+  }
+  std::vector<char> gone(tri_groups_.size(), 0);
+  for (const int t : moved_)
+    if (t >= 0 && std::size_t(t) < gone.size()) gone[std::size_t(t)] = 1;
+  std::vector<std::uint32_t> stay;
+  for (std::size_t t = 0; t < tri_groups_.size(); ++t)
+    if (!gone[t]) stay.push_back(tri_groups_[t]);
+  RemoveTriangles(surface_, moved_);
+  if (surface_->no_tris > 0) smoothing_.Add(surface_, stay);
 }
 
 void FlatModel::TriMesh() {
@@ -84,7 +111,22 @@ void FlatModel::VertexList(const ListBytes& xyz) {
 
 void FlatModel::FaceList(const ListBytes& faces) {
   make_.FaceListRead(faces.count);
-  if (surface_) AppendFaces(*surface_, faces, rules_.mirror_z);
+  if (!surface_) return;
+  face_base_ = std::size_t(std::max(surface_->no_tris, 0));
+  AppendFaces(*surface_, faces, rules_.mirror_z);
+  face_count_ = std::size_t(std::max(surface_->no_tris, 0)) - face_base_;
+  tri_groups_.resize(face_base_ + face_count_, ~std::uint32_t(0));
+}
+
+// A list met where no face list of the open triangle mesh came before it has no faces to give
+// groups to.
+void FlatModel::SmoothList(const ListBytes& words) {
+  if (!surface_ || face_count_ == 0 || face_base_ + face_count_ > tri_groups_.size()) return;
+  const std::size_t n = std::min(words.count, face_count_);
+  for (std::size_t i = 0; i < n; ++i) {
+    tri_groups_[face_base_ + i] = readers::LittleU32(words.bytes + 4 * i);
+  }
+  smoothed_ = true;
 }
 
 void FlatModel::MapList(const ListBytes& uv) {
@@ -122,6 +164,9 @@ void FlatModel::FaceMatList(const FaceGroup& group) {
     const std::size_t room = std::size_t(Surface::kMaxVertices - std::max(s->no_verts, 0)) / 3;
     const std::size_t run = std::min(room, count - next);
     append_corners(*s, *surface_, group.faces.data() + next, run);
+    if (group_faces_.empty() || group_faces_.back().first != s) group_faces_.push_back({s, {}});
+    group_faces_.back().second.insert(group_faces_.back().second.end(), group.faces.begin() + long(next),
+                                      group.faces.begin() + long(next + run));
     next += run;
   }
   moved_.insert(moved_.end(), group.faces.begin(), group.faces.end());

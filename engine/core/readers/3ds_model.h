@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/readers/3ds_format.h"
@@ -29,8 +30,9 @@ class Builder {
   // the first).
   virtual Surface* MakeTriMesh(const std::string* name) = 0;
   // The triangle mesh of surface is done, holding the faces that no material group took (when
-  // none is left, its surface or mesh goes). Work on what stays waits in work for the walk's end.
-  virtual void CloseTriMesh(Surface& surface, SurfaceWork& work) = 0;
+  // none is left, its surface or mesh goes). Work on what stays waits in work for the walk's end;
+  // smoothing, which lasts until then, gives the surfaces their normals.
+  virtual void CloseTriMesh(Surface& surface, SurfaceWork& work, const Smoothing& smoothing) = 0;
   // A surface for a material group's faces: its first (first) or a further one once one is full.
   virtual Surface* MakeGroupSurface(const std::string* name, bool first) = 0;
   // The surfaces made for the group since its first take the brush.
@@ -81,6 +83,7 @@ class FlatModel : public FlatVisitor {
   void VertexList(const ListBytes& xyz) override;
   void FaceList(const ListBytes& faces) override;
   void FaceMatList(const FaceGroup& group) override;
+  void SmoothList(const ListBytes& words) override;
   void MapList(const ListBytes& uv) override;
   void TransMatrix(const std::array<float, 12>& m) override { make_.MatrixRead(m); }
   void MatBlock() override;
@@ -95,6 +98,7 @@ class FlatModel : public FlatVisitor {
 
  private:
   void close_trimesh();
+  void hand_over_groups();
   const std::string* object_name() const { return object_name_ ? &*object_name_ : nullptr; }
   int find_brush(const std::string& name);
   bool untextured(int brush) const;
@@ -104,6 +108,14 @@ class FlatModel : public FlatVisitor {
   std::optional<std::string> object_name_;
   Surface* surface_ = nullptr;
   std::vector<int> moved_;
+  // The open triangle mesh's smoothing groups, a word a triangle (all groups for a face the file
+  // gives none), whether it has a list, and where its last face list's faces start and how many.
+  std::vector<std::uint32_t> tri_groups_;
+  bool smoothed_ = false;
+  std::size_t face_base_ = 0, face_count_ = 0;
+  // The faces each surface of its material groups took, in the surface's order.
+  std::vector<std::pair<Surface*, std::vector<int>>> group_faces_;
+  Smoothing smoothing_;
   std::vector<Brush*> brushes_;
   // The first brush of each name among brushes_[0, named_), for the material groups' lookups.
   std::unordered_map<std::string, int> by_name_;

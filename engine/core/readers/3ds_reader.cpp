@@ -1,5 +1,5 @@
 // The core 3DS reader: the shared flat model building one mesh from core objects, the file's
-// coordinates kept as they are. A load that fails for its input frees everything it made.
+// right-handed coordinates taken into ours as the object layer's readers take them, z mirrored. A load that fails for its input frees everything it made.
 #include "engine/core/readers/3ds_reader.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ class CoreBuilder : public m3ds::Builder {
     first_new_ = mesh_->surf_list.size();
     return mesh_->CreateSurface();
   }
-  void CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) override;
+  void CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work, const m3ds::Smoothing& smoothing) override;
   Surface* MakeGroupSurface(const std::string*, bool first) override {
     if (first) group_.clear();
     group_.push_back(mesh_->CreateSurface());
@@ -79,7 +79,7 @@ CoreBuilder::~CoreBuilder() {
 
 // A surface left without faces goes; the triangle mesh's surfaces get their normals once the
 // walk ends.
-void CoreBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) {
+void CoreBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work, const m3ds::Smoothing& smoothing) {
   auto& list = mesh_->surf_list;
   if (surface.no_tris == 0) {
     list.erase(std::remove(list.begin(), list.end(), &surface), list.end());
@@ -88,7 +88,7 @@ void CoreBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) {
   }
   for (std::size_t i = first_new_; i < list.size(); ++i) {
     Surface* s = list[i];
-    work.Add([s] { s->UpdateNormals(); });
+    work.Add([s, &smoothing] { smoothing.Normals(*s); });
   }
 }
 
@@ -105,7 +105,7 @@ Mesh* Load3DSMesh(const std::string& file, Entity* parent_ent) {
   if (!read || !m3ds::MainChunkValid(bytes.get(), size, std::int64_t(size))) return nullptr;
   try {
     CoreBuilder make(parent_ent);
-    m3ds::FlatModel model(make, {}, size);
+    m3ds::FlatModel model(make, {.mirror_z = true}, size);
     m3ds::ByteReader in(bytes.get(), size);
     m3ds::WalkFlat(in, model, false);
     model.Finish();

@@ -174,28 +174,60 @@ bool SplitSeams(Model& m) {
 
 }  // namespace
 
+Matrix StartTurn() {
+  Matrix m;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) m.grid[row][col] = kStartTurn[row * 3 + col];
+  return m;
+}
+
 namespace {
 
-// The normal table in the order the stores take it, (nz, ny, -nx) an entry, and zeros for every
-// byte past the table: an index read from the file is looked up before it is checked, so that the
-// loops over a frame's vertices hold no branch.
+// The normal table as the stores take it, mirrored and turned as the positions are, and zeros for
+// every byte past the table: an index read from the file is looked up before it is checked, so
+// that the loops over a frame's vertices hold no branch.
 struct StoreNormals {
   float v[256][3];
 };
-constexpr StoreNormals store_normals() {
+
+// A normal turns by the inverse transpose of the turn's linear part (f folded in), which is its
+// cofactor matrix over its determinant; only the determinant's sign matters once the result is
+// brought to unit length.
+StoreNormals store_normals(const Matrix* turn, float f) {
+  float a[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // column j: the turned basis vector j
+  if (turn)
+    for (int j = 0; j < 3; ++j) {
+      float e[3] = {0, 0, 0};
+      e[j] = 1;
+      turn->TransformVecBy(f, 0.0f, e[0], e[1], e[2]);
+      for (int i = 0; i < 3; ++i) a[i][j] = e[i];
+    }
+  float cof[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      cof[i][j] = a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1];
+    }
+  const float det = a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2];
+  const float sign = det < 0 ? -1.0f : 1.0f;
   StoreNormals t{};
-  for (int i = 0; i < kNormalCount; ++i) {
-    t.v[i][0] = kNormals[3 * i + 2];
-    t.v[i][1] = kNormals[3 * i + 1];
-    t.v[i][2] = -kNormals[3 * i];
+  for (int n = 0; n < kNormalCount; ++n) {
+    const float in[3] = {kNormals[3 * n], -kNormals[3 * n + 1], kNormals[3 * n + 2]};  // mirrored
+    float out[3];
+    for (int i = 0; i < 3; ++i) out[i] = sign * (cof[i][0] * in[0] + cof[i][1] * in[1] + cof[i][2] * in[2]);
+    const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (length > 0)
+      for (float& c : out) c /= length;
+    t.v[n][0] = out[0];
+    t.v[n][1] = out[1];
+    t.v[n][2] = -out[2];
   }
   return t;
 }
-constexpr StoreNormals kStoreNormals = store_normals();
 
 // One row's normal from its vertex bytes q; gives the normal index read.
-std::uint8_t write_normal(const std::uint8_t* q, float* out) {
-  const float* t = kStoreNormals.v[q[3]];
+std::uint8_t write_normal(const StoreNormals& normals, const std::uint8_t* q, float* out) {
+  const float* t = normals.v[q[3]];
   out[0] = t[0];
   out[1] = t[1];
   out[2] = t[2];
@@ -203,31 +235,30 @@ std::uint8_t write_normal(const std::uint8_t* q, float* out) {
 }
 
 // A frame's rows at pos and nrm: the file's positions in order, then the seams' copies, each
-// (x, y, -z). Gives the largest normal index read. The frame's terms are copied into locals, so
-// that the compiler need not read them again after every store.
-std::uint8_t write_frame(const Model& m, const Frame& fr, float* pos, float* nrm) {
+// mirrored into our axes and stored, (x, -y, -z). Gives the largest normal index read. The frame's
+// terms are copied into locals, so that the compiler need not read them again after every store.
+std::uint8_t write_frame(const Model& m, const Frame& fr, const StoreNormals& normals, float* pos, float* nrm) {
   const std::size_t nfile = std::size_t(m.header.num_vertices), nv = m.vertex_position.size();
   const float sx = fr.scale[0], sy = fr.scale[1], sz = fr.scale[2];
   const float tx = fr.translate[0], ty = fr.translate[1], tz = fr.translate[2];
   const auto position = [&](const std::uint8_t* q, float* out) {
     out[0] = q[0] * sx + tx;
-    out[1] = q[1] * sy + ty;
+    out[1] = -(q[1] * sy + ty);
     out[2] = -(q[2] * sz + tz);
   };
   const std::uint8_t* const verts = fr.verts;
   std::uint8_t most = 0;
   for (std::size_t v = 0; v < nfile; ++v) position(verts + 4 * v, pos + 3 * v);
-  for (std::size_t v = 0; v < nfile; ++v) most = std::max(most, write_normal(verts + 4 * v, nrm + 3 * v));
+  for (std::size_t v = 0; v < nfile; ++v) most = std::max(most, write_normal(normals, verts + 4 * v, nrm + 3 * v));
   for (std::size_t v = nfile; v < nv; ++v) {
     const std::uint8_t* q = verts + 4 * std::size_t(m.vertex_position[v]);
     position(q, pos + 3 * v);
-    most = std::max(most, write_normal(q, nrm + 3 * v));
+    most = std::max(most, write_normal(normals, q, nrm + 3 * v));
   }
   return most;
 }
 
-// Rows written as (x, y, -z) become the file's point (x, y, z) passed through the turn, again as
-// (x, y, -z). A pass of its own over rows already written, so that the compiler vectorises it: in
+// Rows stored as (x, y, -z) become the point (x, y, z) passed through the turn, stored again. A pass of its own over rows already written, so that the compiler vectorises it: in
 // the loop that reads the frame's bytes it would have to spread each byte over three lanes, and
 // does not. The turn is copied into a local, so that the stores cannot be taken to change it.
 void turn_rows(const Matrix& turn, float f, float* pos, std::size_t rows) {
@@ -289,10 +320,11 @@ bool WriteFrameStores(const Model& m, const Matrix* turn, VertexArray& pos, Vert
     float* const p = GrowUnwritten(pos, rows * 3);
     float* const n = GrowUnwritten(nrm, rows * 3);
     const float f = turn ? 1.0f / turn->ColumnSum() : 1.0f;
+    const StoreNormals normals = store_normals(turn, f);
     std::uint8_t most = 0;
     for (std::size_t k = 0; k < m.frames.size(); ++k) {
       const std::size_t at = 3 * k * nv;
-      most = std::max(most, write_frame(m, m.frames[k], p + at, n + at));
+      most = std::max(most, write_frame(m, m.frames[k], normals, p + at, n + at));
       if (turn) turn_rows(*turn, f, p + at, nv);
     }
     ok = most < kNormalCount;

@@ -27,6 +27,12 @@ constexpr int kNormalCount = 162;
 // Triangles address vertices with 16-bit numbers, and a surface holds no more.
 constexpr int kMaxVertices = 65536;
 
+// The 3x3 part, row by row, of the turn that stands a model up once it is mirrored into our axes:
+// the file's z (up) becomes y, its x stays x. Every road turns by it unless a program sets another.
+constexpr float kStartTurn[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+// kStartTurn as a matrix, no translation.
+Matrix StartTurn();
+
 // The format's normals, three floats (x, y, z) an entry, in the published order.
 extern const float kNormals[kNormalCount * 3];
 
@@ -104,9 +110,11 @@ struct Fill {
   float value;
 };
 
-// Fills pos and nrm with every frame's store, frame after frame: for each surface vertex the
-// position (x, y, -z) of its file position, passed through turn first when one is given (as
-// TransformVec of a point), and the normal (nz, ny, -nx) of its table entry. Each ends up holding
+// Fills pos and nrm with every frame's store, frame after frame. The file's axes are right-handed
+// and ours left-handed: each file position (x, y, z) is mirrored into ours as (x, -y, z), so that a
+// figure's right hand stays its right, then passed through turn when one is given (as TransformVec
+// of a point), and stored as vertices are, (x, y, -z). Each vertex's table normal takes the same
+// mirror and turn (the turn's inverse transpose, kept to unit length). Each ends up holding
 // frames x surface vertices x 3 floats, or surface vertices x 3 zeros when there is no frame; each
 // fill's array holds its count of its value. The normal index of every frame vertex is checked
 // here, as it is read: false when one is past the table, and then the arrays hold nothing to use.

@@ -22,7 +22,7 @@ Mesh* BuildMesh(const Model& model, Stores& stores, Builder& builder) {
 
   // The index array grown once.
   readers::AppendTriangles(*s, model.corners.size(),
-                           [&](std::size_t t, int k) { return model.corners[t][std::size_t(2 - k)]; });
+                           [&](std::size_t t, int k) { return model.corners[t][std::size_t(k)]; });
   s->vert_tex_coords0.resize(nv * 2);
   for (std::size_t v = 0; v < nv; ++v) {
     s->vert_tex_coords0[v * 2] = model.VertexU(v);

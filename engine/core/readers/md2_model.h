@@ -34,8 +34,8 @@ struct Stores {
   VertexArray pos, nrm, col, tex1;
 };
 
-// Builds the model's mesh from its stores: the triangles as AddTriangle(c[2], c[1], c[0]) for each
-// triangle's corners c, the first texture coordinates, a weight a frame on the animation surface
+// Builds the model's mesh from its stores: the triangles as AddTriangle(c[0], c[1], c[2]) for each
+// triangle's corners c (the stores are mirrored, so the file's order faces out), the first texture coordinates, a weight a frame on the animation surface
 // and one animation sequence over the frames; the mesh's surface count is -1, as an MD2 model's
 // is. Its bounds are left for the layer to reset.
 Mesh* BuildMesh(const Model& model, Stores& stores, Builder& builder);

@@ -48,11 +48,13 @@ Mesh* LoadMD2Mesh(const std::string& file, Entity* parent_ent) {
       model.header.ident != md2::kMagic || model.header.version != md2::kVersion)
     return nullptr;
   // The frames are written before anything is made, so a bad normal index leaves nothing behind.
-  // Colours are white and second coordinates 0 throughout, the arrays as large as the frames'.
+  // Colours are white and second coordinates 0 throughout, the arrays as large as the frames'. The
+  // model stands as the object layer's reader stands it by its axis matrix's start.
   const std::size_t nv = model.vertex_position.size(), nf = model.frames.size();
   const std::size_t stored = std::max<std::size_t>(nf, 1) * nv;
   md2::Stores stores;
-  if (!md2::WriteFrameStores(model, nullptr, stores.pos, stores.nrm,
+  static const Matrix turn = md2::StartTurn();
+  if (!md2::WriteFrameStores(model, &turn, stores.pos, stores.nrm,
                              {{&stores.col, stored * 4, nf > 0 ? 1.0f : 0.0f}, {&stores.tex1, stored * 2, 0.0f}}))
     return nullptr;
   CoreBuilder make(parent_ent);

@@ -22,13 +22,19 @@ inline GrowArrays<VertexArray, 5> VertexArrays(Surface& s, std::size_t keep, std
       keep, rows, room);
 }
 
-// The little-endian float at p (which need not be aligned).
-inline float LittleFloat(const std::uint8_t* p) {
+// The little-endian 32-bit word at p (which need not be aligned).
+inline std::uint32_t LittleU32(const std::uint8_t* p) {
   std::uint32_t u;
   if constexpr (std::endian::native == std::endian::little)
     std::memcpy(&u, p, 4);
   else
     u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return u;
+}
+
+// The little-endian float at p (which need not be aligned).
+inline float LittleFloat(const std::uint8_t* p) {
+  const std::uint32_t u = LittleU32(p);
   float f;
   std::memcpy(&f, &u, 4);
   return f;

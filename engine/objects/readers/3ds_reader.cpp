@@ -58,7 +58,7 @@ class ObjectBuilder : public m3ds::Builder {
     mesh_ = new_child_mesh(root_, name);
     return TSurface::GetInstance(mesh_->CreateSurface());
   }
-  void CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) override;
+  void CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work, const m3ds::Smoothing& smoothing) override;
   Surface* MakeGroupSurface(const std::string* name, bool first) override;
   void PaintGroup(int brush) override {
     for (const auto& s : group_) s->PaintSurface(brushes_[std::size_t(brush)]);
@@ -137,16 +137,16 @@ ObjectBuilder::~ObjectBuilder() {
 
 // A triangle mesh left without faces goes. What stays is finished once the walk ends, the object
 // mesh as the meshes that are no material group's, the group meshes as group meshes.
-void ObjectBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work) {
+void ObjectBuilder::CloseTriMesh(Surface& surface, m3ds::SurfaceWork& work, const m3ds::Smoothing& smoothing) {
   if (surface.no_tris == 0) {
     mesh_->FreeEntity();
     mesh_ = nullptr;
   } else {
-    for (Surface* s : mesh_->mesh()->surf_list) work.Add([s] { s->UpdateNormals(); });
+    for (Surface* s : mesh_->mesh()->surf_list) work.Add([s, &smoothing] { smoothing.Normals(*s); });
   }
   for (; groups_finished_ < group_meshes_.size(); ++groups_finished_) {
     const auto& matrix = group_matrices_[groups_finished_];
-    m3ds::FinishMesh(group_meshes_[groups_finished_], matrix ? &*matrix : nullptr, work);
+    m3ds::FinishMesh(group_meshes_[groups_finished_], matrix ? &*matrix : nullptr, work, smoothing);
   }
 }
 

@@ -117,6 +117,8 @@ class Anim3DSLoad {
   std::vector<std::shared_ptr<TTexture>> loaded_;
   bool succeeded_ = false;
   // The object meshes' surface work, done once the walk ends.
+  // The smoothing groups of the surfaces made, for the work that gives them their normals.
+  m3ds::Smoothing smoothing_;
   m3ds::SurfaceWork finish_;
 };
 
@@ -194,6 +196,9 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     return s;
   };
   std::optional<std::array<float, 12>> matrix;
+  // The surface's smoothing groups, a word a triangle, when the file has a list.
+  std::vector<std::uint32_t> groups;
+  bool smoothed = false;
   walk(end, [&](const Chunk& c) {
     switch (c.id) {
       case m3ds::kVertexList: {
@@ -207,10 +212,18 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
       case m3ds::kFaceList: {
         const m3ds::ListBytes faces = m3ds::ReadFaceList(in_);
         Surface* t = surface();
+        const std::size_t base = std::size_t(std::max(t->no_tris, 0));
         m3ds::AppendFaces(*t, faces, true);
+        groups.resize(std::size_t(t->no_tris), ~std::uint32_t(0));
         Log("    CHUNK_FACELIST: " + std::to_string(faces.count));
         in_.SetLimit(in_.Size());
         walk(c.end, [&](const Chunk& sub) {
+          if (sub.id == m3ds::kSmoothList) {
+            const m3ds::ListBytes words = m3ds::ReadSmoothList(in_);
+            for (std::size_t i = 0; i < std::min(words.count, groups.size() - base); ++i)
+              groups[base + i] = readers::LittleU32(words.bytes + 4 * i);
+            smoothed = true;
+          }
           if (sub.id != m3ds::kFaceMatList) return;
           Log("     CHUNK_FACEMATLIST");
           parse_face_mat_list(t, h);
@@ -232,8 +245,9 @@ void Anim3DSLoad::parse_trimesh(const std::shared_ptr<TMesh>& mesh, std::size_t 
     }
   });
   if (matrix) matrices_[mesh.get()] = *matrix;
+  if (smoothed && s) smoothing_.Add(s, groups);
   // The mesh is done: it is finished once the walk ends.
-  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr, finish_);
+  m3ds::FinishMesh(mesh, matrix ? &*matrix : nullptr, finish_, smoothing_);
 }
 
 // The whole surface takes the material; the face numbers are stepped over.

@@ -58,10 +58,11 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags) {
 
 // Without Mesh_Transform the vertices stay as they are, so the inverse is neither made nor held
 // by the surfaces' jobs.
-void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work) {
+void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work,
+                const Smoothing& smoothing) {
   Mesh* core = mesh->mesh();
   if (TGlobal3D::Mesh_Transform <= 0) {
-    for (Surface* s : core->surf_list) work.Add([s] { s->UpdateNormals(); });
+    for (Surface* s : core->surf_list) work.Add([s, &smoothing] { smoothing.Normals(*s); });
     core->cull_radius = 0;
     return;
   }
@@ -73,13 +74,13 @@ void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>*
     m.GetInverse(inverse);
   }
   for (Surface* s : core->surf_list) {
-    work.Add([s, inverse] {
+    work.Add([s, inverse, &smoothing] {
       for (int i = 0; i < s->no_verts; ++i) {
         float x = s->VertexX(i), y = s->VertexY(i), z = s->VertexZ(i);
         inverse.TransformVec(x, y, z, 1);
         s->VertexCoords(i, x, y, z);
       }
-      s->UpdateNormals();
+      smoothing.Normals(*s);
     });
   }
   core->cull_radius = 0;

@@ -14,6 +14,7 @@ class TTexture;
 namespace m3ds {
 
 class SurfaceWork;
+class Smoothing;
 
 // Makes a folder current for the length of a read and puts the old one back on every way out.
 class CurrentDirScope {
@@ -46,8 +47,10 @@ std::shared_ptr<TTexture> LoadMapTexture(const std::string& path, int flags);
 
 // With the settings' Mesh_Transform above 0, moves every vertex of the mesh by the inverse of the
 // matrix (four rows of three; none: identity); then the normals of each surface are recomputed
-// and the cull radius becomes 0. The surfaces' work is held by work, each surface a job.
-void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work);
+// (by smoothing, which lasts until the work is done) and the cull radius becomes 0. The surfaces'
+// work is held by work, each surface a job.
+void FinishMesh(const std::shared_ptr<TMesh>& mesh, const std::array<float, 12>* matrix, SurfaceWork& work,
+                const Smoothing& smoothing);
 
 // The flags a load gives its textures: -1 stands for the settings' Texture_Flags.
 int TextureFlags(int flags);

@@ -56,12 +56,7 @@ void log_header(const md2::Header& h) {
 const Matrix* axis_turn() {
   const std::shared_ptr<TMatPtr>& axes = TGlobal3D::Matrix_MD2;
   if (axes) return TMatPtr::GetInstance(axes);
-  static const Matrix start = [] {
-    Matrix m;
-    for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 3; ++col) m.grid[row][col] = TGlobal3D::kMatrixMD2Start[row * 3 + col];
-    return m;
-  }();
+  static const Matrix start = md2::StartTurn();
   return &start;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/core/readers/md2_format.h"
 #include "engine/objects/registry/handle_registry.h"
 
 namespace platform {
@@ -43,8 +44,8 @@ class TGlobal3D {
   static std::shared_ptr<TMatPtr> Matrix_3DS;      // applied by the 3DS readers
   static std::shared_ptr<TMatPtr> Matrix_MD2;      // applied by the MD2 reader
   // The 3x3 part, row by row, that Matrix_MD2 starts with: the file's z up becomes y. Before a
-  // display opening makes the matrix, the MD2 reader turns by it.
-  static constexpr float kMatrixMD2Start[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  // display opening makes the matrix, the MD2 reader turns by it, as the core's reader always does.
+  static constexpr const float* kMatrixMD2Start = md2::kStartTurn;
 
   // Handles of the core's six collision helper pivots, made by the first UpdateWorld.
   static int pivots_exist;

@@ -32,7 +32,7 @@ class RecordingBuilder : public m3ds::Builder {
     calls.push_back("trimesh " + (name ? *name : std::string("-")));
     return surface();
   }
-  void CloseTriMesh(Surface& s, m3ds::SurfaceWork&) override { calls.push_back("close " + std::to_string(s.no_tris)); }
+  void CloseTriMesh(Surface& s, m3ds::SurfaceWork&, const m3ds::Smoothing&) override { calls.push_back("close " + std::to_string(s.no_tris)); }
   Surface* MakeGroupSurface(const std::string* name, bool first) override {
     calls.push_back(std::string(first ? "group " : "more ") + (name ? *name : std::string("-")));
     return surface();

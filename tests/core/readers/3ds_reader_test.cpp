@@ -22,7 +22,7 @@ Mesh* load(const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
   return Load3DSMesh(dir.Put("model.3ds", bytes), nullptr);
 }
 
-TEST(Reader3DSCore, TwoObjectsGiveOneUnnamedMeshWithTheFileCoordinates) {
+TEST(Reader3DSCore, TwoObjectsGiveOneUnnamedMeshWithTheFileCoordinatesMirroredInZ) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   m3dsw::Model model;
@@ -37,12 +37,14 @@ TEST(Reader3DSCore, TwoObjectsGiveOneUnnamedMeshWithTheFileCoordinates) {
   ASSERT_EQ(s->no_verts, 3);
   EXPECT_FLOAT_EQ(s->VertexX(0), 1);
   EXPECT_FLOAT_EQ(s->VertexY(0), 2);
-  EXPECT_FLOAT_EQ(s->VertexZ(0), 3);
+  EXPECT_FLOAT_EQ(s->VertexZ(0), -3);
   ASSERT_EQ(s->no_tris, 1);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(s->TriangleVertex(0, k), k);
+  // Mirrored, the face's corners are taken the other way round, so that its front stays its front.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(s->TriangleVertex(0, k), 2 - k);
+  // The file's v runs up the picture, ours down: (0.25, 0.75) is (0.25, 0.25).
   for (int set = 0; set < 2; ++set) {
     EXPECT_FLOAT_EQ(s->VertexU(0, set), 0.25f);
-    EXPECT_FLOAT_EQ(s->VertexV(0, set), -0.75f);
+    EXPECT_FLOAT_EQ(s->VertexV(0, set), 0.25f);
   }
   // Normals are computed: the face (1,2,3) (4,5,6) (7,8,10) lies in a plane, not at zero.
   EXPECT_GT(s->VertexNX(0) * s->VertexNX(0) + s->VertexNY(0) * s->VertexNY(0) + s->VertexNZ(0) * s->VertexNZ(0), 0.5f);
@@ -66,8 +68,8 @@ TEST(Reader3DSCore, MaterialGroupsTakeTheirFacesAway) {
   ASSERT_EQ(m->CountSurfaces(), 2);
   Surface* kept = m->GetSurface(1);
   ASSERT_EQ(kept->no_tris, 2);
-  EXPECT_EQ(kept->TriangleVertex(0, 1), 1);  // face 0
-  EXPECT_EQ(kept->TriangleVertex(1, 0), 0);  // face 2
+  EXPECT_EQ(kept->TriangleVertex(0, 1), 1);  // face 0, (0, 1, 2) taken as (2, 1, 0)
+  EXPECT_EQ(kept->TriangleVertex(1, 0), 1);  // face 2, (0, 2, 1) taken as (1, 2, 0)
   EXPECT_EQ(kept->TriangleVertex(1, 1), 2);
   Surface* group = m->GetSurface(2);
   EXPECT_EQ(group->no_tris, 3);
@@ -76,10 +78,10 @@ TEST(Reader3DSCore, MaterialGroupsTakeTheirFacesAway) {
   EXPECT_FLOAT_EQ(group->brush->red, 1.0f);
   EXPECT_NEAR(group->brush->green, 127 / 255.0f, 1e-6);
   EXPECT_FLOAT_EQ(group->brush->blue, 0.0f);
-  // Face 3 was (1, 0, 2): its corners come over in order.
-  EXPECT_FLOAT_EQ(group->VertexX(0), 4);
+  // Face 3 was (1, 0, 2), taken as (2, 0, 1): its corners come over in that order.
+  EXPECT_FLOAT_EQ(group->VertexX(0), 7);
   EXPECT_FLOAT_EQ(group->VertexV(0, 0), 0);
-  EXPECT_FLOAT_EQ(group->VertexV(1, 0), -0.75f);
+  EXPECT_FLOAT_EQ(group->VertexV(1, 0), 0.25f);
   m->FreeEntity();
 
   // A material without a map shows its diffuse colour, and a group over every face leaves the
@@ -141,7 +143,7 @@ TEST(Reader3DSCore, AGroupOfMoreVerticesThanASurfaceHoldsSplitsIntoSurfacesOfOne
     EXPECT_LE(s->no_verts, Surface::kMaxVertices);
     EXPECT_EQ(s->brush->name, "red");
     tris += s->no_tris;
-    EXPECT_FLOAT_EQ(s->VertexX(s->TriangleVertex(s->no_tris - 1, 2)), 7);
+    EXPECT_FLOAT_EQ(s->VertexX(s->TriangleVertex(s->no_tris - 1, 0)), 7);
   }
   EXPECT_EQ(tris, 30000);
   EXPECT_EQ(m->GetSurface(1)->no_verts, 65535);
@@ -162,7 +164,7 @@ TEST(Reader3DSCore, CountsAreUnsigned) {
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->CountSurfaces(), 1);
   EXPECT_EQ(m->GetSurface(1)->no_verts, 40000);
-  EXPECT_EQ(m->GetSurface(1)->TriangleVertex(0, 0), 39999);
+  EXPECT_EQ(m->GetSurface(1)->TriangleVertex(0, 2), 39999);
   m->FreeEntity();
 }
 
@@ -237,3 +239,59 @@ TEST(Reader3DSCore, AFileCutAnywhereGivesNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two faces square to each other on the edge of vertices 0 and 1, then, when given, the smoothing
+// words.
+void Hinge(m3dsw::ChunkWriter& t, const std::vector<std::uint32_t>& words, bool with_list) {
+  t.Begin(0x4110);
+  t.U16(4);
+  for (float c : {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}) t.Float(c);
+  t.End();
+  t.Begin(0x4120);
+  t.U16(2);
+  for (int v : {0, 1, 2, 0, 0, 3, 1, 0}) t.U16(std::uint16_t(v));
+  if (with_list) {
+    t.Begin(0x4150);
+    for (std::uint32_t w : words) t.U32(w);
+    t.End();
+  }
+  t.End();
+}
+
+}  // namespace
+
+// Smoothing words as many as the faces split the edge the faces share no group on; fewer leave the
+// faces without a word in every group, further words are not read, and a list in a triangle mesh
+// before its face list (a second object's, after a first with a list) gives no face a group.
+TEST(Reader3DSCore, SmoothingListsOfAnyLengthGiveTheirFacesGroupsAndNoOthers) {
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> words;
+    int verts;  // of the first object's surface
+  } cases[] = {{"one a face", {1, 2}, 6}, {"too few", {1}, 4}, {"too many", {1, 2, 3, 3, 3}, 6}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    b3dtest::KeepResourceDir keep;
+    Mesh* m = load(dir, Editor([&](m3dsw::ChunkWriter& w) {
+      TriMeshChunk(w, [&](m3dsw::ChunkWriter& t) { Hinge(t, c.words, true); });
+      TriMeshChunk(w, [&](m3dsw::ChunkWriter& t) {
+        t.Begin(0x4150);
+        for (int i = 0; i < 8; ++i) t.U32(1u << i);
+        t.End();
+        Hinge(t, {}, false);
+      });
+    }));
+    ASSERT_NE(m, nullptr) << c.what;
+    ASSERT_EQ(m->CountSurfaces(), 2) << c.what;
+    EXPECT_EQ(m->GetSurface(1)->no_verts, c.verts) << c.what;
+    EXPECT_EQ(m->GetSurface(2)->no_verts, 4) << c.what;
+    for (Surface* s : m->surf_list)
+      for (int v = 0; v < s->no_verts; ++v) {
+        const float n = s->VertexNX(v) * s->VertexNX(v) + s->VertexNY(v) * s->VertexNY(v) + s->VertexNZ(v) * s->VertexNZ(v);
+        EXPECT_NEAR(n, 1.0f, 1e-5f) << c.what << " vertex " << v;
+      }
+    m->FreeEntity();
+  }
+}

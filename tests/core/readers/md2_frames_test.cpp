@@ -51,7 +51,7 @@ TEST(MD2Frames, ManyFramesGiveThePlainRulesStores) {
     ASSERT_TRUE(md2::WriteFrameStores(model, t, pos, nrm, {{&col, rows * 4, 1.0f}, {&tex, rows * 2, 0.0f}}));
     const std::string road = t ? "turned" : "plain";
     EXPECT_TRUE(same_bits(pos, want_pos)) << road;
-    EXPECT_TRUE(same_bits(nrm, want_nrm)) << road;
+    EXPECT_TRUE(md2test::near_all(nrm, want_nrm, 1e-5f)) << road;
     EXPECT_TRUE(same_bits(col, std::vector<float>(rows * 4, 1.0f))) << road;
     EXPECT_TRUE(same_bits(tex, std::vector<float>(rows * 2, 0.0f))) << road;
   }
@@ -64,7 +64,8 @@ TEST(MD2Frames, TheCoreReadersMeshHoldsThePlainRulesStores) {
   md2::Model model;
   ASSERT_EQ(md2::Parse(bytes.data(), bytes.size(), false, model), md2::Problem::kNone);
   VertexArray want_pos, want_nrm;
-  plain_stores(model, nullptr, want_pos, want_nrm);
+  const Matrix start = md2::StartTurn();
+  plain_stores(model, &start, want_pos, want_nrm);
   Mesh* m = LoadMD2Mesh(path, nullptr);
   ASSERT_NE(m, nullptr);
   const Surface& s = *m->surf_list.at(0);
@@ -72,7 +73,7 @@ TEST(MD2Frames, TheCoreReadersMeshHoldsThePlainRulesStores) {
   EXPECT_EQ(std::size_t(s.no_verts), model.vertex_position.size());
   EXPECT_EQ(s.vert_coords.size(), rows * 3);
   EXPECT_TRUE(same_bits(s.vert_coords, want_pos));
-  EXPECT_TRUE(same_bits(s.vert_norm, want_nrm));
+  EXPECT_TRUE(md2test::near_all(s.vert_norm, want_nrm, 1e-5f));
   EXPECT_TRUE(same_bits(s.vert_col, std::vector<float>(rows * 4, 1.0f)));
   EXPECT_TRUE(same_bits(s.vert_tex_coords1, std::vector<float>(rows * 2, 0.0f)));
   std::vector<float> tex0;
@@ -84,10 +85,10 @@ TEST(MD2Frames, TheCoreReadersMeshHoldsThePlainRulesStores) {
   std::vector<float> weights;
   for (int k = 0; k < kFrames; ++k) weights.push_back(float(k));
   EXPECT_TRUE(same_bits(m->anim_surf_list.at(0)->vert_weight4, weights));
-  // Each triangle made as AddTriangle(c[2], c[1], c[0]), which stores its corners in reverse.
+  // Each triangle made as AddTriangle(c[0], c[1], c[2]), which stores its corners in reverse.
   std::vector<std::uint16_t> tris;
   for (const std::array<int, 3>& c : model.corners)
-    for (const int v : c) tris.push_back(std::uint16_t(v));
+    for (int k = 2; k >= 0; --k) tris.push_back(std::uint16_t(c[std::size_t(k)]));
   EXPECT_EQ(std::vector<std::uint16_t>(s.tris.begin(), s.tris.begin() + long(std::min(s.tris.size(), tris.size()))),
             tris);
   m->FreeEntity();

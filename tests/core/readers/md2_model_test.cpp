@@ -59,7 +59,7 @@ TEST(MD2Model, BuildsOneMeshOfEveryFrameThroughTheBuilder) {
   const Surface& s = *mesh->surf_list.at(0);
   EXPECT_EQ(std::size_t(s.no_verts), nv);
   EXPECT_EQ(std::size_t(s.no_tris), model.corners.size());
-  EXPECT_EQ(s.TriangleVertex(0, 0), model.corners[0][2]);
+  EXPECT_EQ(s.TriangleVertex(0, 0), model.corners[0][0]);
   EXPECT_TRUE(md2test::same_bits(s.vert_coords, pos));
   EXPECT_EQ(s.vert_col.size(), nv * 4);
   EXPECT_FLOAT_EQ(s.vert_col[0], 0.5f);

@@ -78,32 +78,34 @@ TEST(MD2ReaderCore, TheSampleComesBackAsWritten) {
   // of its own, number 4.
   EXPECT_EQ(s.no_verts, 5);
   ASSERT_EQ(s.no_tris, 4);
-  // Added as (c, b, a), stored reversed: the file's order.
+  // Added in the file's order (a, b, c), stored reversed.
   EXPECT_EQ(std::vector<std::uint16_t>(s.tris.begin(), s.tris.begin() + 12),
-            (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 4}));
-  EXPECT_EQ(s.TriangleVertex(0, 0), 2);
+            (std::vector<std::uint16_t>{2, 1, 0, 3, 2, 0, 1, 3, 0, 4, 3, 1}));
+  EXPECT_EQ(s.TriangleVertex(0, 0), 0);
 
-  // Three frames of five vertices: x, y, -z of (byte * scale + translate).
+  // Three frames of five vertices: the file's (x, y, z) of (byte * scale + translate) stands as our
+  // (x, z, y), stored (x, z, -y).
   ASSERT_EQ(s.vert_coords.size(), 45u);
   const struct {
     int frame, vertex;
     float x, y, z;  // stored
-  } positions[] = {{0, 1, 117.5f, 0, -25}, {0, 2, -9.5f, 2, -11}, {1, 1, 372.5f, 1, -25},
-                   {2, 3, 15, 22, -65},    {2, 0, -10, 2, -5}};
+  } positions[] = {{0, 1, 117.5f, 25, 0}, {0, 2, -9.5f, 11, -2}, {1, 1, 372.5f, 25, -1},
+                   {2, 3, 15, 65, -22},    {2, 0, -10, 5, -2}};
   for (const auto& c : positions) {
     const std::size_t i = std::size_t(c.frame * 5 + c.vertex) * 3;
     EXPECT_NEAR(s.vert_coords[i], c.x, kEps) << c.frame << " " << c.vertex;
     EXPECT_NEAR(s.vert_coords[i + 1], c.y, kEps) << c.frame << " " << c.vertex;
     EXPECT_NEAR(s.vert_coords[i + 2], c.z, kEps) << c.frame << " " << c.vertex;
   }
-  // Normals z, y, -x of the table entry: entry 0 for vertex 0, entry 161 for vertex 2.
+  // Normals turned as the positions are, stored (x, z, -y) of the table entry: entry 0 for vertex
+  // 0, entry 161 for vertex 2.
   ASSERT_EQ(s.vert_norm.size(), 45u);
-  EXPECT_NEAR(s.vert_norm[0], 0.850651f, kEps);
-  EXPECT_NEAR(s.vert_norm[1], 0.0f, kEps);
-  EXPECT_NEAR(s.vert_norm[2], 0.525731f, kEps);
-  EXPECT_NEAR(s.vert_norm[6], -0.425325f, kEps);
-  EXPECT_NEAR(s.vert_norm[7], -0.587785f, kEps);
-  EXPECT_NEAR(s.vert_norm[8], 0.688191f, kEps);
+  EXPECT_NEAR(s.vert_norm[0], -0.525731f, kEps);
+  EXPECT_NEAR(s.vert_norm[1], 0.850651f, kEps);
+  EXPECT_NEAR(s.vert_norm[2], 0.0f, kEps);
+  EXPECT_NEAR(s.vert_norm[6], -0.688191f, kEps);
+  EXPECT_NEAR(s.vert_norm[7], -0.425325f, kEps);
+  EXPECT_NEAR(s.vert_norm[8], 0.587785f, kEps);
   // Each vertex has the coordinates of its corners: vertex 2 entry 2, the seam vertex 4 entry 3.
   const float uv[5][2] = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {1, 1}, {1, 1}};
   for (int v = 0; v < 5; ++v) {
@@ -156,15 +158,15 @@ TEST(MD2ReaderCore, FramesAndVerticesSizeTheArraysAndTheSequence) {
 }
 
 TEST(MD2ReaderCore, TheRemainingFrameVertexComesFromTheByteAndTheTranslate) {
-  // Frame k of the grid: vertex i at bytes (i, k, i + k) with unit scale.
+  // Frame k of the grid: vertex i at bytes (i, k, i + k) with unit scale, stored (x, z, -y).
   TempDir dir;
   Mesh* m = load(dir, md2w::Write(md2w::Grid(10, 50)));
   ASSERT_NE(m, nullptr);
   const Surface& s = *m->surf_list[0];
   const std::size_t i = (7 * 50 + 20) * 3;
   EXPECT_FLOAT_EQ(s.vert_coords[i], 20.0f);
-  EXPECT_FLOAT_EQ(s.vert_coords[i + 1], 7.0f);
-  EXPECT_FLOAT_EQ(s.vert_coords[i + 2], -27.0f);
+  EXPECT_FLOAT_EQ(s.vert_coords[i + 1], 27.0f);
+  EXPECT_FLOAT_EQ(s.vert_coords[i + 2], -7.0f);
   m->FreeEntity();
 }
 

@@ -3,13 +3,17 @@
 // choice between them, and input they must refuse without leaving anything behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
 #include "engine/objects/tarnel.h"
+#include "engine/objects/world/global3d.h"
 #include "engine/objects/readers/3ds_reader.h"
 #include "engine/core/readers/3ds_reader.h"
 #include "platform/filesystem.h"
@@ -63,22 +67,21 @@ std::string child_names(const std::shared_ptr<TMesh>& root) {
   return s;
 }
 
-std::string corner(const Surface* s, int tri, int k, float z_sign) {
+std::string corner(const Surface* s, int tri, int k) {
   const int v = s->TriangleVertex(tri, k);
   std::ostringstream o;
-  o << s->VertexX(v) << "," << s->VertexY(v) << "," << z_sign * s->VertexZ(v);
+  o << s->VertexX(v) << "," << s->VertexY(v) << "," << s->VertexZ(v);
   return o.str();
 }
 
-// Every triangle as its corners' positions and the material it is painted with. The object
-// layer's readers turn z and reverse the corners; turned back, they must give the core's model.
-std::string triangles(const std::vector<Surface*>& surfs, bool object_layer) {
+// Every triangle as its corners' positions and the material it is painted with.
+std::string triangles(const std::vector<Surface*>& surfs) {
   std::ostringstream o;
   for (const Surface* s : surfs) {
     const Brush& b = *s->brush;
     o << "surface " << b.name << " " << b.red << "," << b.green << "," << b.blue << "\n";
     for (int t = 0; t < s->no_tris; ++t) {
-      for (int k = 0; k < 3; ++k) o << " " << corner(s, t, object_layer ? 2 - k : k, object_layer ? -1.0f : 1.0f);
+      for (int k = 0; k < 3; ++k) o << " " << corner(s, t, k);
       o << "\n";
     }
   }
@@ -111,8 +114,9 @@ TEST_F(Readers3DS, TheStaticAndTheCoreReaderBuildTheSameTrianglesAndMaterials) {
     Mesh* core = Load3DSMesh(path, nullptr);
     ASSERT_NE(s, nullptr) << name;
     ASSERT_NE(core, nullptr) << name;
-    const std::string expected = triangles(core->surf_list, false);
-    EXPECT_EQ(triangles(surfaces_under(s), true), expected) << name;
+    // Both mirror z into our axes and take the corners the other way round.
+    const std::string expected = triangles(core->surf_list);
+    EXPECT_EQ(triangles(surfaces_under(s)), expected) << name;
     EXPECT_NE(expected.find("surface"), std::string::npos) << name;
     s->FreeEntity();
     core->FreeEntity();
@@ -208,7 +212,7 @@ std::string describe(const Loaded& l, Reader r, int row) {
     case 1: o << (r == kCore ? "" : child_names(r == kStatic ? l.s : l.a)); break;
     case 2: o << surfs.size(); break;
     case 3:
-      for (int k = 0; k < 3; ++k) o << (k ? " " : "") << corner(surfs[0], 0, k, 1);
+      for (int k = 0; k < 3; ++k) o << (k ? " " : "") << corner(surfs[0], 0, k);
       break;
     case 4: o << surfs[0]->brush->red * 255 << "," << surfs[0]->brush->green * 255 << "," << surfs[0]->brush->blue * 255; break;
     case 5: o << surfs[0]->brush->shine; break;
@@ -241,8 +245,8 @@ TEST_F(Readers3DS, WhatTheReadersDoDifferently) {
       // Each group a mesh of the object's name; the object's own mesh, left without faces, goes.
       {"meshes under the root", {"obj,obj", "obj", ""}},
       {"surfaces", {"2", "1", "2"}},
-      // z turned and corners reversed in the object layer, the file's own in the core.
-      {"first triangle's corners", {"7,8,-10 4,5,-6 1,2,-3", "7,8,-10 4,5,-6 1,2,-3", "1,2,3 4,5,6 7,8,10"}},
+      // z mirrored and corners reversed by every reader.
+      {"first triangle's corners", {"7,8,-10 4,5,-6 1,2,-3", "7,8,-10 4,5,-6 1,2,-3", "7,8,-10 4,5,-6 1,2,-3"}},
       // Without a map a material shows its diffuse colour; the hierarchical reader paints the
       // whole surface with the last group's.
       {"first surface's colour", {"255,127,0", "0,0,255", "255,127,0"}},
@@ -471,3 +475,127 @@ TEST_F(Readers3DS, AFileCutAnywhereLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file on each of the three readers, the surfaces with triangles given to check, then freed.
+void each_reader(const std::string& path, const std::function<void(const char*, const std::vector<Surface*>&)>& check) {
+  for (const char* reader : {"static", "hierarchical", "core"}) {
+    std::shared_ptr<TMesh> root;
+    Mesh* core = nullptr;
+    std::vector<Surface*> surfs;
+    if (reader[0] == 'c') {
+      core = Load3DSMesh(path, nullptr);
+      ASSERT_NE(core, nullptr);
+      surfs = core->surf_list;
+    } else {
+      root = reader[0] == 's' ? load_static(path) : load_anim(path);
+      ASSERT_NE(root, nullptr) << reader;
+      surfs = surfaces_under(root);
+    }
+    std::erase_if(surfs, [](const Surface* s) { return s->no_tris <= 0; });
+    check(reader, surfs);
+    if (root) root->FreeEntity();
+    if (core) core->FreeEntity();
+  }
+}
+
+// The least dot product of a corner's normal with its triangle's own unit normal, over them all.
+float least_dot(const std::vector<Surface*>& surfs) {
+  float least = 2;
+  for (Surface* s : surfs)
+    for (int t = 0; t < s->no_tris; ++t) {
+      const float nx = s->TriangleNX(t), ny = s->TriangleNY(t), nz = s->TriangleNZ(t);
+      const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+      for (int k = 0; k < 3; ++k) {
+        const int v = s->TriangleVertex(t, k);
+        least = std::min(least, (s->VertexNX(v) * nx + s->VertexNY(v) * ny + s->VertexNZ(v) * nz) / length);
+      }
+    }
+  return least;
+}
+
+}  // namespace
+
+// A cube's sides, two faces each: with a smoothing group a side, every corner takes its own side's
+// normal (the shared corners split); with no group (0) each face is flat; all in one group, or
+// with no list, the corners are smoothed over the sides they join. Half the faces go to a material
+// group, so that the triangle mesh's surface and a group's surface are both seen.
+TEST_F(Readers3DS, SmoothingGroupsGiveHardEdgesWhereFacesShareNone) {
+  const float centre[3] = {0, 0, 0};
+  m3dsw::Model model;
+  model.materials = {m3dstest::Coloured("red", 1, 0, 0)};
+  m3dsw::Object cube = m3dsw::Cube("box", 2, centre);
+  cube.groups = {{"red", {0, 1, 2, 3, 4, 5}}};
+  std::vector<std::uint32_t> sides;
+  for (int f = 0; f < 12; ++f) sides.push_back(1u << (f / 2));
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> groups;
+    bool flat;
+  } cases[] = {
+      {"a group a side", sides, true},
+      {"no groups", std::vector<std::uint32_t>(12, 0), true},
+      {"one group", std::vector<std::uint32_t>(12, 1), false},
+      {"no list", {}, false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    cube.smoothing = c.groups;
+    model.objects = {cube};
+    each_reader(dir.Put("box.3ds", m3dsw::Write(model)), [&](const char* reader, const std::vector<Surface*>& surfs) {
+      // The hierarchical reader paints the whole object with the material: one surface.
+      ASSERT_EQ(surfs.size(), reader[0] == 'h' ? 1u : 2u) << c.what << ", " << reader;
+      if (c.flat)
+        EXPECT_GT(least_dot(surfs), 0.999f) << c.what << ", " << reader;
+      else
+        EXPECT_LT(least_dot(surfs), 0.9f) << c.what << ", " << reader;
+    });
+  }
+}
+
+// The file's v runs up the picture, ours down: (0.25, 0.75) is our (0.25, 0.25), in both sets.
+TEST_F(Readers3DS, TextureCoordinatesRunDownThePicture) {
+  m3dsw::Model model;
+  model.objects = {m3dstest::Triangle()};
+  TempDir dir;
+  each_reader(dir.Put("uv.3ds", m3dsw::Write(model)), [&](const char* reader, const std::vector<Surface*>& surfs) {
+    ASSERT_EQ(surfs.size(), 1u) << reader;
+    const Surface& s = *surfs[0];
+    const float want[3][2] = {{0.25f, 0.25f}, {0, 1}, {1, 0}};  // the file's (0.25, 0.75), (0, 0), (1, 1)
+    for (int set = 0; set < 2; ++set)
+      for (int v = 0; v < 3; ++v) {
+        EXPECT_FLOAT_EQ(s.VertexU(v, set), want[v][0]) << reader << " vertex " << v << " set " << set;
+        EXPECT_FLOAT_EQ(s.VertexV(v, set), want[v][1]) << reader << " vertex " << v << " set " << set;
+      }
+  });
+}
+
+// A model standing on the file's z (up) lies along our -z on every road, its file y our y; a turn
+// of pitch 90 stands it up, its file y then our z.
+TEST_F(Readers3DS, AModelStandingInTheFileStandsUpTurnedByPitch) {
+  m3dsw::Model model;
+  m3dsw::Object o = m3dstest::Triangle();
+  o.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 2, 5}};
+  model.objects = {o};
+  TempDir dir;
+  const std::string path = dir.Put("stand.3ds", m3dsw::Write(model));
+  objtest::KeepInt keep(TGlobal3D::Mesh_Loader);
+  for (const int library : {0, 1}) {
+    LibraryMeshes(library);
+    std::shared_ptr<TMesh> m = LoadMesh(path);
+    ASSERT_NE(m, nullptr) << library;
+    ASSERT_EQ(CountSurfaces(m), 1) << library;
+    const SurfH s = GetSurface(m, 1);
+    int tip = 0;
+    while (tip < 3 && !(VertexX(s, tip) == 0.0f && VertexY(s, tip) == 2.0f)) ++tip;
+    ASSERT_LT(tip, 3) << library;
+    EXPECT_FLOAT_EQ(VertexZ(s, tip), -5) << library;
+    RotateEntity(m, 90, 0, 0);
+    TFormPoint(VertexX(s, tip), VertexY(s, tip), VertexZ(s, tip), m, nullptr);
+    EXPECT_NEAR(TFormedX(), 0, 1e-4f) << library;
+    EXPECT_NEAR(TFormedY(), 5, 1e-4f) << library;
+    EXPECT_NEAR(TFormedZ(), 2, 1e-4f) << library;
+    m->FreeEntity();
+  }
+}

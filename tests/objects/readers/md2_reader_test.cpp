@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/mesh/mesh.h"
@@ -33,7 +37,7 @@ class MD2Reader : public objtest::ObjectsTest {};
 
 Mesh* core_of(const std::shared_ptr<TMesh>& m) { return m ? m->mesh() : nullptr; }
 
-TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnAxes) {
+TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesCoordinatesAndNormals) {
   TempDir dir;
   const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
   std::shared_ptr<TMesh> object = LoadMD2(path);
@@ -50,19 +54,13 @@ TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnA
   EXPECT_EQ(os.tris, cs.tris);
   EXPECT_EQ(os.vert_tex_coords0, cs.vert_tex_coords0);
   EXPECT_EQ(os.vert_norm, cs.vert_norm);
-  // The core stores (x, y, -z) of the file's axes; the object layer, through the default axis
-  // matrix, (x, z, y).
-  ASSERT_EQ(os.vert_coords.size(), cs.vert_coords.size());
-  for (std::size_t i = 0; i + 2 < cs.vert_coords.size(); i += 3) {
-    EXPECT_NEAR(os.vert_coords[i], cs.vert_coords[i], kEps) << i / 3;
-    EXPECT_NEAR(os.vert_coords[i + 1], -cs.vert_coords[i + 2], kEps) << i / 3;
-    EXPECT_NEAR(os.vert_coords[i + 2], cs.vert_coords[i + 1], kEps) << i / 3;
-  }
+  // Both turn the model by the object layer's default axis matrix.
+  EXPECT_EQ(os.vert_coords, cs.vert_coords);
   // Frame 0's vertex 2, bytes (1, 2, 3) under scale (0.5, 1, 2) and translate (-10, 0, 5), lies at
-  // (-9.5, 2, 11) in the file's axes.
+  // (-9.5, 2, 11) in the file's axes: at our (-9.5, 11, 2), stored (-9.5, 11, -2).
   EXPECT_NEAR(os.vert_coords[6], -9.5f, kEps);
   EXPECT_NEAR(os.vert_coords[7], 11.0f, kEps);
-  EXPECT_NEAR(os.vert_coords[8], 2.0f, kEps);
+  EXPECT_NEAR(os.vert_coords[8], -2.0f, kEps);
   for (const Mesh* m : {o, core}) {
     // Four positions, one of them on a texture seam: five vertices.
     const Surface& a = *m->anim_surf_list[0];
@@ -98,13 +96,14 @@ TEST_F(MD2Reader, BothReadersGiveTheSameFramesTrianglesAndCoordinatesInTheirOwnA
 TEST_F(MD2Reader, TheObjectReaderFollowsTheAxisMatrix) {
   TempDir dir;
   const std::string path = dir.Put("sample.md2", md2w::Write(md2w::Sample()));
-  MatrixMD2(1, 0, 0, 0, 1, 0, 0, 0, 1);  // no turn: file axes as they are
+  MatrixMD2(1, 0, 0, 0, 1, 0, 0, 0, 1);  // no turn: the file's axes, only mirrored into ours
   std::shared_ptr<TMesh> m = LoadMD2(path);
   MatrixMD2(1, 0, 0, 0, 0, 1, 0, -1, 0);  // the default back
   ASSERT_NE(m, nullptr);
   const Surface& s = *m->mesh()->surf_list[0];
+  // The file's (-9.5, 2, 11) is our (-9.5, -2, 11), stored (-9.5, -2, -11).
   EXPECT_NEAR(s.vert_coords[6], -9.5f, kEps);
-  EXPECT_NEAR(s.vert_coords[7], 2.0f, kEps);
+  EXPECT_NEAR(s.vert_coords[7], -2.0f, kEps);
   EXPECT_NEAR(s.vert_coords[8], -11.0f, kEps);
   m->FreeEntity();
 }
@@ -269,7 +268,7 @@ TEST_F(MD2Reader, ManyFramesGiveThePlainRulesStoresThroughTheAxisMatrix) {
     ASSERT_NE(m, nullptr) << from_memory;
     const Surface& s = *m->mesh()->surf_list.at(0);
     EXPECT_TRUE(md2test::same_bits(s.vert_coords, want_pos)) << from_memory;
-    EXPECT_TRUE(md2test::same_bits(s.vert_norm, want_nrm)) << from_memory;
+    EXPECT_TRUE(md2test::near_all(s.vert_norm, want_nrm, 1e-5f)) << from_memory;
     EXPECT_EQ(s.vert_col, std::vector<float>(std::size_t(s.no_verts) * 4, 0.0f)) << from_memory;
     EXPECT_EQ(m->mesh()->name, "walk0");
     m->FreeEntity();
@@ -298,3 +297,126 @@ TEST_F(MD2Reader, AFileCutInItsTablesRaisesTheReadPastTheEnd) {
 }
 
 }  // namespace
+
+// Every road an MD2 model takes: the object layer's reader (LoadMD2, and the chain's LoadAnimMesh
+// and LoadMesh), and the core's reader (the chain after LibraryMeshes(1), and LoadMD2Mesh).
+std::vector<std::pair<std::string, std::shared_ptr<TMesh>>> every_road(const std::string& path) {
+  std::vector<std::pair<std::string, std::shared_ptr<TMesh>>> out;
+  out.emplace_back("LoadMD2", LoadMD2(path));
+  KeepInt keep(TGlobal3D::Mesh_Loader);
+  for (const int library : {0, 1}) {
+    LibraryMeshes(library);
+    const std::string road = library ? " (LibraryMeshes 1)" : "";
+    out.emplace_back("LoadAnimMesh" + road, LoadAnimMesh(path));
+    out.emplace_back("LoadMesh" + road, LoadMesh(path));
+  }
+  out.emplace_back("LoadMD2Mesh", TMesh::CreateObject(LoadMD2Mesh(path, nullptr)));
+  return out;
+}
+
+using Vec = std::array<float, 3>;
+
+Vec unit(const Vec& v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Two faces of three vertices each, square to the file's z (up) and x, wound clockwise about them
+// in the file's right-handed axes as MD2 files are, each vertex with the table's entry for its
+// face: 5 is (0, 0, 1), 52 is (1, 0, 0).
+md2w::Model two_faces() {
+  md2w::Model m;
+  m.num_vertices = 6;
+  m.st = {{{0, 0}}};
+  m.tris = {{{0, 2, 1}, {0, 0, 0}}, {{3, 5, 4}, {0, 0, 0}}};
+  md2w::Frame f;
+  f.name = "stand";
+  f.verts = {{{10, 10, 10, 5}}, {{20, 10, 10, 5}}, {{10, 20, 10, 5}},
+             {{30, 10, 10, 52}}, {{30, 20, 10, 52}}, {{30, 10, 20, 52}}};
+  m.frames = {f, f};
+  return m;
+}
+
+// A stored normal is the normal of the face it lies on, on every road: the file's up (z) face
+// stands as our up (y), its x face as our x, and each face's triangle is wound front-out (its own
+// normal, as the engine works it out, points the same way).
+TEST_F(MD2Reader, NormalsAreTheirFacesNormalsOnEveryRoad) {
+  TempDir dir;
+  const std::string path = dir.Put("two.md2", md2w::Write(two_faces()));
+  const Vec want[2] = {{0, 1, 0}, {1, 0, 0}};
+  for (const auto& [road, m] : every_road(path)) {
+    ASSERT_NE(m, nullptr) << road;
+    Surface& s = *m->mesh()->surf_list.at(0);
+    ASSERT_EQ(s.no_tris, 2) << road;
+    for (int t = 0; t < 2; ++t) {
+      const Vec face = unit({s.TriangleNX(t), s.TriangleNY(t), s.TriangleNZ(t)});
+      EXPECT_GT(dot(face, want[t]), 0.999f) << road << " face " << t;
+      for (int k = 0; k < 3; ++k) {
+        const int v = s.TriangleVertex(t, k);
+        const Vec n{s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v)};
+        EXPECT_GT(dot(n, want[t]), 0.999f) << road << " face " << t << " corner " << k;
+      }
+    }
+    m->FreeEntity();
+  }
+}
+
+// The corners of each triangle, in its order, as our coordinates, starting from its lowest
+// position so that two windings of one triangle compare equal.
+std::vector<std::array<Vec, 3>> triangles(Surface& s) {
+  std::vector<std::array<Vec, 3>> out;
+  for (int t = 0; t < s.no_tris; ++t) {
+    std::array<Vec, 3> c;
+    for (int k = 0; k < 3; ++k) {
+      const int v = s.TriangleVertex(t, k);
+      c[std::size_t(k)] = {s.VertexX(v), s.VertexY(v), s.VertexZ(v)};
+    }
+    std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A tetrahedron with no two edges alike, in MD2's right-handed z-up axes, and the same solid in an
+// OBJ file's right-handed y-up axes (turned a quarter about x: the MD2's (x, y, z) is the OBJ's
+// (x, z, -y)), the OBJ's faces wound counter-clockwise seen from outside and the MD2's clockwise,
+// as each format's files are. A mirrored reading gives other corners; a reading that is only
+// turned another way gives them elsewhere; a triangle wound the other way shows its back.
+TEST_F(MD2Reader, AModelStandsAsTheSameSolidFromAnOBJFileOnEveryRoad) {
+  const int corners[4][3] = {{0, 0, 0}, {40, 0, 0}, {0, 20, 0}, {0, 0, 10}};
+  md2w::Model m;
+  m.num_vertices = 4;
+  m.st = {{{0, 0}}};
+  m.tris = {{{0, 1, 2}, {0, 0, 0}}, {{0, 3, 1}, {0, 0, 0}}, {{0, 2, 3}, {0, 0, 0}}, {{1, 3, 2}, {0, 0, 0}}};
+  md2w::Frame f;
+  f.translate[0] = 5;
+  f.translate[1] = 7;
+  f.translate[2] = 3;
+  for (const auto& c : corners) f.verts.push_back({std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), 0});
+  m.frames = {f};
+  std::string obj;
+  for (const auto& c : corners)
+    obj += "v " + std::to_string(c[0] + 5) + " " + std::to_string(c[2] + 3) + " " + std::to_string(-(c[1] + 7)) + "\n";
+  for (const auto& t : m.tris)
+    obj += "f " + std::to_string(t.v[2] + 1) + " " + std::to_string(t.v[1] + 1) + " " + std::to_string(t.v[0] + 1) + "\n";
+  TempDir dir;
+  const std::string path = dir.Put("tetra.md2", md2w::Write(m));
+  std::shared_ptr<TMesh> from_obj = LoadMesh(dir.Put("tetra.obj", std::vector<std::uint8_t>(obj.begin(), obj.end())));
+  ASSERT_NE(from_obj, nullptr);
+  ASSERT_EQ(from_obj->mesh()->surf_list.size(), 1u);
+  const std::vector<std::array<Vec, 3>> want = triangles(*from_obj->mesh()->surf_list[0]);
+  ASSERT_EQ(want.size(), 4u);
+  for (const auto& [road, md2] : every_road(path)) {
+    ASSERT_NE(md2, nullptr) << road;
+    const std::vector<std::array<Vec, 3>> got = triangles(*md2->mesh()->surf_list.at(0));
+    ASSERT_EQ(got.size(), want.size()) << road;
+    for (std::size_t t = 0; t < want.size(); ++t)
+      for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < 3; ++i)
+          EXPECT_NEAR(got[t][k][i], want[t][k][i], kEps) << road << " triangle " << t << " corner " << k;
+    md2->FreeEntity();
+  }
+  from_obj->FreeEntity();
+}

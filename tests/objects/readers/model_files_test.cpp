@@ -256,17 +256,11 @@ TEST_F(ModelFiles, AStillLoadOfAnMD2GivesItsFirstFrameAsAnOrdinaryMesh) {
     // Only the first frame's positions: none of the later frames' stores comes along (the
     // arrays may hold spare room, never a second frame of 30).
     EXPECT_LT(s->instance->vert_coords.size(), 180u) << loader;
-    // Frame 0 puts vertex i at bytes (i, 0, i), frame 1 at (i, 1, i + 1): the core keeps the file's
-    // axes, the object layer turns y and z by its default axis matrix.
+    // Frame 0 puts vertex i at bytes (i, 0, i), frame 1 at (i, 1, i + 1): every loader stands the
+    // file's z up as y.
     for (int v : {1, 17, 29}) {
-      const float y = s->VertexY(v), z = s->VertexZ(v);
-      if (loader == 2) {
-        EXPECT_EQ(y, 0.0f) << "vertex " << v;
-        EXPECT_EQ(z, float(v)) << "vertex " << v;
-      } else {
-        EXPECT_EQ(y, float(v)) << "vertex " << v;
-        EXPECT_EQ(z, 0.0f) << "vertex " << v;
-      }
+      EXPECT_EQ(s->VertexY(v), float(v)) << "vertex " << v;
+      EXPECT_EQ(s->VertexZ(v), 0.0f) << "vertex " << v;
     }
     EXPECT_TRUE(m->mesh()->anim_surf_list.empty()) << loader;
     m->FreeEntity();
@@ -283,11 +277,11 @@ TEST_F(ModelFiles, EachCornerOfAnMD2SeamKeepsItsOwnTextureCoordinateInEveryFrame
     ASSERT_EQ(s.no_verts, 5) << loader;  // four positions, one of them twice
     ASSERT_EQ(s.vert_coords.size(), 3u * 5 * 3) << loader;
     ASSERT_EQ(core.anim_surf_list[0]->no_verts, 5) << loader;
-    // Every corner (stored reversed) has the coordinate of its file entry.
+    // Every corner has the coordinate of its file entry.
     ASSERT_EQ(s.no_tris, int(model.tris.size()));
     for (std::size_t t = 0; t < model.tris.size(); ++t) {
       for (int k = 0; k < 3; ++k) {
-        const int v = s.tris[t * 3 + std::size_t(k)];
+        const int v = s.TriangleVertex(int(t), k);
         const auto& st = model.st[model.tris[t].t[k]];
         EXPECT_NEAR(s.VertexU(v, 0), float(st[0]) / 256.0f, kEps) << loader << " " << t << " " << k;
         EXPECT_NEAR(s.VertexV(v, 0), float(st[1]) / 128.0f, kEps) << loader << " " << t << " " << k;
