@@ -530,6 +530,7 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 using ActionH = std::shared_ptr<TAction>;
 // ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
+// ActionTurnBy and ActionTurnTo: pitch as RotateEntity takes it; the action's field a holds it negated.
 // ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
 ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn by
 ActionH ActionVelocity(const Ent& ent, float x, float y, float z);                           // drift, never ends
