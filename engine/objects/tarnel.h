@@ -75,6 +75,7 @@ int CopyList(HandleList<TTexture>& list);       // rebuild a texture mirror (loa
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);                 // new pivot; Null: the root
 // CreateBone puts the bone under parent (Null: the root, not the mesh): a bone meant to move with its
 // mesh takes the mesh or one of its bones. Its keys cover the frames the mesh's animation has so far.
+// Frames AddAnimSeq gave stay the bones' frames; frames of vertex shapes (MD2, keys) stay vertex frames.
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);  // new bone of a mesh
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
