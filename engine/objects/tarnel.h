@@ -233,8 +233,8 @@ MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);              
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
-// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces gives -1 on it,
-// while GetSurface still reaches the borrowed surfaces from 1.
+// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces and GetSurface give
+// them (the source's at the copy, not one it gains later). AddMesh into a repeat adds nothing.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
 // Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
