@@ -562,6 +562,7 @@ std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, 
 
 // Shaders.
 using ShaderObjectH = std::shared_ptr<TShaderObject>;
+// Until its program has linked, a material draws without one (as if unshaded) and takes no values.
 ShaderH CreateShaderMaterial(const std::string& name);   // material without a program yet
 ShaderH CreateShader(const std::string& name, const std::string& vert_source,
                      const std::string& frag_source);    // material from sources
