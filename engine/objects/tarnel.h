@@ -479,6 +479,8 @@ int UpdateTerrain(const TerrainH& terrain);                                 // r
 // Geospheres and octrees (the terrain commands work on them too).
 using GeosphereH = std::shared_ptr<TGeosphere>;
 using OcTreeH = std::shared_ptr<TOcTree>;
+// CreateGeosphere's grid: grid_size rounded down to a power of two, 8 at least and 4096 at most (a larger
+// size is clamped, not refused); 0 or below gives a geosphere of no grid.
 GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         // planet of heights 0 on that grid
 // LoadGeosphere: a file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
