@@ -82,10 +82,17 @@ bool begin_draw(bool textured) {
   return true;
 }
 
+// Every corner moves up and left by a 128th of a pixel, so that an edge lying on a pixel's centre
+// falls just before it on both axes: GL settles such a tie one way across and the other way down
+// (the view is flipped top to bottom). Whole coordinates cover the same pixels as before.
+constexpr float kEdgeNudge = 1.0f / 128;
+
 // A quad from local (u0, v0)-(u1, v1) of a shape drawn at (x, y), with handle and scale applied.
 void quad(float x, float y, float left, float top, float right, float bottom, float s0, float t0, float s1, float t1,
           bool textured) {
   const State& s = state();
+  x -= kEdgeNudge;
+  y -= kEdgeNudge;
   float x0 = x + (left - s.handle_x) * s.scale_x, x1 = x + (right - s.handle_x) * s.scale_x;
   float y0 = y + (top - s.handle_y) * s.scale_y, y1 = y + (bottom - s.handle_y) * s.scale_y;
   if (textured) glTexCoord2f(s0, t0);

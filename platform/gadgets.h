@@ -68,7 +68,7 @@ class Canvas : public Gadget {
 
 // A window at (x, y) of the given size, shown at once; group is not used (no parent windows). Its GL
 // context asks for the buffers of graphics flags 62 (alpha, depth, stencil, accumulation, back buffer).
-// Null when no window can be opened.
+// Null when no window can be opened (GLWindow::OpenError says why).
 std::unique_ptr<Window> CreateWindow(const std::string& title, int x, int y, int width, int height, Gadget* group,
                                      int style);
 // The canvas of the window group (the window owns it); null when group is not a window or already has

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,24 +28,36 @@ std::vector<GLWindow*>& live_windows() {
 
 int share_group = 1;
 
+// GLFW's complaints. The last is kept as the reason a window could not open; they are printed
+// only while GLFW is up and no window is being opened, so that a program that never asks for a
+// display hears nothing of there being none, and one that does is told once, by its caller.
+std::string& glfw_failure() {
+  static auto* text = new std::string;
+  return *text;
+}
+bool print_glfw_errors = false;
+
+void on_glfw_error(int code, const char* text) {
+  // After a failed start every call says GLFW is not initialised; the start's own reason stays.
+  if (code != GLFW_NOT_INITIALIZED) glfw_failure() = text ? text : "";
+  if (print_glfw_errors) std::fprintf(stderr, "GLFW error %d: %s\n", code, text ? text : "");
+}
+
 }  // namespace
 
 namespace detail {
 
-void print_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
-void ignore_glfw_error(int, const char*) {}
-
 bool InitGlfw() {
   static const bool ok = [] {
+    glfwSetErrorCallback(on_glfw_error);
     // An X server busy with many clients can refuse a connection for a moment, so a display that is
-    // named is tried again for a short, bounded time (its errors shown only at the last try); without
-    // one GLFW fails at once.
+    // named is tried again for a short, bounded time; without one GLFW fails at once.
     bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const int attempts = named ? 20 : 1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-      glfwSetErrorCallback(attempt == attempts ? print_glfw_error : ignore_glfw_error);
       if (glfwInit() == GLFW_TRUE) {
-        glfwSetErrorCallback(print_glfw_error);
+        glfw_failure().clear();
+        print_glfw_errors = true;
         return true;
       }
       if (attempt < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -85,7 +98,12 @@ int GLShareGroup() { return share_group; }
 
 std::unique_ptr<GLWindow> GLWindow::Open(const std::string& title, int x, int y, int width, int height,
                                          const GLContextSettings& settings) {
-  if (!detail::InitGlfw() || width <= 0 || height <= 0) return nullptr;
+  if (!detail::InitGlfw()) return nullptr;
+  if (width <= 0 || height <= 0) {
+    glfw_failure() = "a window needs a width and a height above 0";
+    return nullptr;
+  }
+  glfw_failure().clear();
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
   glfwWindowHint(GLFW_ALPHA_BITS, settings.alpha_bits);
@@ -106,7 +124,9 @@ std::unique_ptr<GLWindow> GLWindow::Open(const std::string& title, int x, int y,
     if (settings.refresh_rate > 0) glfwWindowHint(GLFW_REFRESH_RATE, settings.refresh_rate);
   }
   GLFWwindow* share = live_windows().empty() ? nullptr : live_windows().front()->handle_;
+  print_glfw_errors = false;
   GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), monitor, share);
+  print_glfw_errors = true;
   if (!handle) return nullptr;
   if (!monitor) glfwSetWindowPos(handle, x, y);
   if (settings.visible) glfwShowWindow(handle);
@@ -114,6 +134,8 @@ std::unique_ptr<GLWindow> GLWindow::Open(const std::string& title, int x, int y,
   window->MakeCurrent();
   return window;
 }
+
+const std::string& GLWindow::OpenError() { return glfw_failure(); }
 
 GLWindow::GLWindow(GLFWwindow* handle) : handle_(handle) {
   glfwSetWindowUserPointer(handle_, this);

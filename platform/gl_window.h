@@ -30,6 +30,9 @@ class GLWindow {
   // The window does not take the input focus when it appears; Focus() asks for it.
   static std::unique_ptr<GLWindow> Open(const std::string& title, int x, int y, int width, int height,
                                         const GLContextSettings& settings = {});
+  // Why the last Open gave null (as GLFW puts it: no display, no such context); empty after one
+  // that opened. GLFW's errors before a window is asked for go only here.
+  static const std::string& OpenError();
   ~GLWindow();
   GLWindow(const GLWindow&) = delete;
   GLWindow& operator=(const GLWindow&) = delete;

@@ -36,7 +36,8 @@ void SelectGLDraw2DDriver(int flags);
 int DefaultGraphicsFlags();
 
 // Opens graphics of their own: a window when depth is 0 (at x, y; -1, -1 centres it on the desktop),
-// framed unless borderless, else full screen at depth and hertz. Null when none can be opened.
+// framed unless borderless, else full screen at depth and hertz. Null when none can be opened
+// (GLWindow::OpenError says why).
 std::unique_ptr<Graphics> CreateGraphics(int width, int height, int depth, int hertz, int flags, int x = -1,
                                          int y = -1, bool borderless = false);
 

@@ -43,10 +43,14 @@
 // buffer (GrabPixmap) and saving a pixmap as PNG (SavePixmapPNG), windows and canvases of the
 // program's own (CreateWindow, CreateCanvas), the desktop's size (DesktopWidth, ...), the clock and
 // timers (MilliSecs, CreateTimer), random numbers (Rand, Rnd, SeedRnd), upper and lower case (Upper,
-// Lower) and ending the process (End).
+// Lower), paths and files (StripDir, ExtractExt, CurrentDir, FileType, ...) and ending the process (End).
+// MoveMouse fails until the window has the input focus: platform::CurrentGraphics()->window()->Focus()
+// asks for it for OpenDisplay3D's window (ActivateGadget for a window of the program's own).
 #include "platform/clock.h"
 #include "platform/draw2d.h"
+#include "platform/filesystem.h"
 #include "platform/gadgets.h"
+#include "platform/gl_window.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/pixmap_loaders.h"
@@ -75,6 +79,7 @@ int CopyList(HandleList<TTexture>& list);       // rebuild a texture mirror (loa
 std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);                 // new pivot; Null: the root
 // CreateBone puts the bone under parent (Null: the root, not the mesh): a bone meant to move with its
 // mesh takes the mesh or one of its bones. Its keys cover the frames the mesh's animation has so far.
+// Frames AddAnimSeq gave stay the bones' frames; frames of vertex shapes (MD2, keys) stay vertex frames.
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);  // new bone of a mesh
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
@@ -112,8 +117,12 @@ float EntityScaleX(const Ent& ent, int global = 0);                           //
 float EntityScaleY(const Ent& ent, int global = 0);                           // scale y
 float EntityScaleZ(const Ent& ent, int global = 0);                           // scale z
 float EntityDistance(const Ent& ent, const Ent& other);                       // distance between origins
+// DeltaPitch, DeltaYaw: the turn still needed from the present heading, not a heading, and not wrapped
+// (at yaw 45, a target lying at yaw 90: 45; at yaw 170, one at yaw -170: -340).
 float DeltaPitch(const Ent& ent, const Ent& other);                           // pitch that would face other
 float DeltaYaw(const Ent& ent, const Ent& other);                             // yaw that would face other
+// GetMatElement and EntityMatrix: the world matrix as stored, z negated in rows and columns (an entity
+// at (1, 2, 3) reads row 3 as 1, 2, -3); TFormPoint and TFormVector give the program's coordinates.
 float GetMatElement(const Ent& ent, int row, int column);                     // world matrix cell; 0 outside 0..3
 float* EntityMatrix(const Ent& ent);                                          // the world matrix's 16 floats
 int TFormPoint(float x, float y, float z, const Ent& src, const Ent& dest);   // point between spaces
@@ -156,6 +165,8 @@ int Animate(const Ent& ent, int mode = 1, float speed = 1, int seq = 0, int tran
 int SetAnimTime(const Ent& ent, float time, int seq = 0);                                          // jump to a frame
 // SetAnimKey on a mesh keys each of its bones' pose at a frame its animation holds (AddAnimSeq adds
 // frames); on a bone itself it records nothing.
+// SetAnimKey's frame counts in the whole animation: AddAnimSeq's frames follow those there are (after
+// 30 frames, AddAnimSeq(mesh, 10) makes frames 30 to 40, and SetAnimTime(mesh, 5, seq) shows frame 35).
 int SetAnimKey(const Ent& ent, float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);  // key the pose
 int AddAnimSeq(const Ent& ent, int frames);                                                        // new sequence
 // ExtractAnimSeq: frames first to last, both played, counted from seq's first frame (seq 0: the file's
@@ -232,8 +243,8 @@ MeshH CreatePlane(int divisions = 1, const Ent& parent = nullptr);              
 MeshH MeshCSG(const MeshH& a, const MeshH& b, int method = 1);                   // new mesh: 0 minus, 1 or, 2 and
 MeshH NewMesh();                                                                 // bare mesh
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
-// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces gives -1 on it,
-// while GetSurface still reaches the borrowed surfaces from 1.
+// RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces and GetSurface give
+// them (the source's at the copy, not one it gains later). AddMesh into a repeat adds nothing.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
 // Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
@@ -375,6 +386,8 @@ int SetCubeMode(const Tex& tex, int mode);                       // cube-map coo
 int BufferToTex(const Tex& tex, unsigned char* buffer, int frame = 0);  // RGBA bytes into the frame
 int TexToBuffer(const Tex& tex, unsigned char* buffer, int frame = 0);  // the frame into RGBA bytes
 int BackBufferToTex(const Tex& tex, int frame = 0, int unused = 0, int copy_mode = 0);  // back buffer into it
+// CameraToTex draws into a texture of any flags, such as CreateTexture(w, h) (its mipmaps follow each
+// render); a cube map is CreateTexture(w, h, 128), drawn a face at a time (SetCubeFace).
 // CameraToTex: the viewport counts in the texture's pixels, y from its top, so (0, 0, width, height) fills it and
 // the window's shows its top-left part; a plain texture comes out upright (row 0 the top). Returns 0, drawn or not.
 int CameraToTex(const Tex& tex, const std::shared_ptr<TCamera>& cam, int frame = 0);    // a camera's view into it
@@ -411,6 +424,8 @@ int LightColor(const std::shared_ptr<TLight>& light, float red, float green, flo
 // LightRange (1000 at first): point and spot lights fade as range / distance (full at the range, more
 // nearer); a directional light does not fade, and shadows only the casters nearer its position than that.
 int LightRange(const std::shared_ptr<TLight>& light, float range);                         // range
+// LightConeAngles: full cone angles in degrees, kept halved; only the outer one lights (60: 30 either
+// side of the light's +z; at most 180 wide).
 int LightConeAngles(const std::shared_ptr<TLight>& light, float inner, float outer);       // spot cone
 
 // Sprites.
@@ -540,6 +555,7 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 using ActionH = std::shared_ptr<TAction>;
 // ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
+// ActionTurnBy and ActionTurnTo: pitch as RotateEntity takes it; the action's field a holds it negated.
 // ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
 ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate);         // turn by
 ActionH ActionVelocity(const Ent& ent, float x, float y, float z);                           // drift, never ends
@@ -577,6 +593,7 @@ std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, 
 
 // Shaders.
 using ShaderObjectH = std::shared_ptr<TShaderObject>;
+// Until its program has linked, a material draws without one (as if unshaded) and takes no values.
 ShaderH CreateShaderMaterial(const std::string& name);   // material without a program yet
 ShaderH CreateShader(const std::string& name, const std::string& vert_source,
                      const std::string& frag_source);    // material from sources
@@ -657,6 +674,7 @@ int SphereBoxOverlap(float min_x, float min_y, float min_z, float max_x, float m
 int SetDisplaySize(int width, int height);                              // the core's display size
 int DisplayWidth();                                                     // 0 before the display is open
 int DisplayHeight();                                                    // 0 before the display is open
+// CountRendered*: the meshes' and sprites' surfaces only; terrains, geospheres and octree blocks count 0.
 int CountRenderedTriangles();                                           // triangles of the last frame
 int CountRenderedVertices();                                            // vertices of the last frame
 int CountRenderedSurfaces();                                            // surfaces of the last frame
@@ -730,6 +748,8 @@ int EmitterParticleAlpha(const EmitterH& emitter, float start, float end, float 
 // the template's own scale otherwise); a batched particle (SpriteRenderMode 3) keeps its texture's size.
 int EmitterParticleScale(const EmitterH& emitter, float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
                          int curve);                                                 // sprite scale over life
+// Each update colours every particle by EmitterParticleColor (white until set): the template's colour
+// is not kept; its alpha is while EmitterParticleAlpha is 0 or below.
 int EmitterParticleColor(const EmitterH& emitter, float r1, float g1, float b1, float r2, float g2, float b2,
                          float r3, float g3, float b3, int curve);                   // colour over life
 int EmitterParticleRotate(const EmitterH& emitter, float start, float end, float mid, int curve);  // turn per update

@@ -84,6 +84,37 @@ TEST_F(Draw2DTest, RectanglesAreScaledAboutTheirHandle) {
     EXPECT_TRUE(gltest::ColorNear(At(c.x, c.y), 0, c.inside ? 255 : 0, 0, 2)) << c.x << "," << c.y;
 }
 
+// A rectangle at fractional coordinates covers the pixels whose centres it covers, and its two
+// axes settle a centre on an edge the same way: the first pixel is where a whole coordinate of
+// the same fraction would start.
+TEST_F(Draw2DTest, BothAxesOfARectangleRoundAlike) {
+  struct Case {
+    float offset;  // added to both coordinates
+    int first;     // the first pixel lit past 100 in x and past 20 in y
+  };
+  const Case cases[] = {{0, 0}, {0.25f, 0}, {0.5f, 0}, {0.75f, 1}};
+  for (const Case& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    platform::SetColor(255, 0, 0);
+    platform::DrawRect(100 + c.offset, 20 + c.offset, 10, 10);
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    for (int x = 90; x < 120; ++x)
+      if (Lit(x, 25)) {
+        if (x0 < 0) x0 = x;
+        x1 = x;
+      }
+    for (int y = 10; y < 40; ++y)
+      if (Lit(105, y)) {
+        if (y0 < 0) y0 = y;
+        y1 = y;
+      }
+    EXPECT_EQ(x0, 100 + c.first) << c.offset;
+    EXPECT_EQ(x1, 109 + c.first) << c.offset;
+    EXPECT_EQ(y0, 20 + c.first) << c.offset;
+    EXPECT_EQ(y1, 29 + c.first) << c.offset;
+  }
+}
+
 TEST_F(Draw2DTest, BlendModesCombineWithWhatIsThere) {
   struct Case {
     int blend;

@@ -97,6 +97,22 @@ TEST_F(WindowTest, ContextsShareTheirTexturesAndTheGroupOutlivesAWindow) {
   glDeleteTextures(1, &texture);
 }
 
+// A window that cannot open says why to its caller only; one that opens leaves no reason behind.
+TEST_F(WindowTest, AWindowThatCannotOpenKeepsTheReasonForItsCaller) {
+  platform::GLContextSettings hidden;
+  hidden.visible = false;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::GLWindow::Open("tarnel no size", 0, 0, 0, 16, hidden), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(platform::GLWindow::OpenError(), "");
+  {
+    auto opened = platform::GLWindow::Open("tarnel sized", 0, 0, 16, 16, hidden);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(platform::GLWindow::OpenError(), "");
+  }
+  gltest::Window()->MakeCurrent();
+}
+
 TEST_F(WindowTest, FlipAsksGLFWForTheSwapIntervalOfItsSync) {
   platform::GLWindow* w = gltest::Window();
   struct Case {

@@ -99,7 +99,7 @@ TEST(HeaderValues, EveryModeAndFlagCommandNamesItsValues) {
       {"CreateShadow", {"extruded from the light's position for every kind of light",
                         "directional light must be placed back along its direction"}},
       {"TerrainY", {"own units", "position and scale not", "0 off the grid", "minus the grid size"}},
-      {"RepeatMesh", {"borrows", "CountSurfaces gives -1"}},
+      {"RepeatMesh", {"borrows", "CountSurfaces and GetSurface", "AddMesh into a repeat adds nothing"}},
       {"AddMesh", {"RepeatMesh", "MD2", "only"}},
       {"Matrix3DS", {"no reader reads it"}},
       {"MeshTransform", {"1: 3DS vertices"}},

@@ -3,6 +3,7 @@
 // a GL that is not there. Its own binary: it takes the display away before anything asks for one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/objects/tarnel.h"
 #include "platform/debug_log.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "tests/platform/test_dir.h"
 #include "tools/b3d_writer/b3d_writer.h"
 #include "tools/md2_writer/md2_writer.h"
@@ -89,6 +91,27 @@ TEST_F(NoDisplay, AnMD2ModelStandsAsItDoesWithADisplay) {
   EXPECT_NEAR(MeshHeight(mesh), 60.0f, 1e-3f);
   EXPECT_NEAR(MeshDepth(mesh), 20.0f, 1e-3f);
   FreeEntity(mesh);
+}
+
+// A program that never asks for a display hears nothing of there being none; the one that asks is
+// told once, with the reason.
+TEST(NoDisplayQuiet, NothingIsSaidUntilADisplayIsAskedFor) {
+  ::testing::internal::CaptureStderr();
+  InitEngineModule();
+  auto cube = CreateCube();
+  UpdateWorld();
+  RenderWorld();
+  platform::KeyHit(1);
+  FreeEntity(cube);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::testing::internal::CaptureStderr();
+  OpenDisplay3D(256, 256, 0, 2, 60, -1, 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("OpenDisplay3D: no window could be opened (X11: The DISPLAY environment variable is missing)"),
+            std::string::npos)
+      << err;
+  ClearWorld(1, 1, 1);
 }
 
 TEST_F(NoDisplay, OpenDisplay3DSaysWhyAndLeavesNoGraphicsCurrent) {

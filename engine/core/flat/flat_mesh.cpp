@@ -108,12 +108,9 @@ float MeshWidth_(Mesh* mesh) { return mesh ? mesh->MeshWidth() : 0; }
 float MeshHeight_(Mesh* mesh) { return mesh ? mesh->MeshHeight() : 0; }
 float MeshDepth_(Mesh* mesh) { return mesh ? mesh->MeshDepth() : 0; }
 int Alpha_(Mesh* mesh) { return mesh ? mesh_alpha(mesh) : 0; }
-// The surfaces GetSurface_ numbers: a vertex-animated mesh, whose no_surfs marks it with -1, still
-// lists the surfaces it owns. A repeat counts -1: it numbers none of the surfaces it borrows.
-int CountSurfaces_(Mesh* mesh) {
-  if (!mesh) return 0;
-  return mesh->IsRepeat() ? mesh->no_surfs : static_cast<int>(mesh->surf_list.size());
-}
+// The surfaces GetSurface_ numbers and the mesh draws: a repeat's are those it borrows, though
+// its no_surfs of -1 keeps the numbered mesh operations off them.
+int CountSurfaces_(Mesh* mesh) { return mesh ? static_cast<int>(mesh->surf_list.size()) : 0; }
 Surface* GetSurface_(Mesh* mesh, int index) { return mesh ? mesh->GetSurface(index) : nullptr; }
 Surface* CreateSurface_(Mesh* mesh, Brush* brush) { return mesh ? mesh->CreateSurface(brush) : nullptr; }
 int MeshesIntersect_(Mesh* mesh, Mesh* other) { return mesh && other ? mesh->MeshesIntersect(other) : 0; }

@@ -149,10 +149,11 @@ Shader* Shader::CreateShaderMaterial(const std::string& material_name) {
   return shader;
 }
 
-bool Shader::HasWorkingProgram() const { return program && program->program != 0; }
+bool Shader::HasProgram() const { return program && program->program != 0; }
+bool Shader::HasWorkingProgram() const { return HasProgram() && program->linked; }
 
 int Shader::AddShaderFromFile(const std::string& path, int kind) {
-  if (!HasWorkingProgram() || path.empty()) return 0;
+  if (!HasProgram() || path.empty()) return 0;
   ShaderObject* obj = ShaderObject::CreateFromFile(path, kind);
   if (!obj) return 0;
   program->AttachShader(obj, kind);
@@ -160,7 +161,7 @@ int Shader::AddShaderFromFile(const std::string& path, int kind) {
 }
 
 int Shader::AddShaderFromString(const std::string& source, int kind) {
-  if (!HasWorkingProgram()) return 0;
+  if (!HasProgram()) return 0;
   ShaderObject* obj = ShaderObject::CreateFromString(source, kind);
   if (!obj) return 0;
   program->AttachShader(obj, kind);

@@ -123,6 +123,8 @@ class Shader {
   Shader() = default;
   // Every slot naming this material; FreeShader empties them all.
   std::unordered_set<MaterialSlot*> holders;
+  // A GL program to attach stages to; a working one has also linked, so that it can be used.
+  bool HasProgram() const;
   bool HasWorkingProgram() const;
   void AddBinding(UniformBinding binding);
   // The set-function frame: bind, upload, restore.

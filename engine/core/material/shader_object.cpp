@@ -178,9 +178,11 @@ int ProgramObject::Link() {
   GLint status = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &status);
   if (status != 0) {
+    linked = true;
     ReadActiveVariables();
     return 1;
   }
+  linked = false;
   GLint length = 0;
   glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
   std::string log(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');

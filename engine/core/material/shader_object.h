@@ -43,6 +43,8 @@ class ProgramObject {
   static constexpr int kAttribute = 2;
 
   unsigned int program = 0;  // 0 once a failed link has deleted the GL program
+  // Whether a link has made the program usable: GL refuses to use or query one that is not.
+  bool linked = false;
   std::string name;
   std::vector<ShaderObject*> vert_list, frag_list, geom_list;
   // Kind (kUniform or kAttribute) of every active variable, by the name GL reports.

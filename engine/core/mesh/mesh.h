@@ -227,6 +227,11 @@ class Mesh : public Entity {
   void drop_tree();
   std::shared_ptr<TreeSlot> lend_tree();
   void borrow_surfaces(Mesh* src);
+  // Whether every key frame of a vertex-animated mesh holds the same shape (as AddAnimSeq made them).
+  bool frames_hold_one_shape() const;
+  // Makes the mesh bone-animated: anim 1, an animated surface for each surface (with reuse_frames,
+  // the vertex frames it has) holding its shape, and bone numbers and weights of 0.
+  void animate_by_bones(bool reuse_frames);
   void copy_mesh_state(const Mesh& src);
   void copy_entity_part_without_children(Mesh* copy, Entity* parent_ent);
   void copy_anim_surfaces(const Mesh& src);

@@ -418,27 +418,51 @@ Bone* Mesh::CreateBone(Entity* parent_ent) {
   // gives the new bone keys over all of them, so that SetAnimKey can key it at any of them.
   if (anim == 1 && !anim_seqs_last.empty()) bone->keys->Cover(anim_seqs_last[0]);
   if (anim == 0) {
-    anim = 1;
-    anim_render = 1;
     if (anim_seqs_first.empty()) anim_seqs_first.push_back(0);
     if (anim_seqs_last.empty()) anim_seqs_last.push_back(0);
     anim_seqs_first[0] = 0;
     anim_seqs_last[0] = 0;
-    for (const Surface* surf : surf_list) {
-      auto* frame = new Surface;
-      frame->no_verts = surf->no_verts;
-      frame->vert_coords = surf->vert_coords;
-      frame->vmin = surf->vmin;
-      frame->vmax = surf->vmax;
-      const size_t n = size_t(std::max(surf->no_verts, 0)) + 1;
-      for (auto* ids : {&frame->vert_bone1_no, &frame->vert_bone2_no, &frame->vert_bone3_no, &frame->vert_bone4_no})
-        ids->assign(n, 0);
-      for (auto* w : {&frame->vert_weight1, &frame->vert_weight2, &frame->vert_weight3, &frame->vert_weight4})
-        w->assign(n, 0.0f);
-      anim_surf_list.push_back(frame);
-    }
+    animate_by_bones(false);
+  } else if (anim == 2 && frames_hold_one_shape()) {
+    // Frames AddAnimSeq gave a plain mesh, not yet keyed to other shapes, are kept for its bones,
+    // so that a bone made after them turns as one made before.
+    animate_by_bones(true);
+    if (!anim_seqs_last.empty()) bone->keys->Cover(anim_seqs_last[0]);
   }
   return bone;
+}
+
+bool Mesh::frames_hold_one_shape() const {
+  for (const Surface* surf : surf_list) {
+    const size_t floats = size_t(std::max(surf->no_verts, 0)) * 3;
+    const auto& c = surf->vert_coords;
+    for (size_t at = floats; floats > 0 && at + floats <= c.size(); at += floats)
+      if (!std::equal(c.begin(), c.begin() + long(floats), c.begin() + long(at))) return false;
+  }
+  return true;
+}
+
+void Mesh::animate_by_bones(bool reuse_frames) {
+  const size_t reused = reuse_frames ? anim_surf_list.size() : 0;
+  anim = 1;
+  anim_render = 1;
+  for (size_t i = 0; i < surf_list.size(); ++i) {
+    Surface* surf = surf_list[i];
+    const size_t n = size_t(std::max(surf->no_verts, 0));
+    Surface* frame = i < reused ? anim_surf_list[i] : new Surface;
+    if (i >= reused) anim_surf_list.push_back(frame);
+    frame->no_verts = surf->no_verts;
+    // A vertex-animated surface holds a block of coordinates per key frame, the first its shape:
+    // the blocks after it count as room beyond its vertices, as a grown array's spare room does.
+    frame->vert_coords = surf->vert_coords;
+    frame->vmin = surf->vmin;
+    frame->vmax = surf->vmax;
+    frame->reset_vbo |= Surface::kCoords;
+    for (auto* ids : {&frame->vert_bone1_no, &frame->vert_bone2_no, &frame->vert_bone3_no, &frame->vert_bone4_no})
+      ids->assign(n + 1, 0);
+    for (auto* w : {&frame->vert_weight1, &frame->vert_weight2, &frame->vert_weight3, &frame->vert_weight4})
+      w->assign(n + 1, 0.0f);
+  }
 }
 
 void Mesh::CopyBonesList(const Entity* ent, std::vector<Bone*>& list) {

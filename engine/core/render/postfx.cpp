@@ -172,7 +172,7 @@ void PostFX::PostFXShaderPass(int pass, const std::string& name, int value) {
   PostFXPass& p = passes[static_cast<std::size_t>(pass)];
   const Shader* shader = p.shader;
   p.uniform_location = -1;
-  if (shader && shader->program && shader->program->program != 0)
+  if (shader && shader->program && shader->program->program != 0 && shader->program->linked)
     p.uniform_location = glGetUniformLocation(shader->program->program, name.c_str());
   p.uniform_value = value;
 }

@@ -20,15 +20,16 @@ ActionH wrap(Action* action) {
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate) {
   return wrap(ActionMoveBy_(live(ent), x, y, z, rate));
 }
+// The core keeps pitch with the opposite sign to the program's, as RotateEntity and EntityPitch do.
 ActionH ActionTurnBy(const Ent& ent, float pitch, float yaw, float roll, float rate) {
-  return wrap(ActionTurnBy_(live(ent), pitch, yaw, roll, rate));
+  return wrap(ActionTurnBy_(live(ent), -pitch, yaw, roll, rate));
 }
 ActionH ActionVelocity(const Ent& ent, float x, float y, float z) { return wrap(ActionVelocity_(live(ent), x, y, z)); }
 ActionH ActionMoveTo(const Ent& ent, float x, float y, float z, float rate) {
   return wrap(ActionMoveTo_(live(ent), x, y, z, rate));
 }
 ActionH ActionTurnTo(const Ent& ent, float pitch, float yaw, float roll, float rate) {
-  return wrap(ActionTurnTo_(live(ent), pitch, yaw, roll, rate));
+  return wrap(ActionTurnTo_(live(ent), -pitch, yaw, roll, rate));
 }
 ActionH ActionScaleTo(const Ent& ent, float x, float y, float z, float rate) {
   return wrap(ActionScaleTo_(live(ent), x, y, z, rate));

@@ -12,6 +12,7 @@
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/world/hardware_info.h"
 #include "platform/debug_log.h"
+#include "platform/gl_window.h"
 #include "platform/graphics.h"
 
 int DisplayFlags(int flags) {
@@ -123,7 +124,10 @@ void OpenDisplay3D(int width, int height, int depth, int mode, int rate, int fla
 
   if (usecanvas == 0) {
     TGlobal3D::gfx_obj = platform::CreateGraphics(width, height, depth, rate, flags, -1, -1, true);
-    if (!TGlobal3D::gfx_obj) return display_failure("no window could be opened (no display?)");
+    if (!TGlobal3D::gfx_obj) {
+      const std::string& why = platform::GLWindow::OpenError();
+      return display_failure("no window could be opened (" + (why.empty() ? "no display?" : why) + ")");
+    }
     platform::SetGraphics(TGlobal3D::gfx_obj.get());
     const int opened = TGlobal3D::gfx_obj->Height();
     if ((mode == 2 || (mode == 0 && depth == 0)) && opened > 0) height = opened;

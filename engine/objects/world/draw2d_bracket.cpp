@@ -20,6 +20,11 @@ bool colour_stack_saved = false;
 // The program the 3D phase had bound: glPushAttrib does not save it, and the 2D phase draws with
 // fixed-function GL.
 GLuint program_of_3d = 0;
+// The GL switches a program sets for its 3D drawing (Wireframe, MSAntiAlias): the state the 2D
+// phase takes back from the stacks would undo them, so they go back with the 3D phase.
+GLint polygon_mode_of_3d[2] = {GL_FILL, GL_FILL};
+GLboolean multisample_of_3d = GL_FALSE;
+bool settings_of_3d_kept = false;
 
 bool has_imaging() {
   const GLubyte* extensions = glGetString(GL_EXTENSIONS);
@@ -130,7 +135,15 @@ bool TZantor2D::StateSaved() { return saved; }
 
 int TZantor2D::BeginDraw2D(int mode) {
   if (mode != 0 && mode != 1) return 0;
+  // Taken on the way out of the 3D phase only: a second BeginDraw2D is already in the 2D phase.
+  if (saved || !settings_of_3d_kept) {
+    glGetIntegerv(GL_POLYGON_MODE, polygon_mode_of_3d);
+    multisample_of_3d = glIsEnabled(GL_MULTISAMPLE);
+    settings_of_3d_kept = true;
+  }
   RestoreState();
+  // 2D drawing is filled whatever the 3D phase draws with.
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (glUseProgram) {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -145,6 +158,15 @@ int TZantor2D::EndDraw2D(int mode) {
   if (mode != 0 && mode != 1) return 0;
   SaveState();
   put_back_3d_defaults();
+  if (settings_of_3d_kept) {
+    glPolygonMode(GL_FRONT, static_cast<GLenum>(polygon_mode_of_3d[0]));
+    glPolygonMode(GL_BACK, static_cast<GLenum>(polygon_mode_of_3d[1]));
+    if (multisample_of_3d)
+      glEnable(GL_MULTISAMPLE);
+    else
+      glDisable(GL_MULTISAMPLE);
+    settings_of_3d_kept = false;
+  }
   put_back_fog_of_camera_in_use();
   if (program_of_3d && glIsProgram(program_of_3d)) glUseProgram(program_of_3d);
   program_of_3d = 0;

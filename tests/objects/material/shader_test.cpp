@@ -248,6 +248,41 @@ TEST_F(ShaderHandle, AFailedLinkGivesZero) {
   none->FreeShader();
 }
 
+// A material with no linked program (never linked, or its link failed) is drawn without one and
+// leaves GL as clean as it was.
+TEST_F(ShaderHandle, DrawingWithAMaterialWithoutALinkedProgramLeavesNoGLError) {
+  struct Case {
+    const char* what;
+    ShaderH (*make)();
+  };
+  const Case cases[] = {
+      {"a failed link", [] { return CreateShader("broken", kVertex, kFragmentWithoutMain); }},
+      {"never linked", [] { return CreateShaderMaterial("bare"); }},
+      {"stages attached, not linked",
+       [] {
+         ShaderH m = CreateShaderMaterial("unlinked");
+         TShaderObject::CreateVertShaderString(m, kVertex)->AttachVertShader(m);
+         TShaderObject::CreateFragShaderString(m, kFragment)->AttachFragShader(m);
+         return m;
+       }},
+  };
+  auto camera = CreateCamera();
+  auto cube = CreateCube();
+  PositionEntity(cube, 0, 0, 5);
+  for (const Case& c : cases) {
+    ShaderH material = c.make();
+    ASSERT_TRUE(material) << c.what;
+    ShadeEntity(cube, material);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    RenderWorld();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    FreeShader(material);
+  }
+  FreeEntity(cube);
+  FreeEntity(camera);
+}
+
 TEST_F(ShaderHandle, FreeingTwiceFreesOnceAndADeadHandleDoesNothing) {
   auto m = TShader::CreateShader("once", kVertex, kFragment);
   ASSERT_TRUE(m);

@@ -90,26 +90,30 @@ TEST_F(MeshCounts, CountsAndExtentsSeeTheSurfacesGetSurfaceWalks) {
   }
 }
 
-// A repeat numbers none of the surfaces it borrows: it counts -1, merges none into another mesh
-// and takes none merged into it, while GetSurface still walks what it borrowed and it keeps the
-// lender's extents.
-TEST_F(MeshCounts, ARepeatNumbersNoSurfaceAndMergesNone) {
+// A repeat counts the surfaces it borrows and draws, as GetSurface walks them, merges none into
+// another mesh and takes none merged into it, and keeps the lender's extents.
+TEST_F(MeshCounts, ARepeatCountsTheSurfacesItDrawsAndMergesNone) {
   MeshH lender = CreateCube();
   MeshH repeat = RepeatMesh(lender);
   MeshH other = CreateCube();
-  EXPECT_EQ(CountSurfaces(repeat), -1);
+  EXPECT_EQ(CountSurfaces(repeat), 1);
   EXPECT_TRUE(GetSurface(repeat, 1));
   EXPECT_FALSE(GetSurface(repeat, 2));
-  EXPECT_EQ(repeat->CountVertices(), 0);
+  EXPECT_EQ(repeat->CountVertices(), lender->CountVertices());
   EXPECT_FLOAT_EQ(MeshWidth(repeat), 2);
   AddMesh(other, repeat);
-  EXPECT_EQ(CountSurfaces(repeat), -1);
+  EXPECT_EQ(CountSurfaces(repeat), 1);
   EXPECT_FALSE(GetSurface(repeat, 2));
   EXPECT_EQ(CountSurfaces(lender), 1);
   const int other_vertices = other->CountVertices();
   AddMesh(repeat, other);
   EXPECT_EQ(CountSurfaces(other), 1);
   EXPECT_EQ(other->CountVertices(), other_vertices);
+  // A surface the lender gains afterwards is not the repeat's.
+  CreateSurface(lender);
+  EXPECT_EQ(CountSurfaces(lender), 2);
+  EXPECT_EQ(CountSurfaces(repeat), 1);
+  EXPECT_FALSE(GetSurface(repeat, 2));
   FreeEntity(repeat);
   FreeEntity(lender);
   FreeEntity(other);

@@ -78,6 +78,47 @@ TEST_F(ActionHandle, CommandsMakeEachKind) {
   for (const auto& [h, kind] : made) EXPECT_EQ(h->exists, 0) << kind;
 }
 
+// Every command that takes a pitch turns the nose the way RotateEntity does: a pitch of 30 points
+// +z down and reads back 30.
+TEST_F(ActionHandle, EveryPitchTurnsTheWayRotateEntityDoes) {
+  struct Case {
+    const char* what;
+    void (*turn)(const Ent&);
+  };
+  const Case cases[] = {
+      {"RotateEntity", [](const Ent& e) { RotateEntity(e, 30, 0, 0); }},
+      {"TurnEntity", [](const Ent& e) { TurnEntity(e, 30, 0, 0); }},
+      {"ActionTurnBy", [](const Ent& e) { ActionTurnBy(e, 30, 0, 0, 10); }},
+      {"ActionTurnTo", [](const Ent& e) { ActionTurnTo(e, 30, 0, 0, 10); }},
+  };
+  for (const Case& c : cases) {
+    auto p = CreatePivot();
+    c.turn(p);
+    for (int i = 0; i < 5; ++i) UpdateWorld();
+    EXPECT_NEAR(EntityPitch(p, 1), 30, 1e-3) << c.what;
+    TFormVector(0, 0, 1, p, nullptr);
+    EXPECT_NEAR(TFormedY(), -0.5f, 1e-4) << c.what;
+    EXPECT_NEAR(VectorPitch(TFormedX(), TFormedY(), TFormedZ()), 30, 1e-3) << c.what;
+    FreeEntity(p);
+  }
+  // The vertices turn as the entity's space would turn them.
+  MeshH cube = CreateCube();
+  SurfH surf = GetSurface(cube, 1);
+  std::vector<float> before;
+  for (int v = 0; v < CountVertices(surf); ++v)
+    before.insert(before.end(), {VertexX(surf, v), VertexY(surf, v), VertexZ(surf, v)});
+  RotateMesh(cube, 30, 0, 0);
+  auto p = CreatePivot();
+  RotateEntity(p, 30, 0, 0);
+  for (int v = 0; v < CountVertices(surf); ++v) {
+    TFormPoint(before[v * 3], before[v * 3 + 1], before[v * 3 + 2], p, nullptr);
+    EXPECT_NEAR(VertexY(surf, v), TFormedY(), 1e-4) << v;
+    EXPECT_NEAR(VertexZ(surf, v), TFormedZ(), 1e-4) << v;
+  }
+  FreeEntity(p);
+  FreeEntity(cube);
+}
+
 TEST_F(ActionHandle, TwoCommandsForOneEntityMakeTwoActions) {
   auto p = CreatePivot();
   ActionH first = ActionMoveTo(p, 2.5f, 0, 0, 1);

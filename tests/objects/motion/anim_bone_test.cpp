@@ -97,4 +97,26 @@ TEST_F(AnimBone, BonesMadeOnAnAnimatedMeshTakeKeysAtItsFrames) {
   }
 }
 
+// A plain mesh's bone turns by its keys whether it was made before AddAnimSeq gave the mesh its
+// frames or after; the mesh keeps its own shape either way.
+TEST_F(AnimBone, ABoneTurnsWhetherMadeBeforeOrAfterTheFrames) {
+  for (bool bone_first : {true, false}) {
+    MeshH mesh = CreateCube();
+    std::shared_ptr<TBone> bone;
+    if (bone_first) bone = CreateBone(mesh, mesh);
+    const int seq = AddAnimSeq(mesh, 10);
+    if (!bone_first) bone = CreateBone(mesh, mesh);
+    ASSERT_NE(bone, nullptr);
+    SetAnimKey(mesh, 0, 0, 1, 0);
+    RotateEntity(bone, 0, 90, 0);
+    SetAnimKey(mesh, 10, 0, 1, 0);
+    SetAnimTime(mesh, 4, seq);
+    EXPECT_NEAR(EntityYaw(bone), 36, 1e-3) << "bone first " << bone_first;
+    SurfH surf = GetSurface(mesh, 1);
+    EXPECT_EQ(CountVertices(surf), 24);
+    EXPECT_FLOAT_EQ(MeshWidth(mesh), 2) << "bone first " << bone_first;
+    FreeEntity(mesh);
+  }
+}
+
 }  // namespace

@@ -136,6 +136,49 @@ TEST_F(Bracket, TheTwoDimensionalPhaseHasAPixelViewOfTheDisplay) {
   EndDraw2D(1);
 }
 
+int lit_pixels(const std::vector<gltest::Rgba>& pixels, const gltest::Rgba& clear) {
+  int n = 0;
+  for (const auto& p : pixels) n += same(p, clear) ? 0 : 1;
+  return n;
+}
+
+// The render settings a program makes outlast any number of 2D brackets; the 2D drawing between
+// them is filled all the same.
+TEST_F(Bracket, TheProgramsRenderSettingsOutlastTheBracket) {
+  auto cam = CreateCamera();
+  CameraClsColor(cam, 0, 0, 0);
+  Mesh* cube = CreateCube_(nullptr);
+  PositionEntity_(cube, 0, 0, 5, 0);
+  EntityFX_(cube, 1);
+  RenderWorld();
+  const gltest::Rgba black = at(frame(), 0, 0);
+  const int solid = lit_pixels(frame(), black);
+  Wireframe(1);
+  RenderWorld();
+  const int wire = lit_pixels(frame(), black);
+  ASSERT_LT(wire, solid / 2) << "wireframe draws the edges only";
+  for (int i = 0; i < 2; ++i) {
+    BeginDraw2D();
+    platform::SetColor(255, 255, 255);
+    platform::DrawRect(2, 2, 8, 8);
+    EXPECT_TRUE(same(at(frame(), 5, 5), gltest::Rgba{255, 255, 255, 255})) << "the rectangle is filled";
+    EndDraw2D();
+    RenderWorld();
+    EXPECT_EQ(lit_pixels(frame(), black), wire) << "after bracket " << i + 1;
+  }
+  for (int on : {1, 0}) {
+    MSAntiAlias(on);
+    BeginDraw2D();
+    EndDraw2D();
+    EXPECT_EQ(glIsEnabled(GL_MULTISAMPLE), on ? GL_TRUE : GL_FALSE) << on;
+  }
+  Wireframe(0);
+  BeginDraw2D();
+  EndDraw2D();
+  RenderWorld();
+  EXPECT_EQ(lit_pixels(frame(), black), solid);
+}
+
 TEST_F(Bracket, OtherModesChangeNoState) {
   const auto depths = displaytest::StackDepths();
   GLint mode = 0;
