@@ -117,4 +117,39 @@ TEST_F(MaterialHandle, AShaderMaterialSamplesItThroughAVolumeSlot) {
   FreeTexture_(mat->instance);
 }
 
+// CopyTexture of every kind of texture: one loaded from a file copies (a strip with its frames);
+// a 3D material, reached itself or through a brush's slot, and a texture of no file give Null
+// with a line on the debug log saying why.
+TEST_F(MaterialHandle, EveryKindOfTextureCopiesOrGivesNullWithALine) {
+  const std::string strip = write_strip(dir_, 8, 2);
+  Tex loaded = LoadTexture(strip, 1);
+  Tex frames = LoadAnimTexture(strip, 1, 8, 8, 0, 2);
+  ASSERT_TRUE(loaded && frames);
+  for (const Tex& t : {loaded, frames}) {
+    Tex copy = CopyTexture(t);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, t);
+    EXPECT_EQ(copy->instance->no_frames, t->instance->no_frames);
+    FreeTexture(copy);
+  }
+  auto mat = LoadMaterial(strip, 0, 8, 8, 0, 2);
+  ASSERT_TRUE(mat);
+  auto brush = CreateBrush();
+  BrushTexture(brush, mat);
+  Tex through_brush = GetBrushTexture(brush);
+  ASSERT_TRUE(through_brush);
+  for (const Tex& t : {Tex(mat), through_brush, CreateTexture(16, 16), NewTexture()}) {
+    objtest::LogCapture log;
+    const std::size_t cached = Texture::tex_list.size();
+    EXPECT_EQ(CopyTexture(t), nullptr);
+    EXPECT_EQ(Texture::tex_list.size(), cached);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("not copied"), std::string::npos) << log.lines[0];
+  }
+  FreeBrush(brush);
+  FreeTexture_(mat->instance);
+  FreeTexture(loaded);
+  FreeTexture(frames);
+}
+
 }  // namespace
