@@ -75,7 +75,9 @@ int TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
 }
 
 int TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
-  if (!exists || !camera_of(camera) || !GLEW_EXT_framebuffer_object || *width <= 0 || *height <= 0) return 0;
+  // A 3D material's handle binds no fields: it is no target.
+  if (!exists || !width || !camera_of(camera) || !GLEW_EXT_framebuffer_object || *width <= 0 || *height <= 0)
+    return 0;
   const bool cube = (*flags & Texture::kCubeMap) != 0;
   const bool face_known = !cube || (*cube_face >= 0 && *cube_face < 6);
   const GLenum bind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
@@ -118,7 +120,7 @@ int TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame
 }
 
 int TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
-  if (!exists || *width <= 0 || *height <= 0) return 0;
+  if (!exists || !width || *width <= 0 || *height <= 0) return 0;  // (no fields: a 3D material)
   bind_on_unit0(GL_TEXTURE_2D, *texture);
   if (!camera_of(camera)) {
     const int* screen_height = TGlobal3D::height ? TGlobal3D::height : StaticIntPtr(kClassGlobal, kGlobalVar_height);

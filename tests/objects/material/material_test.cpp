@@ -152,4 +152,16 @@ TEST_F(MaterialHandle, EveryKindOfTextureCopiesOrGivesNullWithALine) {
   FreeTexture(frames);
 }
 
+// A material is no render target: a camera's render into one does nothing.
+TEST_F(MaterialHandle, ACameraRendersIntoNoMaterial) {
+  auto mat = LoadMaterial(write_strip(dir_, 8, 2), 0, 8, 8, 0, 2);
+  ASSERT_TRUE(mat);
+  auto cam = CreateCamera();
+  EXPECT_EQ(CameraToTex(mat, cam), 0);
+  EXPECT_EQ(DepthBufferToTex(mat, cam), 0);
+  EXPECT_EQ(mat->exists, 1);
+  FreeEntity(cam);
+  FreeTexture_(mat->instance);
+}
+
 }  // namespace
