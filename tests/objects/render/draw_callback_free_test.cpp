@@ -250,4 +250,45 @@ TEST_F(DrawCallbackFree, AFlatFreeFromACallbackWaitsForTheDrawToEnd) {
   ShowEntity(cam);
 }
 
+// A particle's callback runs inside UpdateWorld, which walks the emitters and their particles:
+// an update asked for from it is refused with a line, and a free from it waits for the update's end.
+std::function<void()> on_particle;
+int particle_function(Entity*, int) {
+  if (on_particle) {
+    const std::function<void()> once = std::move(on_particle);
+    on_particle = nullptr;
+    once();
+  }
+  return 0;
+}
+
+TEST_F(DrawCallbackFree, AParticleCallbackRunsUnderTheHold) {
+  SpriteH particle = CreateSprite();
+  HideEntity(particle);
+  EmitterH emitter = CreateParticleEmitter(particle);
+  EmitterRate(emitter, 2);
+  EmitterParticleLife(emitter, 0, 2, 1);
+  EmitterParticleFunction(emitter, &particle_function);
+  UpdateWorld();
+  UpdateWorld();
+  MeshH other = CreateCube();
+  objtest::LogCapture log;
+  bool alive_inside = false;
+  on_particle = [&] {
+    UpdateWorld();
+    FreeEntity(other);
+    alive_inside = alive(other);
+  };
+  UpdateWorld();
+  EXPECT_EQ(on_particle, nullptr) << "the callback ran";
+  EXPECT_TRUE(alive_inside) << "the free waits while the update is under way";
+  EXPECT_FALSE(alive(other)) << "and has happened once UpdateWorld returns";
+  int lines = 0;
+  for (const std::string& line : log.lines) lines += line.find("UpdateWorld") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1);
+  UpdateWorld();
+  FreeEntity(emitter);
+  FreeEntity(particle);
+}
+
 }  // namespace

@@ -31,6 +31,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/render/sprite.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/scene/kept_blocks.h"
 #include "engine/objects/registry/core_object.h"
 #include "tests/objects/render/render_handles_fixture.h"
 
@@ -624,8 +625,9 @@ TEST_F(CommandStress, RandomCommandsOverFixedSeeds) {
   const int steps = env_count("TARNEL_STRESS_STEPS", 300);
   const int first = env_count("TARNEL_STRESS_FIRST_SEED", 1);
   long commands = 0;
-  // The resident memory once the first seeds have warmed the caches and pools up (the GL driver's
-  // keep some for every buffer drawn from, up to tens of megabytes), and its most from then on.
+  // The resident memory once the first seeds have warmed the caches and pools up, and its most
+  // from then on. (The heap in use keeps growing slowly inside the GL driver, by what its draws
+  // keep, while the GL objects the engine holds stay as many from seed to seed.)
   const int settle = first + std::max(2, seeds / 4);
   long settled_kb = 0, most_kb = 0;
   for (int seed = first; seed < first + seeds; ++seed) {
@@ -634,7 +636,8 @@ TEST_F(CommandStress, RandomCommandsOverFixedSeeds) {
     if (HasFatalFailure()) return;
     const long kb = resident_kb();
     if (std::getenv("TARNEL_STRESS_MEMORY")) {
-      std::printf("seed %d: resident %ld kB, heap in use %zu kB\n", seed, kb, mallinfo2().uordblks / 1024);
+      std::printf("seed %d: resident %ld kB, heap in use %zu kB, %zu kB of it kept blocks\n", seed, kb,
+                  mallinfo2().uordblks / 1024, kept_blocks::IdleBytes() / 1024);
     }
     if (seed == settle) settled_kb = kb;
     if (seed >= settle) most_kb = std::max(most_kb, kb);
