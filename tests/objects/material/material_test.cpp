@@ -138,7 +138,8 @@ TEST_F(MaterialHandle, EveryKindOfTextureCopiesOrGivesNullWithALine) {
   BrushTexture(brush, mat);
   Tex through_brush = GetBrushTexture(brush);
   ASSERT_TRUE(through_brush);
-  for (const Tex& t : {Tex(mat), through_brush, CreateTexture(16, 16), NewTexture()}) {
+  Tex made = CreateTexture(16, 16), bare = NewTexture();
+  for (const Tex& t : {Tex(mat), through_brush, made, bare}) {
     objtest::LogCapture log;
     const std::size_t cached = Texture::tex_list.size();
     EXPECT_EQ(CopyTexture(t), nullptr);
@@ -148,8 +149,7 @@ TEST_F(MaterialHandle, EveryKindOfTextureCopiesOrGivesNullWithALine) {
   }
   FreeBrush(brush);
   FreeTexture_(mat->instance);
-  FreeTexture(loaded);
-  FreeTexture(frames);
+  for (const Tex& t : {loaded, frames, made, bare}) FreeTexture(t);
 }
 
 // A material is no render target: a camera's render into one does nothing.

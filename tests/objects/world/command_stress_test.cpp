@@ -626,8 +626,9 @@ TEST_F(CommandStress, RandomCommandsOverFixedSeeds) {
   const int first = env_count("TARNEL_STRESS_FIRST_SEED", 1);
   long commands = 0;
   // The resident memory once the first seeds have warmed the caches and pools up, and its most
-  // from then on. (The heap in use keeps growing slowly inside the GL driver, by what its draws
-  // keep, while the GL objects the engine holds stay as many from seed to seed.)
+  // from then on. (Over many seeds the heap in use grows slowly inside the GL driver, which keeps
+  // what it makes for each new combination of lights drawn; without lights and shadows it stays
+  // flat, and the GL objects the engine holds stay as many from seed to seed.)
   const int settle = first + std::max(2, seeds / 4);
   long settled_kb = 0, most_kb = 0;
   for (int seed = first; seed < first + seeds; ++seed) {
