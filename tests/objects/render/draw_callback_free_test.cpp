@@ -230,12 +230,20 @@ TEST_F(DrawCallbackFree, AFlatFreeFromACallbackWaitsForTheDrawToEnd) {
   ShaderFunction(material, &callback, nullptr);
   ShadeEntity(cube, material);
   const std::size_t shaders = Shader::shader_list.size();
-  on_call = [&] { FreeShader_(core_of(material.get())); };
+  // The cube's handle still reads live after its own free is asked for: the flat free of its core
+  // object, asked for after that, finds it gone once the draw ends and does nothing.
+  on_call = [&] {
+    FreeShader_(core_of(material.get()));
+    FreeEntity(cube);
+    ASSERT_TRUE(alive(cube));
+    FreeEntity_(core_of(cube.get()));
+  };
   calls = 0;
   RenderWorld();
   EXPECT_GT(calls, 0);
   EXPECT_EQ(Shader::shader_list.size(), shaders - 1) << "freed once the draw is over";
   EXPECT_FALSE(alive(material));
+  EXPECT_FALSE(alive(cube));
 
   Ent holder = CreatePivot();
   auto held = CreateCamera(holder);
