@@ -81,6 +81,7 @@ std::shared_ptr<TPivot> CreatePivot(const Ent& parent = nullptr);               
 // mesh takes the mesh or one of its bones. Its keys cover the frames the mesh's animation has so far.
 // Frames AddAnimSeq gave stay the bones' frames; frames of vertex shapes (MD2, keys) stay vertex frames.
 std::shared_ptr<TBone> CreateBone(const Ent& mesh, const Ent& parent = nullptr);  // new bone of a mesh
+// NewBone: a bone of no mesh and in no registry: ClearWorld leaves it, FreeEntity frees it whole.
 std::shared_ptr<TBone> NewBone();                                                 // bare bone
 std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);           // key record, the bone's
 Ent CopyEntity(const Ent& ent, const Ent& parent = nullptr);                      // copy with the subtree
@@ -249,6 +250,7 @@ MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);               
 
 // Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
 // UpdateNormals and LightMesh of range 0 act: they reach every listed surface, a lender's too).
+// AddMesh onto a sprite does nothing: a sprite's geometry is the quad every sprite shares.
 int AddMesh(const MeshH& source, const MeshH& dest);                              // source's surfaces onto dest
 int FlipMesh(const MeshH& mesh);                                                  // turn every triangle round
 int PaintMesh(const MeshH& mesh, const std::shared_ptr<TBrush>& brush);           // brush onto every surface
@@ -352,6 +354,8 @@ Tex NewTexture();                                                // bare texture
 // LoadMaterial: a frame side or a depth past GL_MAX_3D_TEXTURE_SIZE gives Null.
 std::shared_ptr<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width, int frame_height,
                                         int first_frame, int frame_count);  // 3D texture, one slice a frame
+// CopyTexture of a 3D material (LoadMaterial, or a brush slot holding one) or of a texture of no file
+// (CreateTexture, NewTexture) gives Null, with a line on the debug log.
 Tex CopyTexture(const Tex& tex, int flags = 0);                  // copy loaded again
 // Visits only the brush slots that hold the texture, but searches the lists of loaded textures,
 // so a free costs more the more textures are loaded (not the more brushes or made textures).
@@ -684,6 +688,10 @@ int CopyPixels(int x, int y, int src_width, int src_height, int width, int heigh
 int BeginDraw2D(int mode = 1);                                          // 2D phase: 1 with a pixel view
 int EndDraw2D(int mode = 1);                                            // back to the 3D phase
 // A camera made while it runs (by a callback) is drawn from the next frame on.
+// From a callback inside a draw (or a particle's, inside UpdateWorld) RenderWorld, UpdateWorld, CameraToTex and
+// DepthBufferToTex with a camera do nothing but put a line on the debug log; ClearWorld waits for the draw's end.
+// ClearWorld leaves what no registry holds: bare entities (NewMesh, NewBone, NewSprite), surfaces of no mesh,
+// textures made by CreateTexture or NewTexture; actions it ends, for FreeAction to free.
 int RenderWorld();                                                      // draw every camera's view
 int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
 int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name

@@ -1,7 +1,10 @@
 /* The core's flat command interface: one function per operation, plain values only (object
    addresses, integers, floats, one-byte flags, NUL-terminated strings), C linkage so that any
    foreign-function interface can call them. Grouped by module, one line each. A null object where
-   a live one is needed, or a null text, does nothing and gives the null value. */
+   a live one is needed, or a null text, does nothing and gives the null value. A free or a
+   ClearWorld_ called from a callback during a draw (or the update) waits until it has ended, and
+   does nothing if the object has gone meanwhile; RenderWorld_, UpdateWorld_, CameraRender_ and
+   CameraToTex_ called then do nothing. */
 #pragma once
 
 #ifdef __cplusplus

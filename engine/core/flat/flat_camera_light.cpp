@@ -1,6 +1,7 @@
 // Flat functions of cameras, the steps of a camera pass, lights and sprites.
 #include "engine/core/render/camera.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/render/light.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/render/sprite.h"
@@ -44,7 +45,8 @@ void CameraUpdate_(Camera* cam) {
   if (cam) cam->Update();
 }
 void CameraRender_(Camera* cam) {
-  if (cam) cam->Render();
+  // A render from inside a draw would rebuild the render list and the camera in use under it.
+  if (cam && !draw_hold::under_way()) cam->Render();
 }
 void ExtractFrustum_(Camera* cam) {
   if (cam) cam->ExtractFrustum();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/render/postfx.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/render/stencil.h"
@@ -11,7 +12,9 @@
 extern "C" {
 
 Stencil* CreateStencil_(void) { return Stencil::CreateStencil(); }
-void FreeStencil_(Stencil* stencil) { Stencil::FreeStencil(stencil); }
+void FreeStencil_(Stencil* stencil) {
+  draw_hold::after_draw([stencil] { Stencil::FreeStencil(stencil); });
+}
 void StencilMesh_(Stencil* stencil, Mesh* mesh, int mode) {
   if (stencil && mesh) stencil->StencilMesh(mesh, mode);
 }
@@ -38,7 +41,7 @@ ShadowObject* CreateShadow_(Mesh* mesh, unsigned char is_static) {
   return mesh ? ShadowObject::CreateShadow(mesh, is_static) : nullptr;
 }
 void FreeShadow_(ShadowObject* shadow) {
-  if (shadow) shadow->FreeShadow();
+  if (shadow) draw_hold::free_later(shadow, [shadow] { shadow->FreeShadow(); });
 }
 void ResetShadow_(ShadowObject* shadow) {
   // A static caster's volume is reused until this flag is cleared.

@@ -8,6 +8,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/scene/pivot.h"
@@ -228,7 +229,7 @@ int EntityInView_(Entity* ent, Camera* cam) {
 
 Entity* CopyEntity_(Entity* ent, Entity* parent) { return ent ? ent->CopyEntity(parent) : nullptr; }
 void FreeEntity_(Entity* ent) {
-  if (ent) ent->FreeEntity();
+  if (ent) draw_hold::free_later(ent, [ent] { ent->FreeEntity(); });
 }
 
 void MQ_GetMatrix_(Entity* ent, float* out) {

@@ -237,8 +237,11 @@ Surface* CopySurface_(Surface* surf) {
   return copy;
 }
 void FreeSurface_(Surface* surf) {
-  if (!surf || !surf->loose || surf == Sprite::quad_surface || belongs_to_a_mesh(surf)) return;
-  delete surf;
+  if (!surf) return;
+  draw_hold::free_later(surf, [surf] {
+    if (!surf->loose || surf == Sprite::quad_surface || belongs_to_a_mesh(surf)) return;
+    delete surf;
+  });
 }
 void ShadeSurface_(Surface* surf, Shader* material) {
   // The material the surface held before is not freed: materials are shared.
@@ -254,7 +257,7 @@ Brush* LoadBrush_(const char* file, int flags, float u_scale, float v_scale) {
 }
 Brush* CopyBrush_(Brush* brush) { return brush ? brush->Copy() : nullptr; }
 void FreeBrush_(Brush* brush) {
-  if (brush) brush->FreeBrush();
+  if (brush) draw_hold::free_later(brush, [brush] { brush->FreeBrush(); });
 }
 void BrushColor_(Brush* brush, float red, float green, float blue) {
   if (brush) brush->BrushColor(red, green, blue);

@@ -6,6 +6,7 @@
 #include "engine/core/motion/animation.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/special/fluid.h"
 #include "engine/core/special/geosphere.h"
 #include "engine/core/special/octree.h"
@@ -153,14 +154,14 @@ Constraint* CreateConstraint_(Entity* ent, Entity* other, float length) {
   return ent && other ? Constraint::CreateConstraint(ent, other, length) : nullptr;
 }
 void FreeConstraint_(Constraint* con) {
-  if (con) Constraint::FreeConstraint(con);
+  if (con) draw_hold::free_later(con, [con] { Constraint::FreeConstraint(con); });
 }
 RigidBody* CreateRigidBody_(Entity* body, Entity* origin, Entity* point_x, Entity* point_y, Entity* point_z) {
   if (!body || !origin || !point_x || !point_y || !point_z) return nullptr;
   return RigidBody::CreateRigidBody(body, origin, point_x, point_y, point_z);
 }
 void FreeRigidBody_(RigidBody* body) {
-  if (body) RigidBody::FreeRigidBody(body);
+  if (body) draw_hold::free_later(body, [body] { RigidBody::FreeRigidBody(body); });
 }
 
 Action* ActionMoveBy_(Entity* ent, float x, float y, float z, float rate) {
@@ -197,7 +198,7 @@ void AppendAction_(Action* act, Action* next) {
   if (act && next) Action::AppendAction(act, next);
 }
 void FreeAction_(Action* act) {
-  if (act) Action::FreeAction(act);
+  if (act) draw_hold::free_later(act, [act] { Action::FreeAction(act); });
 }
 void EndAction_(Action* act) {
   if (act) Action::EndAction(act);

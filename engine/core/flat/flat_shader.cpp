@@ -4,6 +4,7 @@
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/material/shader.h"
@@ -63,10 +64,10 @@ ShaderObject* CreateFragShaderString_(Shader* material, const char* source) {
 void AttachVertShader_(Shader* material, ShaderObject* obj) { attach(material, obj, ShaderObject::kVertex); }
 void AttachFragShader_(Shader* material, ShaderObject* obj) { attach(material, obj, ShaderObject::kFragment); }
 void DeleteVertShader_(ShaderObject* obj) {
-  if (obj) obj->DeleteShader(ShaderObject::kVertex);
+  if (obj) draw_hold::free_later(obj, [obj] { obj->DeleteShader(ShaderObject::kVertex); });
 }
 void DeleteFragShader_(ShaderObject* obj) {
-  if (obj) obj->DeleteShader(ShaderObject::kFragment);
+  if (obj) draw_hold::free_later(obj, [obj] { obj->DeleteShader(ShaderObject::kFragment); });
 }
 int LinkShader_(Shader* material) { return material ? material->LinkShader() : 0; }
 
@@ -91,7 +92,7 @@ Shader* CreateShaderVGF_(const char* name, const char* vert_source, const char* 
   return build_material(name, stages, kinds, 3, false);
 }
 void FreeShader_(Shader* material) {
-  if (material) material->FreeShader();
+  if (material) draw_hold::free_later(material, [material] { material->FreeShader(); });
 }
 
 void ShadeEntity_(Entity* ent, Shader* material) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/material/texture.h"
 
 namespace {
@@ -49,7 +50,7 @@ Texture* LoadMaterial_(const char* file, int flags, int frame_width, int frame_h
 }
 Texture* CopyTexture_(Texture* tex, int flags) { return tex ? tex->Copy(flags) : nullptr; }
 void FreeTexture_(Texture* tex) {
-  if (tex) tex->FreeTexture();
+  if (tex) draw_hold::free_later(tex, [tex] { tex->FreeTexture(); });
 }
 void TextureBlend_(Texture* tex, int blend) {
   if (tex) tex->TextureBlend(blend);

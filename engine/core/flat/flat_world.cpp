@@ -7,6 +7,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/maths.h"
 #include "engine/core/mesh/mesh.h"
@@ -36,9 +37,9 @@ void Collisions_(int src_type, int dest_type, int method, int response) {
   Global::Collisions(src_type, dest_type, method, response);
 }
 void ClearCollisions_(void) { Global::ClearCollisions(); }
-void FreeCollisionPivots_(void) { FreeCollisionPivots(); }
+void FreeCollisionPivots_(void) { draw_hold::after_draw(&FreeCollisionPivots); }
 void ClearWorld_(unsigned char entities, unsigned char brushes, unsigned char textures) {
-  Global::ClearWorld(entities, brushes, textures);
+  draw_hold::after_draw([=] { Global::ClearWorld(entities, brushes, textures); });
 }
 void TextureFrames_(int a, int b, int c, int d, int e, int f) { Global::TextureFrames(a, b, c, d, e, f); }
 int* TextureFaces_(int a, int b, int c, int d, int e, int f) {

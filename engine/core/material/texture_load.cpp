@@ -342,6 +342,8 @@ Texture* Texture::LoadCubeMapTexture(const std::string& file, int flags, int fac
 }
 
 Texture* Texture::Copy(int new_flags) {
+  // A copy loads the source's file again as a 2D texture: a 3D texture and one of no file have none.
+  if (is3D || file.empty()) return nullptr;
   auto copy = std::unique_ptr<Texture>(NewTexture());
   copy->file = file;
   copy->blend = blend;

@@ -10,6 +10,7 @@
 #include "engine/core/render/camera.h"
 #include "engine/core/render/gl_state_arrays.h"
 #include "engine/core/render/texture_target.h"
+#include "engine/core/scene/draw_hold.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/render/shadow.h"
 #include "engine/core/material/texture.h"
@@ -140,7 +141,8 @@ void Texture::BackBufferToTex(int /*frame*/, int /*unused*/, int copy_mode) {
 
 void Texture::CameraToTex(Camera* cam) {
   Targets t;
-  if (!cam || !framebuffer_fits(framebuffer, 2)) return;
+  // A render from inside a draw would rebuild the render list and the camera in use under it.
+  if (!cam || draw_hold::under_way() || !framebuffer_fits(framebuffer, 2)) return;
   // Declared first, so that the frees it holds run once nothing here reads the texture or camera.
   const texture_target::Scope target(height, !(flags & kCubeMap));
   const bool face_known = targets_of(*this, t);
@@ -187,7 +189,7 @@ void Texture::DepthBufferToTex(Camera* cam) {
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, Global::height - height, width, height, 0);
     return;
   }
-  if (!framebuffer_fits(framebuffer, 1)) return;
+  if (draw_hold::under_way() || !framebuffer_fits(framebuffer, 1)) return;
   // The depth keeps GL's order of rows, as the depth buffer's copy above does.
   const texture_target::Scope target(height, false);
   Global::camera_in_use = cam;

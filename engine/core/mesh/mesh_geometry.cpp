@@ -108,8 +108,9 @@ void Mesh::append_geometry(const Mesh& src, Mesh& dest, const Matrix* m) {
 
 void Mesh::AddMesh(Mesh* dest) {
   // Merging a mesh into itself would walk surfaces that the merge keeps growing. A destination
-  // marked -1 (a repeat, an MD2 model) numbers no surface to merge into and takes none.
-  if (!dest || dest == this || dest->no_surfs < 0) return;
+  // marked -1 (a repeat, an MD2 model) numbers no surface to merge into and takes none; a
+  // sprite's surface is the quad every sprite shares, which takes nothing either.
+  if (!dest || dest == this || dest->no_surfs < 0 || (dest->kinds & kSpriteKind)) return;
   append_geometry(*this, *dest, nullptr);
 }
 

@@ -114,11 +114,18 @@ void push_drawn_matrix(const Matrix& m) {
 struct SurfaceDraw {
   Mesh& mesh;
   Surface& surf;
-  Surface& positions;  // the paired animated surface when the mesh draws its animation
-  Surface* anim_surf;
+  bool paired;            // the mesh paired its surfaces with animated ones when its draw began
+  std::size_t anim_slot;  // the animated surface's place in the mesh's list
   bool blended;
   bool restore_depth_mask;
 };
+
+// The surface's animated partner, looked up once the material's callbacks have run: a callback
+// may have rebuilt the mesh's animated surfaces (RepeatMesh bakes them, freeing those it posed).
+Surface* paired_surface(const SurfaceDraw& d) {
+  const auto& list = d.mesh.anim_surf_list;
+  return d.paired && d.anim_slot < list.size() ? list[d.anim_slot] : nullptr;
+}
 
 [[gnu::hot]] void draw_surface(const SurfaceDraw& d, const Matrix& drawn) {
   Mesh& mesh = d.mesh;
@@ -142,17 +149,20 @@ struct SurfaceDraw {
     gl_state::forget_matrix_mode();
   }
 
+  Surface* anim_surf = paired_surface(d);
+  // Without its paired animated surface a mesh draws its own positions.
+  Surface& positions = (anim_surf && mesh.anim_render != 0) ? *anim_surf : surf;
   const bool buffers = uses_buffers(surf);
   if (buffers) {
     refresh_buffers(surf);
-    if (d.anim_surf && mesh.anim != 0) refresh_buffers(*d.anim_surf);
+    if (anim_surf && mesh.anim != 0) refresh_buffers(*anim_surf);
   } else {
     drop_buffers(surf);
   }
 
   const Surface::IndexRange& range = surf.DrawnIndices();
   const void* indices = nullptr;
-  const bool pointed = point_arrays(surf, d.positions, buffers, look.fx & 2, range, indices);
+  const bool pointed = point_arrays(surf, positions, buffers, look.fx & 2, range, indices);
 
   brush_state::Units units;
   if (shader) {
@@ -233,18 +243,13 @@ void Mesh::Render() {
   // By index: a material's callback may add a surface to the mesh, which is then drawn too.
   for (std::size_t i = 0; i < surf_list.size(); ++i) {
     Surface* surf = surf_list[i];
-    Surface* anim_surf = nullptr;
-    if (paired) {
-      anim_surf = anim_index < anim_surf_list.size() ? anim_surf_list[anim_index] : nullptr;
-      if (anim != 0) ++anim_index;
-    }
+    const std::size_t anim_slot = anim_index;
+    if (paired && anim != 0) ++anim_index;
     const bool asks = brush_asks_blending(*surf->brush);
     const bool blended = blended_so_far || asks;
     if (asks) blended_so_far = true;
 
-    // Without its paired animated surface a mesh draws its own positions.
-    Surface& positions = (anim_surf && anim_render != 0) ? *anim_surf : *surf;
-    draw_surface({*this, *surf, positions, anim_surf, blended, restore_depth_mask}, drawn);
+    draw_surface({*this, *surf, paired, anim_slot, blended, restore_depth_mask}, drawn);
     restore_depth_mask = false;
   }
 }

@@ -89,6 +89,11 @@ void drop_entries_of_listed_trees() {
 }  // namespace
 
 void Global::UpdateWorld(float speed) {
+  // From a callback inside a draw (or inside this update, a particle's) the update would end
+  // particles and pose meshes that the caller is still walking: it is refused.
+  if (draw_hold::under_way()) return;
+  // A particle's callback may free what the update walks: such frees wait until it is over.
+  const draw_hold::Scope updating;
   anim_speed = speed;
   ParticleEmitter::UpdateAll();
   Action::Update();
@@ -180,6 +185,8 @@ void Global::UpdateAnim(Mesh* mesh) {
 void Global::RenderWorld() {
   // Without a context there is nothing to draw into.
   if (!GLContextReady()) return;
+  // A draw from inside a draw would rebuild the render list and the camera in use under it.
+  if (draw_hold::under_way()) return;
   const draw_hold::Scope drawing;
   // Frees asked for during the frame wait for its end (the hold above), so the cameras taken here
   // live through it.

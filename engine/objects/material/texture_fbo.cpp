@@ -14,6 +14,7 @@
 #include "engine/objects/material/texture.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/render/camera.h"
+#include "engine/objects/world/free_after_draw.h"
 #include "engine/objects/world/global3d.h"
 #include "engine/objects/world/hardware_info.h"
 
@@ -45,12 +46,13 @@ unsigned int* framebuffer_names(Texture* tex, std::size_t wanted, bool& first_us
   return tex->framebuffer.size() == wanted ? tex->framebuffer.data() : nullptr;
 }
 
-// The camera of the render becomes the one in use on both sides, is drawn by its handle, and casts
-// the shadows when they are on.
+// The camera of the render becomes the one in use on both sides, is drawn, and casts the shadows
+// when they are on.
 void render_camera(const std::shared_ptr<TCamera>& camera) {
   TGlobal3D::camera_in_use = camera;
   Global::camera_in_use = camera_of(camera);
-  camera->Render();
+  // The core's own render: the flat one refuses to run inside the render into the texture.
+  camera_of(camera)->Render();
   const int* shadows =
       TGlobal3D::Shadows_enabled ? TGlobal3D::Shadows_enabled : StaticIntPtr(kClassGlobal, kGlobalVar_Shadows_enabled);
   if (shadows && *shadows == 1) ShadowObjectUpdate_(camera_of(camera));
@@ -59,19 +61,23 @@ void render_camera(const std::shared_ptr<TCamera>& camera) {
 }  // namespace
 
 int TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
+  if (camera && refused_during_draw("CameraToTex")) return 0;
   if (below_gl_2_1()) return CameraToTexEXT(camera, 0);
   if (core_of(this) && camera) CameraToTex_(core_of(this), camera_of(camera), frame);
   return 0;
 }
 
 int TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
+  if (camera && refused_during_draw("DepthBufferToTex")) return 0;
   if (below_gl_2_1()) return DepthBufferToTexEXT(camera, 0);
   if (core_of(this)) DepthBufferToTex_(core_of(this), camera_of(camera));
   return 0;
 }
 
 int TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
-  if (!exists || !camera_of(camera) || !GLEW_EXT_framebuffer_object || *width <= 0 || *height <= 0) return 0;
+  // A 3D material's handle binds no fields: it is no target.
+  if (!exists || !width || !camera_of(camera) || !GLEW_EXT_framebuffer_object || *width <= 0 || *height <= 0)
+    return 0;
   const bool cube = (*flags & Texture::kCubeMap) != 0;
   const bool face_known = !cube || (*cube_face >= 0 && *cube_face < 6);
   const GLenum bind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
@@ -114,7 +120,7 @@ int TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame
 }
 
 int TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
-  if (!exists || *width <= 0 || *height <= 0) return 0;
+  if (!exists || !width || *width <= 0 || *height <= 0) return 0;  // (no fields: a 3D material)
   bind_on_unit0(GL_TEXTURE_2D, *texture);
   if (!camera_of(camera)) {
     const int* screen_height = TGlobal3D::height ? TGlobal3D::height : StaticIntPtr(kClassGlobal, kGlobalVar_height);

@@ -423,6 +423,17 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTextureStream(const std::string& url
 
 std::shared_ptr<TTexture> TTexture::Copy(int new_flags) {
   if (!exists) return nullptr;
+  // A copy is its source's file loaded again as a 2D texture: a 3D material (whose handle binds no
+  // fields) and a texture of no file (made or bare) have none to load.
+  const Texture* record = core_of(this);
+  if (!record || record->is3D || !blend) {
+    platform::DebugLog(" Texture not copied, a 3D material: " + (record ? record->file : std::string()));
+    return nullptr;
+  }
+  if (record->file.empty()) {
+    platform::DebugLog(" Texture not copied, it has no file");
+    return nullptr;
+  }
   if (TGlobal3D::Texture_Loader == 2) return core_result(CopyTexture_(core_of(this), new_flags), nullptr);
   auto copy = Create();
   if (!copy) return nullptr;

@@ -150,6 +150,12 @@ void TBone::detach_own() {
 // whatever hangs below it stay theirs.
 void TBone::FreeEntity() {
   if (!exists) return;
+  // A bare bone (NewBone) is in no registry, and no mesh or clear frees it: its free is the
+  // program's, core bone and all, as a bare mesh's is.
+  if (!Entity::entity_list.holds(core_of(this))) {
+    TEntity::FreeEntity();
+    return;
+  }
   auto keep = shared_from_this();
   std::shared_ptr<TEntity> owner = parent ? parent : root_handle();
   detach_entity_handle(*this);

@@ -3,9 +3,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/core/scene/draw_hold.h"
 #include "engine/objects/registry/core_object.h"
+#include "platform/debug_log.h"
+
+// True when a world command (an update, a render) is called from a callback during a draw, which
+// it would pull out from under: it is then refused, with one line on the debug log.
+inline bool refused_during_draw(const char* command) {
+  if (!draw_hold::under_way()) return false;
+  platform::DebugLog(std::string(" ") + command + " refused: called during a draw");
+  return true;
+}
 
 // True when the free was put off: it then runs on the handle, which is kept until then, once the
 // draw has ended (the handle's object may be gone by another road by then, which the free sees).

@@ -78,6 +78,7 @@ int TGlobal3D::MSAntiAlias(int enable) {
 // The ground planes follow the camera in use, ready for the next frame. A plane freed meanwhile
 // is skipped: its handle no longer exists.
 int TGlobal3D::RenderWorld() {
+  if (refused_during_draw("RenderWorld")) return 0;
   RenderWorld_();
   const HandleList<TMesh> planes = HandleRegistry::plane_list;
   for (const auto& plane : planes)
@@ -86,12 +87,14 @@ int TGlobal3D::RenderWorld() {
 }
 
 int TGlobal3D::UpdateWorld(float anim_speed) {
+  if (refused_during_draw("UpdateWorld")) return 0;
   UpdateWorld_(anim_speed);
   if (pivots_exist == 0) InitCollisionPivots();
   return 0;
 }
 
 int TGlobal3D::RenderCamera(const std::shared_ptr<TCamera>& cam) {
+  if (refused_during_draw("RenderCamera")) return 0;
   if (cam && cam->exists) CameraRender_(static_cast<Camera*>(cam->instance));
   return 0;
 }

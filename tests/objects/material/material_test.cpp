@@ -117,4 +117,51 @@ TEST_F(MaterialHandle, AShaderMaterialSamplesItThroughAVolumeSlot) {
   FreeTexture_(mat->instance);
 }
 
+// CopyTexture of every kind of texture: one loaded from a file copies (a strip with its frames);
+// a 3D material, reached itself or through a brush's slot, and a texture of no file give Null
+// with a line on the debug log saying why.
+TEST_F(MaterialHandle, EveryKindOfTextureCopiesOrGivesNullWithALine) {
+  const std::string strip = write_strip(dir_, 8, 2);
+  Tex loaded = LoadTexture(strip, 1);
+  Tex frames = LoadAnimTexture(strip, 1, 8, 8, 0, 2);
+  ASSERT_TRUE(loaded && frames);
+  for (const Tex& t : {loaded, frames}) {
+    Tex copy = CopyTexture(t);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, t);
+    EXPECT_EQ(copy->instance->no_frames, t->instance->no_frames);
+    FreeTexture(copy);
+  }
+  auto mat = LoadMaterial(strip, 0, 8, 8, 0, 2);
+  ASSERT_TRUE(mat);
+  auto brush = CreateBrush();
+  BrushTexture(brush, mat);
+  Tex through_brush = GetBrushTexture(brush);
+  ASSERT_TRUE(through_brush);
+  Tex made = CreateTexture(16, 16), bare = NewTexture();
+  for (const Tex& t : {Tex(mat), through_brush, made, bare}) {
+    objtest::LogCapture log;
+    const std::size_t cached = Texture::tex_list.size();
+    EXPECT_EQ(CopyTexture(t), nullptr);
+    EXPECT_EQ(Texture::tex_list.size(), cached);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("not copied"), std::string::npos) << log.lines[0];
+  }
+  FreeBrush(brush);
+  FreeTexture_(mat->instance);
+  for (const Tex& t : {loaded, frames, made, bare}) FreeTexture(t);
+}
+
+// A material is no render target: a camera's render into one does nothing.
+TEST_F(MaterialHandle, ACameraRendersIntoNoMaterial) {
+  auto mat = LoadMaterial(write_strip(dir_, 8, 2), 0, 8, 8, 0, 2);
+  ASSERT_TRUE(mat);
+  auto cam = CreateCamera();
+  EXPECT_EQ(CameraToTex(mat, cam), 0);
+  EXPECT_EQ(DepthBufferToTex(mat, cam), 0);
+  EXPECT_EQ(mat->exists, 1);
+  FreeEntity(cam);
+  FreeTexture_(mat->instance);
+}
+
 }  // namespace

@@ -249,4 +249,33 @@ TEST_F(DrawCallbackChange, ASurfaceChangedByACallbackIsDrawnAsItWasLeft) {
   }
 }
 
+// A material's callback that bakes the animation of the boned mesh being drawn (RepeatMesh) or
+// starts it again (Animate): the animated surfaces the draw paired with the surface before the
+// callback are gone, and the draw takes the pairing as the callback leaves it.
+TEST_F(DrawCallbackChange, AnAnimationChangedByACallbackIsDrawnAsItWasLeft) {
+  for (const bool buffers : {false, true}) {
+    SCOPED_TRACE(buffers ? "buffer objects" : "client arrays");
+    objtest::KeepInt keep_min(Global::vbo_min_tris);
+    Global::vbo_min_tris = buffers ? 0 : 1 << 30;
+    fresh_camera();
+    MeshH cube = CreateCube();
+    ASSERT_TRUE(CreateBone(cube, cube));
+    Animate(cube, 1, 1, 0, 0);
+    shade(cube);
+    RenderWorld();
+    on_call = [&] {
+      MeshH repeat = RepeatMesh(cube);
+      Animate(cube, 1, 1, 0, 0);
+      HideEntity(repeat);
+    };
+    calls = 0;
+    RenderWorld();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(gltest::ColorNear(px(0, 0), 255, 0, 0, kTolerance)) << "the cube, in that frame";
+    RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(px(0, 0), 255, 0, 0, kTolerance));
+    ClearWorld(1, 1, 1);
+  }
+}
+
 }  // namespace

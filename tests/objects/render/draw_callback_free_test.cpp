@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/flat/flat.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/scene/entity.h"
 #include "engine/objects/registry/core_object.h"
 #include "tests/objects/render/once_callback.h"
 #include "tests/objects/render/render_handles_fixture.h"
@@ -155,6 +158,145 @@ TEST_F(DrawCallbackFree, OutsideADrawAFreeIsAtOnce) {
   EXPECT_FALSE(alive(drawn));
   EXPECT_FALSE(alive(other));
   FreeShader(material);
+}
+
+// The world commands that would free or redraw what the draw holds are refused from a callback
+// inside a draw, each with one line on the debug log. An emitter's particles of life 1 would end
+// in an update from the callback while the pass still draws them.
+struct RefusedCase {
+  const char* name;
+  std::function<void(const std::shared_ptr<TCamera>&, const Tex&)> call;
+};
+const RefusedCase kRefused[] = {
+    {"UpdateWorld", [](const std::shared_ptr<TCamera>&, const Tex&) { UpdateWorld(); }},
+    {"RenderWorld", [](const std::shared_ptr<TCamera>&, const Tex&) { RenderWorld(); }},
+    {"CameraToTex", [](const std::shared_ptr<TCamera>& c, const Tex& t) { CameraToTex(t, c); }},
+    {"DepthBufferToTex", [](const std::shared_ptr<TCamera>& c, const Tex& t) { DepthBufferToTex(t, c); }},
+};
+
+TEST_F(DrawCallbackFree, WorldCommandsFromACallbackAreRefusedWithALine) {
+  for (const RefusedCase& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    if (!alive(cam)) cam = CreateCamera();
+    MeshH particle = CreateCube();
+    ShaderH material = CreateShaderMaterial("particles");
+    ShaderFunction(material, &callback, nullptr);
+    ShadeEntity(particle, material);
+    EmitterH emitter = CreateParticleEmitter(particle);
+    PositionEntity(emitter, 0, 0, 5);
+    EmitterRate(emitter, 2);
+    EmitterParticleLife(emitter, 0, 1, 1);
+    EmitterParticleSpeed(emitter, 0, 0);
+    UpdateWorld();
+    const int entities = static_cast<int>(Entity::entity_list.size());
+    Tex tex = CreateTexture(32, 32);
+    objtest::LogCapture log;
+    bool ran = false;
+    on_call = [&] {
+      c.call(cam, tex);
+      ran = true;
+    };
+    calls = 0;
+    RenderWorld();
+    ASSERT_TRUE(ran) << "a particle was drawn with the material";
+    EXPECT_EQ(static_cast<int>(Entity::entity_list.size()), entities) << "the particles live through the draw";
+    int lines = 0;
+    for (const std::string& line : log.lines) lines += line.find(c.name) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1) << "one line says the command was refused";
+    // Outside a draw the command runs.
+    UpdateWorld();
+    RenderWorld();
+    FreeTexture(tex);
+    ClearWorld(1, 1, 1);
+  }
+}
+
+// The flat interface's frees from a callback wait for the draw as the commands' do: a material's
+// callback frees its material, a fluid's density function frees the pivot holding the camera that
+// draws the fluid.
+Entity* flat_pivot = nullptr;
+float freeing_density(float x, float y, float z) {
+  if (flat_pivot) {
+    FreeEntity_(flat_pivot);
+    flat_pivot = nullptr;
+  }
+  return 1.0f / (x * x + y * y + (z - 5) * (z - 5) + 0.01f);
+}
+
+TEST_F(DrawCallbackFree, AFlatFreeFromACallbackWaitsForTheDrawToEnd) {
+  MeshH cube = CreateCube();
+  PositionEntity(cube, 0, 0, 5);
+  ShaderH material = CreateShaderMaterial("flat");
+  ShaderFunction(material, &callback, nullptr);
+  ShadeEntity(cube, material);
+  const std::size_t shaders = Shader::shader_list.size();
+  // The cube's handle still reads live after its own free is asked for: the flat free of its core
+  // object, asked for after that, finds it gone once the draw ends and does nothing.
+  on_call = [&] {
+    FreeShader_(core_of(material.get()));
+    FreeEntity(cube);
+    ASSERT_TRUE(alive(cube));
+    FreeEntity_(core_of(cube.get()));
+  };
+  calls = 0;
+  RenderWorld();
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(Shader::shader_list.size(), shaders - 1) << "freed once the draw is over";
+  EXPECT_FALSE(alive(material));
+  EXPECT_FALSE(alive(cube));
+
+  Ent holder = CreatePivot();
+  auto held = CreateCamera(holder);
+  HideEntity(cam);
+  FluidH fluid = CreateFluid();
+  FluidFunction(fluid, &freeing_density);
+  flat_pivot = core_of(holder.get());
+  RenderWorld();
+  EXPECT_EQ(flat_pivot, nullptr) << "the density function ran";
+  EXPECT_FALSE(alive(holder));
+  EXPECT_FALSE(alive(held));
+  ShowEntity(cam);
+}
+
+// A particle's callback runs inside UpdateWorld, which walks the emitters and their particles:
+// an update asked for from it is refused with a line, and a free from it waits for the update's end.
+std::function<void()> on_particle;
+int particle_function(Entity*, int) {
+  if (on_particle) {
+    const std::function<void()> once = std::move(on_particle);
+    on_particle = nullptr;
+    once();
+  }
+  return 0;
+}
+
+TEST_F(DrawCallbackFree, AParticleCallbackRunsUnderTheHold) {
+  SpriteH particle = CreateSprite();
+  HideEntity(particle);
+  EmitterH emitter = CreateParticleEmitter(particle);
+  EmitterRate(emitter, 2);
+  EmitterParticleLife(emitter, 0, 2, 1);
+  EmitterParticleFunction(emitter, &particle_function);
+  UpdateWorld();
+  UpdateWorld();
+  MeshH other = CreateCube();
+  objtest::LogCapture log;
+  bool alive_inside = false;
+  on_particle = [&] {
+    UpdateWorld();
+    FreeEntity(other);
+    alive_inside = alive(other);
+  };
+  UpdateWorld();
+  EXPECT_EQ(on_particle, nullptr) << "the callback ran";
+  EXPECT_TRUE(alive_inside) << "the free waits while the update is under way";
+  EXPECT_FALSE(alive(other)) << "and has happened once UpdateWorld returns";
+  int lines = 0;
+  for (const std::string& line : log.lines) lines += line.find("UpdateWorld") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1);
+  UpdateWorld();
+  FreeEntity(emitter);
+  FreeEntity(particle);
 }
 
 }  // namespace

@@ -118,4 +118,30 @@ TEST_F(Planes, APlaneFollowsTheCameraAndStopsWithoutOne) {
   EXPECT_TRUE(R::plane_list.empty());
 }
 
+// A sprite's geometry is the quad every sprite shares: AddMesh onto a sprite (made, bare or a
+// copy) does nothing, so no other sprite takes the mesh's triangles.
+TEST_F(SpriteHandles, AddMeshOntoASpriteDoesNothing) {
+  MeshH cube = CreateCube();
+  for (int round = 0; round < 3; ++round) {
+    SpriteH made = CreateSprite();
+    SpriteH bare = NewSprite();
+    Ent copy = CopyEntity(made);
+    for (const MeshH& dest : {MeshH(made), MeshH(bare), std::dynamic_pointer_cast<TMesh>(copy)}) {
+      ASSERT_TRUE(dest);
+      const int surfaces = CountSurfaces(dest);  // a bare sprite has no quad yet
+      AddMesh(cube, dest);
+      EXPECT_EQ(CountSurfaces(dest), surfaces);
+      if (surfaces > 0) {
+        EXPECT_EQ(CountVertices(GetSurface(dest, 1)), 4);
+      }
+    }
+    for (const Ent& e : {Ent(made), Ent(bare), copy}) FreeEntity(e);
+  }
+  SpriteH fresh = CreateSprite();
+  EXPECT_EQ(CountVertices(GetSurface(fresh, 1)), 4) << "a new sprite's quad";
+  EXPECT_EQ(CountTriangles(GetSurface(fresh, 1)), 2);
+  FreeEntity(fresh);
+  FreeEntity(cube);
+}
+
 }  // namespace

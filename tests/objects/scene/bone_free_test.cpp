@@ -2,8 +2,11 @@
 // and can still be freed through them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/entity.h"
+#include "engine/objects/registry/core_object.h"
 #include "tests/objects/objects_fixture.h"
 
 namespace {
@@ -54,6 +57,47 @@ TEST_F(BoneFree, ABoneOfAFreedFluidGoesCleanly) {
     }
     EXPECT_EQ(bone->exists, 0);
     EXPECT_EQ(other->exists, 0);
+    EXPECT_TRUE(MirrorsMatch());
+  }
+}
+
+// A bare entity (NewBone, NewMesh, NewSprite) is in no registry, so ClearWorld leaves it; put in
+// the tree, its free is the program's and takes it out of the root's children, a bare bone's too
+// (no mesh owns it).
+struct BareCase {
+  const char* name;
+  std::function<Ent()> make;
+  bool by_list;  // put in the tree by EntityListAdd on the root, else by EntityParent
+};
+
+TEST_F(BoneFree, ABareEntityPutInTheTreeGoesWithItsFree) {
+  const BareCase cases[] = {
+      {"bare bone, parented", [] { return Ent(NewBone()); }, false},
+      {"bare bone, listed", [] { return Ent(NewBone()); }, true},
+      {"bare mesh, parented", [] { return Ent(NewMesh()); }, false},
+      {"bare sprite, listed", [] { return Ent(NewSprite()); }, true},
+  };
+  auto root = TGlobal3D::root_ent;
+  ASSERT_TRUE(root);
+  for (const BareCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = CountChildren(root);
+    for (int round = 0; round < 3; ++round) {
+      Ent e = c.make();
+      ASSERT_TRUE(e);
+      Ent holder = CreatePivot();
+      if (c.by_list)
+        root->EntityListAdd(root->child_list, e);
+      else
+        EntityParent(e, holder);
+      EntityParent(e, nullptr);
+      FreeEntity(holder);
+      ClearWorld(1, 1, 1);
+      FreeEntity(e);
+      EXPECT_FALSE(alive(e));
+      EXPECT_EQ(CountChildren(root), before) << "round " << round;
+      EXPECT_EQ(EntityFieldListSize(root->instance, kEntity_child_list), before) << "round " << round;
+    }
     EXPECT_TRUE(MirrorsMatch());
   }
 }

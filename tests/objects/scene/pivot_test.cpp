@@ -41,8 +41,11 @@ TEST_F(PivotHandle, ACopyOfAPickablePivotJoinsThePickableMirror) {
   for (const Ent& h : std::vector<Ent>{pickable, plain, plain_copy, copy}) FreeEntity(h);
 }
 
+// A mesh's bone: its core bone goes with the mesh (a bare bone's free is the program's, and takes
+// the core bone too).
 TEST_F(PivotHandle, ABoneFreeIsTheHandleSideOnceAndLeavesTheCoreBone) {
-  auto bone = NewBone();
+  auto mesh = CreateMesh();
+  auto bone = CreateBone(mesh, mesh);
   ASSERT_TRUE(bone);
   ASSERT_TRUE(bone->mat2 && bone->inv_mat && bone->tform_mat);
   Entity* core = bone->instance;
@@ -55,7 +58,7 @@ TEST_F(PivotHandle, ABoneFreeIsTheHandleSideOnceAndLeavesTheCoreBone) {
   bone->FreeEntity();
   NameEntity_(core, "still here");
   EXPECT_STREQ(EntityName_(core), "still here") << "the core bone lives on";
-  FreeEntity_(core);
+  FreeEntity(mesh);
   resync_registry_cursors();
 }
 

@@ -1,32 +1,59 @@
 // Random command sequences over fixed seeds, as a program makes them through tarnel.h: objects made,
-// changed, listed and freed, from the program and from callbacks inside UpdateWorld and RenderWorld.
-// Under the sanitizers a read of freed memory, a double free or a leak fails the run.
+// changed, listed and freed (by the commands and by the flat interface), from the program and from
+// the callbacks inside UpdateWorld and RenderWorld (a material's, a post effect's, a particle's, a
+// fluid's density), which also call the world commands. After each seed the world is cleared and
+// checked empty, and the resident memory must not grow from seed to seed. Under the sanitizers a
+// read of freed memory, a double free or a leak fails the run.
 // TARNEL_STRESS_SEEDS (a count from TARNEL_STRESS_FIRST_SEED), TARNEL_STRESS_STEPS and
 // TARNEL_STRESS_CHECK_EVERY (commands between mirror checks, made with TARNEL_STRESS_MIRRORS set)
-// widen or narrow a run by hand; TARNEL_STRESS_ECHO prints each command as it runs.
+// widen or narrow a run by hand; TARNEL_STRESS_ECHO prints each command as it runs, and
+// TARNEL_STRESS_MEMORY the resident memory and the heap in use after each seed.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/flat/accessors.h"
+#include "engine/core/material/brush.h"
+#include "engine/core/material/shader.h"
+#include "engine/core/material/texture.h"
+#include "engine/core/mesh/surface.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/sprite.h"
+#include "engine/core/scene/entity.h"
+#include "engine/core/scene/kept_blocks.h"
 #include "engine/objects/registry/core_object.h"
 #include "tests/objects/render/render_handles_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNEL_STRESS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNEL_STRESS_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
-// Command kinds that reached faults once. The last reaches a fault not mended yet (a sprite's
-// surfaces live in the quad every sprite shares, which no free deletes) and runs only when named
+// Command kinds that reached faults once. The last reaches a fault not mended yet (a surface made on
+// a sprite lives in the quad every sprite shares, which no free deletes) and runs only when named
 // in TARNEL_STRESS_REACH (each name followed by a comma).
 struct Reach {
   bool cameras_made_in_draw = true;       // a draw's callback making cameras or lights
   bool surfaces_changed_in_draw = true;   // a draw's callback changing the surface being drawn
   bool actions = true;                    // actions, ended and freed with their entities
   bool frees_in_camera_to_tex = true;     // a callback inside CameraToTex freeing what it draws
-  bool surfaces_made_on_sprites = false;  // CreateSurface, AddMesh onto a sprite: its free keeps them
+  bool surfaces_made_on_sprites = false;  // CreateSurface and mesh commands on a sprite: its free keeps them
 };
 
 Reach reach_from_env() {
@@ -54,10 +81,11 @@ int callback_depth = 0;
 
 class Stress {
  public:
-  Stress(unsigned seed, Reach reach) : rng_(seed), reach_(reach) {}
+  Stress(unsigned seed, Reach reach, std::string image) : rng_(seed), reach_(reach), image_(std::move(image)) {}
 
   std::mt19937 rng_;
   Reach reach_;
+  std::string image_;  // a strip of two 4 x 4 frames, for the texture loads
   std::vector<Ent> ents;
   std::vector<SurfH> surfs;
   std::vector<std::shared_ptr<TBrush>> brushes;
@@ -103,8 +131,9 @@ class Stress {
   void keep(const Ent& e) {
     if (e) ents.push_back(e);
   }
+  // The sprites' quad (a picked sprite's surface) is left alone with the rest of that fault.
   void keep_surf(const SurfH& s) {
-    if (s) surfs.push_back(s);
+    if (s && (reach_.surfaces_made_on_sprites || core_of(s.get()) != Sprite::quad_surface)) surfs.push_back(s);
   }
 
   // Drops dead handles now and then, so that the pools stay small.
@@ -158,6 +187,12 @@ void draw_callback() {
   --callback_depth;
 }
 
+// A fluid's density is asked for at every lattice point of its draw: now and then it acts.
+float density_callback(float x, float y, float z) {
+  if (running && callback_depth == 0 && running->below(3000) == 0) draw_callback();
+  return 1.0f / (x * x + y * y + (z - 5) * (z - 5) + 1.0f);
+}
+
 int particle_callback(Entity*, int) {
   if (running && callback_depth == 0 && running->chance(10)) {
     ++callback_depth;
@@ -165,6 +200,12 @@ int particle_callback(Entity*, int) {
     --callback_depth;
   }
   return 0;
+}
+
+// The flat frees take the core object of a live handle (a dead one's is gone).
+template <class H>
+auto* live_core(const H& h) {
+  return alive(h) ? core_of(h.get()) : nullptr;
 }
 
 // Making objects from inside a draw: cameras and lights only where their area allows it.
@@ -187,6 +228,8 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"CreateQuad", [](S& s) { s.keep(CreateQuad(s.parent())); }, true},
       {"CreateMesh", [](S& s) { s.keep(CreateMesh(s.parent())); }, true},
       {"NewMesh", [](S& s) { s.keep(NewMesh()); }, true},
+      {"NewBone", [](S& s) { s.keep(NewBone()); }, true},
+      {"NewSprite", [](S& s) { s.keep(NewSprite()); }, true},
       {"CreateSprite", [](S& s) { s.keep(CreateSprite(s.parent())); }, true},
       {"CreateBone", [](S& s) { s.keep(CreateBone(s.mesh(), s.parent())); }, true},
       {"CreateCamera",
@@ -218,6 +261,7 @@ const std::vector<Stress::Kind>& Stress::kinds() {
        },
        false},
       {"CreateFluid", [](S& s) { s.keep(CreateFluid()); }, true},
+      {"FluidFunction", [](S& s) { FluidFunction(s.ent_as<TFluid>(), &density_callback); }, true},
       {"CreateBlob", [](S& s) { s.keep(CreateBlob(s.ent_as<TFluid>(), s.num(0.5f, 2), s.parent())); }, true},
       {"CreateVoxelSprite", [](S& s) { s.keep(CreateVoxelSprite(1 + s.below(4), s.parent())); }, true},
       {"CopyEntity", [](S& s) { s.keep(CopyEntity(s.ent(), s.parent())); }, true},
@@ -225,8 +269,8 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"RepeatMesh", [](S& s) { s.keep(RepeatMesh(s.mesh(), s.parent())); }, true},
       {"AddMesh",
        [](S& s) {
-         MeshH a = s.mesh(), b = s.mesh();
-         if (std::dynamic_pointer_cast<TSprite>(b) && !s.reach_.surfaces_made_on_sprites) return;
+         // Onto a sprite too, which takes nothing.
+         MeshH a = s.mesh(), b = s.ent_as<TMesh>();
          if (a != b) AddMesh(a, b);
        },
        true},
@@ -255,7 +299,26 @@ const std::vector<Stress::Kind>& Stress::kinds() {
        [](S& s) {
          if (s.chance(30) && may_free(s)) ClearWorld(1, s.below(2), s.below(2));
        },
-       false},
+       true},
+      // Freeing by the flat interface.
+      {"FreeEntity_",
+       [](S& s) {
+         if (Entity* e = live_core(s.ent()); e && may_free(s)) FreeEntity_(e);
+       },
+       true},
+      {"FreeSurface_", [](S& s) { FreeSurface_(live_core(s.pick(s.surfs))); }, true},
+      {"FreeBrush_", [](S& s) { FreeBrush_(live_core(s.pick(s.brushes))); }, true},
+      {"FreeTexture_",
+       [](S& s) {
+         if (may_free(s)) FreeTexture_(live_core(s.pick(s.texes)));
+       },
+       true},
+      {"FreeShader_",
+       [](S& s) {
+         if (may_free(s)) FreeShader_(live_core(s.pick(s.shaders)));
+       },
+       true},
+      {"FreeAction_", [](S& s) { FreeAction_(live_core(s.pick(s.actions))); }, true},
       // The tree and the list commands.
       {"EntityParent", [](S& s) { EntityParent(s.ent(), s.parent(), s.below(2)); }, true},
       {"EntityListRemove child",
@@ -402,6 +465,12 @@ const std::vector<Stress::Kind>& Stress::kinds() {
       {"BrushColor", [](S& s) { BrushColor(s.pick(s.brushes), 0, s.num(0, 255), 0); }, true},
       {"BrushTexture", [](S& s) { BrushTexture(s.pick(s.brushes), s.pick(s.texes), 0, s.below(2)); }, true},
       {"CreateTexture", [](S& s) { s.texes.push_back(CreateTexture(16, 16, 1 + 8 * s.below(2))); }, true},
+      {"NewTexture", [](S& s) { s.texes.push_back(NewTexture()); }, true},
+      {"LoadTexture", [](S& s) { s.texes.push_back(LoadTexture(s.image_, 1 + 8 * s.below(2))); }, false},
+      {"LoadAnimTexture", [](S& s) { s.texes.push_back(LoadAnimTexture(s.image_, 1, 4, 4, 0, 2)); }, false},
+      {"LoadMaterial", [](S& s) { s.texes.push_back(LoadMaterial(s.image_, 1, 4, 4, 0, 2)); }, false},
+      {"CopyTexture", [](S& s) { s.texes.push_back(CopyTexture(s.pick(s.texes), s.below(2))); }, false},
+      {"GetBrushTexture", [](S& s) { s.texes.push_back(GetBrushTexture(s.pick(s.brushes), s.below(2))); }, true},
       {"TextureBlend", [](S& s) { TextureBlend(s.pick(s.texes), s.below(4)); }, true},
       {"ScaleTexture", [](S& s) { ScaleTexture(s.pick(s.texes), s.num(0.5f, 2), 1); }, true},
       // Cameras and lights.
@@ -460,26 +529,17 @@ const std::vector<Stress::Kind>& Stress::kinds() {
        },
        true},
       // The world.
-      {"UpdateWorld",
-       [](S& s) {
-         if (s.in_draw) return;
-         UpdateWorld(s.num(0.5f, 2));
-       },
-       false},
-      {"RenderWorld",
-       [](S& s) {
-         if (s.in_draw) return;
-         RenderWorld();
-       },
-       false},
+      // From a callback these are refused (ClearWorld waits for the draw's end).
+      {"UpdateWorld", [](S& s) { UpdateWorld(s.num(0.5f, 2)); }, true},
+      {"RenderWorld", [](S&) { RenderWorld(); }, true},
       {"CameraToTex",
        [](S& s) {
-         if (s.in_draw) return;
+         const bool outer = !s.in_camera_to_tex;
          s.in_camera_to_tex = true;
          CameraToTex(s.pick(s.texes), s.pick(s.cams));
-         s.in_camera_to_tex = false;
+         if (outer) s.in_camera_to_tex = false;
        },
-       false},
+       true},
       {"CountRenderedTriangles", [](S&) { CountRenderedTriangles(); }, true},
   };
   return table;
@@ -490,13 +550,14 @@ class CommandStress : public objtest::RenderHandlesTest {
   void TearDown() override {
     running = nullptr;
     ClearWorld(1, 1, 1);
+    std::filesystem::remove(image_);
     RenderHandlesTest::TearDown();
   }
 
   // One seed's run: steps random commands, checking the mirrors now and then; the world is cleared
   // at the end, so that every seed starts from the same empty scene.
   void run(unsigned seed, int steps, Reach reach, long& commands) {
-    Stress s(seed, reach);
+    Stress s(seed, reach, image_);
     running = &s;
     s.cams.push_back(cam);
     s.keep(cam);
@@ -515,16 +576,43 @@ class CommandStress : public objtest::RenderHandlesTest {
     running = nullptr;
     commands += s.commands;
     ClearWorld(1, 1, 1);
-    // What ClearWorld leaves to the program: entities made bare (in no registry) that were then
-    // put in the tree, surfaces of no mesh, made textures, actions.
+    // Every registry is empty; the sprites' quad is as it was made.
+    EXPECT_TRUE(Entity::entity_list.empty()) << "seed " << seed;
+    EXPECT_TRUE(Camera::cam_list.empty()) << "seed " << seed;
+    EXPECT_TRUE(Brush::brush_list.empty()) << "seed " << seed;
+    EXPECT_TRUE(Shader::shader_list.empty()) << "seed " << seed;
+    EXPECT_TRUE(Texture::tex_list.empty()) << "seed " << seed;
+    if (Sprite::quad_surface) {
+      EXPECT_EQ(Sprite::quad_surface->CountVertices(), 4) << "seed " << seed;
+      EXPECT_EQ(Sprite::quad_surface->CountTriangles(), 2) << "seed " << seed;
+    }
+    // What ClearWorld leaves to the program, as tarnel.h says: bare entities (then put in the tree
+    // or not), surfaces of no mesh, textures made bare, actions.
     for (const auto& e : s.ents) FreeEntity(e);
     for (const auto& surf : s.surfs) FreeSurface(surf);
     for (const auto& tex : s.texes) FreeTexture(tex);
     for (const auto& action : s.actions) FreeAction(action);
     EXPECT_TRUE(objtest::MirrorsMatch()) << "seed " << seed;
     EXPECT_TRUE(TGlobal3D::root_ent->child_list.empty()) << "seed " << seed << ": the scene is empty again";
+    EXPECT_EQ(EntityFieldListSize(TGlobal3D::root_ent->instance, kEntity_child_list), 0) << "seed " << seed;
     cam = CreateCamera();
   }
+  // Pages resident, in kilobytes.
+  static long resident_kb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  }
+  void SetUp() override {
+    RenderHandlesTest::SetUp();
+    // An uncompressed 8 x 4 true-colour TGA, two frames side by side; the name is the process's own.
+    image_ = (std::filesystem::temp_directory_path() / ("tarnel_stress_" + std::to_string(getpid()) + ".tga")).string();
+    std::vector<std::uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 4, 0, 32, 8};
+    for (int i = 0; i < 32; ++i) bytes.insert(bytes.end(), {std::uint8_t(i * 8), 128, 40, 255});
+    std::ofstream(image_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::string image_;
   static std::string last(const Stress& s) {
     std::string text;
     for (const auto& name : s.trace) text += name + " ";
@@ -537,13 +625,33 @@ TEST_F(CommandStress, RandomCommandsOverFixedSeeds) {
   const int steps = env_count("TARNEL_STRESS_STEPS", 300);
   const int first = env_count("TARNEL_STRESS_FIRST_SEED", 1);
   long commands = 0;
+  // The resident memory once the first seeds have warmed the caches and pools up, and its most
+  // from then on. (Over many seeds the heap in use grows slowly inside the GL driver, which keeps
+  // what it makes for each new combination of lights drawn; without lights and shadows it stays
+  // flat, and the GL objects the engine holds stay as many from seed to seed.)
+  const int settle = first + std::max(2, seeds / 4);
+  long settled_kb = 0, most_kb = 0;
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     run(static_cast<unsigned>(seed), steps, reach_from_env(), commands);
     if (HasFatalFailure()) return;
+    const long kb = resident_kb();
+    if (std::getenv("TARNEL_STRESS_MEMORY")) {
+      std::printf("seed %d: resident %ld kB, heap in use %zu kB, %zu kB of it kept blocks\n", seed, kb,
+                  mallinfo2().uordblks / 1024, kept_blocks::IdleBytes() / 1024);
+    }
+    if (seed == settle) settled_kb = kb;
+    if (seed >= settle) most_kb = std::max(most_kb, kb);
   }
   RecordProperty("commands", static_cast<int>(commands));
-  std::printf("%d seeds, %ld commands, %zu kinds\n", seeds, commands, Stress::kinds().size());
+  std::printf("%d seeds, %ld commands, %zu kinds; resident %ld kB after seed %d, %ld kB at most after\n", seeds,
+              commands, Stress::kinds().size(), settled_kb, settle, most_kb);
+#ifndef TARNEL_STRESS_UNDER_ASAN
+  // (The sanitizer's allocator keeps freed blocks back in quarantine: its resident memory grows.)
+  if (settled_kb > 0) {
+    EXPECT_LT(most_kb - settled_kb, 32 * 1024) << "the resident memory grows from seed to seed";
+  }
+#endif
 }
 
 }  // namespace
