@@ -180,11 +180,89 @@ struct Hostile {
   Bytes bytes;
 };
 
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A 40-byte PSD header of w x h, RGB, 8 bits a channel, uncompressed, and no pixels.
+inline Bytes PsdHeader(int w, int h) {
+  Bytes b(40, 0);
+  std::memcpy(b.data(), "8BPS", 4);
+  b[5] = 1;   // version
+  b[13] = 3;  // channels
+  put_be(b, 14, static_cast<std::uint32_t>(h));
+  put_be(b, 18, static_cast<std::uint32_t>(w));
+  b[23] = 8;  // bits a channel
+  b[25] = 3;  // RGB
+  return b;
+}
+
+// A 35-byte GIF of a w x h canvas whose one frame is a single pixel.
+inline Bytes GifCanvas(int w, int h) {
+  Bytes b = Text("GIF89a");
+  b.resize(13, 0);
+  put_le(b, 6, static_cast<std::uint32_t>(w), 2);
+  put_le(b, 8, static_cast<std::uint32_t>(h), 2);
+  b[10] = 0x80;  // a palette of two colours
+  const std::uint8_t rest[] = {0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  b.insert(b.end(), std::begin(rest), std::end(rest));
+  return b;
+}
+
+// A 108-byte Softimage PIC header of w x h with one mixed run-length packet of RGB, and no pixels.
+inline Bytes PicHeader(int w, int h) {
+  Bytes b(108, 0);
+  const std::uint8_t magic[] = {0x53, 0x80, 0xF6, 0x34};
+  std::memcpy(b.data(), magic, 4);
+  std::memcpy(&b[88], "PICT", 4);
+  b[92] = static_cast<std::uint8_t>(w >> 8), b[93] = static_cast<std::uint8_t>(w);
+  b[94] = static_cast<std::uint8_t>(h >> 8), b[95] = static_cast<std::uint8_t>(h);
+  b[105] = 8, b[106] = 2, b[107] = 0xE0;  // not chained, 8 bits, mixed runs, red green blue
+  return b;
+}
+
+// Files of the decoder's other formats, a few bytes each, whose headers claim side x side, and
+// PNM headers whose numbers run past any side.
+inline std::vector<Hostile> TinyClaims(int side) {
+  const std::string n = std::to_string(side);
+  return {
+      {"PPM header", "header.ppm", Text("P6\n" + n + " " + n + "\n255\n")},
+      {"16-bit PGM header", "header16.pgm", Text("P5 " + n + " " + n + " 65535\n")},
+      {"PPM of overlong numbers", "long.ppm", Text("P6 99999999999999999999 99999999999999999999 255\n")},
+      {"HDR header", "header.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + n + " +X " + n + "\n")},
+      {"PSD header", "header.psd", PsdHeader(side, side)},
+      {"GIF of a large canvas", "canvas.gif", GifCanvas(side, side)},
+      {"PIC header", "header.pic", PicHeader(side, side)},
+  };
+}
+
+// A 16-bit PNM of the given samples (big-endian, as the format stores them).
+inline Bytes Pnm16(bool colour, int w, int h, const std::vector<std::uint16_t>& samples) {
+  Bytes b = Text(std::string(colour ? "P6" : "P5") + " " + std::to_string(w) + " " + std::to_string(h) + " 65535\n");
+  for (std::uint16_t v : samples) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+  }
+  return b;
+}
+
+// 16-bit PNM files and the RGBA (0xAARRGGBB) each pixel decodes to: every sample's high byte.
+struct Pnm16Case {
+  const char* what;
+  Bytes file;
+  std::vector<std::uint32_t> argb;
+};
+inline std::vector<Pnm16Case> Pnm16Cases() {
+  return {
+      {"16-bit PPM", Pnm16(true, 2, 1, {0x1234, 0xABCD, 0x00FF, 0xFF00, 0x8001, 0x7F7F}), {0xFF12AB00u, 0xFFFF807Fu}},
+      {"16-bit PGM", Pnm16(false, 2, 2, {0x9A01, 0x0199, 0xFFFF, 0x0000}),
+       {0xFF9A9A9Au, 0xFF010101u, 0xFFFFFFFFu, 0xFF000000u}},
+  };
+}
+
 // Files of a few bytes whose headers claim side x side (the data they hold is a few bytes), and a
-// real image one pixel wider than any texture side.
+// real image one pixel wider than any texture side; the tiny claims of the other formats among them.
 inline std::vector<Hostile> HostileFiles(int side) {
   Bytes wide = Real(Kind::kBmp, 16385, 1);
-  return {
+  std::vector<Hostile> files = {
       {"run-length TGA header", "rle.tga", RleTgaHeader(side, side)},
       {"BMP header", "header.bmp", BmpHeader(side, side)},
       {"JPEG cut in its scan", "cut.jpg", JpegClaiming(side, side, false)},
@@ -198,6 +276,8 @@ inline std::vector<Hostile> HostileFiles(int side) {
       {"BMP of 16385 x 1", "wide.bmp", wide},
       {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
   };
+  for (Hostile& h : TinyClaims(side)) files.push_back(std::move(h));
+  return files;
 }
 
 }  // namespace imagefiles
