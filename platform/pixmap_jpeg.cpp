@@ -117,8 +117,10 @@ bool decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, std::int64_t by
     if (!out->block) return false;
   }
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out->block + pitch * cinfo->output_scanline;
-    if (!out->block) {
+    JSAMPROW row = nullptr;
+    if (out->block) {
+      row = out->block + pitch * cinfo->output_scanline;
+    } else {
       out->rows.resize(out->rows.size() + pitch);
       row = out->rows.data() + out->rows.size() - pitch;
     }

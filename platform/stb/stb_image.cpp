@@ -53,6 +53,8 @@ struct PnmHeader {
   int channels = 0;
 };
 
+bool is_space(stbi_uc c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 bool read_pnm(const stbi_uc* b, long long n, PnmHeader& out) {
   if (n < 3 || b[0] != 'P' || (b[1] != '5' && b[1] != '6')) return false;
   out.channels = b[1] == '6' ? 3 : 1;
@@ -60,7 +62,7 @@ bool read_pnm(const stbi_uc* b, long long n, PnmHeader& out) {
   long long* fields[3] = {&out.width, &out.height, &out.most};
   for (long long* field : fields) {
     // Whitespace, and comments from '#' to the end of the line, stand between the numbers.
-    while (at < n && (std::strchr(" \t\n\v\f\r", b[at]) || b[at] == '#')) {
+    while (at < n && (is_space(b[at]) || b[at] == '#')) {
       if (b[at] == '#')
         while (at < n && b[at] != '\n' && b[at] != '\r') ++at;
       else ++at;
@@ -163,20 +165,24 @@ int at_end(void* user) {
 const stbi_io_callbacks kCallbacks = {read_bytes, skip_bytes, at_end};
 
 // A 16-bit PNM's samples are big-endian: each sample's high byte is its first.
-stbi_uc* load_pnm16(stbi__context* s, const PnmHeader& pnm, int req_comp, int& w, int& h) {
+stbi_uc* load_pnm16(stbi__context* s, int req_comp, int& w, int& h) {
   stbi__result_info ri{};
   int comp = 0;
   auto* wide = static_cast<stbi__uint16*>(stbi__pnm_load(s, &w, &h, &comp, 0, &ri));
   if (!wide) return nullptr;
-  const long long count = pnm.width * pnm.height * pnm.channels;
-  auto* narrow = static_cast<stbi_uc*>(stbi__malloc(static_cast<std::size_t>(count)));
+  if (ri.bits_per_channel != 16) {
+    STBI_FREE(wide);
+    return stbi__errpuc("bad header", "Corrupt PNM header");
+  }
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(comp);
+  auto* narrow = static_cast<stbi_uc*>(stbi__malloc(count));
   if (narrow) {
     const auto* first = reinterpret_cast<const stbi_uc*>(wide);
-    for (long long i = 0; i < count; ++i) narrow[i] = first[2 * i];
+    for (std::size_t i = 0; i < count; ++i) narrow[i] = first[2 * i];
   }
   STBI_FREE(wide);
-  if (!narrow || !req_comp || req_comp == pnm.channels) return narrow;
-  return stbi__convert_format(narrow, pnm.channels, req_comp, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (!narrow || !req_comp || req_comp == comp) return narrow;
+  return stbi__convert_format(narrow, comp, req_comp, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 }  // namespace
@@ -204,7 +210,7 @@ stbi_uc* stbi_load_from_memory(const stbi_uc* buffer, int len, int* x, int* y, i
   PnmHeader pnm;
   int got_w = 0, got_h = 0, got_comp = 0;
   stbi_uc* pixels = read_pnm(buffer, len, pnm) && pnm_sample_bytes(pnm) == 2
-                        ? load_pnm16(&s, pnm, req_comp, got_w, got_h)
+                        ? load_pnm16(&s, req_comp, got_w, got_h)
                         : stbi__load_and_postprocess_8bit(&s, &got_w, &got_h, &got_comp, req_comp);
   if (pixels && (source.past_end || got_w != w || got_h != h)) {
     STBI_FREE(pixels);

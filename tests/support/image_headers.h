@@ -277,6 +277,10 @@ inline std::vector<Hostile> HostileFiles(int side) {
       {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
   };
   for (Hostile& h : TinyClaims(side)) files.push_back(std::move(h));
+  // Found by fuzzing: a NUL byte where the largest sample should stand once made the decoder's
+  // reading of the header and ours differ (it read 8-bit samples where we had 16).
+  const char nul[] = "P5 2 2 \0\00065535\n\232\1\1\231\377\377\0\0";
+  files.push_back({"PGM header with NUL bytes", "nul.pgm", Bytes(nul, nul + sizeof(nul) - 1)});
   return files;
 }
 
