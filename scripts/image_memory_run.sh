@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The image memory run of the stb_image formats and JPEG: for each format a real file of a
+# The image memory run of the texture formats but DDS: for each format a real file of a
 # SIDE x SIDE image (8192 by default) and, for the formats that have one, a tiny file whose header
 # alone claims 16384 x 16384, each loaded through the texture commands and the two decoders alone
 # in a process of its own, with the process's peak memory (maximum resident set, /usr/bin/time) and
@@ -29,9 +29,10 @@ measure() {  # command file loader kind bytes
 
 printf '%-10s %10s %-16s %6s %6s %8s %8s %6s\n' kind bytes command loader loaded seconds rss_mb ratio
 measure LoadTexture "$dir/none.tga" 1 display 0
-for kind in tga bmp ppm psd hdr gif pic jpeg; do
+for kind in png tga bmp ppm psd hdr gif pic jpeg; do
   file=$dir/big.$kind
-  "$maker" "$kind" "$side" "$file"
+  if [[ $kind == png ]]; then "$build/tools/packed_png/packed_png" rgba8 "$side" "$file"
+  else "$maker" "$kind" "$side" "$file"; fi
   bytes=$(stat -c %s "$file")
   floor=0
   measure Floor "$file" 1 "$kind" "$bytes"

@@ -185,6 +185,84 @@ stbi_uc* load_pnm16(stbi__context* s, int req_comp, int& w, int& h) {
   return stbi__convert_format(narrow, comp, req_comp, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
+// Whether an HDR file's scanlines, read as the decoder reads them, end inside the file: the decoder
+// reads a run-length coded scanline that the file cuts short for ever (past the end it reads runs of
+// no pixels).
+bool hdr_data_complete(const stbi_uc* b, long long n, long long w, long long h) {
+  const stbi_uc* empty_line = static_cast<const stbi_uc*>(memmem(b, static_cast<std::size_t>(n), "\n\n", 2));
+  if (!empty_line) return false;
+  long long at = empty_line - b + 2;
+  while (at < n && b[at] != '\n') ++at;  // the line of the sides
+  ++at;
+  if (w < 8 || w >= 32768) return true;  // read flat, as many bytes as pixels
+  for (long long row = 0; row < h; ++row) {
+    if (at + 4 > n) return false;
+    if (b[at] != 2 || b[at + 1] != 2 || (b[at + 2] & 0x80)) return true;  // the rest is read flat
+    at += 4;
+    for (int component = 0; component < 4; ++component)
+      for (long long i = 0; i < w;) {
+        if (at >= n) return false;
+        const int count = b[at++];
+        if (count > 128) {
+          at += 1;
+          i += count - 128;
+        } else {
+          at += count;
+          i += count;
+        }
+      }
+  }
+  return at <= n;
+}
+
+// A PSD's pixels as the decoder reads them (RGB, 8 or 16 bits a channel, raw or PackBits runs, up to
+// four channels), as RGBA, read here because the decoder's removal of the white matte from a file
+// with alpha makes colours below 0 of samples that were never matted (a float out of range for its
+// byte): here they stop at 0. The header was judged before.
+stbi_uc* load_psd(stbi__context* s, int& w, int& h) {
+  stbi__skip(s, 12);
+  const int channels = stbi__get16be(s);
+  h = static_cast<int>(stbi__get32be(s));
+  w = static_cast<int>(stbi__get32be(s));
+  const int depth = stbi__get16be(s);
+  if (channels < 1 || channels > 16 || w <= 0 || h <= 0 || w > STBI_MAX_DIMENSIONS || h > STBI_MAX_DIMENSIONS ||
+      (depth != 8 && depth != 16) || stbi__get16be(s) != 3)
+    return stbi__errpuc("bad header", "Corrupt PSD header");
+  for (int section = 0; section < 3; ++section) stbi__skip(s, static_cast<int>(stbi__get32be(s)));
+  const int compression = stbi__get16be(s);
+  if (compression > 1 || (compression == 1 && depth != 8)) return stbi__errpuc("bad compression", "Unsupported PSD");
+  const int count = w * h;
+  auto* out = static_cast<stbi_uc*>(stbi__malloc(static_cast<std::size_t>(count) * 4));
+  if (!out) return stbi__errpuc("outofmem", "Out of memory");
+  if (compression) stbi__skip(s, h * channels * 2);  // each row's packed length
+  for (int channel = 0; channel < 4; ++channel) {
+    stbi_uc* p = out + channel;
+    if (channel >= channels) {
+      for (int i = 0; i < count; ++i, p += 4) *p = channel == 3 ? 255 : 0;
+    } else if (compression) {
+      if (!stbi__psd_decode_rle(s, p, count)) {
+        STBI_FREE(out);
+        return stbi__errpuc("corrupt", "bad RLE data");
+      }
+    } else {
+      for (int i = 0; i < count; ++i, p += 4)
+        *p = depth == 16 ? static_cast<stbi_uc>(stbi__get16be(s) >> 8) : stbi__get8(s);
+    }
+  }
+  if (channels >= 4) {
+    for (int i = 0; i < count; ++i) {
+      stbi_uc* pixel = out + 4 * i;
+      if (pixel[3] == 0 || pixel[3] == 255) continue;
+      const float ra = 255.0f / pixel[3], inv_a = 255.0f * (1 - ra);
+      for (int c = 0; c < 3; ++c) {
+        const float v = pixel[c] * ra + inv_a;
+        pixel[c] = static_cast<stbi_uc>(v < 0 ? 0 : v);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -203,15 +281,23 @@ stbi_uc* stbi_load_from_memory(const stbi_uc* buffer, int len, int* x, int* y, i
   if (!stbi_info_from_memory(buffer, len, &w, &h, &channels)) return nullptr;
   if (w <= 0 || h <= 0 || w > STBI_MAX_DIMENSIONS || h > STBI_MAX_DIMENSIONS)
     return stbi__errpuc("too large", "Very large image (corrupt?)");
-  if (least_bytes(buffer, len, w, h) > len) return stbi__errpuc("too short", "File shorter than its image");
+  if (least_bytes(buffer, len, w, h) > len || (starts_with(buffer, len, "#?") && !hdr_data_complete(buffer, len, w, h)))
+    return stbi__errpuc("too short", "File shorter than its image");
   ByteSource source{buffer, len};
   stbi__context s;
   stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&kCallbacks), &source);
+  // Decoded as RGBA, then given the channels asked for: some of the decoder's loaders convert a
+  // failed decode's missing pixels. An HDR file is decoded as RGB, its floats being four bytes a
+  // channel: a fourth channel of them would take more than the whole image kept.
+  const int decoded = starts_with(buffer, len, "#?") ? 3 : 4;
   PnmHeader pnm;
   int got_w = 0, got_h = 0, got_comp = 0;
-  stbi_uc* pixels = read_pnm(buffer, len, pnm) && pnm_sample_bytes(pnm) == 2
-                        ? load_pnm16(&s, req_comp, got_w, got_h)
-                        : stbi__load_and_postprocess_8bit(&s, &got_w, &got_h, &got_comp, req_comp);
+  stbi_uc* pixels = nullptr;
+  if (read_pnm(buffer, len, pnm) && pnm_sample_bytes(pnm) == 2) pixels = load_pnm16(&s, decoded, got_w, got_h);
+  else if (starts_with(buffer, len, "8BPS")) pixels = load_psd(&s, got_w, got_h);
+  else pixels = stbi__load_and_postprocess_8bit(&s, &got_w, &got_h, &got_comp, decoded);
+  if (pixels && req_comp && req_comp != decoded)
+    pixels = stbi__convert_format(pixels, decoded, req_comp, static_cast<unsigned>(got_w), static_cast<unsigned>(got_h));
   if (pixels && (source.past_end || got_w != w || got_h != h)) {
     STBI_FREE(pixels);
     return stbi__errpuc("too short", "File ends before its image");

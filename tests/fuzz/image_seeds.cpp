@@ -47,13 +47,6 @@ Bytes pnm(bool colour, int w, int h) {
   return b;
 }
 
-Bytes hdr(int w, int h) {
-  Bytes out;
-  std::vector<float> rgb(static_cast<std::size_t>(w) * h * 3);
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<float>(i % 7) / 3.0f;
-  stbi_write_hdr_to_func(imagefiles::append, &out, w, h, 3, rgb.data());
-  return out;
-}
 
 }  // namespace
 
@@ -87,14 +80,16 @@ int main(int argc, char** argv) {
   } else if (format == "gif") {
     seeds = {{"canvas.gif", imagefiles::GifCanvas(3, 2)}};
   } else if (format == "psd") {
-    seeds = {{"raw.psd", psd(3, 2, false)}, {"packed.psd", psd(4, 2, true)}};
+    seeds = {{"raw.psd", psd(3, 2, false)}, {"packed.psd", psd(4, 2, true)},
+             {"alpha.psd", imagefiles::PsdWithAlpha(0x80102030u, 0xFFFFFFFFu)}};
   } else if (format == "hdr") {
-    seeds = {{"flat.hdr", hdr(4, 3)}, {"runs.hdr", hdr(20, 3)}};
+    seeds = {{"flat.hdr", imagefiles::RealHdr(4, 3)}, {"runs.hdr", imagefiles::RealHdr(20, 3)}};
   } else if (format == "pic") {
     seeds = {{"mixed.pic", pic(3, 2)}};
   } else if (format == "pnm") {
     seeds = {{"colour.ppm", pnm(true, 3, 2)}, {"grey.pgm", pnm(false, 4, 3)}};
-    for (const auto& c : imagefiles::Pnm16Cases()) seeds.push_back({std::string(c.what) + ".pnm", c.file});
+    for (const auto& c : imagefiles::ExactCases())
+      if (c.file[0] == 'P') seeds.push_back({c.name, c.file});
   } else {
     std::fprintf(stderr, "image_seeds: no format %s\n", format.c_str());
     return 2;

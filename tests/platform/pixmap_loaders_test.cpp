@@ -405,9 +405,9 @@ TEST(StbLoader, TinyFilesOfHugeImagesAreRefusedFromTheirHeader) {
   }
 }
 
-TEST(StbLoader, SixteenBitPnmFilesKeepTheHighByteOfEachSample) {
+TEST(StbLoader, FilesTheDecoderReadWrongGiveTheirPixels) {
   platform::StbPixmapLoader loader;
-  for (const auto& c : imagefiles::Pnm16Cases()) {
+  for (const auto& c : imagefiles::ExactCases()) {
     auto p = load_with(loader, c.file);
     ASSERT_NE(p, nullptr) << c.what;
     ASSERT_EQ(static_cast<std::size_t>(p->width()) * p->height(), c.argb.size()) << c.what;

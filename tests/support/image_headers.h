@@ -244,18 +244,41 @@ inline Bytes Pnm16(bool colour, int w, int h, const std::vector<std::uint16_t>& 
   return b;
 }
 
-// 16-bit PNM files and the RGBA (0xAARRGGBB) each pixel decodes to: every sample's high byte.
-struct Pnm16Case {
+// A 2 x 1 PSD of four raw 8-bit planes (red, green, blue, alpha) of the given pixels (0xAARRGGBB).
+inline Bytes PsdWithAlpha(std::uint32_t first, std::uint32_t second) {
+  Bytes b = PsdHeader(2, 1);
+  b[13] = 4;
+  for (int shift : {16, 8, 0, 24})
+    for (std::uint32_t argb : {first, second}) b.push_back(static_cast<std::uint8_t>(argb >> shift));
+  return b;
+}
+
+// Files of the decoder's formats that its own reading got wrong, and the RGBA (0xAARRGGBB) each pixel
+// decodes to: 16-bit PNM samples cut to their high byte; a PSD with alpha has the white matte taken
+// out of its colours, which stop at 0 (the second pixel: 255 - (255 - 200) x 255 / 128 is 145).
+struct ExactCase {
   const char* what;
+  const char* name;
   Bytes file;
   std::vector<std::uint32_t> argb;
 };
-inline std::vector<Pnm16Case> Pnm16Cases() {
+inline std::vector<ExactCase> ExactCases() {
   return {
-      {"16-bit PPM", Pnm16(true, 2, 1, {0x1234, 0xABCD, 0x00FF, 0xFF00, 0x8001, 0x7F7F}), {0xFF12AB00u, 0xFFFF807Fu}},
-      {"16-bit PGM", Pnm16(false, 2, 2, {0x9A01, 0x0199, 0xFFFF, 0x0000}),
+      {"16-bit PPM", "wide.ppm", Pnm16(true, 2, 1, {0x1234, 0xABCD, 0x00FF, 0xFF00, 0x8001, 0x7F7F}),
+       {0xFF12AB00u, 0xFFFF807Fu}},
+      {"16-bit PGM", "wide.pgm", Pnm16(false, 2, 2, {0x9A01, 0x0199, 0xFFFF, 0x0000}),
        {0xFF9A9A9Au, 0xFF010101u, 0xFFFFFFFFu, 0xFF000000u}},
+      {"PSD with alpha", "alpha.psd", PsdWithAlpha(0x80000000u, 0x80C8C8C8u), {0x80000000u, 0x80919191u}},
   };
+}
+
+// A real HDR file of w x h (run-length coded scanlines from 8 pixels wide).
+inline Bytes RealHdr(int w, int h) {
+  Bytes out;
+  std::vector<float> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<float>(i % 7) / 3.0f;
+  stbi_write_hdr_to_func(append, &out, w, h, 3, rgb.data());
+  return out;
 }
 
 // Files of a few bytes whose headers claim side x side (the data they hold is a few bytes), and a
@@ -277,6 +300,10 @@ inline std::vector<Hostile> HostileFiles(int side) {
       {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
   };
   for (Hostile& h : TinyClaims(side)) files.push_back(std::move(h));
+  // Found by fuzzing: the decoder read a run-length scanline cut short for ever.
+  Bytes hdr = RealHdr(16, 4);
+  hdr.resize(hdr.size() - 17);  // before the count of the last run
+  files.push_back({"run-length HDR cut in its runs", "cut.hdr", hdr});
   // Found by fuzzing: a NUL byte where the largest sample should stand once made the decoder's
   // reading of the header and ours differ (it read 8-bit samples where we had 16).
   const char nul[] = "P5 2 2 \0\00065535\n\232\1\1\231\377\377\0\0";

@@ -2,7 +2,7 @@
 // failed loads through the image decoder, the texture loader, the geosphere loader and a model
 // that names them; real files beside them keep their pixels; a model naming one file many times
 // opens it once; tiny files of huge images are refused from their header; 16-bit PNM files keep
-// their samples' high bytes; JPEG files decode as the platform's decoder decodes them.
+// their samples' high bytes and a PSD's colours under its matte stop at 0; JPEG files decode as the platform's decoder decodes them.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -161,10 +161,10 @@ TEST(ImageFileHeaders, TinyFilesOfHugeImagesAreRefusedFromTheirHeader) {
   }
 }
 
-TEST(ImageFileHeaders, SixteenBitPnmFilesKeepTheHighByteOfEachSample) {
+TEST(ImageFileHeaders, FilesTheDecoderReadWrongGiveTheirPixels) {
   TempDir dir;
-  for (const auto& c : imagefiles::Pnm16Cases()) {
-    const std::string path = dir.Put("wide.pnm", c.file);
+  for (const auto& c : imagefiles::ExactCases()) {
+    const std::string path = dir.Put(c.name, c.file);
     ImageFile image;
     ASSERT_TRUE(image.Load(path)) << c.what;
     ASSERT_EQ(static_cast<std::size_t>(image.width) * image.height, c.argb.size()) << c.what;

@@ -117,21 +117,21 @@ std::vector<unsigned char> texels_of(const std::shared_ptr<TTexture>& t, int w, 
   return texels;
 }
 
-// 16-bit PNM files load by every texture command on both roads, their samples cut to their high
-// byte.
-TEST_F(ImageHeaders, SixteenBitPnmFilesLoadByEveryCommandOnBothRoads) {
+// Files the decoder once read wrong (16-bit PNM, a PSD with alpha) give their pixels through every
+// texture command on both roads.
+TEST_F(ImageHeaders, FilesTheDecoderReadWrongGiveTheirPixelsByEveryCommandOnBothRoads) {
   for (int loader : {1, 2}) {
     TGlobal3D::Texture_Loader = loader;
-    for (const auto& c : imagefiles::Pnm16Cases()) {
+    for (const auto& c : imagefiles::ExactCases()) {
       // A file of its own for each command, so that none is given another's cached texture.
       const std::string name = std::to_string(loader) + c.what;
       const int w = 2, h = static_cast<int>(c.argb.size()) / 2;
-      std::shared_ptr<TBrush> brush = LoadBrush(dir_.Put(name + "brush.ppm", c.file));
+      std::shared_ptr<TBrush> brush = LoadBrush(dir_.Put(name + "brush" + c.name, c.file));
       ASSERT_NE(brush, nullptr) << c.what << ", loader " << loader;
       std::shared_ptr<TTexture> from_brush = GetBrushTexture(brush);
       FreeBrush(brush);
-      for (const std::shared_ptr<TTexture>& t : {LoadTexture(dir_.Put(name + ".ppm", c.file), 1),
-                                                 LoadAnimTexture(dir_.Put(name + "anim.ppm", c.file), 1, w, h, 0, 1),
+      for (const std::shared_ptr<TTexture>& t : {LoadTexture(dir_.Put(name + c.name, c.file), 1),
+                                                 LoadAnimTexture(dir_.Put(name + "anim" + c.name, c.file), 1, w, h, 0, 1),
                                                  from_brush}) {
         ASSERT_NE(t, nullptr) << c.what << ", loader " << loader;
         const std::vector<unsigned char> texels = texels_of(t, w, h);
