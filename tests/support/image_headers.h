@@ -300,6 +300,17 @@ inline std::vector<Hostile> HostileFiles(int side) {
       {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
   };
   for (Hostile& h : TinyClaims(side)) files.push_back(std::move(h));
+  // A PNG whose image data is one empty IDAT chunk (the decoder that read it passed null to memcpy).
+  Bytes empty_idat = Real(Kind::kPng, 1, 1);
+  const std::size_t idat = 8 + 25;  // the IHDR chunk takes 25 bytes
+  const std::uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+  empty_idat.resize(idat);
+  empty_idat.insert(empty_idat.end(), std::begin(empty), std::end(empty));
+  empty_idat.resize(empty_idat.size() + 4);
+  put_be(empty_idat, idat + 8, crc32(&empty_idat[idat + 4], 4));
+  const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  empty_idat.insert(empty_idat.end(), std::begin(end), std::end(end));
+  files.push_back({"PNG of an empty IDAT", "empty.png", empty_idat});
   // Found by fuzzing: the decoder read a run-length scanline cut short for ever.
   Bytes hdr = RealHdr(16, 4);
   hdr.resize(hdr.size() - 17);  // before the count of the last run
