@@ -5,7 +5,8 @@
 // - stbi_info_from_memory reads the sides from a header it has checked itself first;
 // - stbi_load_from_memory also refuses, before any pixel is made, a file shorter than the fewest
 //   bytes any file with its header holds, and fails a decode that reads past the last byte (the
-//   decoder would make up zeros for it).
+//   decoder would make up zeros for it). Where the decoder's own reading is unsafe or wrong, the
+//   file is read here instead or first: PNM headers and 16-bit samples, PSD pixels, HDR runs.
 // A program links this copy in place of the system's shared one.
 #include <cstdint>
 #include <cstring>
