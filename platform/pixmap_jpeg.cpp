@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/pixmap_loaders.h"
@@ -83,37 +84,59 @@ bool blocks_fit(const jpeg_decompress_struct* cinfo, std::int64_t bytes) {
   return blocks / 8 <= bytes;
 }
 
+// What a decode gives: the file's own channels as rows taken as they arrive (components 0), or
+// grey or RGBA (components 1 or 4) into one block of malloc'd memory, or the sides alone.
+struct DecodeTarget {
+  int components = 0;
+  bool sides_only = false;
+  std::vector<std::uint8_t> rows;
+  unsigned char* block = nullptr;
+  int width = 0, height = 0;
+  bool grey = false;
+};
+
 // Rows are taken as they arrive, so a header that promises more than the data holds costs what
-// the data gave.
-bool decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, std::int64_t bytes, std::shared_ptr<Pixmap>* out,
-            std::vector<std::uint8_t>* pixels) {
+// the data gave (the block is malloc'd and so takes memory only as rows are written into it).
+bool decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, std::int64_t bytes, DecodeTarget* out) {
   if (setjmp(errors->jump)) return false;
   jpeg_read_header(cinfo, TRUE);
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
   const auto max_side = static_cast<JDIMENSION>(MaxImageSide());
-  if (cinfo->image_width > max_side || cinfo->image_height > max_side || !blocks_fit(cinfo, bytes)) return false;
-  bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-  cinfo->out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  if (cinfo->image_width > max_side || cinfo->image_height > max_side) return false;
+  out->width = static_cast<int>(cinfo->image_width);
+  out->height = static_cast<int>(cinfo->image_height);
+  out->grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+  if (out->sides_only) return true;
+  if (!blocks_fit(cinfo, bytes)) return false;
+  if (out->components == 0) cinfo->out_color_space = out->grey ? JCS_GRAYSCALE : JCS_RGB;
+  else cinfo->out_color_space = out->components == 1 ? JCS_GRAYSCALE : JCS_EXT_RGBA;
   jpeg_start_decompress(cinfo);
-  const std::size_t pitch = static_cast<std::size_t>(cinfo->output_width) * (grey ? 1 : 3);
+  const std::size_t pitch = static_cast<std::size_t>(cinfo->output_width) * cinfo->output_components;
+  if (out->components != 0) {
+    out->block = static_cast<unsigned char*>(std::malloc(pitch * cinfo->output_height));
+    if (!out->block) return false;
+  }
   while (cinfo->output_scanline < cinfo->output_height) {
-    pixels->resize(pixels->size() + pitch);
-    JSAMPROW row = pixels->data() + pixels->size() - pitch;
+    JSAMPROW row = nullptr;
+    if (out->block) {
+      row = out->block + pitch * cinfo->output_scanline;
+    } else {
+      out->rows.resize(out->rows.size() + pitch);
+      row = out->rows.data() + out->rows.size() - pitch;
+    }
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
   }
   reinterpret_cast<SourceManager*>(cinfo->src)->rows_done = true;
   jpeg_finish_decompress(cinfo);
-  *out = Pixmap::Adopt(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                       grey ? PF_I8 : PF_RGB888, std::move(*pixels));
-  return *out != nullptr;
+  return true;
 }
 
-}  // namespace
-
-std::shared_ptr<Pixmap> JpegPixmapLoader::LoadPixmap(Stream& stream) {
+// Decodes the JPEG at the stream's position into out; false (and no block) when it is none, or
+// does not decode.
+bool decode_stream(Stream& stream, DecodeTarget& out) {
   std::int64_t start = stream.Pos();
   unsigned char marker[2];
-  if (stream.Read(marker, 2) != 2 || marker[0] != 0xFF || marker[1] != 0xD8) return nullptr;
+  if (stream.Read(marker, 2) != 2 || marker[0] != 0xFF || marker[1] != 0xD8) return false;
   stream.Seek(start);
 
   jpeg_decompress_struct cinfo{};
@@ -131,11 +154,37 @@ std::shared_ptr<Pixmap> JpegPixmapLoader::LoadPixmap(Stream& stream) {
   source.mgr.term_source = term_source;
   cinfo.src = &source.mgr;
 
-  std::shared_ptr<Pixmap> pixmap;
-  std::vector<std::uint8_t> pixels;
-  bool ok = decode(&cinfo, &errors, stream.Size() - start, &pixmap, &pixels);
+  const bool ok = decode(&cinfo, &errors, stream.Size() - start, &out);
   jpeg_destroy_decompress(&cinfo);
-  return ok ? pixmap : nullptr;
+  if (!ok) {
+    std::free(out.block);
+    out.block = nullptr;
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::shared_ptr<Pixmap> JpegPixmapLoader::LoadPixmap(Stream& stream) {
+  DecodeTarget out;
+  if (!decode_stream(stream, out)) return nullptr;
+  return Pixmap::Adopt(out.width, out.height, out.grey ? PF_I8 : PF_RGB888, std::move(out.rows));
+}
+
+bool DecodeJpegBytes(const unsigned char* bytes, long long size, int components, int& width, int& height,
+                     unsigned char** pixels) {
+  width = height = 0;
+  if (pixels) *pixels = nullptr;
+  if (!bytes || size <= 0 || (pixels && components != 1 && components != 4)) return false;
+  MemoryStream stream(const_cast<unsigned char*>(bytes), size, true, false);
+  DecodeTarget out;
+  out.components = components;
+  out.sides_only = pixels == nullptr;
+  if (!decode_stream(stream, out)) return false;
+  width = out.width;
+  height = out.height;
+  if (pixels) *pixels = out.block;
+  return true;
 }
 
 void InitJpegLoaderModule() {

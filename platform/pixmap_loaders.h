@@ -26,8 +26,14 @@ class JpegPixmapLoader : public PixmapLoader {
   std::shared_ptr<Pixmap> LoadPixmap(Stream& stream) override;
 };
 
-// Every format stb_image reads (TGA, BMP, PSD, GIF, HDR, PIC, PNM, and PNG and JPEG too): the whole
-// stream is read into memory, decoded to four channels and returned as PF_RGBA8888, whatever the
+// A whole JPEG file in memory decoded by the same decoder, to grey (components 1) or RGBA (4) in
+// pixels that are freed with free(); with pixels null only the sides are read. False, with no
+// pixels, when the bytes are no JPEG this decoder takes or do not decode.
+bool DecodeJpegBytes(const unsigned char* bytes, long long size, int components, int& width, int& height,
+                     unsigned char** pixels);
+
+// The formats of the engine's stb_image (TGA, BMP, PSD, GIF, HDR, PIC and PNM): the whole stream is
+// read into memory, decoded to four channels and returned as PF_RGBA8888, whatever the
 // file's own channel count (grey files come out with red = green = blue).
 class StbPixmapLoader : public PixmapLoader {
  public:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one reader's fuzz target: scripts/fuzz.sh NAME SECONDS (NAME: b3d_core, b3d_objects, 3ds_core,
-# 3ds_objects, dds_core, png_core, md2_core, md2_objects, obj_objects or x_core).
+# 3ds_objects, dds_core, png_core, md2_core, md2_objects, obj_objects, x_core, or image_FORMAT for the
+# image decoders of both texture roads, FORMAT one of png, jpeg, bmp, tga, gif, psd, hdr, pic, pnm).
 # Builds the clang fuzz build in build-fuzz, seeds the corpus with our writer's models, then fuzzes
 # for SECONDS; crashes are kept in build-fuzz/artifacts/NAME/.
 set -euo pipefail
@@ -69,6 +70,10 @@ PY
     ;;
   x_core)
     cp "$root"/tests/fuzz/x_seeds/*.x "$corpus/"
+    ;;
+  image_*)
+    cmake --build "$build" -j3 --target image_seeds
+    "$build/tests/fuzz/image_seeds" "${name#image_}" "$corpus"
     ;;
   obj_objects)
     printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n' >"$corpus/quad.obj"

@@ -347,6 +347,10 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // A DDS file's DXT image of a width not a multiple of 4 keeps its last block column; flipped (CubemapFlip),
 // a level of one block row and the middle row of an odd count are turned within their blocks too.
 // LoadAnimTexture: a strip that would make more than 65536 frames (each a GL texture) gives Null.
+// Image files: PNG, JPEG (not CMYK), BMP, TGA, GIF, PSD, HDR, PIC, binary PNM (16-bit samples cut to their
+// high byte), DDS; one decoder a format for both loadings (LibraryTextures), so both give the same pixels.
+// A file shorter than the least its header's image can be coded in gives Null before any pixel is made
+// (so does a GIF whose canvas is far larger than its frames could fill from its bytes).
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128

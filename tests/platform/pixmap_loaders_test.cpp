@@ -19,6 +19,10 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/png_files.h"
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "tests/support/image_headers.h"
+
 namespace {
 
 // ---- fixture writers ----
@@ -388,6 +392,33 @@ TEST(StbLoader, EmptyAndForeignDataGiveNull) {
   auto tga = write_tga(16, 16, 24, std::vector<std::uint8_t>(16 * 16 * 3, 9));
   tga[2] = 99;  // no TGA image type
   EXPECT_EQ(load_with(loader, tga), nullptr);
+}
+
+// A tiny file of a huge image makes no pixels before it is refused.
+TEST(StbLoader, TinyFilesOfHugeImagesAreRefusedFromTheirHeader) {
+  platform::StbPixmapLoader loader;
+  for (const auto& c : imagefiles::TinyClaims(1 << 14)) {
+    peak_memory::Growth growth;
+    if (!growth.ok()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    EXPECT_EQ(load_with(loader, c.bytes), nullptr) << c.what;
+    EXPECT_LT(growth.Mb(), 32) << c.what << ": the pixels were made";
+  }
+}
+
+TEST(StbLoader, FilesTheDecoderReadWrongGiveTheirPixels) {
+  platform::StbPixmapLoader loader;
+  for (const auto& c : imagefiles::ExactCases()) {
+    auto p = load_with(loader, c.file);
+    ASSERT_NE(p, nullptr) << c.what;
+    ASSERT_EQ(static_cast<std::size_t>(p->width()) * p->height(), c.argb.size()) << c.what;
+    for (std::size_t i = 0; i < c.argb.size(); ++i)
+      EXPECT_EQ(p->ReadPixel(static_cast<int>(i) % p->width(), static_cast<int>(i) / p->width()), c.argb[i])
+          << c.what << ", pixel " << i;
+    // Cut by one byte, the file is refused rather than filled out.
+    imagefiles::Bytes cut = c.file;
+    cut.pop_back();
+    EXPECT_EQ(load_with(loader, cut), nullptr) << c.what;
+  }
 }
 
 // ---- modules and the process chain ----

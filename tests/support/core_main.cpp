@@ -2,6 +2,8 @@
 // found, whatever order the tests run in.
 #include <gtest/gtest.h>
 
+#include "engine/core/material/image_file.h"
+#include "platform/pixmap_loaders.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/world_reset.h"
 
@@ -19,6 +21,8 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // The core's JPEG files are decoded by the platform's decoder, as the object layer sets it up.
+  SetJpegDecoder(platform::DecodeJpegBytes);
   testworld::Snapshot();
   ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
   return RUN_ALL_TESTS();

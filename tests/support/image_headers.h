@@ -180,11 +180,112 @@ struct Hostile {
   Bytes bytes;
 };
 
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A 40-byte PSD header of w x h, RGB, 8 bits a channel, uncompressed, and no pixels.
+inline Bytes PsdHeader(int w, int h) {
+  Bytes b(40, 0);
+  std::memcpy(b.data(), "8BPS", 4);
+  b[5] = 1;   // version
+  b[13] = 3;  // channels
+  put_be(b, 14, static_cast<std::uint32_t>(h));
+  put_be(b, 18, static_cast<std::uint32_t>(w));
+  b[23] = 8;  // bits a channel
+  b[25] = 3;  // RGB
+  return b;
+}
+
+// A 35-byte GIF of a w x h canvas whose one frame is a single pixel.
+inline Bytes GifCanvas(int w, int h) {
+  Bytes b = Text("GIF89a");
+  b.resize(13, 0);
+  put_le(b, 6, static_cast<std::uint32_t>(w), 2);
+  put_le(b, 8, static_cast<std::uint32_t>(h), 2);
+  b[10] = 0x80;  // a palette of two colours
+  const std::uint8_t rest[] = {0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  b.insert(b.end(), std::begin(rest), std::end(rest));
+  return b;
+}
+
+// A 108-byte Softimage PIC header of w x h with one mixed run-length packet of RGB, and no pixels.
+inline Bytes PicHeader(int w, int h) {
+  Bytes b(108, 0);
+  const std::uint8_t magic[] = {0x53, 0x80, 0xF6, 0x34};
+  std::memcpy(b.data(), magic, 4);
+  std::memcpy(&b[88], "PICT", 4);
+  b[92] = static_cast<std::uint8_t>(w >> 8), b[93] = static_cast<std::uint8_t>(w);
+  b[94] = static_cast<std::uint8_t>(h >> 8), b[95] = static_cast<std::uint8_t>(h);
+  b[105] = 8, b[106] = 2, b[107] = 0xE0;  // not chained, 8 bits, mixed runs, red green blue
+  return b;
+}
+
+// Files of the decoder's other formats, a few bytes each, whose headers claim side x side, and
+// PNM headers whose numbers run past any side.
+inline std::vector<Hostile> TinyClaims(int side) {
+  const std::string n = std::to_string(side);
+  return {
+      {"PPM header", "header.ppm", Text("P6\n" + n + " " + n + "\n255\n")},
+      {"16-bit PGM header", "header16.pgm", Text("P5 " + n + " " + n + " 65535\n")},
+      {"PPM of overlong numbers", "long.ppm", Text("P6 99999999999999999999 99999999999999999999 255\n")},
+      {"HDR header", "header.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + n + " +X " + n + "\n")},
+      {"PSD header", "header.psd", PsdHeader(side, side)},
+      {"GIF of a large canvas", "canvas.gif", GifCanvas(side, side)},
+      {"PIC header", "header.pic", PicHeader(side, side)},
+  };
+}
+
+// A 16-bit PNM of the given samples (big-endian, as the format stores them).
+inline Bytes Pnm16(bool colour, int w, int h, const std::vector<std::uint16_t>& samples) {
+  Bytes b = Text(std::string(colour ? "P6" : "P5") + " " + std::to_string(w) + " " + std::to_string(h) + " 65535\n");
+  for (std::uint16_t v : samples) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+  }
+  return b;
+}
+
+// A 2 x 1 PSD of four raw 8-bit planes (red, green, blue, alpha) of the given pixels (0xAARRGGBB).
+inline Bytes PsdWithAlpha(std::uint32_t first, std::uint32_t second) {
+  Bytes b = PsdHeader(2, 1);
+  b[13] = 4;
+  for (int shift : {16, 8, 0, 24})
+    for (std::uint32_t argb : {first, second}) b.push_back(static_cast<std::uint8_t>(argb >> shift));
+  return b;
+}
+
+// Files of the decoder's formats that its own reading got wrong, and the RGBA (0xAARRGGBB) each pixel
+// decodes to: 16-bit PNM samples cut to their high byte; a PSD with alpha has the white matte taken
+// out of its colours, which stop at 0 (the second pixel: 255 - (255 - 200) x 255 / 128 is 145).
+struct ExactCase {
+  const char* what;
+  const char* name;
+  Bytes file;
+  std::vector<std::uint32_t> argb;
+};
+inline std::vector<ExactCase> ExactCases() {
+  return {
+      {"16-bit PPM", "wide.ppm", Pnm16(true, 2, 1, {0x1234, 0xABCD, 0x00FF, 0xFF00, 0x8001, 0x7F7F}),
+       {0xFF12AB00u, 0xFFFF807Fu}},
+      {"16-bit PGM", "wide.pgm", Pnm16(false, 2, 2, {0x9A01, 0x0199, 0xFFFF, 0x0000}),
+       {0xFF9A9A9Au, 0xFF010101u, 0xFFFFFFFFu, 0xFF000000u}},
+      {"PSD with alpha", "alpha.psd", PsdWithAlpha(0x80000000u, 0x80C8C8C8u), {0x80000000u, 0x80919191u}},
+  };
+}
+
+// A real HDR file of w x h (run-length coded scanlines from 8 pixels wide).
+inline Bytes RealHdr(int w, int h) {
+  Bytes out;
+  std::vector<float> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<float>(i % 7) / 3.0f;
+  stbi_write_hdr_to_func(append, &out, w, h, 3, rgb.data());
+  return out;
+}
+
 // Files of a few bytes whose headers claim side x side (the data they hold is a few bytes), and a
-// real image one pixel wider than any texture side.
+// real image one pixel wider than any texture side; the tiny claims of the other formats among them.
 inline std::vector<Hostile> HostileFiles(int side) {
   Bytes wide = Real(Kind::kBmp, 16385, 1);
-  return {
+  std::vector<Hostile> files = {
       {"run-length TGA header", "rle.tga", RleTgaHeader(side, side)},
       {"BMP header", "header.bmp", BmpHeader(side, side)},
       {"JPEG cut in its scan", "cut.jpg", JpegClaiming(side, side, false)},
@@ -198,6 +299,27 @@ inline std::vector<Hostile> HostileFiles(int side) {
       {"BMP of 16385 x 1", "wide.bmp", wide},
       {"DDS of an unknown FourCC", "unknown.dds", DdsHeader(side, side, "RGB1")},
   };
+  for (Hostile& h : TinyClaims(side)) files.push_back(std::move(h));
+  // A PNG whose image data is one empty IDAT chunk (the decoder that read it passed null to memcpy).
+  Bytes empty_idat = Real(Kind::kPng, 1, 1);
+  const std::size_t idat = 8 + 25;  // the IHDR chunk takes 25 bytes
+  const std::uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+  empty_idat.resize(idat);
+  empty_idat.insert(empty_idat.end(), std::begin(empty), std::end(empty));
+  empty_idat.resize(empty_idat.size() + 4);
+  put_be(empty_idat, idat + 8, crc32(&empty_idat[idat + 4], 4));
+  const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  empty_idat.insert(empty_idat.end(), std::begin(end), std::end(end));
+  files.push_back({"PNG of an empty IDAT", "empty.png", empty_idat});
+  // Found by fuzzing: the decoder read a run-length scanline cut short for ever.
+  Bytes hdr = RealHdr(16, 4);
+  hdr.resize(hdr.size() - 17);  // before the count of the last run
+  files.push_back({"run-length HDR cut in its runs", "cut.hdr", hdr});
+  // Found by fuzzing: a NUL byte where the largest sample should stand once made the decoder's
+  // reading of the header and ours differ (it read 8-bit samples where we had 16).
+  const char nul[] = "P5 2 2 \0\00065535\n\232\1\1\231\377\377\0\0";
+  files.push_back({"PGM header with NUL bytes", "nul.pgm", Bytes(nul, nul + sizeof(nul) - 1)});
+  return files;
 }
 
 }  // namespace imagefiles

@@ -1,6 +1,6 @@
 // The core's image files: a file judged by its header, then read through the file helpers and
-// decoded into RGBA pixels (PNG by our row decoder, the rest by stb_image), refusing files whose
-// data ends before their image does.
+// decoded into RGBA pixels (PNG by our row decoder, JPEG by the decoder the platform gives, the rest
+// by the engine's stb_image), refusing files whose data ends before their image does.
 #pragma once
 
 #include <memory>
@@ -32,12 +32,21 @@ struct ImageHeader {
   long long least_bytes = 0;
 };
 
-// The header of an image file stb_image reads, from the first size bytes of it; false when these
-// bytes hold no such header.
+// The header of an image file read here, from the first size bytes of it; false when these bytes
+// hold no such header.
 bool ReadImageHeader(const unsigned char* bytes, long long size, ImageHeader& out);
 
 // Decodes a whole image file in memory to RGBA (components 4) or grey (1); null when it does not
 // decode, or when the decoder had to read past the last byte (it would fill what is missing with
-// zeros). A PNG is decoded once, straight into the pixels returned.
+// zeros). A PNG is decoded once, straight into the pixels returned, which are freed with free().
 unsigned char* DecodeImageBytes(const unsigned char* bytes, long long size, int& width, int& height,
                                 int components = 4);
+
+// The JPEG decoder of the core's image files. The core names no image library, so the layer that
+// joins it to the platform gives it the platform's, the one decoder of JPEG on every road: it
+// decodes a whole file in memory to grey (components 1) or RGBA (4) in pixels freed with free(), or
+// with pixels null reads only the sides; false when the bytes do not decode. Until one is given,
+// JPEG files are not read.
+using JpegBytesDecoder = bool (*)(const unsigned char* bytes, long long size, int components, int& width,
+                                  int& height, unsigned char** pixels);
+void SetJpegDecoder(JpegBytesDecoder decoder);

@@ -1,4 +1,4 @@
-// Texture loading: image files (stb_image) and DDS files into plain textures, frame strips and cube
+// Texture loading: image files (image_file.h) and DDS files into plain textures, frame strips and cube
 // maps, through the texture cache; and copies that load a texture's file again.
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -32,7 +32,7 @@ void report_no_context(const std::string& name) {
   std::fflush(stdout);
 }
 
-// Upper and lower case are not mixed: "x.Dds" is an stb_image file.
+// Upper and lower case are not mixed: "x.Dds" is read as an image file, not DDS.
 bool is_dds_name(const std::string& name) {
   if (name.size() < 4) return false;
   const std::string tail = name.substr(name.size() - 4);
@@ -52,7 +52,7 @@ struct FreeDdsImage {
   void operator()(DDS* image) const { DDS::FreeDDS(image, 1); }
 };
 
-// The decoded file: RGBA pixels from stb_image, or a DDS image.
+// The decoded file: RGBA pixels of an image file, or a DDS image.
 struct Decoded {
   ImageFile image;
   std::unique_ptr<DDS, FreeDdsImage> dds;

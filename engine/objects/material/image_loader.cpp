@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/core/material/image_file.h"
 #include "engine/objects/readers/dds.h"
 
 void InitImageLoaderModule() {
@@ -14,6 +15,8 @@ void InitImageLoaderModule() {
 
 // The chain asks the newest loader first, so the one that takes every format joins first.
 void InitTextureLoaderChain() {
+  // The core's image files decode JPEG through the platform's decoder as the chain does.
+  SetJpegDecoder(platform::DecodeJpegBytes);
   InitDDSModule();
   InitImageLoaderModule();
   platform::InitJpegLoaderModule();

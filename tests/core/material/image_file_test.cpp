@@ -1,7 +1,8 @@
 // Image files whose headers promise more than their bytes hold, and images wider than a texture:
 // failed loads through the image decoder, the texture loader, the geosphere loader and a model
 // that names them; real files beside them keep their pixels; a model naming one file many times
-// opens it once.
+// opens it once; tiny files of huge images are refused from their header; 16-bit PNM files keep
+// their samples' high bytes and a PSD's colours under its matte stop at 0; JPEG files decode as the platform's decoder decodes them.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +24,12 @@
 #include "engine/core/readers/b3d_reader.h"
 #include "engine/core/special/geosphere.h"
 #include "tests/core/readers/b3d_test_files.h"
+#include "platform/pixmap.h"
+#include "platform/pixmap_loaders.h"
+#include "platform/stream.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/jpeg_files.h"
+#include "tests/support/peak_memory.h"
 #include "tools/b3d_writer/b3d_shapes.h"
 
 namespace {
@@ -140,6 +146,77 @@ TEST(ImageFileHeaders, AModelNamingOneFileManyTimesOpensItOnce) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->width, 4);
   t->FreeTexture();
+}
+
+TEST(ImageFileHeaders, TinyFilesOfHugeImagesAreRefusedFromTheirHeader) {
+  TempDir dir;
+  for (const auto& c : imagefiles::TinyClaims(1 << 14)) {
+    const std::string path = dir.Put(c.name, c.bytes);
+    peak_memory::Growth growth;
+    if (!growth.ok()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    ImageFile image;
+    EXPECT_FALSE(image.Load(path)) << c.what;
+    EXPECT_FALSE(image.Load(path, kImageMaxSide, 1)) << c.what << ", grey";
+    EXPECT_LT(growth.Mb(), 32) << c.what << ": the pixels were made";
+  }
+}
+
+TEST(ImageFileHeaders, FilesTheDecoderReadWrongGiveTheirPixels) {
+  TempDir dir;
+  for (const auto& c : imagefiles::ExactCases()) {
+    const std::string path = dir.Put(c.name, c.file);
+    ImageFile image;
+    ASSERT_TRUE(image.Load(path)) << c.what;
+    ASSERT_EQ(static_cast<std::size_t>(image.width) * image.height, c.argb.size()) << c.what;
+    for (std::size_t i = 0; i < c.argb.size(); ++i) {
+      const unsigned char* p = image.pixels.get() + 4 * i;
+      EXPECT_EQ(std::uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2], c.argb[i]) << c.what << ", pixel " << i;
+    }
+  }
+}
+
+// The platform's JPEG decoder, as the program's texture loads have it.
+std::shared_ptr<platform::Pixmap> platform_jpeg(const Bytes& file) {
+  platform::MemoryStream stream(file);
+  return platform::JpegPixmapLoader{}.LoadPixmap(stream);
+}
+
+// Progressive files as an image editor's web export writes them decode on the core's road, to the
+// very pixels the platform's decoder gives: grey and RGBA alike.
+TEST(ImageFileJpeg, ProgressiveFilesDecodeAsThePlatformDecodesThem) {
+  TempDir dir;
+  const Bytes grey = jpegfiles::Write(40, 24, true);
+  const std::vector<std::pair<const char*, Bytes>> files = {
+      {"grey, tables up front", jpegfiles::TablesUpFront(grey)},
+      {"grey", grey},
+      {"colour", jpegfiles::Write(56, 40, false)},
+  };
+  for (const auto& [what, file] : files) {
+    ASSERT_FALSE(file.empty()) << what;
+    std::shared_ptr<platform::Pixmap> theirs = platform_jpeg(file);
+    ASSERT_NE(theirs, nullptr) << what;
+    const std::string path = dir.Put("progressive.jpg", file);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ImageFile::ReadSides(path, w, h)) << what;
+    EXPECT_EQ(w, theirs->width()) << what;
+    EXPECT_EQ(h, theirs->height()) << what;
+    for (int components : {4, 1}) {
+      ImageFile image;
+      ASSERT_TRUE(image.Load(path, kImageMaxSide, components)) << what << ", components " << components;
+      ASSERT_EQ(image.width, theirs->width()) << what;
+      ASSERT_EQ(image.height, theirs->height()) << what;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const unsigned char* p = image.pixels.get() + (static_cast<std::size_t>(y) * w + x) * components;
+          const std::uint32_t argb = theirs->ReadPixel(x, y);
+          if (components == 4) {
+            ASSERT_EQ(std::uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2], argb) << what << " at " << x << ", " << y;
+          } else if (theirs->format() == platform::PF_I8) {
+            ASSERT_EQ(p[0], argb & 0xFF) << what << " at " << x << ", " << y;
+          }
+        }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include "engine/core/material/png_rows.h"
 
 #include <gtest/gtest.h>
+// A private copy of stb_image's PNG decoder, as the second opinion (the engine's copy reads no PNG).
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
 #include <cstdlib>

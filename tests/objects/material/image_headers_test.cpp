@@ -20,6 +20,7 @@
 #include "tests/core/readers/b3d_test_files.h"
 #include "tests/objects/objects_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/jpeg_files.h"
 #include "tools/b3d_writer/b3d_shapes.h"
 
 namespace {
@@ -105,6 +106,60 @@ TEST_F(ImageHeaders, RealFilesKeepTheirPixelsOnBothRoads) {
       FreeTexture(t);
     }
   }
+}
+
+// The RGBA texels of level 0 of a 2D texture (its first frame).
+std::vector<unsigned char> texels_of(const std::shared_ptr<TTexture>& t, int w, int h) {
+  std::vector<unsigned char> texels(static_cast<std::size_t>(w) * h * 4);
+  glBindTexture(GL_TEXTURE_2D, *t->gltex());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texels;
+}
+
+// Files the decoder once read wrong (16-bit PNM, a PSD with alpha) give their pixels through every
+// texture command on both roads.
+TEST_F(ImageHeaders, FilesTheDecoderReadWrongGiveTheirPixelsByEveryCommandOnBothRoads) {
+  for (int loader : {1, 2}) {
+    TGlobal3D::Texture_Loader = loader;
+    for (const auto& c : imagefiles::ExactCases()) {
+      // A file of its own for each command, so that none is given another's cached texture.
+      const std::string name = std::to_string(loader) + c.what;
+      const int w = 2, h = static_cast<int>(c.argb.size()) / 2;
+      std::shared_ptr<TBrush> brush = LoadBrush(dir_.Put(name + "brush" + c.name, c.file));
+      ASSERT_NE(brush, nullptr) << c.what << ", loader " << loader;
+      std::shared_ptr<TTexture> from_brush = GetBrushTexture(brush);
+      FreeBrush(brush);
+      for (const std::shared_ptr<TTexture>& t : {LoadTexture(dir_.Put(name + c.name, c.file), 1),
+                                                 LoadAnimTexture(dir_.Put(name + "anim" + c.name, c.file), 1, w, h, 0, 1),
+                                                 from_brush}) {
+        ASSERT_NE(t, nullptr) << c.what << ", loader " << loader;
+        const std::vector<unsigned char> texels = texels_of(t, w, h);
+        for (std::size_t i = 0; i < c.argb.size(); ++i) {
+          const unsigned char* p = &texels[i * 4];
+          EXPECT_EQ(std::uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2], c.argb[i])
+              << c.what << ", loader " << loader << ", pixel " << i;
+        }
+        FreeTexture(t);
+      }
+    }
+  }
+}
+
+// A progressive JPEG as an image editor's web export writes it gives the same texels on both
+// roads: one decoder reads JPEG files for both.
+TEST_F(ImageHeaders, ProgressiveJpegFilesGiveTheSameTexelsOnBothRoads) {
+  const int w = 64, h = 32;
+  const std::string path = dir_.Put("progressive.jpg", jpegfiles::Write(w, h, false));
+  std::vector<unsigned char> texels[2];
+  for (int loader : {1, 2}) {
+    TGlobal3D::Texture_Loader = loader;
+    std::shared_ptr<TTexture> t = LoadTexture(path, 1);
+    ASSERT_NE(t, nullptr) << "loader " << loader;
+    texels[loader - 1] = texels_of(t, w, h);
+    FreeTexture(t);
+  }
+  EXPECT_EQ(texels[0], texels[1]);
 }
 
 TEST_F(ImageHeaders, AModelNamingOneFileManyTimesReadsItOnce) {
