@@ -320,6 +320,7 @@ void BrushGLBlendFunc_(Brush* brush, int src, int dest);                        
 /* Textures. */
 Texture* NewTexture_(void);                                       /* empty record */
 Texture* CreateTexture_(int width, int height, int flags);        /* GL texture without image */
+/* JPEG files decode through the platform's decoder, which the object layer's InitEngineModule sets. */
 Texture* LoadTexture_(const char* file, int flags, Texture* tex); /* load; tex null: a new one */
 Texture* LoadAnimTexture_(const char* file, int flags, int frame_width, int frame_height, int first, int count,
                           Texture* tex);                                             /* load a frame strip */
