@@ -281,6 +281,33 @@ std::size_t remove_spaces(char* text, std::size_t size) {
   return out;
 }
 
+// Comments taken out in one pass: runs of bytes that neither begin a comment nor open a string
+// are moved down a word at a time.
+std::size_t remove_comments(char* text, std::size_t size) {
+  std::size_t i = 0, out = 0;
+  bool quoted = false;
+  while (i < size) {
+    for (; i + 8 <= size; i += 8, out += 8) {
+      const std::uint64_t w = Eight(text + i);
+      if (HasByte(w, '/') || HasByte(w, '#') || HasByte(w, '"') || HasByte(w, '\n') || HasByte(w, '\r')) break;
+      if (out != i) std::memcpy(text + out, &w, 8);
+    }
+    if (i == size) break;
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\n' || c == '\r') {
+      quoted = false;
+    } else if (!quoted && (c == '#' || (c == '/' && i + 1 < size && text[i + 1] == '/'))) {
+      while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
+      continue;
+    }
+    text[out++] = c;
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 // A piece cut where two kept bytes meet starts as the whole text would with a kept byte before
@@ -319,6 +346,15 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
 std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
 
 std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
+
+// A line starts outside any comment and string, so pieces cut at line starts come out as they
+// would in the whole.
+std::size_t RemoveCommentsInPlace(char* text, std::size_t size) {
+  std::vector<std::size_t> placed;
+  return compact_in_pieces(
+      text, size, [&](std::size_t j) { return text[j - 1] == '\n'; }, [](std::size_t) {},
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_comments(piece, piece_size); }, placed);
+}
 
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
   std::vector<std::size_t> placed;
