@@ -281,29 +281,44 @@ std::size_t remove_spaces(char* text, std::size_t size) {
   return out;
 }
 
-// Comments taken out in one pass: runs of bytes that neither begin a comment nor open a string
-// are moved down a word at a time.
+// Whether any of the block of bytes from p is x, y or z: a plain loop that the compiler makes a
+// few vector compares.
+constexpr std::size_t kCommentBlock = 32;
+bool holds_any(const char* p, char x, char y, char z) {
+  unsigned char hit = 0;
+  for (std::size_t k = 0; k < kCommentBlock; ++k) hit |= (p[k] == x) | (p[k] == y) | (p[k] == z);
+  return hit != 0;
+}
+
+// Comments taken out in one pass, a block at a time where it holds nothing that changes what is
+// kept: outside strings and comments, no comment sign or quote; in a string, no quote or line
+// end; in a comment, no line end. A block that holds one is gone through byte by byte.
 std::size_t remove_comments(char* text, std::size_t size) {
   std::size_t i = 0, out = 0;
-  bool quoted = false;
+  bool quoted = false, comment = false;
   while (i < size) {
-    for (; i + 8 <= size; i += 8, out += 8) {
-      const std::uint64_t w = Eight(text + i);
-      if (HasByte(w, '/') || HasByte(w, '#') || HasByte(w, '"') || HasByte(w, '\n') || HasByte(w, '\r')) break;
-      if (out != i) std::memcpy(text + out, &w, 8);
+    if (comment) {
+      while (i + kCommentBlock <= size && !holds_any(text + i, '\n', '\r', '\r')) i += kCommentBlock;
+    } else {
+      for (; i + kCommentBlock <= size; i += kCommentBlock, out += kCommentBlock) {
+        if (quoted ? holds_any(text + i, '"', '\n', '\r') : holds_any(text + i, '/', '#', '"')) break;
+        if (out != i) std::memmove(text + out, text + i, kCommentBlock);
+      }
     }
-    if (i == size) break;
-    const char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == '\n' || c == '\r') {
-      quoted = false;
-    } else if (!quoted && (c == '#' || (c == '/' && i + 1 < size && text[i + 1] == '/'))) {
-      while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
-      continue;
+    for (const std::size_t end = std::min(size, i + kCommentBlock); i < end; ++i) {
+      const char c = text[i];
+      if (c == '\n' || c == '\r') {
+        quoted = comment = false;
+      } else if (comment) {
+        continue;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && (c == '#' || (c == '/' && i + 1 < size && text[i + 1] == '/'))) {
+        comment = true;
+        continue;
+      }
+      text[out++] = c;
     }
-    text[out++] = c;
-    ++i;
   }
   return out;
 }

@@ -26,6 +26,13 @@ bool PolygonCutter::Cut(std::span<const Point> polygon) {
   // The fan's triangles add up to the polygon's area vector whatever its shape; the fan covers the
   // polygon just when none of them faces against it on the plane it faces most.
   const Point& p0 = polygon[0];
+  if (n == 4) {
+    // Most faces of more than three corners are quads, and most quads are flat and convex: a quad
+    // whose two fan triangles face the same side needs no more looking at.
+    const Point f = minus(polygon[2], p0);
+    const Point t1 = cross(minus(polygon[1], p0), f), t2 = cross(f, minus(polygon[3], p0));
+    if (t1.x * t2.x + t1.y * t2.y + t1.z * t2.z >= 0) return false;
+  }
   Point area{0, 0, 0};
   for (std::size_t k = 1; k + 1 < n; ++k) {
     const Point t = cross(minus(polygon[k], p0), minus(polygon[k + 1], p0));

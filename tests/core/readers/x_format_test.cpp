@@ -108,6 +108,29 @@ TEST(XText, CommentsRunToTheirLineEndOutsideStrings) {
        "0123456789abcdef0123456789 \n0123456789abcdef"},
   };
   for (const auto& c : cases) EXPECT_EQ(without_comments(c.in), c.out) << c.in;
+  // Comments and strings across the blocks the text is looked through in, at every offset.
+  const auto by_rule = [](const std::string& text) {
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\n' || c == '\r') quoted = false;
+      if (!quoted && (c == '#' || text.compare(i, 2, "//") == 0)) {
+        while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
+        continue;
+      }
+      if (c == '"') quoted = !quoted;
+      out.push_back(c);
+    }
+    return out;
+  };
+  std::mt19937 random(5);
+  const char bytes[] = "/#\"\n\r a1;aaaaaaaaaaaaaaaa";
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(random() % 120, ' ');
+    for (char& c : text) c = bytes[random() % (sizeof bytes - 1)];
+    ASSERT_EQ(without_comments(text), by_rule(text)) << text;
+  }
 }
 
 TEST(XText, ShortTextsOfBlanksAndBracesAtEveryWordOffsetNormaliseByTheRule) {

@@ -59,11 +59,13 @@ TEST_F(ObjTest, LibraryLinesGiveTheBrushAsWritten) {
   }
 }
 
-// Each material has one surface, in the mesh where it was first used; switching back goes on in it.
+// Each material has one surface, in the mesh where it was first used; switching back goes on in it,
+// and says so in the debug log, which the reader's own log switch leaves off.
 TEST_F(ObjTest, UsemtlSwitchesBetweenTheMaterialsSurfaces) {
   const std::size_t brushes = Brush::brush_list.size();
   put("a.mtl", "newmtl Red\nKd 1 0 0\n");
   put("b.mtl", "newmtl Blue\nKd 0 0 1\nnewmtl Red\nKd 0 1 0\n");
+  objtest::LogCapture log;
   std::shared_ptr<TMesh> root = load(
       "mtllib a.mtl\nmtllib b.mtl\n"
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
@@ -85,6 +87,8 @@ TEST_F(ObjTest, UsemtlSwitchesBetweenTheMaterialsSurfaces) {
   EXPECT_EQ(red->no_tris, 3);
   EXPECT_EQ(blue->no_tris, 2);
   EXPECT_FLOAT_EQ(blue->VertexX(blue->TriangleVertex(1, 0)), 5);
+  // The unknown name's line too, which goes on with Red.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"--mtlmatch Red", "--mtlmatch Red", "--mtlmatch Blue"}));
   root->FreeEntity();
   // The surfaces hold copies: the libraries' brushes do not outlive the load.
   EXPECT_EQ(Brush::brush_list.size(), brushes);

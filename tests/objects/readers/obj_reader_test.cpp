@@ -124,6 +124,8 @@ TEST_F(ObjTest, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
       {"an L turning the other way", reversed(from_corner(kEll, 2))},
       {"an L on the floor", on_floor(from_corner(kEll, 2))},
       {"an L on a tilted plane", tilted(from_corner(kEll, 4))},
+      {"a dart from a point", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}},
+      {"a dart on the floor from its other side", on_floor({{0, 2, 0}, {1, 1, 0}, {0, 0, 0}, {2, 1, 0}})},
       {"a comb", from_corner(comb, 2)},
       {"a star", star},
       {"a star the other way on the floor", on_floor(reversed(star))},
@@ -177,6 +179,7 @@ TEST_F(ObjTest, FacesTheFanCoversOrThatCannotBeCoveredKeepTheFan) {
     std::vector<int> tris;  // TriangleVertex 0, 1, 2 of each; empty: only counted
   } cases[] = {
       {"an L from its outer corner", kEll, fan},
+      {"a dart from its inner corner", {{1, 1, 0}, {0, 0, 0}, {2, 1, 0}, {0, 2, 0}}, {0, 2, 1, 0, 3, 2}},
       {"a bow tie", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 2, 1, 0, 3, 2}},
       {"a line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 0, 0}, {5, 0, 0}}, fan},
       {"a bow tie of unequal halves", {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 3, 0}}, {}},
@@ -359,6 +362,7 @@ TEST_F(ObjTest, EveryRunOfVertexLinesAfterAFaceIsAChildMesh) {
   auto second = std::dynamic_pointer_cast<TMesh>(root->GetChild(2));
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->GetString(first->class_name()), "Mesh");
+  EXPECT_EQ(first->EntityName(), "");  // the groups name nothing
   // Without a material every face goes to the one surface the first face made.
   ASSERT_EQ(first->CountSurfaces(), 1);
   EXPECT_EQ(first->GetSurface(1)->CountTriangles(), 2);
