@@ -98,16 +98,16 @@ bool PolygonCutter::is_ear(std::uint32_t v, std::int64_t& budget) {
 
 // Ears are cut going round the outline. What is left when no ear is found in a whole round (an
 // outline that crosses itself may have none) is a fan. So is what is left when the work (corners
-// looked at) passes a bound: enough for any outline of a few thousand corners, and a little a
-// corner beyond, so that a face of very many corners most of which do not turn as it does, as
-// one crossing itself over and over has, costs little more than its fan.
+// looked at) passes a bound: enough for an outline of a thousand corners however many of them do
+// not turn as it does, and a little a corner beyond, so that a face of very many such corners (one
+// that crosses itself over and over has them) costs little more than its fan.
 void PolygonCutter::cut_ears() {
   const std::size_t n = ring_.size();
   triangles_.clear();
   reflex_.clear();
   for (std::uint32_t i = 0; i < n; ++i)
     if (turn(ring_[i].prev, i, ring_[i].next) <= 0) reflex_.push_back(i);
-  std::int64_t budget = (std::int64_t(1) << 20) + std::int64_t(n) * 16;
+  std::int64_t budget = (std::int64_t(1) << 20) + std::int64_t(n) * 2;
   std::size_t left = n, misses = 0;
   std::uint32_t v = 0;
   while (left > 3 && budget > 0) {

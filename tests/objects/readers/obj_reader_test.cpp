@@ -128,6 +128,8 @@ TEST_F(ObjTest, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
       {"a dart on the floor from its other side", on_floor({{0, 2, 0}, {1, 1, 0}, {0, 0, 0}, {2, 1, 0}})},
       {"a comb", from_corner(comb, 2)},
       {"a star", star},
+      {"a square with a hole joined by a seam",
+       {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}}},
       {"a star the other way on the floor", on_floor(reversed(star))},
   };
   for (const auto& c : cases) {
