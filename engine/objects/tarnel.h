@@ -813,6 +813,10 @@ std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = 
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.
+// An OBJ file's z is negated into our axes, in its positions and its normals.
+// OBJ "g" groups are ignored: LoadAnimMesh gives an unnamed child mesh per run of vertex lines.
+// An OBJ material's faces all go to one surface, in the child that used it first, later children's too.
+// The OBJ reader writes "--mtlmatch name" to the debug log each time a usemtl line picks a material again.
 std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // as one mesh
 // MD2 models (LoadMD2, LoadAnimMesh, LoadMesh) come mirrored into our axes (the file's y negated), then
 // turned by MatrixMD2: the file's x stays +x, its z (up) becomes +y and its y +z, so a model facing the

@@ -281,6 +281,48 @@ std::size_t remove_spaces(char* text, std::size_t size) {
   return out;
 }
 
+// Whether any of the block of bytes from p is x, y or z: a plain loop that the compiler makes a
+// few vector compares.
+constexpr std::size_t kCommentBlock = 32;
+bool holds_any(const char* p, char x, char y, char z) {
+  unsigned char hit = 0;
+  for (std::size_t k = 0; k < kCommentBlock; ++k) hit |= (p[k] == x) | (p[k] == y) | (p[k] == z);
+  return hit != 0;
+}
+
+// Comments taken out in one pass, a block at a time where it holds nothing that changes what is
+// kept: outside strings and comments, no comment sign or quote; in a string, no quote or line
+// end; in a comment, no line end. A block that holds one is gone through byte by byte.
+std::size_t remove_comments(char* text, std::size_t size) {
+  std::size_t i = 0, out = 0;
+  bool quoted = false, comment = false;
+  while (i < size) {
+    if (comment) {
+      while (i + kCommentBlock <= size && !holds_any(text + i, '\n', '\r', '\r')) i += kCommentBlock;
+    } else {
+      for (; i + kCommentBlock <= size; i += kCommentBlock, out += kCommentBlock) {
+        if (quoted ? holds_any(text + i, '"', '\n', '\r') : holds_any(text + i, '/', '#', '"')) break;
+        if (out != i) std::memmove(text + out, text + i, kCommentBlock);
+      }
+    }
+    for (const std::size_t end = std::min(size, i + kCommentBlock); i < end; ++i) {
+      const char c = text[i];
+      if (c == '\n' || c == '\r') {
+        quoted = comment = false;
+      } else if (comment) {
+        continue;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && (c == '#' || (c == '/' && i + 1 < size && text[i + 1] == '/'))) {
+        comment = true;
+        continue;
+      }
+      text[out++] = c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // A piece cut where two kept bytes meet starts as the whole text would with a kept byte before
@@ -319,6 +361,15 @@ std::size_t normalise(char* text, std::size_t size, TextStops* stops) {
 std::size_t NormaliseInPlace(char* text, std::size_t size) { return normalise(text, size, nullptr); }
 
 std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops) { return normalise(text, size, &stops); }
+
+// A line starts outside any comment and string, so pieces cut at line starts come out as they
+// would in the whole.
+std::size_t RemoveCommentsInPlace(char* text, std::size_t size) {
+  std::vector<std::size_t> placed;
+  return compact_in_pieces(
+      text, size, [&](std::size_t j) { return text[j - 1] == '\n'; }, [](std::size_t) {},
+      [](std::size_t, char* piece, std::size_t piece_size) { return remove_comments(piece, piece_size); }, placed);
+}
 
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size) {
   std::vector<std::size_t> placed;

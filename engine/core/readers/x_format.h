@@ -53,6 +53,11 @@ struct TextStops {
 };
 // NormaliseInPlace, noting the stops of the result.
 std::size_t NormaliseInPlace(char* text, std::size_t size, TextStops& stops);
+// Every comment taken out where the text lies, its line end kept: a "//" or "#" outside a string
+// begins one, which runs to the end of its line. A string runs from a double quote to the next or
+// to the end of its line. Returns the length left; a long text is worked in pieces on several
+// threads as NormaliseInPlace does.
+std::size_t RemoveCommentsInPlace(char* text, std::size_t size);
 // The text's spaces taken out where it lies: returns the length left. A long text is worked in
 // pieces on several threads as NormaliseInPlace does.
 std::size_t RemoveSpacesInPlace(char* text, std::size_t size);

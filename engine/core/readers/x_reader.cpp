@@ -1057,8 +1057,10 @@ Mesh* LoadXMesh(const std::string& file, Entity* parent_ent) {
       if (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) ++pos;
     } else {
       // The text is normalised where it was read: the tree and the load work in that buffer.
+      // Comments go first, wherever they stand, before their line ends are taken out with the
+      // other control bytes.
       text = reinterpret_cast<char*>(buffer.get()) + pos;
-      text_size = xfile::NormaliseInPlace(text, bytes.size() - pos, stops);
+      text_size = xfile::NormaliseInPlace(text, xfile::RemoveCommentsInPlace(text, bytes.size() - pos), stops);
       break;
     }
   }

@@ -26,9 +26,7 @@ void read_colour(TObjMtl& m, std::string_view line) {
   log_obj("MatColor: " + float_text(r) + "," + float_text(g) + "," + float_text(b));
 }
 
-// "d" and "Tr" both give the alpha as written.
-void read_alpha(TObjMtl& m, std::string_view line) {
-  const float a = obj::to_float(obj::from(line, 2));
+void set_alpha(TObjMtl& m, float a) {
   m.brush->BrushAlpha(a);
   log_obj("MatAlpha: " + float_text(a));
 }
@@ -63,6 +61,7 @@ std::vector<std::shared_ptr<TObjMtl>> TOBJ::ParseMTLLib(const std::string& path)
   const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(*stream);
   stream->Close();
   std::shared_ptr<TObjMtl> current;
+  bool opacity_given = false;  // the current material has a "d" line
   std::string scratch;
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::string_view line = obj::next_line(bytes, pos, scratch);
@@ -75,10 +74,17 @@ std::vector<std::shared_ptr<TObjMtl>> TOBJ::ParseMTLLib(const std::string& path)
       current->brush->BrushFX(0);
       current->brush->SetString(current->brush->name(), current->name);
       log_obj("Matname: " + current->name);
+      opacity_given = false;
     }
     if (!current) continue;
     if (key("kd ")) read_colour(*current, line);
-    if (key("d ") || key("tr ")) read_alpha(*current, line);
+    // Exporters write "Tr" as the transparency, one minus the opacity that "d" gives: "Tr 0" is
+    // opaque. A material with both is as opaque as its "d" says, in whichever order they stand.
+    if (key("d ")) {
+      set_alpha(*current, obj::to_float(obj::from(line, 2)));
+      opacity_given = true;
+    }
+    if (key("tr ") && !opacity_given) set_alpha(*current, 1 - obj::to_float(obj::from(line, 2)));
     if (key("map_kd ")) read_texture(*current, line);
   }
   return materials;

@@ -29,6 +29,7 @@
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/readers/obj_lines.h"
+#include "engine/objects/readers/obj_polygon.h"
 #include "engine/objects/readers/obj_text.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
@@ -82,6 +83,7 @@ class ObjLoad {
   void mtllib(std::string_view text);
   void usemtl(std::string_view text);
   void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
+  bool cut(std::span<const TFaceData> face);
   void triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a, const TFaceData& b, const TFaceData& c);
   Surface* next_surface();
   std::vector<Row>& rows_of(Surface* s);
@@ -107,6 +109,8 @@ class ObjLoad {
   std::shared_ptr<TSurface> surf_;
   std::shared_ptr<TMesh> surf_mesh_;
   std::shared_ptr<TObjMtl> mtl_;
+  obj::PolygonCutter cutter_;
+  std::vector<obj::PolygonCutter::Point> polygon_;  // the face being cut
   std::string scratch_;             // the last text line that held carriage returns
   std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
   std::vector<std::vector<Row>> rows_;                // by surface in built_
@@ -461,8 +465,26 @@ void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
       if (c.ti > nt) c.ti = 0;
       if (c.ni > nn) c.ni = 0;
     }
-    for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, rows, face[0], face[k], face[k + 1]);
+    // The fan on the first corner, unless it would fold over a concave face.
+    if (face.size() > 3 && cut(face)) {
+      const std::vector<std::uint32_t>& t = cutter_.Triangles();
+      for (std::size_t k = 0; k + 2 < t.size(); k += 3) triangle(s, rows, face[t[k]], face[t[k + 1]], face[t[k + 2]]);
+    } else {
+      for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, rows, face[0], face[k], face[k + 1]);
+    }
   }
+}
+
+// Whether a face of four or more corners takes the cutter's triangles: a face with a corner of no
+// position keeps the fan, whose triangles without that corner are made.
+bool ObjLoad::cut(std::span<const TFaceData> face) {
+  polygon_.clear();
+  for (const TFaceData& c : face) {
+    if (c.vi == 0) return false;
+    const TObjVertex& p = verts_[std::size_t(c.vi)];
+    polygon_.push_back({p.x, p.y, p.z});
+  }
+  return cutter_.Cut(polygon_);
 }
 
 // A surface holds at most the vertices a 16-bit index reaches: when a triangle's new vertices

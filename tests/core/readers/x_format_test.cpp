@@ -53,7 +53,12 @@ std::string normalised_by_rule(const std::string& text) {
   return out;
 }
 
-TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
+std::string without_comments(std::string text) {
+  text.resize(xfile::RemoveCommentsInPlace(text.data(), text.size()));
+  return text;
+}
+
+TEST(XText, ALongTextNormalisedSpacedOrUncommentedInPiecesComesOutAsWhole) {
   // Runs of blanks, control bytes and braces among kept bytes, past the length cut into pieces;
   // a stretch with no two kept bytes side by side leaves a cut nowhere to go but on.
   std::mt19937 random(7);
@@ -70,8 +75,14 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
   std::string want_spaced;
   for (const char c : text)
     if (c != ' ') want_spaced.push_back(c);
+  std::string commented = text;
+  for (std::size_t k = 0; k < commented.size(); k += 1 + random() % 5000) commented[k] = "#/\""[random() % 3];
+  reader_threads::SetMost(1);
+  const std::string want_uncommented = without_comments(commented);
+  ASSERT_LT(want_uncommented.size(), commented.size());
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
     reader_threads::SetMost(threads);
+    EXPECT_TRUE(without_comments(commented) == want_uncommented) << threads << " threads";
     std::string got = text;
     got.resize(xfile::NormaliseInPlace(got.data(), got.size()));
     EXPECT_TRUE(got == want) << threads << " threads";
@@ -80,6 +91,46 @@ TEST(XText, ALongTextNormalisedOrSpacedInPiecesComesOutAsWhole) {
     EXPECT_TRUE(spaced == want_spaced) << threads << " threads";
   }
   reader_threads::SetMost(0);
+}
+
+TEST(XText, CommentsRunToTheirLineEndOutsideStrings) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a // b\nc", "a \nc"},
+      {"a# b\r\nc", "a\r\nc"},
+      {"1,2, // x {\n3", "1,2, \n3"},
+      {"a / b / c", "a / b / c"},
+      {"\"x//y#z\" // w", "\"x//y#z\" "},
+      {"\"open // still\nb # c", "\"open // still\nb "},  // a string ends at its line end
+      {"# a\n# b\n#", "\n\n"},
+      {"0123456789abcdef0123456789 # comment past a word's edge\n0123456789abcdef",
+       "0123456789abcdef0123456789 \n0123456789abcdef"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_comments(c.in), c.out) << c.in;
+  // Comments and strings across the blocks the text is looked through in, at every offset.
+  const auto by_rule = [](const std::string& text) {
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\n' || c == '\r') quoted = false;
+      if (!quoted && (c == '#' || text.compare(i, 2, "//") == 0)) {
+        while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
+        continue;
+      }
+      if (c == '"') quoted = !quoted;
+      out.push_back(c);
+    }
+    return out;
+  };
+  std::mt19937 random(5);
+  const char bytes[] = "/#\"\n\r a1;aaaaaaaaaaaaaaaa";
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(random() % 120, ' ');
+    for (char& c : text) c = bytes[random() % (sizeof bytes - 1)];
+    ASSERT_EQ(without_comments(text), by_rule(text)) << text;
+  }
 }
 
 TEST(XText, ShortTextsOfBlanksAndBracesAtEveryWordOffsetNormaliseByTheRule) {

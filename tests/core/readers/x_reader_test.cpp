@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,34 @@ std::vector<float> positions(const Surface& s) {
   return out;
 }
 
+// A move by (5, 6, 7), and a mesh of one vertex at (1, 2, 3).
+const std::string kTranslate = "FrameTransformMatrix{1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;;}";
+const std::string kPoint = "Mesh P{1;1;2;3;;0;;}";
+
+// A file's text after the header and every surface's vertices it gives, in order.
+struct PlacedCase {
+  const char* what;
+  std::string text;
+  std::vector<float> want;
+};
+
+void expect_placed(std::span<const PlacedCase> cases) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + c.text);
+    ASSERT_NE(m, nullptr) << c.what;
+    std::vector<float> got;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const auto p = positions(*m->GetSurface(i));
+      got.insert(got.end(), p.begin(), p.end());
+    }
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-4f) << c.what << " " << i;
+    m->FreeEntity();
+  }
+}
+
 TEST(XReaderCore, AMaterialFrameAndMeshLoadAsOneSurface) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
@@ -72,39 +101,61 @@ TEST(XReaderCore, AMaterialFrameAndMeshLoadAsOneSurface) {
 }
 
 TEST(XReaderCore, FramesMoveTheirMeshesAndNestedFramesAddUp) {
-  TempDir dir;
-  b3dtest::KeepResourceDir keep;
-  const std::string translate = "FrameTransformMatrix{1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;;}";
-  const std::string point = "Mesh P{1;1;2;3;;0;;}";
-  const struct {
-    const char* what;
-    std::string text;
-    std::vector<float> want;  // every surface's vertices in order
-  } cases[] = {
-      {"one frame", "Frame A{" + translate + point + "}", {6, 8, 10}},
-      {"no frame", translate + point, {6, 8, 10}},
-      {"world is skipped", "Frame WoRlD{" + point + "Frame B{" + translate + point + "}}", {6, 8, 10}},
-      {"world's transform places the frames below it", "Frame World{" + translate + point + "Frame B{" + point + "}}",
+  const PlacedCase cases[] = {
+      {"one frame", "Frame A{" + kTranslate + kPoint + "}", {6, 8, 10}},
+      {"no frame", kTranslate + kPoint, {6, 8, 10}},
+      {"world is skipped", "Frame WoRlD{" + kPoint + "Frame B{" + kTranslate + kPoint + "}}", {6, 8, 10}},
+      {"world's transform places the frames below it",
+       "Frame World{" + kTranslate + kPoint + "Frame B{" + kPoint + "}}",
        {6, 8, 10}},
       // Built once, through both frames' transforms.
-      {"nested", "Frame A{" + translate + "Frame B{" + translate + point + "}}", {11, 14, 17}},
+      {"nested", "Frame A{" + kTranslate + "Frame B{" + kTranslate + kPoint + "}}", {11, 14, 17}},
       {"second transform for the second mesh",
-       "Frame A{" + translate + "FrameTransformMatrix{2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;}" + point + point + point + "}",
+       "Frame A{" + kTranslate + "FrameTransformMatrix{2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;}" + kPoint + kPoint + kPoint +
+           "}",
        {6, 8, 10, 2, 4, 6, 2, 4, 6}},
       {"exponents", "Frame A{Mesh E{1;1.0e+1;2E-1;3.5e0;;0;;}}", {10, 0.2f, 3.5f}},
   };
-  for (const auto& c : cases) {
-    Mesh* m = load(dir, kHeader + c.text);
-    ASSERT_NE(m, nullptr) << c.what;
-    std::vector<float> got;
-    for (int i = 1; i <= m->CountSurfaces(); ++i) {
-      const auto p = positions(*m->GetSurface(i));
-      got.insert(got.end(), p.begin(), p.end());
-    }
-    ASSERT_EQ(got.size(), c.want.size()) << c.what;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-4f) << c.what << " " << i;
-    m->FreeEntity();
-  }
+  expect_placed(cases);
+}
+
+// A "//" or "#" comment may stand wherever blanks may, and is read as if it were not there.
+TEST(XReaderCore, CommentsAnywhereAreSkipped) {
+  const PlacedCase cases[] = {
+      {"before a transform", "Frame A{\n  // where it stands\n  " + kTranslate + kPoint + "}", {6, 8, 10}},
+      {"inside a transform",
+       "Frame A{FrameTransformMatrix{\n# by rows\n1,0,0,0, // x\n0,1,0,0,\n0,0,1,0,\n5,6,7,1;; # moved\n}" + kPoint +
+           "}",
+       {6, 8, 10}},
+      {"before a mesh in a frame", "Frame A{" + kTranslate + "\n// the mesh\n" + kPoint + "}", {6, 8, 10}},
+      {"before a top-level frame", "Frame A{" + kTranslate + kPoint + "}\n# the next\nFrame B{" + kPoint + "}",
+       {6, 8, 10, 1, 2, 3}},
+      {"inside a mesh's lists", "Mesh P { // a point\n 1; # one\n 1; 2; 3;; // at 1, 2, 3\n 0;;\n}", {1, 2, 3}},
+      {"holding braces and quotes", "Frame A{ // } { \"\n" + kTranslate + kPoint + "# }\n}", {6, 8, 10}},
+      {"ending the file", "Frame A{" + kTranslate + kPoint + "} // no line end", {6, 8, 10}},
+      {"after carriage returns", "Frame A{\r\n// transform\r\n" + kTranslate + "\r\n#\r" + kPoint + "}", {6, 8, 10}},
+  };
+  expect_placed(cases);
+}
+
+// Inside a string, "//" and "#" are the string's own.
+TEST(XReaderCore, CommentSignsInsideAStringAreItsOwn) {
+  ASSERT_NE(gltest::Window(), nullptr);
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0, 0, 0, 255, 255};
+  dir.Put("tex#1.tga", tga);
+  Mesh* m = LoadXMesh(dir.Put("m.x", bytes_of(kHeader + "Material T{1;1;1;1;;0;0;0;0;;0;0;0;;\n"
+                                                        "TextureFilename{\"art//tex#1.tga\";} // a texture\n}\n"
+                                                        "Frame F{" +
+                                              kTriangle + "MeshMaterialList{1;1;0;;{T}}}}")),
+                      nullptr);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->CountSurfaces(), 1);
+  Texture* t = m->GetSurface(1)->brush->tex[0];
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->file, dir.File("tex#1.tga"));
+  m->FreeEntity();
 }
 
 TEST(XReaderCore, FacesNormalsAndTextureCoordinates) {

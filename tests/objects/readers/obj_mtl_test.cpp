@@ -18,8 +18,8 @@ using objfiles::surfaces_of;
 const char* kTwoTriangles = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 // The library's lines as the reader takes them: the diffuse colour and alpha are used, "Tr" is the
-// alpha itself, everything else (ambient, specular, shininess) is ignored and the brush keeps its
-// white, opaque, untextured defaults.
+// transparency (one minus the alpha) unless a "d" gives the alpha, everything else (ambient,
+// specular, shininess) is ignored and the brush keeps its white, opaque, untextured defaults.
 TEST_F(ObjTest, LibraryLinesGiveTheBrushAsWritten) {
   struct Case {
     const char* lines;
@@ -30,9 +30,12 @@ TEST_F(ObjTest, LibraryLinesGiveTheBrushAsWritten) {
       {"KD 0 1 0\n", 0, 1, 0, 1},
       {"Kd 0.5\n", 0.5f, 0, 0, 1},
       {"d 0.25\n", 1, 1, 1, 0.25f},
-      {"Tr 0.25\n", 1, 1, 1, 0.25f},
-      {"Tr 0.000000\n", 1, 1, 1, 0},
-      {"d 0.5\nTr 0.75\n", 1, 1, 1, 0.75f},  // the later line wins
+      {"d 0.25\nd 0.5\n", 1, 1, 1, 0.5f},  // the later line wins
+      {"Tr 0.25\n", 1, 1, 1, 0.75f},
+      {"Tr 0.000000\n", 1, 1, 1, 1},  // as exporters write an opaque material
+      {"Tr 1\n", 1, 1, 1, 0},
+      {"d 0.5\nTr 0.75\n", 1, 1, 1, 0.5f},  // "d" wins, before or after
+      {"Tr 0.75\nd 0.5\n", 1, 1, 1, 0.5f},
       {"Ka 0.1 0.2 0.3\nKs 1 1 1\nNs 96\nillum 2\nmap_Ks x.tga\n", 1, 1, 1, 1},
       {"", 1, 1, 1, 1},
       {"  Kd 0 0 0\n\tKd 0 0 0\nKd\t0 0 0\n", 1, 1, 1, 1},  // not at the start or no space: ignored
@@ -56,11 +59,13 @@ TEST_F(ObjTest, LibraryLinesGiveTheBrushAsWritten) {
   }
 }
 
-// Each material has one surface, in the mesh where it was first used; switching back goes on in it.
+// Each material has one surface, in the mesh where it was first used; switching back goes on in it,
+// and says so in the debug log, which the reader's own log switch leaves off.
 TEST_F(ObjTest, UsemtlSwitchesBetweenTheMaterialsSurfaces) {
   const std::size_t brushes = Brush::brush_list.size();
   put("a.mtl", "newmtl Red\nKd 1 0 0\n");
   put("b.mtl", "newmtl Blue\nKd 0 0 1\nnewmtl Red\nKd 0 1 0\n");
+  objtest::LogCapture log;
   std::shared_ptr<TMesh> root = load(
       "mtllib a.mtl\nmtllib b.mtl\n"
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
@@ -82,6 +87,8 @@ TEST_F(ObjTest, UsemtlSwitchesBetweenTheMaterialsSurfaces) {
   EXPECT_EQ(red->no_tris, 3);
   EXPECT_EQ(blue->no_tris, 2);
   EXPECT_FLOAT_EQ(blue->VertexX(blue->TriangleVertex(1, 0)), 5);
+  // The unknown name's line too, which goes on with Red.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"--mtlmatch Red", "--mtlmatch Red", "--mtlmatch Blue"}));
   root->FreeEntity();
   // The surfaces hold copies: the libraries' brushes do not outlive the load.
   EXPECT_EQ(Brush::brush_list.size(), brushes);

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/entity.h"
 #include "tests/objects/readers/obj_test_files.h"
@@ -13,19 +19,20 @@ namespace {
 using objfiles::ObjTest;
 using objfiles::surfaces_of;
 
-const char* kSquare =
-    "v 0 0 0\n"
+// A convex octagon, whose every run of corners from the first is convex too.
+const char* kOctagon =
     "v 1 0 0\n"
-    "v 1 1 0\n"
-    "v 0 1 0\n"
-    "v 0.5 2 0\n"
-    "v -0.5 2 0\n"
-    "v -1 1 0\n"
-    "v -1 0.5 0\n";
+    "v 2 0 0\n"
+    "v 3 1 0\n"
+    "v 3 2 0\n"
+    "v 2 3 0\n"
+    "v 1 3 0\n"
+    "v 0 2 0\n"
+    "v 0 1 0\n";
 
-// A polygon of n corners is a fan on its first corner: (c0, ck, ck+1) for k = 1 ... n-2, each handed
-// to AddTriangle as (c0, ck+1, ck).
-TEST_F(ObjTest, FacesOfThreeToManyCornersAreFans) {
+// A convex polygon of n corners is a fan on its first corner: (c0, ck, ck+1) for k = 1 ... n-2,
+// each handed to AddTriangle as (c0, ck+1, ck).
+TEST_F(ObjTest, ConvexFacesOfThreeToManyCornersAreFans) {
   struct Case {
     const char* face;
     int verts;
@@ -36,10 +43,11 @@ TEST_F(ObjTest, FacesOfThreeToManyCornersAreFans) {
       {"f 1 2 3 4", 4, {0, 2, 1, 0, 3, 2}},
       {"f 1 2 3 4 5", 5, {0, 2, 1, 0, 3, 2, 0, 4, 3}},
       {"f 1 2 3 4 5 6 7 8", 8, {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 5, 4, 0, 6, 5, 0, 7, 6}},
+      {"f 8 7 6 5 4 3 2 1", 8, {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 5, 4, 0, 6, 5, 0, 7, 6}},  // turning the other way
       {"f 1 2", 0, {}},  // no triangle, but a face: it ends the block and made the surface
   };
   for (const Case& c : cases) {
-    std::shared_ptr<TMesh> root = load(std::string(kSquare) + c.face + "\n");
+    std::shared_ptr<TMesh> root = load(std::string(kOctagon) + c.face + "\n");
     ASSERT_NE(root, nullptr);
     const std::vector<Surface*> s = surfaces_of(root);
     ASSERT_EQ(s.size(), 1u) << c.face;
@@ -48,6 +56,152 @@ TEST_F(ObjTest, FacesOfThreeToManyCornersAreFans) {
     for (int t = 0; t < s[0]->no_tris; ++t)
       for (int k = 0; k < 3; ++k) got.push_back(s[0]->TriangleVertex(t, k));
     EXPECT_EQ(got, c.tris) << c.face;
+    root->FreeEntity();
+  }
+}
+
+using Corners = std::vector<std::array<double, 3>>;
+
+// The polygon's area vector in the file's axes: its length is the area, its direction the side
+// the polygon faces (its corners turning counter-clockwise seen from there).
+std::array<double, 3> area_vector(const Corners& p) {
+  std::array<double, 3> a{0, 0, 0};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto &c = p[i], &d = p[(i + 1) % p.size()];
+    a[0] += (c[1] - d[1]) * (c[2] + d[2]) / 2;
+    a[1] += (c[2] - d[2]) * (c[0] + d[0]) / 2;
+    a[2] += (c[0] - d[0]) * (c[1] + d[1]) / 2;
+  }
+  return a;
+}
+
+std::string face_text(const Corners& p) {
+  std::string text, face = "f";
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    text += "v " + std::to_string(p[i][0]) + " " + std::to_string(p[i][1]) + " " + std::to_string(p[i][2]) + "\n";
+    face += " " + std::to_string(i + 1);
+  }
+  return text + face + "\n";
+}
+
+// An L in the plane: its corners from (0, 0) round, counter-clockwise, 3 in area.
+const Corners kEll = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+
+Corners from_corner(Corners p, std::size_t first) {
+  std::rotate(p.begin(), p.begin() + std::ptrdiff_t(first), p.end());
+  return p;
+}
+Corners reversed(Corners p) {
+  std::reverse(p.begin(), p.end());
+  return p;
+}
+// (x, y, 0) put as (x, 0, y), or in a plane that faces along none of the axes.
+Corners on_floor(Corners p) {
+  for (auto& c : p) c = {c[0], 0, c[1]};
+  return p;
+}
+Corners tilted(Corners p) {
+  for (auto& c : p) c = {0.8 * c[0] + 0.1, 0.36 * c[0] + 0.8 * c[1], -0.48 * c[0] + 0.6 * c[1]};
+  return p;
+}
+
+// A concave face is cut into triangles that cover it exactly: they add up to its area and each
+// faces as the face does, so the normals made from them are the face's own.
+TEST_F(ObjTest, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
+  const Corners comb = {{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0},
+                        {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
+  Corners star;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 1 : 3, a = i * 3.14159265358979 / 5;
+    star.push_back({r * std::cos(a), r * std::sin(a), 0});
+  }
+  const struct {
+    const char* what;
+    Corners corners;
+  } cases[] = {
+      {"an L from the corner across its inner corner", from_corner(kEll, 2)},
+      {"an L from its inner corner", from_corner(kEll, 3)},
+      {"an L turning the other way", reversed(from_corner(kEll, 2))},
+      {"an L on the floor", on_floor(from_corner(kEll, 2))},
+      {"an L on a tilted plane", tilted(from_corner(kEll, 4))},
+      {"a dart from a point", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}},
+      {"a dart on the floor from its other side", on_floor({{0, 2, 0}, {1, 1, 0}, {0, 0, 0}, {2, 1, 0}})},
+      {"a comb", from_corner(comb, 2)},
+      {"a star", star},
+      {"a square with a hole joined by a seam",
+       {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}}},
+      {"a star the other way on the floor", on_floor(reversed(star))},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<TMesh> root = load(face_text(c.corners));
+    ASSERT_NE(root, nullptr) << c.what;
+    const std::vector<Surface*> surfaces = surfaces_of(root);
+    ASSERT_EQ(surfaces.size(), 1u) << c.what;
+    const Surface& s = *surfaces[0];
+    ASSERT_EQ(s.no_tris, int(c.corners.size()) - 2) << c.what;
+    const std::array<double, 3> want = area_vector(c.corners);
+    const double area = std::hypot(want[0], want[1], want[2]);
+    const std::array<double, 3> facing = {want[0] / area, want[1] / area, want[2] / area};
+    double total = 0;
+    for (int t = 0; t < s.no_tris; ++t) {
+      Corners tri;
+      // The corners in the file's order and axes.
+      for (int k : {0, 2, 1}) {
+        const int v = s.TriangleVertex(t, k);
+        tri.push_back({s.VertexX(v), s.VertexY(v), -s.VertexZ(v)});
+      }
+      const std::array<double, 3> a = area_vector(tri);
+      const double along = a[0] * facing[0] + a[1] * facing[1] + a[2] * facing[2];
+      EXPECT_GE(along, -1e-9) << c.what << ": triangle " << t << " faces away";
+      total += std::hypot(a[0], a[1], a[2]);
+    }
+    EXPECT_NEAR(total, area, 1e-4 * area) << c.what;
+    for (int v = 0; v < s.no_verts; ++v) {
+      const double along = s.VertexNX(v) * facing[0] + s.VertexNY(v) * facing[1] - s.VertexNZ(v) * facing[2];
+      EXPECT_NEAR(along, 1, 1e-4) << c.what << ": vertex " << v;
+    }
+    root->FreeEntity();
+  }
+}
+
+// A face the fan covers keeps the fan, concave or not; one that crosses itself or has no area
+// still gives a triangle for every corner past the second.
+TEST_F(ObjTest, FacesTheFanCoversOrThatCannotBeCoveredKeepTheFan) {
+  const std::vector<int> fan = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 5, 4};
+  Corners pentagram, twice = kEll;
+  for (int i = 0; i < 5; ++i) {
+    const double a = (i * 2 % 5) * 2 * 3.14159265358979 / 5;
+    pentagram.push_back({3 * std::sin(a), 3 * std::cos(a), 0});
+  }
+  twice.insert(twice.end(), kEll.begin(), kEll.end());
+  twice = from_corner(twice, 2);
+  const struct {
+    const char* what;
+    Corners corners;
+    std::vector<int> tris;  // TriangleVertex 0, 1, 2 of each; empty: only counted
+  } cases[] = {
+      {"an L from its outer corner", kEll, fan},
+      {"a dart from its inner corner", {{1, 1, 0}, {0, 0, 0}, {2, 1, 0}, {0, 2, 0}}, {0, 2, 1, 0, 3, 2}},
+      {"a bow tie", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 2, 1, 0, 3, 2}},
+      {"a line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 0, 0}, {5, 0, 0}}, fan},
+      {"a bow tie of unequal halves", {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 3, 0}}, {}},
+      {"a star drawn in one stroke", pentagram, {}},
+      {"a face going round twice", twice, {}},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<TMesh> root = load(face_text(c.corners));
+    ASSERT_NE(root, nullptr) << c.what;
+    const std::vector<Surface*> s = surfaces_of(root);
+    ASSERT_EQ(s.size(), 1u) << c.what;
+    EXPECT_EQ(s[0]->no_tris, int(c.corners.size()) - 2) << c.what;
+    if (c.tris.empty()) {
+      root->FreeEntity();
+      continue;
+    }
+    std::vector<int> got;
+    for (int t = 0; t < s[0]->no_tris; ++t)
+      for (int k = 0; k < 3; ++k) got.push_back(s[0]->TriangleVertex(t, k));
+    EXPECT_EQ(got, c.tris) << c.what;
     root->FreeEntity();
   }
 }
@@ -210,6 +364,7 @@ TEST_F(ObjTest, EveryRunOfVertexLinesAfterAFaceIsAChildMesh) {
   auto second = std::dynamic_pointer_cast<TMesh>(root->GetChild(2));
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->GetString(first->class_name()), "Mesh");
+  EXPECT_EQ(first->EntityName(), "");  // the groups name nothing
   // Without a material every face goes to the one surface the first face made.
   ASSERT_EQ(first->CountSurfaces(), 1);
   EXPECT_EQ(first->GetSurface(1)->CountTriangles(), 2);
