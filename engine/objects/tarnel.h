@@ -792,7 +792,7 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // Loading models.
 // A model file's axes as every road takes them into ours (left-handed, y up):
 //   B3D, X (left-handed, y up): as they are.
-//   OBJ (right-handed, y up): z negated.
+//   OBJ (right-handed, y up): z negated, in positions and normals.
 //   3DS (right-handed, z up): z negated, so a model standing in the file lies along our -z, its file
 //     y our y; RotateEntity(m, 90, 0, 0) stands it up (its file y then our z).
 //   MD2 (right-handed, z up): y negated, then turned by MatrixMD2 (at first: z up as y, y as z).
@@ -813,7 +813,6 @@ std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = 
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.
-// An OBJ file's z is negated into our axes, in its positions and its normals.
 // OBJ "g" groups are ignored: LoadAnimMesh gives an unnamed child mesh per run of vertex lines.
 // An OBJ material's faces all go to one surface, in the child that used it first, later children's too.
 // The OBJ reader writes "--mtlmatch name" to the debug log each time a usemtl line picks a material again.
