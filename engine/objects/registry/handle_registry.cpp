@@ -13,7 +13,6 @@
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/special/terrain.h"
@@ -149,15 +148,14 @@ int children_without(Entity* owner, const Entity* ent) {
   return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
 }
 
-// Takes a handle out of a mirror: the one entry found from the nearer end, or every entry when its
-// object may stand in the core list more than once.
+// Takes a handle out of a mirror: its one entry, or every entry when its object may stand in the
+// core list more than once.
 template <typename H, typename T>
 void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
-  if (maybe_more) {
+  if (maybe_more)
     list_remove(list, handle);
-    return;
-  }
-  erase_near_ends(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
+  else
+    list.erase_pointer(static_cast<const H*>(handle));
 }
 
 // A kept handle of a member matrix reaches nothing once its owner is gone.
