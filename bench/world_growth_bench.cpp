@@ -4,6 +4,7 @@
 // child). A row whose figure grows with n has a walk or a rebuild of something the size of the
 // world in it; docs/benchmarks.md keeps the table.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/bench_window.h"
 #include "engine/objects/registry/handle_registry.h"
@@ -56,7 +55,8 @@ std::vector<T> pick_scattered(const std::vector<T>& from, int count, int seed) {
 // The smallest image file the loaders take: a 2 x 2 BMP of 24-bit pixels, coloured by its number
 // so that no two files are alike.
 void write_bmp(const std::string& path, std::uint32_t number) {
-  unsigned char file[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24};
+  unsigned char file[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40,
+                            0,   0,   0,  2, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24};
   file[34] = 16;  // the pixel bytes: two rows of 6 bytes, each padded to 8
   for (int i = 54; i < 70; ++i) file[i] = static_cast<unsigned char>(number >> (8 * (i % 3)));
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -135,10 +135,11 @@ double free_scattered(int n, const std::function<Ent()>& make) {
 double copy_boned_mesh(int n) {
   MeshH source = boned_mesh();
   for (int i = 0; i < n; ++i) CopyEntity(source);
-  return best_of_three([] {}, [&] {
-    for (int i = 0; i < kBatch; ++i) CopyEntity(source);
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CopyEntity(source);
+                         return kBatch;
+                       });
 }
 
 double free_boned_copy(int n) {
@@ -150,10 +151,11 @@ double load_texture_new(int n) {
   const auto& files = texture_files();
   for (int i = 0; i < n; ++i) LoadTexture(files[i]);
   int next = n;
-  return best_of_three([] {}, [&] {
-    for (int i = 0; i < kBatch; ++i) LoadTexture(files[next++]);
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) LoadTexture(files[next++]);
+                         return kBatch;
+                       });
 }
 
 double load_texture_cached(int n) {
@@ -204,10 +206,11 @@ double free_mesh_with_children(int n) {
 double create_bone(int n) {
   MeshH mesh = CreateCube();
   for (int i = 0; i < n; ++i) CreateBone(mesh, mesh);
-  return best_of_three([] {}, [&] {
-    for (int i = 0; i < kBatch; ++i) CreateBone(mesh, mesh);
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CreateBone(mesh, mesh);
+                         return kBatch;
+                       });
 }
 
 double free_bone(int n) {
@@ -221,19 +224,26 @@ double edit_shared_surface(int n) {
   for (int i = 0; i < 3; ++i) AddVertex(surf, float(i), 0, float(i & 1));
   AddTriangle(surf, 0, 1, 2);
   for (int i = 0; i < n; ++i) CopyEntity(mesh);
-  return best_of_three([] {}, [&] {
-    for (int i = 0; i < kBatch; ++i) {
-      const int v = AddVertex(surf, float(i), 1, 0);
-      VertexCoords(surf, v, float(i), 2, 0);
-      AddTriangle(surf, 0, 1, v);
-    }
-    return 3 * kBatch;
-  });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) {
+                           const int v = AddVertex(surf, float(i), 1, 0);
+                           VertexCoords(surf, v, float(i), 2, 0);
+                           AddTriangle(surf, 0, 1, v);
+                         }
+                         return 3 * kBatch;
+                       });
 }
 
-double free_pivot(int n) { return free_scattered(n, [] { return Ent(CreatePivot()); }); }
-double free_cube(int n) { return free_scattered(n, [] { return Ent(CreateCube()); }); }
-double free_camera(int n) { return free_scattered(n, [] { return Ent(CreateCamera()); }); }
+double free_pivot(int n) {
+  return free_scattered(n, [] { return Ent(CreatePivot()); });
+}
+double free_cube(int n) {
+  return free_scattered(n, [] { return Ent(CreateCube()); });
+}
+double free_camera(int n) {
+  return free_scattered(n, [] { return Ent(CreateCamera()); });
+}
 
 double free_newest_camera(int n) {
   many(n, [] { return Ent(CreateCamera()); });
@@ -245,7 +255,9 @@ double free_newest_camera(int n) {
                        });
 }
 
-double free_terrain(int n) { return free_scattered(n, [] { return Ent(CreateTerrain(4)); }); }
+double free_terrain(int n) {
+  return free_scattered(n, [] { return Ent(CreateTerrain(4)); });
+}
 
 double free_emitter(int n) {
   Ent particle = CreateSprite();
@@ -379,19 +391,21 @@ double free_copy_sharing_surface(int n) {
 
 double create_pivot(int n) {
   many(n, [] { return Ent(CreatePivot()); });
-  return best_of_three([] {}, [] {
-    for (int i = 0; i < kBatch; ++i) CreatePivot();
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [] {
+                         for (int i = 0; i < kBatch; ++i) CreatePivot();
+                         return kBatch;
+                       });
 }
 
 double copy_cube(int n) {
   MeshH source = CreateCube();
   many(n, [&] { return CopyEntity(source); });
-  return best_of_three([] {}, [&] {
-    for (int i = 0; i < kBatch; ++i) CopyEntity(source);
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CopyEntity(source);
+                         return kBatch;
+                       });
 }
 
 double get_child(int n) {
@@ -409,10 +423,11 @@ double get_child(int n) {
 double create_light_free(int n) {
   // Lights beyond the eighth are refused; the others of the world are pivots.
   many(n, [] { return Ent(CreatePivot()); });
-  return best_of_three([] {}, [] {
-    for (int i = 0; i < kBatch; ++i) FreeEntity(CreateLight());
-    return kBatch;
-  });
+  return best_of_three([] {},
+                       [] {
+                         for (int i = 0; i < kBatch; ++i) FreeEntity(CreateLight());
+                         return kBatch;
+                       });
 }
 
 // The totals a program meets: 16,000 of them made, then all freed in scattered order; seconds each.
@@ -516,12 +531,16 @@ const bool registered = [] {
     for (int n : kSizes) b->Arg(n);
     b->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
   }
-  benchmark::RegisterBenchmark("growth_total/boned_copies_16000", [](benchmark::State& state) {
-    run_total(state, total_boned_copies);
-  })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-  benchmark::RegisterBenchmark("growth_total/texture_files_16000", [](benchmark::State& state) {
-    run_total(state, total_texture_files);
-  })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("growth_total/boned_copies_16000",
+                               [](benchmark::State& state) { run_total(state, total_boned_copies); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("growth_total/texture_files_16000",
+                               [](benchmark::State& state) { run_total(state, total_texture_files); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseManualTime();
   return true;
 }();
 

@@ -61,14 +61,22 @@ template <typename T>
 void PlacedRegistry<T>::drop_at(std::size_t i) {
   items_[i] = nullptr;
   ++holes_;
+  if (last_read_.known && i <= last_read_.at) {
+    if (i == last_read_.at)
+      last_read_.known = false;
+    else
+      --last_read_.index;
+  }
   while (!items_.empty() && !items_.back()) {
     items_.pop_back();
     --holes_;
   }
   if (items_.empty()) {
     head_ = holes_ = 0;
+    last_read_.known = false;
     return;
   }
+  if (last_read_.at >= items_.size()) last_read_.known = false;
   skip_front_holes();
 }
 
@@ -89,6 +97,7 @@ void PlacedRegistry<T>::close_up() const {
   }
   items_.resize(to);
   head_ = holes_ = 0;
+  last_read_.known = false;
 }
 
 // The entries may have been freed, so their places are left as they are: a place that names this
@@ -97,6 +106,7 @@ template <typename T>
 void PlacedRegistry<T>::clear() {
   items_.clear();
   head_ = holes_ = 0;
+  last_read_.known = false;
 }
 
 template <typename T>
@@ -105,15 +115,29 @@ void PlacedRegistry<T>::swap(PlacedRegistry& other) {
   items_.swap(other.items_);
   std::swap(head_, other.head_);
   std::swap(holes_, other.holes_);
+  std::swap(last_read_, other.last_read_);
 }
 
 template <typename T>
-T* PlacedRegistry<T>::front() const { return items_[head_]; }
+T* PlacedRegistry<T>::front() const {
+  return items_[head_];
+}
 
 template <typename T>
 T* PlacedRegistry<T>::operator[](std::size_t i) const {
-  close_interior_holes();
-  return items_[head_ + i];
+  if (holes_ == head_) return items_[head_ + i];
+  const std::size_t n = size();
+  // Start from the nearest of the two ends and the entry read last, and step over the holes.
+  Read from{0, head_, true};
+  if (n - 1 - i < i) from = {n - 1, items_.size() - 1, true};
+  auto distance = [i](std::size_t index) { return index < i ? i - index : index - i; };
+  if (last_read_.known && distance(last_read_.index) < distance(from.index)) from = last_read_;
+  while (from.index < i)
+    if (items_[++from.at]) ++from.index;
+  while (from.index > i)
+    if (items_[--from.at]) --from.index;
+  last_read_ = from;
+  return items_[from.at];
 }
 
 template <typename T>

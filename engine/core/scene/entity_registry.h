@@ -24,9 +24,11 @@ struct RegistryPlace {
 };
 
 // A removal leaves a hole; holes at the front are skipped, and the others are closed up, in
-// order, once before the list is next read by index or walked, or when they outnumber the
-// entries. So freeing n entities one by one costs O(n) in all, and every reader sees the
-// entries in insertion order, as a vector erased by identity would hold them.
+// order, once before the list is next walked, or when they outnumber the entries. A read by index
+// steps over the holes from the nearest known place (either end, or the place read last, so
+// that reading in order costs one step a read). So freeing n entities one by one costs O(n) in
+// all, a free followed by a read of the last entry costs O(1), and every reader sees the entries
+// in insertion order, as a vector erased by identity would hold them.
 template <typename T>
 class PlacedRegistry {
  public:
@@ -77,6 +79,12 @@ class PlacedRegistry {
   // Holes are null; items_[0, head_) are all holes, and the last item is never one.
   mutable std::vector<T*> items_;
   mutable std::size_t head_ = 0, holes_ = 0;
+  // The entry read last by index: its index among the entries and its place in items_.
+  struct Read {
+    std::size_t index = 0, at = 0;
+    bool known = false;
+  };
+  mutable Read last_read_;
 };
 
 template <typename T>
