@@ -38,6 +38,7 @@ class PlacedRegistry {
 
   // Each object keeps its place in registries of this kind in the member `place`.
   explicit PlacedRegistry(RegistryPlace T::*place);
+  ~PlacedRegistry() { forget_last_read(); }
   PlacedRegistry(const PlacedRegistry&) = delete;
   PlacedRegistry& operator=(const PlacedRegistry&) = delete;
 
@@ -73,18 +74,13 @@ class PlacedRegistry {
     if (holes_ > head_) close_up();
   }
   void skip_front_holes() const;
+  void forget_last_read() const;
 
   RegistryPlace T::*place_;
   std::uint64_t id_;
   // Holes are null; items_[0, head_) are all holes, and the last item is never one.
   mutable std::vector<T*> items_;
   mutable std::size_t head_ = 0, holes_ = 0;
-  // The entry read last by index: its index among the entries and its place in items_.
-  struct Read {
-    std::size_t index = 0, at = 0;
-    bool known = false;
-  };
-  mutable Read last_read_;
 };
 
 template <typename T>

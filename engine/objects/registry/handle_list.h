@@ -227,6 +227,10 @@ class PooledList {
   // block for the next ones.
   void clear() noexcept {
     settled();
+    if (index_) {
+      index_->places.clear();
+      moved();
+    }
     while (first_ != last_) pop_front();
     first_ = last_ = block_;
     if (index_) *index_ = Index{};

@@ -261,10 +261,10 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
       StaticListSize(kClassPick, kPickList_pick_list) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
   Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
+  // Counted in the registry itself, as the core's own removal after this notice goes through it.
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           occurrences(kClassCamera, kCameraList_cam_list, StaticListNextCamera,
-                                                       [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)));
   Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
@@ -322,12 +322,10 @@ void handle_texture_freed(Texture* tex) {
       if (b && b->tex[slot->index()] == h) b->tex[slot->index()] = nullptr;
     }
   }
-  auto count = [&](int list) {
-    return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });
-  };
-  Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(kTextureList_tex_list));
-  Registry::tex_list_all_id =
-      cursor_without(kClassTexture, kTextureList_tex_list_all, count(kTextureList_tex_list_all));
+  // Counted in the registries themselves, as the core's own removals after this notice go through them.
+  auto count = [&](const std::vector<Texture*>& list) { return static_cast<int>(std::count(list.begin(), list.end(), tex)); };
+  Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(Texture::tex_list));
+  Registry::tex_list_all_id = cursor_without(kClassTexture, kTextureList_tex_list_all, count(Texture::tex_list_all));
 }
 
 void handle_surface_freed(Surface* surf) {
