@@ -158,7 +158,8 @@ void TBone::FreeEntity() {
   // The core bone stays a child without a handle: its owner's mirror says so, and the owner waits in
   // the queue of incomplete mirrors. A mirror that had consumed its whole list is right once the
   // handle is out of it; one that had not reads the list again.
-  if (!owner || owner.get() == this) return;
+  // A parent whose own handle was freed before keeps no mirror, and must not wait in the queue.
+  if (!owner || owner.get() == this || (!owner->exists && owner != root_handle())) return;
   if (!in_step)
     owner->CopyList(owner->child_list);
   else if (!list_contains(Registry::child_list_queue, owner.get()))
