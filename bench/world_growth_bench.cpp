@@ -117,17 +117,15 @@ std::vector<Ent> many(int n, const std::function<Ent()>& make) {
 double free_scattered(int n, const std::function<Ent()>& make) {
   std::vector<Ent> world = many(n, make);
   int round = 0;
-  std::vector<Ent> batch;
+  std::vector<int> which;
   return best_of_three(
       [&] {
         // The batch freed last round is made again, at the end of the lists.
-        for (Ent& e : batch) e = make();
-        batch = pick_scattered(world, kBatch, 7 + round++);
+        for (int i : which) world[i] = make();
+        which = pick_scattered(scattered(n, 7), kBatch, 7 + round++);
       },
       [&] {
-        for (const Ent& e : batch) FreeEntity(e);
-        for (Ent& w : world)
-          if (!w->exists) w = make();
+        for (int i : which) FreeEntity(world[i]);
         return kBatch;
       });
 }
@@ -269,14 +267,16 @@ double free_emitter(int n) {
   std::vector<Ent> world = many(n, make);
   for (int i = 0; i < 3; ++i) UpdateWorld();
   int round = 0;
-  std::vector<Ent> batch;
-  return best_of_three([&] { batch = pick_scattered(world, kBatch, 17 + round++); },
-                       [&] {
-                         for (const Ent& e : batch) FreeEntity(e);
-                         for (Ent& w : world)
-                           if (!w->exists) w = make();
-                         return kBatch;
-                       });
+  std::vector<int> which;
+  return best_of_three(
+      [&] {
+        for (int i : which) world[i] = make();
+        which = pick_scattered(scattered(n, 17), kBatch, 17 + round++);
+      },
+      [&] {
+        for (int i : which) FreeEntity(world[i]);
+        return kBatch;
+      });
 }
 
 double entity_pick_mode(int n) {
@@ -354,15 +354,18 @@ double entity_list_remove(int n) {
   std::vector<Ent> world = many(n, [] { return Ent(CreatePivot()); });
   int round = 0;
   std::vector<Ent> batch;
+  std::vector<int> which;
   return best_of_three(
       [&] {
-        for (Ent& e : batch) FreeEntity(e);
-        batch = pick_scattered(world, kBatch, 37 + round++);
+        // The pivots taken out last round are freed and made again.
+        for (int i : which) {
+          FreeEntity(world[i]);
+          world[i] = CreatePivot();
+        }
+        which = pick_scattered(scattered(n, 9), kBatch, 37 + round++);
       },
       [&] {
-        for (const Ent& e : batch) EntityListRemove(e, HandleRegistry::entity_list, nullptr);
-        for (Ent& w : world)
-          if (std::find(batch.begin(), batch.end(), w) != batch.end()) w = CreatePivot();
+        for (int i : which) EntityListRemove(world[i], HandleRegistry::entity_list, nullptr);
         return kBatch;
       });
 }

@@ -157,7 +157,7 @@ void TEntity::follow_new_child(const std::shared_ptr<TEntity>& child) {
 void TEntity::follow_moved_child(const std::shared_ptr<TEntity>& child) {
   Entity* core = instance;
   const bool strayed = child->instance->child_place.strayed;
-  if (!core || strayed || !erase_near_ends(child_list, [&](const std::shared_ptr<TEntity>& x) { return x == child; })) {
+  if (!core || strayed || !child_list.erase_pointer(child.get())) {
     CopyList(child_list);
     return;
   }
