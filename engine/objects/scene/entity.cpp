@@ -10,7 +10,6 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/entity.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
