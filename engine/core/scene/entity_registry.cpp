@@ -15,7 +15,20 @@ std::uint64_t next_registry_id = 1;
 // Below this many holes the list is not worth closing up on removal alone.
 constexpr std::size_t kFewHoles = 32;
 
+// The entry read last by index, of whichever registry read it (its index among the entries and its
+// place among the items): one for all registries, so that an entity's own lists take no room for it.
+struct LastRead {
+  const void* list = nullptr;
+  std::size_t index = 0, at = 0;
+};
+LastRead last_read;
+
 }  // namespace
+
+template <typename T>
+void PlacedRegistry<T>::forget_last_read() const {
+  if (last_read.list == this) last_read.list = nullptr;
+}
 
 template <typename T>
 PlacedRegistry<T>::PlacedRegistry(RegistryPlace T::*place) : place_(place), id_(next_registry_id++) {}
@@ -61,14 +74,22 @@ template <typename T>
 void PlacedRegistry<T>::drop_at(std::size_t i) {
   items_[i] = nullptr;
   ++holes_;
+  if (last_read.list == this && i <= last_read.at) {
+    if (i == last_read.at)
+      last_read.list = nullptr;
+    else
+      --last_read.index;
+  }
   while (!items_.empty() && !items_.back()) {
     items_.pop_back();
     --holes_;
   }
   if (items_.empty()) {
     head_ = holes_ = 0;
+    forget_last_read();
     return;
   }
+  if (last_read.list == this && last_read.at >= items_.size()) last_read.list = nullptr;
   skip_front_holes();
 }
 
@@ -89,6 +110,7 @@ void PlacedRegistry<T>::close_up() const {
   }
   items_.resize(to);
   head_ = holes_ = 0;
+  forget_last_read();
 }
 
 // The entries may have been freed, so their places are left as they are: a place that names this
@@ -97,6 +119,7 @@ template <typename T>
 void PlacedRegistry<T>::clear() {
   items_.clear();
   head_ = holes_ = 0;
+  forget_last_read();
 }
 
 template <typename T>
@@ -105,15 +128,30 @@ void PlacedRegistry<T>::swap(PlacedRegistry& other) {
   items_.swap(other.items_);
   std::swap(head_, other.head_);
   std::swap(holes_, other.holes_);
+  forget_last_read();
+  other.forget_last_read();
 }
 
 template <typename T>
-T* PlacedRegistry<T>::front() const { return items_[head_]; }
+T* PlacedRegistry<T>::front() const {
+  return items_[head_];
+}
 
 template <typename T>
 T* PlacedRegistry<T>::operator[](std::size_t i) const {
-  close_interior_holes();
-  return items_[head_ + i];
+  if (holes_ == head_) return items_[head_ + i];
+  const std::size_t n = size();
+  // Start from the nearest of the two ends and the entry read last, and step over the holes.
+  LastRead from{this, 0, head_};
+  if (n - 1 - i < i) from = {this, n - 1, items_.size() - 1};
+  auto distance = [i](std::size_t index) { return index < i ? i - index : index - i; };
+  if (last_read.list == this && distance(last_read.index) < distance(from.index)) from = last_read;
+  while (from.index < i)
+    if (items_[++from.at]) ++from.index;
+  while (from.index > i)
+    if (items_[--from.at]) --from.index;
+  last_read = from;
+  return items_[from.at];
 }
 
 template <typename T>

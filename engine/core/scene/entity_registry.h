@@ -24,9 +24,11 @@ struct RegistryPlace {
 };
 
 // A removal leaves a hole; holes at the front are skipped, and the others are closed up, in
-// order, once before the list is next read by index or walked, or when they outnumber the
-// entries. So freeing n entities one by one costs O(n) in all, and every reader sees the
-// entries in insertion order, as a vector erased by identity would hold them.
+// order, once before the list is next walked, or when they outnumber the entries. A read by index
+// steps over the holes from the nearest known place (either end, or the place read last, so
+// that reading in order costs one step a read). So freeing n entities one by one costs O(n) in
+// all, a free followed by a read of the last entry costs O(1), and every reader sees the entries
+// in insertion order, as a vector erased by identity would hold them.
 template <typename T>
 class PlacedRegistry {
  public:
@@ -36,6 +38,7 @@ class PlacedRegistry {
 
   // Each object keeps its place in registries of this kind in the member `place`.
   explicit PlacedRegistry(RegistryPlace T::*place);
+  ~PlacedRegistry() { forget_last_read(); }
   PlacedRegistry(const PlacedRegistry&) = delete;
   PlacedRegistry& operator=(const PlacedRegistry&) = delete;
 
@@ -71,6 +74,7 @@ class PlacedRegistry {
     if (holes_ > head_) close_up();
   }
   void skip_front_holes() const;
+  void forget_last_read() const;
 
   RegistryPlace T::*place_;
   std::uint64_t id_;

@@ -37,6 +37,26 @@ void rebuild(int list) {
     if (auto h = TTexture::GetObject(StaticListNextTexture(kClassTexture, list, &cursor))) mirror.push_back(h);
 }
 
+// Set while a handle is made over a record made just now, which stands in a core list only as its
+// last entry if at all.
+bool record_just_made = false;
+
+// The mirror follows such a record at its end, and reads its list again only when it had missed
+// other entries: a new texture costs the same however many are loaded.
+void follow_made(int list, const std::shared_ptr<TTexture>& h) {
+  int& cursor = *cursor_of(list);
+  if (cursor == StaticListSize(kClassTexture, list)) return;
+  if (!follow_append(*mirror_of(list), cursor, kClassTexture, list, StaticListNextTexture, h->instance, h))
+    rebuild(list);
+}
+
+std::shared_ptr<TTexture> handle_of_made(Texture* address) {
+  record_just_made = true;
+  auto h = TTexture::CreateObject(address);
+  record_just_made = false;
+  return h;
+}
+
 }  // namespace
 
 int TTexture::is_unique = 0;
@@ -91,6 +111,13 @@ void TTexture::InitFields() {
   bind_each(*this, instance, kTextureFloatFields, &TextureFieldFloatPtr);
   exists = 1;
   no_mipmaps[0] = CountMipmaps();
+  if (record_just_made) {
+    record_just_made = false;  // the handles this one's binding makes are of other records
+    const auto self = shared_from_this();
+    follow_made(kCacheList, self);
+    follow_made(kLoadList, self);
+    return;
+  }
   rebuild(kCacheList);
   rebuild(kLoadList);
 }
@@ -116,10 +143,10 @@ void TTexture::CopyList_(HandleList<TTexture>& list) {
   if (const int id = registry_of(list)) rebuild(id);
 }
 
-std::shared_ptr<TTexture> TTexture::NewTexture() { return CreateObject(NewTexture_()); }
+std::shared_ptr<TTexture> TTexture::NewTexture() { return handle_of_made(NewTexture_()); }
 std::shared_ptr<TTexture> TTexture::Create() { return NewTexture(); }
 std::shared_ptr<TTexture> TTexture::CreateTexture(int w, int h, int f, int) {
-  return CreateObject(CreateTexture_(w, h, f));
+  return handle_of_made(CreateTexture_(w, h, f));
 }
 
 int TTexture::TextureListAdd(HandleList<TTexture>& list) {

@@ -218,7 +218,15 @@ int TMesh::LightMesh(float red, float green, float blue, float range, float x, f
 
 std::shared_ptr<TBone> TMesh::CreateBone(const std::shared_ptr<TEntity>& parent_ent) {
   Bone* bone = CreateBone_(mesh(), core_of(parent_ent));
-  CopyList(bones);
+  // The new bone is the core list's last: the mirror takes it at its end, unless it has missed others.
+  const int n = MeshFieldListSize(mesh(), kMesh_bones);
+  int last = n - 1;
+  if (bone && bones_id == n - 1 && MeshFieldListNextBone(mesh(), kMesh_bones, &last) == bone) {
+    if (auto h = bone_handle(bone)) bones.push_back(h);
+    bones_id = n;
+  } else {
+    CopyList(bones);
+  }
   if (is_anim == 0) {
     is_anim = 1;
     CopyList(anim_surf_list);

@@ -5,6 +5,12 @@
 // costs the same however long the list is (the large registry mirrors lose their oldest element
 // first when a program frees in making order); an element taken from the middle moves the shorter
 // side, as a double-ended queue does.
+//
+// A list of handles also takes out one given handle, or says whether it holds one, in constant time
+// however long it is (a free takes a handle out of every mirror it stands in): a long list keeps an
+// index of where each handle stands, and such a removal leaves a hole that the list's next read by
+// position closes up, or the list itself once the holes outnumber the elements. Every reader sees
+// the elements in order and no hole; a free of n handles in any order costs O(n) in all.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +21,9 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/objects/registry/handle_pool.h"
 
@@ -39,7 +47,10 @@ class PooledList {
 
   PooledList() = default;
   PooledList(std::initializer_list<T> items) { copy_in(items.begin(), items.end()); }
-  PooledList(const PooledList& other) { copy_in(other.begin(), other.end()); }
+  PooledList(const PooledList& other) {
+    const PooledList& from = other.settled();
+    copy_in(from.first_, from.last_);
+  }
   PooledList(PooledList&& other) noexcept { steal(other); }
   PooledList& operator=(const PooledList& other) {
     if (this != &other) {
@@ -62,35 +73,37 @@ class PooledList {
   }
   ~PooledList() { release(); }
 
-  iterator begin() noexcept { return first_; }
-  iterator end() noexcept { return last_; }
-  const_iterator begin() const noexcept { return first_; }
-  const_iterator end() const noexcept { return last_; }
-  const_iterator cbegin() const noexcept { return first_; }
-  const_iterator cend() const noexcept { return last_; }
+  // A reader may write through what a non-const accessor gives, so the index is made again after.
+  iterator begin() noexcept { return written().first_; }
+  iterator end() noexcept { return written().last_; }
+  const_iterator begin() const noexcept { return settled().first_; }
+  const_iterator end() const noexcept { return settled().last_; }
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
+  // No hole stands at either end, so a list with holes is never empty.
   bool empty() const noexcept { return first_ == last_; }
-  size_type size() const noexcept { return static_cast<size_type>(last_ - first_); }
+  size_type size() const noexcept { return static_cast<size_type>(last_ - first_) - holes(); }
   // Elements the block holds; 0 while no block was ever taken.
   size_type capacity() const noexcept { return static_cast<size_type>(end_ - block_); }
 
-  T& operator[](size_type i) { return first_[i]; }
-  const T& operator[](size_type i) const { return first_[i]; }
+  T& operator[](size_type i) { return written().first_[i]; }
+  const T& operator[](size_type i) const { return settled().first_[i]; }
   T& at(size_type i) {
     if (i >= size()) throw std::out_of_range("PooledList::at");
-    return first_[i];
+    return written().first_[i];
   }
   const T& at(size_type i) const {
     if (i >= size()) throw std::out_of_range("PooledList::at");
-    return first_[i];
+    return settled().first_[i];
   }
-  T& front() { return *first_; }
+  T& front() { return *written().first_; }
   const T& front() const { return *first_; }
-  T& back() { return last_[-1]; }
+  T& back() { return written().last_[-1]; }
   const T& back() const { return last_[-1]; }
 
   void push_back(const T& value) { emplace_back(value); }
@@ -105,6 +118,7 @@ class PooledList {
     } else {
       ::new (static_cast<void*>(last_)) T(std::forward<Args>(args)...);
     }
+    noted(last_);
     return *last_++;
   }
   void push_front(const T& value) { emplace_front(value); }
@@ -118,23 +132,29 @@ class PooledList {
     } else {
       ::new (static_cast<void*>(first_ - 1)) T(std::forward<Args>(args)...);
     }
+    noted(first_ - 1);
     return *--first_;
   }
   // An element leaving is destroyed only once the list is whole again, so that whatever its
   // destruction sets off finds the list in order.
   void pop_back() {
+    forget(last_ - 1);
     T gone(std::move(last_[-1]));
     (--last_)->~T();
+    trim_holes();
   }
   void pop_front() {
+    forget(first_);
     T gone(std::move(*first_));
     (first_++)->~T();
+    trim_holes();
   }
 
   iterator insert(const_iterator pos, const T& value) { return emplace(pos, value); }
   iterator insert(const_iterator pos, T&& value) { return emplace(pos, std::move(value)); }
   template <typename... Args>
   iterator emplace(const_iterator pos, Args&&... args) {
+    // pos came from a read, which closed the holes up.
     const size_type i = static_cast<size_type>(pos - first_);
     const size_type n = size();
     if (i == n) {
@@ -146,6 +166,7 @@ class PooledList {
       return first_;
     }
     T made(std::forward<Args>(args)...);
+    moved();
     // The shorter side moves, into the room at its end.
     if (i < n - i && first_ != block_) {
       ::new (static_cast<void*>(first_ - 1)) T(std::move(*first_));
@@ -166,6 +187,7 @@ class PooledList {
     const size_type i = static_cast<size_type>(pos - first_);
     // The erased element is taken out first and destroyed once the list is whole again.
     T gone(std::move(first_[i]));
+    moved();
     close_gap(i, 1);
     return first_ + i;
   }
@@ -176,6 +198,7 @@ class PooledList {
     PooledList gone;
     gone.take_block(k);
     for (iterator p = first_ + i; p != first_ + i + k; ++p) gone.emplace_back(std::move(*p));
+    moved();
     close_gap(i, k);
     return first_ + i;
   }
@@ -184,8 +207,10 @@ class PooledList {
   // there were. The removed ones are destroyed once the list is whole again.
   template <typename Pred>
   size_type erase_if(Pred pred) {
+    settled();
     iterator kept = std::find_if(first_, last_, pred);
     if (kept == last_) return 0;
+    moved();
     PooledList gone;
     for (iterator p = kept; p != last_; ++p) {
       if (pred(std::as_const(*p)))
@@ -201,8 +226,14 @@ class PooledList {
   // Destroys the elements first to last, each once the list no longer holds it, and keeps the
   // block for the next ones.
   void clear() noexcept {
+    settled();
+    if (index_) {
+      index_->places.clear();
+      moved();
+    }
     while (first_ != last_) pop_front();
     first_ = last_ = block_;
+    if (index_) *index_ = Index{};
   }
 
   void swap(PooledList& other) noexcept {
@@ -210,6 +241,36 @@ class PooledList {
     std::swap(first_, other.first_);
     std::swap(last_, other.last_);
     std::swap(end_, other.end_);
+    std::swap(index_, other.index_);
+  }
+
+  // Whether an element points where p does, and taking one such out (the first, as erase would;
+  // true when there was one), in constant time for a list of handles each standing in it once.
+  bool holds_pointer(const void* p) const {
+    if (const Index* index = index_for(p)) return index->places.contains(p);
+    return find_pointer(p) != last_;
+  }
+  bool erase_pointer(const void* p) {
+    if (Index* index = index_for(p)) {
+      const auto place = index->places.find(p);
+      if (place == index->places.end()) return false;
+      T* at = block_ + place->second;
+      if (at >= first_ && at < last_ && pointer_of(*at) == p) {
+        index->places.erase(place);
+        open_hole(at);
+        return true;
+      }
+      moved();  // a place gone wrong: the search below finds it, and the next look-up the places
+    }
+    T* at = find_pointer(p);
+    if (at == last_) return false;
+    erase(at);
+    return true;
+  }
+  // Takes out every element pointing where p does; how many there were.
+  size_type erase_pointers(const void* p) {
+    if (index_for(p)) return erase_pointer(p) ? 1 : 0;
+    return erase_if([p](const T& x) { return pointer_of(x) == p; });
   }
 
   friend bool operator==(const PooledList& a, const PooledList& b) {
@@ -217,6 +278,124 @@ class PooledList {
   }
 
  private:
+  // A list this long or longer keeps its index once a handle is looked for in it.
+  static constexpr size_type kIndexedFrom = 32;
+
+  // Where each handle stands (its offset in the block), the holes left by erase_pointer, and
+  // whether the places are known: every change that moves elements, and every non-const access
+  // (which may write an element), makes them unknown until the next look-up finds them again.
+  struct Index {
+    std::unordered_map<const void*, size_type> places;
+    std::vector<bool> hole;  // by offset in the block, while any hole is open
+    size_type holes = 0;
+    bool known = false;
+    bool twice = false;  // some handle stands in the list more than once: look-ups search
+    size_type searches = 0;
+  };
+  static constexpr size_type kSearchesBeforeIndexing = 64;
+
+  static const void* pointer_of(const T& x) {
+    if constexpr (requires { x.get(); })
+      return static_cast<const void*>(x.get());
+    else
+      return static_cast<const void*>(&x);
+  }
+
+  size_type holes() const noexcept { return index_ ? index_->holes : 0; }
+
+  T* find_pointer(const void* p) const {
+    const PooledList& self = settled();
+    return std::find_if(self.first_, self.last_, [p](const T& x) { return pointer_of(x) == p; });
+  }
+
+  // The index for a look-up of p, made when the list is long enough; null when the look-up searches.
+  Index* index_for(const void* p) const {
+    if (!p || size() < kIndexedFrom) return nullptr;
+    if (!index_) index_ = std::make_unique<Index>();
+    Index& index = *index_;
+    if (!index.known) {
+      // A list that held some handle twice searches a while before it tries its index again.
+      if (index.twice && ++index.searches < kSearchesBeforeIndexing) return nullptr;
+      index.searches = 0;
+      settled();
+      index.places.clear();
+      index.twice = false;
+      index.known = true;
+      for (T* at = first_; at != last_; ++at) noted(at);
+    }
+    return index.twice ? nullptr : &index;
+  }
+
+  // A new element at `at` joins the index of places while the places are known.
+  void noted(const T* at) const {
+    if (!index_ || !index_->known) return;
+    const void* p = pointer_of(*at);
+    if (!p) return;
+    const auto [place, added] = index_->places.try_emplace(p, static_cast<size_type>(at - block_));
+    if (!added) index_->twice = true;
+  }
+  void forget(const T* at) {
+    if (index_ && index_->known && !index_->twice) index_->places.erase(pointer_of(*at));
+  }
+  void moved() noexcept {
+    if (index_) index_->known = false;
+  }
+  PooledList& written() noexcept {
+    settled();
+    moved();
+    return *this;
+  }
+
+  // The element at `at` leaves now and its place stays empty until the holes are closed up.
+  void open_hole(T* at) {
+    Index& index = *index_;
+    index.hole.resize(capacity());
+    index.hole[at - block_] = true;
+    ++index.holes;
+    {
+      T gone(std::move(*at));
+      trim_holes();
+      if (index.holes > size()) settled();
+    }
+  }
+  // No hole is left at either end.
+  void trim_holes() noexcept {
+    if (!holes()) return;
+    Index& index = *index_;
+    while (first_ != last_ && index.hole[last_ - 1 - block_]) {
+      index.hole[last_ - 1 - block_] = false;
+      --index.holes;
+      (--last_)->~T();
+    }
+    while (first_ != last_ && index.hole[first_ - block_]) {
+      index.hole[first_ - block_] = false;
+      --index.holes;
+      (first_++)->~T();
+    }
+  }
+  // Closes every hole up, in order, the places of the elements that move following them.
+  const PooledList& settled() const noexcept {
+    if (!holes()) return *this;
+    Index& index = *index_;
+    T* to = first_;
+    for (T* from = first_; from != last_; ++from) {
+      if (index.hole[from - block_]) {
+        index.hole[from - block_] = false;
+        continue;
+      }
+      if (to != from) {
+        *to = std::move(*from);
+        if (index.known && !index.twice)
+          if (const void* p = pointer_of(*to)) index.places[p] = static_cast<size_type>(to - block_);
+      }
+      ++to;
+    }
+    destroy(to, last_);
+    last_ = to;
+    index.holes = 0;
+    return *this;
+  }
+
   using Allocator = handle_pool::ListAllocator<T>;
   // The first block fills the smallest pool size; each larger one doubles it.
   static constexpr size_type kFirstCapacity = 64 / sizeof(T) > 0 ? 64 / sizeof(T) : 1;
@@ -254,6 +433,7 @@ class PooledList {
   }
 
   void release() noexcept {
+    index_.reset();
     if (!block_) return;
     destroy(first_, last_);
     Allocator().deallocate(block_, capacity());
@@ -265,6 +445,7 @@ class PooledList {
     first_ = std::exchange(other.first_, nullptr);
     last_ = std::exchange(other.last_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
+    index_ = std::move(other.index_);
   }
 
   template <typename It>
@@ -278,6 +459,8 @@ class PooledList {
   // the side that needs it. Either way the cost is paid for by the elements added since the last
   // such move.
   void make_room(bool at_front) {
+    settled();
+    moved();
     const size_type n = size();
     const size_type cap = capacity();
     if (cap > 0 && n <= cap / 2) {
@@ -317,8 +500,10 @@ class PooledList {
     last_ = to;
   }
 
-  T* block_ = nullptr;
-  T* first_ = nullptr;
-  T* last_ = nullptr;
-  T* end_ = nullptr;
+  // Closing the holes up is a read's work, so a const read changes these.
+  mutable T* block_ = nullptr;
+  mutable T* first_ = nullptr;
+  mutable T* last_ = nullptr;
+  mutable T* end_ = nullptr;
+  mutable std::unique_ptr<Index> index_;
 };

@@ -13,7 +13,6 @@
 #include "engine/core/render/light.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/special/terrain.h"
@@ -149,15 +148,14 @@ int children_without(Entity* owner, const Entity* ent) {
   return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
 }
 
-// Takes a handle out of a mirror: the one entry found from the nearer end, or every entry when its
-// object may stand in the core list more than once.
+// Takes a handle out of a mirror: its one entry, or every entry when its object may stand in the
+// core list more than once.
 template <typename H, typename T>
 void mirror_remove(HandleList<H>& list, const T* handle, bool maybe_more) {
-  if (maybe_more) {
+  if (maybe_more)
     list_remove(list, handle);
-    return;
-  }
-  erase_near_ends(list, [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
+  else
+    list.erase_pointer(static_cast<const H*>(handle));
 }
 
 // A kept handle of a member matrix reaches nothing once its owner is gone.
@@ -263,10 +261,10 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
       StaticListSize(kClassPick, kPickList_pick_list) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
   Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
+  // Counted in the registry itself, as the core's own removal after this notice goes through it.
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           occurrences(kClassCamera, kCameraList_cam_list, StaticListNextCamera,
-                                                       [&](Camera* c) { return static_cast<Entity*>(c) == ent; }));
+                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)));
   Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
@@ -324,12 +322,10 @@ void handle_texture_freed(Texture* tex) {
       if (b && b->tex[slot->index()] == h) b->tex[slot->index()] = nullptr;
     }
   }
-  auto count = [&](int list) {
-    return occurrences(kClassTexture, list, StaticListNextTexture, [&](Texture* t) { return t == tex; });
-  };
-  Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(kTextureList_tex_list));
-  Registry::tex_list_all_id =
-      cursor_without(kClassTexture, kTextureList_tex_list_all, count(kTextureList_tex_list_all));
+  // Counted in the registries themselves, as the core's own removals after this notice go through them.
+  auto count = [&](const std::vector<Texture*>& list) { return static_cast<int>(std::count(list.begin(), list.end(), tex)); };
+  Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(Texture::tex_list));
+  Registry::tex_list_all_id = cursor_without(kClassTexture, kTextureList_tex_list_all, count(Texture::tex_list_all));
 }
 
 void handle_surface_freed(Surface* surf) {

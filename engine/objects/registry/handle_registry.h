@@ -156,15 +156,16 @@ void erase_handle(HandleMap<H>& map, const void* address, const T* handle, Pendi
   take_handle(map, address, handle, ticket);
 }
 
+// Both cost the same however long the list is, unless a handle stands in it twice.
 template <typename H, typename T>
 bool list_contains(const HandleList<H>& list, const T* handle) {
-  return std::any_of(list.begin(), list.end(), [&](const std::shared_ptr<H>& h) { return h.get() == handle; });
+  return list.holds_pointer(static_cast<const H*>(handle));
 }
 
 // Removes every occurrence; returns how many there were.
 template <typename H, typename T>
 int list_remove(HandleList<H>& list, const T* handle) {
-  return static_cast<int>(list.erase_if([&](const std::shared_ptr<H>& h) { return h.get() == handle; }));
+  return static_cast<int>(list.erase_pointers(static_cast<const H*>(handle)));
 }
 
 // A mirror's answer to its core registry (code, list) appending the object of handle h: when the

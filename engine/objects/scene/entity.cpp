@@ -10,7 +10,6 @@
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/scene/entity.h"
-#include "engine/core/scene/near_ends.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/material/brush.h"
 #include "engine/objects/render/camera.h"
@@ -49,18 +48,30 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
   if (p.strayed) return false;
   // An entity the core list does not hold leaves a mirror that has seen the whole list as it is.
   if (!core.holds(e)) return cursor == n;
-  // Either the core has just appended the entity, or the mirror has consumed it unwrapped.
-  if (cursor != n && !(cursor == n - 1 && core.back() == e)) return false;
+  // The entries the mirror has not consumed may be the entity and others that have no handle yet,
+  // or one still being made that follows on its own (the rest of a subtree the core has just
+  // copied): the mirror passes over those as a reading of the whole list would. One with a handle
+  // the mirror lacks needs that reading.
+  if (cursor > n) return false;
+  for (int i = cursor; i < n; ++i) {
+    const TEntity* x = slot_handle(core[static_cast<std::size_t>(i)]);
+    if (x && x != h.get() && x->exists && !list_contains(list, x)) return false;
+  }
+  const HandleList<TEntity>& read = list;  // read only, so that the list's index of places stays
   auto index_of = [&](const std::shared_ptr<TEntity>& x) { return (x->instance->*place).index; };
   // Most often the entity is the core list's last: then it joins the mirror's end without a search.
-  auto pos = !list.empty() && index_of(list.back()) < p.index
-                 ? list.end()
-                 : std::upper_bound(list.begin(), list.end(), p.index,
-                                    [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
+  if (read.empty() || index_of(read.back()) < p.index) {
+    if (!read.empty() && !core.holds(read.back()->instance)) return false;
+    list.push_back(h);
+    cursor = n;
+    return true;
+  }
+  auto pos = std::upper_bound(read.begin(), read.end(), p.index,
+                              [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
   // The neighbours must stand in the same core list, or the order read from them means nothing.
-  if (pos != list.begin() && !core.holds((*(pos - 1))->instance)) return false;
-  if (pos != list.end() && !core.holds((*pos)->instance)) return false;
-  if (pos == list.begin() || *(pos - 1) != h) list.insert(pos, h);
+  if (pos != read.begin() && !core.holds((*(pos - 1))->instance)) return false;
+  if (pos != read.end() && !core.holds((*pos)->instance)) return false;
+  if (pos == read.begin() || *(pos - 1) != h) list.insert(pos, h);
   cursor = n;
   return true;
 }
@@ -145,7 +156,7 @@ void TEntity::follow_new_child(const std::shared_ptr<TEntity>& child) {
 void TEntity::follow_moved_child(const std::shared_ptr<TEntity>& child) {
   Entity* core = instance;
   const bool strayed = child->instance->child_place.strayed;
-  if (!core || strayed || !erase_near_ends(child_list, [&](const std::shared_ptr<TEntity>& x) { return x == child; })) {
+  if (!core || strayed || !child_list.erase_pointer(child.get())) {
     CopyList(child_list);
     return;
   }

@@ -158,9 +158,18 @@ void TBone::FreeEntity() {
   }
   auto keep = shared_from_this();
   std::shared_ptr<TEntity> owner = parent ? parent : root_handle();
+  const bool in_step = owner && owner->instance &&
+                       owner->child_list_id == EntityFieldListSize(owner->instance, kEntity_child_list);
   detach_entity_handle(*this);
-  // The core bone stays a child without a handle: its owner's mirror says so.
-  if (owner && owner.get() != this) owner->CopyList(owner->child_list);
+  // The core bone stays a child without a handle: its owner's mirror says so, and the owner waits in
+  // the queue of incomplete mirrors. A mirror that had consumed its whole list is right once the
+  // handle is out of it; one that had not reads the list again.
+  // A parent whose own handle was freed before keeps no mirror, and must not wait in the queue.
+  if (!owner || owner.get() == this || (!owner->exists && owner != root_handle())) return;
+  if (!in_step)
+    owner->CopyList(owner->child_list);
+  else if (!list_contains(Registry::child_list_queue, owner.get()))
+    Registry::child_list_queue.push_back(owner);
 }
 
 std::shared_ptr<TEntity> TBone::CopyEntity(const std::shared_ptr<TEntity>& parent_ent) {

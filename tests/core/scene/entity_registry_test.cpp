@@ -1,5 +1,6 @@
 // The entity registry and child lists after frees in many orders: the same entries in the same
-// order as a list kept by hand, read by walking, by index and through the accessors' cursors.
+// order as a list kept by hand, read by index (with the holes of the frees still open), through the
+// accessors' cursors and by walking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +25,13 @@ std::vector<Entity*> walked(const EntityRegistry& list) {
 // Every road a reader takes through the registry and through the parent's children.
 void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const std::vector<Entity*>& children,
                   const std::string& what) {
-  EXPECT_EQ(walked(Entity::entity_list), entities) << what;
+  // Reads by index first, scattered and then in order, while the holes of the frees stand open;
+  // the walks after them close the holes up.
   ASSERT_EQ(Entity::entity_list.size(), entities.size()) << what;
   EXPECT_EQ(Entity::entity_list.empty(), entities.empty()) << what;
+  const std::size_t n = entities.size();
+  for (std::size_t k = 0; k < n; ++k)
+    EXPECT_EQ(Entity::entity_list[(k * 37 + n - 1) % n], entities[(k * 37 + n - 1) % n]) << what;
   for (std::size_t i = 0; i < entities.size(); ++i) EXPECT_EQ(Entity::entity_list[i], entities[i]) << what;
   if (!entities.empty()) {
     EXPECT_EQ(Entity::entity_list.front(), entities.front()) << what;
@@ -38,16 +43,20 @@ void expect_lists(Entity* parent, const std::vector<Entity*>& entities, const st
   for (std::size_t i = 0; i < entities.size(); ++i)
     cursor_walk.push_back(StaticListNextEntity(kClassEntity, 1, &cursor));
   EXPECT_EQ(cursor_walk, entities) << what;
+  EXPECT_EQ(walked(Entity::entity_list), entities) << what;
 
-  EXPECT_EQ(walked(parent->child_list), children) << what;
   ASSERT_EQ(parent->CountChildren(), int(children.size())) << what;
   EXPECT_EQ(parent->child_list.empty(), children.empty()) << what;
+  const std::size_t m = children.size();
+  for (std::size_t k = 0; k < m; ++k)
+    EXPECT_EQ(parent->GetChild(int((k * 29 + m - 1) % m) + 1), children[(k * 29 + m - 1) % m]) << what;
   for (std::size_t i = 0; i < children.size(); ++i) EXPECT_EQ(parent->GetChild(int(i) + 1), children[i]) << what;
   EXPECT_EQ(EntityFieldListSize(parent, 2), int(children.size())) << what;
   std::vector<Entity*> child_walk;
   cursor = 0;
   for (std::size_t i = 0; i < children.size(); ++i) child_walk.push_back(EntityFieldListNext(parent, 2, &cursor));
   EXPECT_EQ(child_walk, children) << what;
+  EXPECT_EQ(walked(parent->child_list), children) << what;
 }
 
 class Registry : public ::testing::Test {
@@ -122,8 +131,8 @@ TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
   EntityFieldListAdd(b, 2, made[4]);  // moved under b: no entity stands in two child lists
   EXPECT_EQ(walked(b->child_list), (std::vector<Entity*>{made[3], made[4]}));
   EXPECT_EQ(made[4]->parent, b);
-  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]},
-               {made[0], made[2], made[5], made[1]}, "moved by the list");
+  expect_lists(a, {a, b, made[0], made[1], made[2], made[3], made[4], made[5]}, {made[0], made[2], made[5], made[1]},
+               "moved by the list");
   b->FreeEntity();  // frees its children, the one added too
   expect_lists(a, {a, made[0], made[1], made[2], made[5]}, {made[0], made[2], made[5], made[1]}, "moved one freed");
 

@@ -1,13 +1,16 @@
 // The handle lists' container: the same elements in the same order as a double-ended queue after
 // every kind of change, no block while empty and one while holding something, a bounded block
 // under queue-like use, elements that may copy one of the list's own, and elements destroyed only
-// once the list is whole again (a handle's destruction may look at the list it left).
+// once the list is whole again (a handle's destruction may look at the list it left); a handle
+// taken out by its pointer leaves the rest in order, however many were taken out between reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/registry/handle_registry.h"
@@ -182,6 +185,74 @@ TEST(HandleList, AnElementIsDestroyedOnlyOnceTheListIsWholeWithoutIt) {
     seen.clear();
     list.clear();
   }
+}
+
+TEST(HandleList, TakingHandlesOutByPointerKeepsTheOrderOfTheRest) {
+  // As a mirror is used: handles join at either end and leave from anywhere, several between two
+  // reads, so that holes stand open; now and then a handle joins twice or one is put in the middle.
+  List list;
+  Model model;
+  std::mt19937 random(5);
+  for (int step = 0; step < 10000; ++step) {
+    const unsigned roll = random() % 100;
+    const bool grow = step < 5000 ? roll < 60 : roll < 35;
+    if (grow || model.empty()) {
+      auto x = roll % 2 ? item(step) : (model.empty() || roll % 11 ? item(step) : model[random() % model.size()]);
+      if (roll % 3) {
+        list.push_back(x);
+        model.push_back(x);
+      } else {
+        list.push_front(x);
+        model.push_front(x);
+      }
+    } else if (roll < 93) {
+      const auto x = model[random() % model.size()];
+      ASSERT_TRUE(list.holds_pointer(x.get())) << step;
+      ASSERT_TRUE(list.erase_pointer(x.get())) << step;
+      model.erase(std::find(model.begin(), model.end(), x));  // the first entry goes
+      ASSERT_EQ(list.holds_pointer(x.get()), std::find(model.begin(), model.end(), x) != model.end()) << step;
+    } else if (roll < 96) {
+      const auto x = model[random() % model.size()];
+      ASSERT_EQ(list.erase_pointers(x.get()), static_cast<std::size_t>(std::erase(model, x))) << step;
+    } else if (roll < 98) {
+      list.pop_front();
+      model.pop_front();
+    } else {
+      const std::size_t at = random() % (model.size() + 1);
+      auto x = item(step);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), x);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), x);
+    }
+    ASSERT_EQ(list.size(), model.size()) << step;
+    ASSERT_EQ(list.empty(), model.empty()) << step;
+    if (!model.empty()) {
+      ASSERT_EQ(std::as_const(list).back(), model.back()) << step;
+    }
+    if (step % 101 == 0) expect_same(list, model, "taken out by pointer");
+  }
+  expect_same(list, model, "at the end");
+  EXPECT_FALSE(list.holds_pointer(nullptr));
+}
+
+TEST(HandleList, AHandleTakenOutByItsPointerFromALongListIsDestroyedOnceTheListIsWholeWithoutIt) {
+  std::vector<std::vector<int>> seen;
+  List list;
+  for (int n = 0; n < 40; ++n) list.push_back(std::shared_ptr<Item>(new Item{n}, Watched{&list, &seen, n}));
+  const Item* middle = list[20].get();
+  ASSERT_TRUE(list.holds_pointer(middle));  // a look-up in a long list makes its index
+  const Item* last = list.back().get();
+  ASSERT_TRUE(list.erase_pointer(middle));
+  ASSERT_TRUE(list.erase_pointer(last));
+  std::vector<int> without;
+  for (int n = 0; n < 39; ++n)
+    if (n != 20) without.push_back(n);
+  std::vector<int> without_middle = without;
+  without_middle.push_back(39);
+  without_middle.insert(without_middle.begin(), 20);
+  without.insert(without.begin(), 39);
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{without_middle, without}));
+  seen.clear();
+  list.clear();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/light.h"
 #include "engine/core/scene/pivot.h"
@@ -404,3 +406,109 @@ TEST_F(HandleModel, BareEntitiesGivenParentsAndTopLevelMovesKeepEveryMirror) {
   EXPECT_EQ(mesh->surf_list_id, CountSurfaces(mesh));
   for (const std::shared_ptr<TEntity>& e : std::vector<std::shared_ptr<TEntity>>{parent, top, after, mesh}) FreeEntity(e);
 }
+
+namespace {
+
+// The handles of a mirror in order, against the handles of its core registry's entries in order.
+std::vector<const void*> texture_instances(const HandleList<TTexture>& mirror) {
+  std::vector<const void*> out;
+  for (const auto& t : mirror) out.push_back(t->instance);
+  return out;
+}
+std::vector<const void*> wrapped_textures(int list) {
+  std::vector<const void*> out;
+  int cursor = 0;
+  const int n = StaticListSize(kClassTexture, list);
+  for (int i = 0; i < n; ++i)
+    if (Texture* t = StaticListNextTexture(kClassTexture, list, &cursor); TTexture::GetObject(t)) out.push_back(t);
+  return out;
+}
+
+// A world long enough that the mirrors keep their indexes: boned copies, bones of one mesh,
+// cameras, pivots moved between parents and textures, made and freed in scattered order, with the
+// mirrors compared with their registries, in order, between the steps.
+TEST_F(HandleModel, AWorldMadeAndFreedInScatteredOrderKeepsEveryMirrorInOrder) {
+  std::mt19937 random(72);
+  auto pick = [&](auto& from) { return from[random() % from.size()]; };
+  auto boned = CreateCube();
+  CreateBone(boned, CreateBone(boned, boned));
+  std::vector<Ent> copies, pivots, cameras;
+  std::vector<std::shared_ptr<TBone>> bones;
+  std::vector<Tex> textures;
+  auto spine = CreateMesh();
+  for (int i = 0; i < 60; ++i) {
+    copies.push_back(CopyEntity(boned));
+    pivots.push_back(CreatePivot(i % 3 ? nullptr : pick(copies)));
+    cameras.push_back(CreateCamera());
+    bones.push_back(CreateBone(spine, i % 2 || bones.empty() ? Ent(spine) : Ent(bones.back())));
+    textures.push_back(CreateTexture(4, 4));
+  }
+  ASSERT_TRUE(MirrorsMatch());
+  auto expect_textures = [&](const std::string& what) {
+    EXPECT_EQ(texture_instances(R::tex_list), wrapped_textures(kTextureList_tex_list)) << what;
+    EXPECT_EQ(texture_instances(R::tex_list_all), wrapped_textures(kTextureList_tex_list_all)) << what;
+  };
+  expect_textures("made");
+  for (int step = 0; step < 120; ++step) {
+    const std::string what = "step " + std::to_string(step);
+    switch (step % 6) {
+      case 0: {
+        auto& c = copies[random() % copies.size()];
+        FreeEntity(c);
+        c = CopyEntity(boned, step % 4 ? nullptr : pick(pivots));
+        break;
+      }
+      case 1: {
+        auto& p = pivots[random() % pivots.size()];
+        EntityParent(p, step % 4 ? pick(copies) : nullptr);
+        if (step % 5 == 0) {
+          FreeEntity(p);
+          p = CreatePivot();
+        }
+        break;
+      }
+      case 2: {
+        auto& c = cameras[random() % cameras.size()];
+        FreeEntity(c);
+        c = CreateCamera();
+        break;
+      }
+      case 3: {
+        auto& b = bones[random() % bones.size()];
+        FreeEntity(b);
+        b = CreateBone(spine, spine);
+        break;
+      }
+      case 4: {
+        auto& t = textures[random() % textures.size()];
+        FreeTexture(t);
+        t = CreateTexture(4, 4);
+        break;
+      }
+      default: {
+        auto& p = pivots[random() % pivots.size()];
+        EntityListRemove(p, R::entity_list, nullptr);
+        FreeEntity(p);
+        p = CreatePivot(pick(copies));
+      }
+    }
+    ASSERT_TRUE(MirrorsMatch()) << what;
+    expect_textures(what);
+    std::vector<const void*> core_bones, mirrored;
+    int cursor = 0;
+    const int n = MeshFieldListSize(static_cast<Mesh*>(spine->instance), kMesh_bones);
+    for (int i = 0; i < n; ++i) core_bones.push_back(MeshFieldListNextBone(static_cast<Mesh*>(spine->instance), kMesh_bones, &cursor));
+    for (const auto& b : spine->bones) mirrored.push_back(b->instance);
+    ASSERT_EQ(mirrored, core_bones) << what;
+  }
+  for (const auto& t : textures) FreeTexture(t);
+  for (const auto& e : copies) FreeEntity(e);
+  for (const auto& e : cameras) FreeEntity(e);
+  for (const auto& e : pivots) FreeEntity(e);
+  FreeEntity(spine);
+  FreeEntity(boned);
+  EXPECT_TRUE(MirrorsMatch());
+  expect_textures("freed");
+}
+
+}  // namespace

@@ -1,0 +1,552 @@
+// What one command costs as the world around it grows: each row makes a world of n objects
+// (1,000, 4,000 and 16,000) through the program's commands, then times a batch of the command
+// among them, best of three batches, and reports microseconds a call (for a free of a parent, a
+// child). A row whose figure grows with n has a walk or a rebuild of something the size of the
+// world in it; docs/benchmarks.md keeps the table.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_window.h"
+#include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/registry/module.h"
+#include "engine/objects/tarnel.h"
+#include "engine/objects/world/global3d.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int kSizes[] = {1000, 4000, 16000};
+constexpr int kBatch = 200;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A fixed scatter, the same in every run.
+std::vector<int> scattered(int n, int seed) {
+  std::vector<int> order(n);
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  return order;
+}
+
+template <typename T>
+std::vector<T> pick_scattered(const std::vector<T>& from, int count, int seed) {
+  std::vector<T> picked;
+  for (int i : scattered(int(from.size()), seed)) {
+    if (int(picked.size()) == count) break;
+    picked.push_back(from[i]);
+  }
+  return picked;
+}
+
+// The smallest image file the loaders take: a 2 x 2 BMP of 24-bit pixels, coloured by its number
+// so that no two files are alike.
+void write_bmp(const std::string& path, std::uint32_t number) {
+  unsigned char file[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40,
+                            0,   0,   0,  2, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24};
+  file[34] = 16;  // the pixel bytes: two rows of 6 bytes, each padded to 8
+  for (int i = 54; i < 70; ++i) file[i] = static_cast<unsigned char>(number >> (8 * (i % 3)));
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(file, 1, sizeof file, f);
+    std::fclose(f);
+  }
+}
+
+// Files enough for the largest world and three batches past it, written once a run.
+const std::vector<std::string>& texture_files() {
+  static const std::vector<std::string> files = [] {
+    const auto dir = std::filesystem::temp_directory_path() / ("tarnel_growth_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> made;
+    for (int i = 0; i < 16000 + 4 * kBatch; ++i) {
+      made.push_back((dir / ("t" + std::to_string(i) + ".bmp")).string());
+      write_bmp(made.back(), static_cast<std::uint32_t>(i) * 2654435761u);
+    }
+    return made;
+  }();
+  return files;
+}
+
+// A mesh with a cube's surface and four bones, two of them keyed, as an animated model has.
+MeshH boned_mesh() {
+  MeshH mesh = CreateCube();
+  auto b1 = CreateBone(mesh, mesh);
+  auto b2 = CreateBone(mesh, b1);
+  CreateBone(mesh, b2);
+  CreateBone(mesh, mesh);
+  AddAnimSeq(mesh, 10);
+  return mesh;
+}
+
+// Times three batches of work, each after its own set-up, and gives the best in seconds a unit.
+double best_of_three(const std::function<void()>& prepare, const std::function<int()>& work) {
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    prepare();
+    const auto start = Clock::now();
+    const int units = work();
+    best = std::min(best, seconds_since(start) / std::max(units, 1));
+  }
+  return best;
+}
+
+// Each row: a world of n, then the best batch's seconds a call. The world is cleared after.
+using Row = double (*)(int n);
+
+std::vector<Ent> many(int n, const std::function<Ent()>& make) {
+  std::vector<Ent> made;
+  made.reserve(n);
+  for (int i = 0; i < n; ++i) made.push_back(make());
+  return made;
+}
+
+// Frees a scattered batch of what make makes among n of them, the batch made again before each round.
+double free_scattered(int n, const std::function<Ent()>& make) {
+  std::vector<Ent> world = many(n, make);
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three(
+      [&] {
+        // The batch freed last round is made again, at the end of the lists.
+        for (int i : which) world[i] = make();
+        which = pick_scattered(scattered(n, 7), kBatch, 7 + round++);
+      },
+      [&] {
+        for (int i : which) FreeEntity(world[i]);
+        return kBatch;
+      });
+}
+
+double copy_boned_mesh(int n) {
+  MeshH source = boned_mesh();
+  for (int i = 0; i < n; ++i) CopyEntity(source);
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CopyEntity(source);
+                         return kBatch;
+                       });
+}
+
+double free_boned_copy(int n) {
+  MeshH source = boned_mesh();
+  return free_scattered(n, [&] { return CopyEntity(source); });
+}
+
+double load_texture_new(int n) {
+  const auto& files = texture_files();
+  for (int i = 0; i < n; ++i) LoadTexture(files[i]);
+  int next = n;
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) LoadTexture(files[next++]);
+                         return kBatch;
+                       });
+}
+
+double load_texture_cached(int n) {
+  const auto& files = texture_files();
+  for (int i = 0; i < n; ++i) LoadTexture(files[i]);
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 1), kBatch, 11 + round++); },
+                       [&] {
+                         for (int i : which) LoadTexture(files[i]);
+                         return kBatch;
+                       });
+}
+
+double free_texture(int n) {
+  const auto& files = texture_files();
+  std::vector<Tex> loaded;
+  for (int i = 0; i < n; ++i) loaded.push_back(LoadTexture(files[i]));
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = scattered(n, 13 + round++); },
+                       [&] {
+                         int freed = 0;
+                         for (int i : which) {
+                           if (freed == kBatch) break;
+                           if (!loaded[i]) continue;
+                           FreeTexture(loaded[i]);
+                           loaded[i] = nullptr;
+                           ++freed;
+                         }
+                         return freed;
+                       });
+}
+
+double free_mesh_with_children(int n) {
+  MeshH mesh;
+  return best_of_three(
+      [&] {
+        mesh = CreateCube();
+        for (int i = 0; i < n; ++i) CreatePivot(mesh);
+      },
+      [&] {
+        FreeEntity(mesh);
+        return n;
+      });
+}
+
+double create_bone(int n) {
+  MeshH mesh = CreateCube();
+  for (int i = 0; i < n; ++i) CreateBone(mesh, mesh);
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CreateBone(mesh, mesh);
+                         return kBatch;
+                       });
+}
+
+double free_bone(int n) {
+  MeshH mesh = CreateCube();
+  return free_scattered(n, [&] { return Ent(CreateBone(mesh, mesh)); });
+}
+
+double edit_shared_surface(int n) {
+  MeshH mesh = CreateMesh();
+  SurfH surf = CreateSurface(mesh);
+  for (int i = 0; i < 3; ++i) AddVertex(surf, float(i), 0, float(i & 1));
+  AddTriangle(surf, 0, 1, 2);
+  for (int i = 0; i < n; ++i) CopyEntity(mesh);
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) {
+                           const int v = AddVertex(surf, float(i), 1, 0);
+                           VertexCoords(surf, v, float(i), 2, 0);
+                           AddTriangle(surf, 0, 1, v);
+                         }
+                         return 3 * kBatch;
+                       });
+}
+
+double free_pivot(int n) {
+  return free_scattered(n, [] { return Ent(CreatePivot()); });
+}
+double free_cube(int n) {
+  return free_scattered(n, [] { return Ent(CreateCube()); });
+}
+double free_camera(int n) {
+  return free_scattered(n, [] { return Ent(CreateCamera()); });
+}
+
+double free_newest_camera(int n) {
+  many(n, [] { return Ent(CreateCamera()); });
+  std::vector<Ent> batch;
+  return best_of_three([&] { batch = many(kBatch, [] { return Ent(CreateCamera()); }); },
+                       [&] {
+                         for (auto it = batch.rbegin(); it != batch.rend(); ++it) FreeEntity(*it);
+                         return kBatch;
+                       });
+}
+
+double free_terrain(int n) {
+  return free_scattered(n, [] { return Ent(CreateTerrain(4)); });
+}
+
+double free_emitter(int n) {
+  Ent particle = CreateSprite();
+  auto make = [&] {
+    EmitterH e = CreateParticleEmitter(particle);
+    EmitterRate(e, 1);
+    return Ent(e);
+  };
+  std::vector<Ent> world = many(n, make);
+  for (int i = 0; i < 3; ++i) UpdateWorld();
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three(
+      [&] {
+        for (int i : which) world[i] = make();
+        which = pick_scattered(scattered(n, 17), kBatch, 17 + round++);
+      },
+      [&] {
+        for (int i : which) FreeEntity(world[i]);
+        return kBatch;
+      });
+}
+
+double entity_pick_mode(int n) {
+  std::vector<Ent> world = many(n, [] { return Ent(CreateCube()); });
+  for (const Ent& e : world) EntityPickMode(e, 2);
+  int round = 0;
+  std::vector<Ent> batch;
+  return best_of_three([&] { batch = pick_scattered(world, kBatch, 19 + round++); },
+                       [&] {
+                         for (const Ent& e : batch) EntityPickMode(e, 0);
+                         for (const Ent& e : batch) EntityPickMode(e, 2);
+                         return 2 * kBatch;
+                       });
+}
+
+double entity_type(int n) {
+  std::vector<Ent> world = many(n, [] { return Ent(CreateCube()); });
+  for (const Ent& e : world) EntityType(e, 1);
+  int round = 0;
+  std::vector<Ent> batch;
+  return best_of_three([&] { batch = pick_scattered(world, kBatch, 23 + round++); },
+                       [&] {
+                         for (const Ent& e : batch) EntityType(e, 2);
+                         for (const Ent& e : batch) EntityType(e, 1);
+                         return 2 * kBatch;
+                       });
+}
+
+double free_typed_pickable(int n) {
+  return free_scattered(n, [] {
+    Ent e = CreateCube();
+    EntityType(e, 1);
+    EntityPickMode(e, 2);
+    return e;
+  });
+}
+
+double create_brush_after_free(int n) {
+  std::vector<std::shared_ptr<TBrush>> world;
+  for (int i = 0; i < n; ++i) world.push_back(CreateBrush());
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 3), kBatch, 29 + round++); },
+                       [&] {
+                         for (int i : which) {
+                           FreeBrush(world[i]);
+                           world[i] = CreateBrush();
+                         }
+                         return kBatch;
+                       });
+}
+
+double animate(int n) {
+  MeshH source = boned_mesh();
+  std::vector<Ent> world = many(n, [&] { return CopyEntity(source); });
+  int round = 0;
+  std::vector<Ent> batch;
+  return best_of_three([&] { batch = pick_scattered(world, kBatch, 31 + round++); },
+                       [&] {
+                         for (const Ent& e : batch) Animate(e, 1);
+                         for (const Ent& e : batch) Animate(e, 0);
+                         return 2 * kBatch;
+                       });
+}
+
+double free_with_action(int n) {
+  return free_scattered(n, [] {
+    Ent e = CreatePivot();
+    ActionMoveBy(e, 1, 0, 0, 0.01f);
+    return e;
+  });
+}
+
+double entity_list_remove(int n) {
+  std::vector<Ent> world = many(n, [] { return Ent(CreatePivot()); });
+  int round = 0;
+  std::vector<Ent> batch;
+  std::vector<int> which;
+  return best_of_three(
+      [&] {
+        // The pivots taken out last round are freed and made again.
+        for (int i : which) {
+          FreeEntity(world[i]);
+          world[i] = CreatePivot();
+        }
+        which = pick_scattered(scattered(n, 9), kBatch, 37 + round++);
+      },
+      [&] {
+        for (int i : which) EntityListRemove(world[i], HandleRegistry::entity_list, nullptr);
+        return kBatch;
+      });
+}
+
+double entity_parent(int n) {
+  std::vector<Ent> world = many(n, [] { return Ent(CreatePivot()); });
+  int round = 0;
+  std::vector<Ent> batch, parents;
+  return best_of_three(
+      [&] {
+        batch = pick_scattered(world, kBatch, 41 + round);
+        parents = pick_scattered(world, kBatch, 43 + round++);
+      },
+      [&] {
+        for (int i = 0; i < kBatch; ++i)
+          if (batch[i] != parents[i]) EntityParent(batch[i], parents[i]);
+        for (const Ent& e : batch) EntityParent(e, nullptr);
+        return 2 * kBatch;
+      });
+}
+
+double free_copy_sharing_surface(int n) {
+  MeshH source = CreateCube();
+  return free_scattered(n, [&] { return CopyEntity(source); });
+}
+
+double create_pivot(int n) {
+  many(n, [] { return Ent(CreatePivot()); });
+  return best_of_three([] {},
+                       [] {
+                         for (int i = 0; i < kBatch; ++i) CreatePivot();
+                         return kBatch;
+                       });
+}
+
+double copy_cube(int n) {
+  MeshH source = CreateCube();
+  many(n, [&] { return CopyEntity(source); });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CopyEntity(source);
+                         return kBatch;
+                       });
+}
+
+double get_child(int n) {
+  Ent parent = CreatePivot();
+  for (int i = 0; i < n; ++i) CreatePivot(parent);
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 5), kBatch, 47 + round++); },
+                       [&] {
+                         for (int i : which) benchmark::DoNotOptimize(GetChild(parent, i + 1));
+                         return kBatch;
+                       });
+}
+
+double create_light_free(int n) {
+  // Lights beyond the eighth are refused; the others of the world are pivots.
+  many(n, [] { return Ent(CreatePivot()); });
+  return best_of_three([] {},
+                       [] {
+                         for (int i = 0; i < kBatch; ++i) FreeEntity(CreateLight());
+                         return kBatch;
+                       });
+}
+
+// The totals a program meets: 16,000 of them made, then all freed in scattered order; seconds each.
+double make_and_free(const std::function<Ent()>& make, const char* made_name, benchmark::State& state) {
+  const auto start = Clock::now();
+  std::vector<Ent> world = many(16000, make);
+  const double made = seconds_since(start);
+  const auto freeing = Clock::now();
+  for (int i : scattered(16000, 53)) FreeEntity(world[i]);
+  const double freed = seconds_since(freeing);
+  state.counters[made_name] = made;
+  state.counters["s_to_free"] = freed;
+  return made + freed;
+}
+
+double total_boned_copies(benchmark::State& state) {
+  MeshH source = boned_mesh();
+  return make_and_free([&] { return CopyEntity(source); }, "s_to_copy", state);
+}
+
+double total_texture_files(benchmark::State& state) {
+  const auto& files = texture_files();
+  const auto start = Clock::now();
+  std::vector<Tex> loaded;
+  for (int i = 0; i < 16000; ++i) loaded.push_back(LoadTexture(files[i]));
+  const double made = seconds_since(start);
+  const auto freeing = Clock::now();
+  for (int i : scattered(16000, 59)) FreeTexture(loaded[i]);
+  const double freed = seconds_since(freeing);
+  state.counters["s_to_load"] = made;
+  state.counters["s_to_free"] = freed;
+  return made + freed;
+}
+
+bool open_world(benchmark::State& state) {
+  static std::unique_ptr<platform::GLWindow> window = OpenBenchWindow(0);
+  if (!window) {
+    state.SkipWithError("no GL window");
+    return false;
+  }
+  window->MakeCurrent();
+  InitEngineModule();
+  TGlobal3D::InitGlobals();
+  return true;
+}
+
+void run_total(benchmark::State& state, double (*total)(benchmark::State&)) {
+  if (!open_world(state)) return;
+  for (auto _ : state) {
+    state.SetIterationTime(total(state));
+    ClearWorld(1, 1, 1);
+  }
+}
+
+void run_row(benchmark::State& state, Row row) {
+  if (!open_world(state)) return;
+  const int n = int(state.range(0));
+  double per_call = 0;
+  for (auto _ : state) {
+    per_call = row(n);
+    state.SetIterationTime(per_call);
+    ClearWorld(1, 1, 1);
+  }
+  state.counters["us_a_call"] = per_call * 1e6;
+}
+
+const bool registered = [] {
+  const std::pair<const char*, Row> rows[] = {
+      {"copy_boned_mesh", copy_boned_mesh},
+      {"free_boned_copy", free_boned_copy},
+      {"load_texture_new", load_texture_new},
+      {"load_texture_cached", load_texture_cached},
+      {"free_texture", free_texture},
+      {"free_mesh_a_child", free_mesh_with_children},
+      {"create_bone", create_bone},
+      {"free_bone", free_bone},
+      {"edit_shared_surface", edit_shared_surface},
+      {"free_pivot", free_pivot},
+      {"free_cube", free_cube},
+      {"free_camera", free_camera},
+      {"free_newest_camera", free_newest_camera},
+      {"free_terrain", free_terrain},
+      {"free_emitter", free_emitter},
+      {"entity_pick_mode", entity_pick_mode},
+      {"entity_type", entity_type},
+      {"free_typed_pickable", free_typed_pickable},
+      {"create_brush_after_free", create_brush_after_free},
+      {"animate", animate},
+      {"free_with_action", free_with_action},
+      {"entity_list_remove", entity_list_remove},
+      {"entity_parent", entity_parent},
+      {"free_copy_sharing_surface", free_copy_sharing_surface},
+      {"create_pivot", create_pivot},
+      {"copy_cube", copy_cube},
+      {"get_child", get_child},
+      {"create_free_light", create_light_free},
+  };
+  for (const auto& [name, row] : rows) {
+    auto* b = benchmark::RegisterBenchmark((std::string("growth/") + name).c_str(),
+                                           [row = row](benchmark::State& state) { run_row(state, row); });
+    for (int n : kSizes) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
+  }
+  benchmark::RegisterBenchmark("growth_total/boned_copies_16000",
+                               [](benchmark::State& state) { run_total(state, total_boned_copies); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("growth_total/texture_files_16000",
+                               [](benchmark::State& state) { run_total(state, total_texture_files); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseManualTime();
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace bench
