@@ -136,6 +136,11 @@ void TEntity::InitFields() {
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
                              &Entity::registry_place, self))
     CopyList_(Registry::entity_list);
+  // A copy of an animating mesh stands in the core's animated registry from the start.
+  if (Entity::animate_list.holds(instance) &&
+      !follow_wrapped_entity(Registry::animate_list, Registry::animate_list_id, Entity::animate_list,
+                             &Entity::animate_place, self))
+    CopyList_(Registry::animate_list);
   // The root is only looked at here, so no second owner of it is made.
   TEntity* const root = TGlobal3D::root_ent.get();
   if (!parent && root && root != this) root->follow_new_child(self);
