@@ -139,7 +139,7 @@ void Entity::FreeEntity() {
   entity_list.remove(this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
-    std::erase(Global::collision_lists[collision_type], this);
+    Global::collision_lists[collision_type].remove(this);
   // The pick registry, the pick results, shader bindings, shadows, stencils, post effects and the
   // camera in use hear of the free here and let go of this entity; the animated list still shows
   // whether it was there, which its mirror reads.
