@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -234,9 +235,31 @@ void release_chain(Action* action) {
   for (Action* a : take_chain(action)) Action::action_list.push_back(a);
 }
 
+// The live actions that work on or aim at each entity some action names, so that a free finds
+// where the first of them waits without walking the actions before it.
+std::unordered_map<const Entity*, std::unordered_set<Action*>>& naming_index() {
+  static std::unordered_map<const Entity*, std::unordered_set<Action*>> index;
+  return index;
+}
+
+void index_naming(const Entity* ent, Action* action, int by) {
+  if (!ent) return;
+  auto& index = naming_index();
+  if (by > 0) {
+    index[ent].insert(action);
+    return;
+  }
+  const auto at = index.find(ent);
+  if (at == index.end()) return;
+  at->second.erase(action);
+  if (at->second.empty()) index.erase(at);
+}
+
 void count_naming(Action* action, int by) {
   if (action->ent) action->ent->actions_naming += by;
   if (action->target) action->target->actions_naming += by;
+  index_naming(action->ent, action, by);
+  if (action->target != action->ent) index_naming(action->target, action, by);
 }
 
 void free_record(Action* action) {
@@ -362,7 +385,22 @@ void Action::EntityFreed(Entity* ent) {
   if (!ent || ent->actions_naming == 0) return;
   // The running list first, then the finished one; a finished action's chain joins the running
   // list, whose walk then goes on over it before the finished list's does.
+  // The walk of the running list starts at the first action that has one naming the entity in
+  // its chains, and the finished list's walk is skipped when none naming it has finished: the
+  // actions passed over hold nothing to free.
   std::size_t running = 0, finished = 0;
+  if (const auto at = naming_index().find(ent); at != naming_index().end()) {
+    running = action_list.size();
+    finished = finished_list.size();
+    for (const Action* a : at->second) {
+      const Action* root = a;
+      while (root->owner) root = root->owner;
+      if (root->finished)
+        finished = 0;
+      else
+        running = std::min(running, action_list.position_of(root));
+    }
+  }
   const auto nothing = [] {};
   free_actions_naming(action_list, running, ent, nothing);
   free_actions_naming(finished_list, finished, ent, [&] { free_actions_naming(action_list, running, ent, nothing); });
