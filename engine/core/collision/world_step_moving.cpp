@@ -137,8 +137,7 @@ void push_by_target(Entity* mover, Mesh* target, int response) {
     impact->ny = normal.y;
     impact->nz = normal.z;
     impact->time = CollisionHitTime();
-    impact->ent = target;
-    impact->surf = hit_surface_of(target);
+    name_hit(impact, target);
     impact->tri = CollisionHitTriangle();
     mover->new_x = end.x;
     mover->new_y = end.y;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/core/collision/world_step_impacts.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
@@ -156,10 +157,7 @@ void Entity::FreeEntity() {
   }
 }
 
-void Entity::ReleaseEntityStorage() {
-  for (CollisionImpact* impact : collisions) delete impact;
-  collisions.clear();
-}
+void Entity::ReleaseEntityStorage() { free_impacts(this); }
 
 void Entity::CopyPlacement(Entity* copy) const {
   copy->px = px;
