@@ -383,24 +383,24 @@ Action* Action::FirstAction(const std::vector<Action*>& list) { return list.empt
 
 void Action::EntityFreed(Entity* ent) {
   if (!ent || ent->actions_naming == 0) return;
-  // The running list first, then the finished one; a finished action's chain joins the running
-  // list, whose walk then goes on over it before the finished list's does.
-  // The walk of the running list starts at the first action that has one naming the entity in
-  // its chains, and the finished list's walk is skipped when none naming it has finished: the
-  // actions passed over hold nothing to free.
-  std::size_t running = 0, finished = 0;
+  // When every action naming the entity runs with no chain of its own, the walk below would free
+  // just those, in the running list's order, and pass over everything else: they go in that
+  // order at once.
   if (const auto at = naming_index().find(ent); at != naming_index().end()) {
-    running = action_list.size();
-    finished = finished_list.size();
-    for (const Action* a : at->second) {
-      const Action* root = a;
-      while (root->owner) root = root->owner;
-      if (root->finished)
-        finished = 0;
-      else
-        running = std::min(running, action_list.position_of(root));
+    std::vector<Action*> naming(at->second.begin(), at->second.end());
+    const bool alone = std::all_of(naming.begin(), naming.end(), [](const Action* a) {
+      return !a->owner && !a->finished && a->chain.empty() && action_list.holds(a);
+    });
+    if (alone) {
+      std::sort(naming.begin(), naming.end(),
+                [](const Action* a, const Action* b) { return a->running_place.index < b->running_place.index; });
+      for (Action* a : naming) free_naming(a);
+      return;
     }
   }
+  // The running list first, then the finished one; a finished action's chain joins the running
+  // list, whose walk then goes on over it before the finished list's does.
+  std::size_t running = 0, finished = 0;
   const auto nothing = [] {};
   free_actions_naming(action_list, running, ent, nothing);
   free_actions_naming(finished_list, finished, ent, [&] { free_actions_naming(action_list, running, ent, nothing); });

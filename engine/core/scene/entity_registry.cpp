@@ -52,15 +52,6 @@ bool PlacedRegistry<T>::holds(const T* e) const {
 }
 
 template <typename T>
-std::size_t PlacedRegistry<T>::position_of(const T* e) const {
-  if (!holds(e)) return size();
-  const RegistryPlace& p = e->*place_;
-  if (p.strayed) return size();
-  close_interior_holes();  // the holes left are all in front of the first entry
-  return p.index - head_;
-}
-
-template <typename T>
 void PlacedRegistry<T>::drop_front_if(const T* e) {
   if (empty() || front() != e) return;
   drop_at(head_);

@@ -47,8 +47,6 @@ class PlacedRegistry {
   void clear();
   // True when e, a live object, has an entry here.
   bool holds(const T* e) const;
-  // The index at which a reader finds e, a live object entered once; size() when it has no entry.
-  std::size_t position_of(const T* e) const;
   // Swaps the entries and the ids with them, so that the places stay true.
   void swap(PlacedRegistry& other);
 
