@@ -12,7 +12,6 @@
 #include "engine/core/collision/coltree.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/entity.h"
-#include "engine/core/special/terrain.h"
 
 using namespace colmath;
 
@@ -158,7 +157,7 @@ Transform scaled_transform(const Entity* target, float y_scale) {
 
 Region region_of(Entity* target, int method, float y_scale) {
   Region r;
-  if (dynamic_cast<Terrain*>(target)) {
+  if (target->kinds & Entity::kTerrainKind) {
     // Its tree is rebuilt around every sweep that tests it: it is tested as the loop tests it.
     r.kind = Kind::kAlways;
     r.box = Box::everywhere();
@@ -173,8 +172,7 @@ Region region_of(Entity* target, int method, float y_scale) {
       break;
     }
     case 2: {
-      auto* mesh = dynamic_cast<Mesh*>(target);
-      const ColTree* tree = mesh ? mesh->col_tree : nullptr;
+      const ColTree* tree = (target->kinds & Entity::kMeshKind) ? static_cast<Mesh*>(target)->col_tree : nullptr;
       if (!tree || !tree->root) return r;
       const float* rb = tree->root->box;
       if (!(rb[0] <= rb[3] && rb[1] <= rb[4] && rb[2] <= rb[5])) return r;  // no triangle to meet
@@ -243,30 +241,33 @@ class TargetGrid {
     boxes_.resize(n);
     kinds_.assign(n, Kind::kNever);
     stamps_.assign(n, 0);
-    std::vector<Region> regions(n);
     double extent = 0;
     std::size_t placed = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (shown[i] == Kind::kNever) continue;
-      regions[i] = region_of(targets[i], method, y_scale);
-      if (regions[i].kind != Kind::kPlaced) continue;
-      const Box& b = regions[i].box;
+      note(int(i), region_of(targets[i], method, y_scale));
+      if (kinds_[i] != Kind::kPlaced) continue;
+      const Box& b = boxes_[i];
       extent += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
       ++placed;
     }
-    cell_ = placed && extent > 0 ? float(extent / double(placed)) : 1.0f;
+    // Cells twice a target's usual size: a target takes one to eight of them, most a few.
+    cell_ = placed && extent > 0 ? float(2 * extent / double(placed)) : 1.0f;
     std::size_t buckets = 64;
     while (buckets < 4 * placed) buckets *= 2;
     heads_.assign(buckets, -1);
-    for (std::size_t i = 0; i < n; ++i)
-      if (shown[i] != Kind::kNever) place(int(i), regions[i]);
+    entries_.reserve(4 * placed);
+    for (std::size_t i = 0; i < n; ++i) insert(int(i));
   }
 
   float y_scale() const { return y_scale_; }
 
   // The target's region changed: its new box goes into the grid (its old entries lead to a box
   // check that its new box answers).
-  void Replace(int i, Entity* target) { place(i, region_of(target, method_, y_scale_)); }
+  void Replace(int i, Entity* target) {
+    note(i, region_of(target, method_, y_scale_));
+    insert(i);
+  }
 
   bool Candidates(const CollisionInfo& info, std::vector<int>& out) {
     const Line& line = info.line;
@@ -349,7 +350,8 @@ class TargetGrid {
     return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (heads_.size() - 1);
   }
 
-  void place(int i, const Region& r) {
+  // Keeps the target's region and what the sweeps' boxes must be widened by for it.
+  void note(int i, const Region& r) {
     const std::size_t k = std::size_t(i);
     boxes_[k] = r.box;
     kinds_[k] = r.kind;
@@ -358,11 +360,18 @@ class TargetGrid {
       for (int b = 0; b < 3; ++b) distortion_[a][b] = std::max(distortion_[a][b], r.distortion[a][b]);
     radius_factor_ = std::max(radius_factor_, r.radius_factor);
     condition_ = std::max(condition_, r.condition);
+  }
+
+  // Enters the target's box into the cells it covers, or among those every sweep tests.
+  void insert(int i) {
+    const std::size_t k = std::size_t(i);
+    if (kinds_[k] == Kind::kNever) return;
+    const Box& box = boxes_[k];
     long lo[3], hi[3];
     long cells = 1;
-    bool fits = r.kind == Kind::kPlaced;
+    bool fits = kinds_[k] == Kind::kPlaced;
     for (int a = 0; a < 3 && fits; ++a) {
-      fits = cell_of(r.box.lo[a], lo[a]) && cell_of(r.box.hi[a], hi[a]);
+      fits = cell_of(box.lo[a], lo[a]) && cell_of(box.hi[a], hi[a]);
       if (fits) cells *= hi[a] - lo[a] + 1;
       fits = fits && cells <= kMostCellsOfATarget;
     }
@@ -371,7 +380,7 @@ class TargetGrid {
       if (at == always_.end() || *at != i) always_.insert(at, i);
       return;
     }
-    magnitude_ = std::max(magnitude_, r.box.magnitude());
+    magnitude_ = std::max(magnitude_, box.magnitude());
     for (long x = lo[0]; x <= hi[0]; ++x)
       for (long y = lo[1]; y <= hi[1]; ++y)
         for (long z = lo[2]; z <= hi[2]; ++z) {
@@ -398,7 +407,8 @@ class TargetGrid {
   float magnitude_ = 0;
 };
 
-RuleTargets::RuleTargets(const EntityRegistry& targets, int method) : targets_(targets), method_(method) {}
+RuleTargets::RuleTargets(const EntityRegistry& targets, int method, std::size_t movers)
+    : targets_(targets), method_(method), movers_(movers) {}
 
 RuleTargets::~RuleTargets() = default;
 
@@ -413,8 +423,7 @@ TargetGrid* RuleTargets::grid_for(float y_scale) {
     shown[i] = Kind::kPlaced;
     // The loop brings a mesh target's tree up to date when it tests it, whatever the method;
     // a target the grid spares is brought up to date here instead.
-    if (!prepared_)
-      if (auto* mesh = dynamic_cast<Mesh*>(target)) mesh->TreeCheck();
+    if (!prepared_ && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
   }
   prepared_ = true;
   grids_.push_back(std::make_unique<TargetGrid>(targets_, shown, method_, y_scale));
@@ -422,7 +431,7 @@ TargetGrid* RuleTargets::grid_for(float y_scale) {
 }
 
 bool RuleTargets::Candidates(const CollisionInfo& info, std::vector<int>& out) {
-  if (!enabled || targets_.size() < kFewTargets) return false;
+  if (!enabled || targets_.size() < kFewTargets || movers_ < 2) return false;
   TargetGrid* grid = grid_for(info.y_scale);
   return grid && grid->Candidates(info, out);
 }

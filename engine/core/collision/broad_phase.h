@@ -3,6 +3,7 @@
 // order of the target list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -25,7 +26,9 @@ class TargetGrid;
 // the looser box its tree sorts triangles by.
 class RuleTargets {
  public:
-  RuleTargets(const EntityRegistry& targets, int method);
+  // movers: how many movers the rule has, of which one alone is swept faster through every target
+  // than the grid is built.
+  RuleTargets(const EntityRegistry& targets, int method, std::size_t movers);
   ~RuleTargets();
   RuleTargets(const RuleTargets&) = delete;
   RuleTargets& operator=(const RuleTargets&) = delete;
@@ -41,6 +44,7 @@ class RuleTargets {
 
   const EntityRegistry& targets_;
   int method_;
+  std::size_t movers_;
   bool prepared_ = false;
   std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each mover shape met, at most a few
   std::unordered_map<const Entity*, int> place_of_;  // built when a mover first moves a target

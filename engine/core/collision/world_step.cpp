@@ -126,7 +126,7 @@ void CollidePairs() {
     const CollisionPair& pair = *Global::collision_pairs[p];
     if (!pair_is_live(pair)) continue;
     const auto& movers = movers_of(pair);
-    broad_phase::RuleTargets broad(targets_of(pair), pair.col_method);
+    broad_phase::RuleTargets broad(targets_of(pair), pair.col_method, movers.size());
     for (std::size_t m = 0; m < movers.size(); ++m)
       if (!movers[m]->Hidden()) collide_mover(movers[m], pair, broad);
   }

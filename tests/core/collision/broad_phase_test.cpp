@@ -171,7 +171,7 @@ TEST_F(BroadPhase, HandsASweepOnlyTheTargetsNearIt) {
   }
   for (int method = 1; method <= 3; ++method) {
     SCOPED_TRACE(method);
-    broad_phase::RuleTargets targets(Global::collision_lists[2], method);
+    broad_phase::RuleTargets targets(Global::collision_lists[2], method, 2);
     const Vector to{4, 0.5f, 0}, from{-3, 0.5f, 0}, radii{1, 1, 1};
     CollisionInfo* info = NewCollisionInfo(&to, &from, &radii);
     std::vector<int> near;
