@@ -256,8 +256,23 @@ class TargetGrid {
     std::size_t buckets = 64;
     while (buckets < 4 * placed) buckets *= 2;
     heads_.assign(buckets, -1);
-    entries_.reserve(4 * placed);
-    for (std::size_t i = 0; i < n; ++i) insert(int(i));
+    // The boxes go into the cells' buckets side by side, each with a copy of its box, so that a
+    // sweep reads a bucket's boxes in one run of memory.
+    struct Pending {
+      std::size_t bucket;
+      std::uint64_t key;
+      int target;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(4 * placed);
+    for (std::size_t i = 0; i < n; ++i)
+      cover(int(i), [&](std::uint64_t key) { pending.push_back({bucket_of(key), key, int(i)}); });
+    starts_.assign(buckets + 1, 0);
+    for (const Pending& p : pending) ++starts_[p.bucket + 1];
+    for (std::size_t b = 0; b < buckets; ++b) starts_[b + 1] += starts_[b];
+    slots_.resize(pending.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const Pending& p : pending) slots_[next[p.bucket]++] = Slot{p.key, p.target, boxes_[std::size_t(p.target)]};
   }
 
   float y_scale() const { return y_scale_; }
@@ -265,8 +280,18 @@ class TargetGrid {
   // The target's region changed: its new box goes into the grid (its old entries lead to a box
   // check that its new box answers).
   void Replace(int i, Entity* target) {
+    // The copies of the old box are emptied; the new box goes to the buckets' later entries.
+    cover(i, [&](std::uint64_t key) {
+      const std::size_t b = bucket_of(key);
+      for (std::uint32_t at = starts_[b]; at < starts_[b + 1]; ++at)
+        if (slots_[at].target == i) slots_[at].box = Box{};
+    });
     note(i, region_of(target, method_, y_scale_));
-    insert(i);
+    cover(i, [&](std::uint64_t key) {
+      int& head = heads_[bucket_of(key)];
+      entries_.push_back(Entry{key, i, head});
+      head = int(entries_.size() - 1);
+    });
   }
 
   bool Candidates(const CollisionInfo& info, std::vector<int>& out) {
@@ -311,10 +336,14 @@ class TargetGrid {
       for (long y = lo[1]; y <= hi[1]; ++y)
         for (long z = lo[2]; z <= hi[2]; ++z) {
           const std::uint64_t key = key_of(x, y, z);
-          for (int e = heads_[bucket_of(key)]; e >= 0; e = entries_[std::size_t(e)].next) {
+          const std::size_t b = bucket_of(key);
+          for (std::uint32_t at = starts_[b]; at < starts_[b + 1]; ++at) {
+            const Slot& slot = slots_[at];
+            if (slot.key == key && overlap(slot.box, q)) take(slot.target, q, out);
+          }
+          for (int e = heads_[b]; e >= 0; e = entries_[std::size_t(e)].next) {
             const Entry& entry = entries_[std::size_t(e)];
-            if (entry.key != key) continue;
-            take(entry.target, q, out);
+            if (entry.key == key) take(entry.target, q, out);
           }
         }
     for (int i : always_) take(i, q, out);
@@ -323,6 +352,11 @@ class TargetGrid {
   }
 
  private:
+  struct Slot {
+    std::uint64_t key;
+    int target;
+    Box box;
+  };
   struct Entry {
     std::uint64_t key;
     int target;
@@ -362,8 +396,10 @@ class TargetGrid {
     condition_ = std::max(condition_, r.condition);
   }
 
-  // Enters the target's box into the cells it covers, or among those every sweep tests.
-  void insert(int i) {
+  // Hands each cell the target's box covers to use, or puts the target among those every sweep
+  // tests when its box has no usable cells or too many.
+  template <typename Use>
+  void cover(int i, Use&& use) {
     const std::size_t k = std::size_t(i);
     if (kinds_[k] == Kind::kNever) return;
     const Box& box = boxes_[k];
@@ -383,12 +419,7 @@ class TargetGrid {
     magnitude_ = std::max(magnitude_, box.magnitude());
     for (long x = lo[0]; x <= hi[0]; ++x)
       for (long y = lo[1]; y <= hi[1]; ++y)
-        for (long z = lo[2]; z <= hi[2]; ++z) {
-          const std::uint64_t key = key_of(x, y, z);
-          int& head = heads_[bucket_of(key)];
-          entries_.push_back(Entry{key, i, head});
-          head = int(entries_.size() - 1);
-        }
+        for (long z = lo[2]; z <= hi[2]; ++z) use(key_of(x, y, z));
   }
 
   float y_scale_;
@@ -398,7 +429,9 @@ class TargetGrid {
   std::vector<Kind> kinds_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
-  std::vector<int> heads_;
+  std::vector<std::uint32_t> starts_;  // bucket b's boxes are slots_[starts_[b], starts_[b + 1])
+  std::vector<Slot> slots_;
+  std::vector<int> heads_;  // the boxes of targets moved since, chained from each bucket
   std::vector<Entry> entries_;
   std::vector<int> always_;  // in list order
   M3 distortion_ = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
