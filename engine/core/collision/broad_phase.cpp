@@ -232,10 +232,15 @@ Region region_of(Entity* target, int method, float y_scale) {
 
 }  // namespace
 
-// The targets' regions for one vertical scale of the movers, in a hashed grid of cubic cells.
+// The targets' regions for one vertical scale of the movers, in a grid of cubic cells over the
+// targets' extent: each cell's boxes lie side by side, in cell order (z fastest), with copies of
+// the boxes, so that a sweep reads a row of cells in one run of memory. A target that moves later
+// has the copies of its old box emptied and its new box chained from a hash of the cells.
 class TargetGrid {
  public:
-  TargetGrid(const EntityRegistry& targets, const std::vector<Kind>& shown, int method, float y_scale)
+  // With prepare_trees, brings the tree of every visible mesh target up to date first, as the
+  // walk of every target would when it tests one, whatever the method.
+  TargetGrid(const EntityRegistry& targets, int method, float y_scale, bool prepare_trees)
       : y_scale_(y_scale), method_(method) {
     const std::size_t n = targets.size();
     boxes_.resize(n);
@@ -243,51 +248,83 @@ class TargetGrid {
     stamps_.assign(n, 0);
     double extent = 0;
     std::size_t placed = 0;
+    Box all;
     for (std::size_t i = 0; i < n; ++i) {
-      if (shown[i] == Kind::kNever) continue;
-      note(int(i), region_of(targets[i], method, y_scale));
+      Entity* target = targets[i];
+      if (target->Hidden()) continue;
+      if (prepare_trees && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
+      note(int(i), region_of(target, method, y_scale));
       if (kinds_[i] != Kind::kPlaced) continue;
       const Box& b = boxes_[i];
       extent += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
       ++placed;
     }
-    // Cells twice a target's usual size: a target takes one to eight of them, most a few.
+    // Cells twice a target's usual size, a target taking one to eight of them, unless the
+    // targets lie so far apart that the cells would outnumber them many times: then larger ones.
+    // A target beyond the cells' range is left out of the extent (every sweep tests it).
     cell_ = placed && extent > 0 ? float(2 * extent / double(placed)) : 1.0f;
-    std::size_t buckets = 64;
-    while (buckets < 4 * placed) buckets *= 2;
-    heads_.assign(buckets, -1);
-    // The boxes go into the cells' buckets side by side, each with a copy of its box, so that a
-    // sweep reads a bucket's boxes in one run of memory.
+    for (std::size_t i = 0; i < n; ++i) {
+      const Box& b = boxes_[i];
+      long unused;
+      bool in_range = kinds_[i] == Kind::kPlaced;
+      for (int a = 0; a < 3 && in_range; ++a) in_range = cell_of(b.lo[a], unused) && cell_of(b.hi[a], unused);
+      if (!in_range) continue;
+      for (int a = 0; a < 3; ++a) {
+        all.lo[a] = std::min(all.lo[a], b.lo[a]);
+        all.hi[a] = std::max(all.hi[a], b.hi[a]);
+      }
+    }
+    if (all.finite()) {
+      const double budget = 8.0 * double(placed) + 64;
+      for (;;) {
+        double cells = 1;
+        for (int a = 0; a < 3; ++a) cells *= std::floor(double(all.hi[a]) / cell_) - std::floor(double(all.lo[a]) / cell_) + 1;
+        if (cells <= budget || !std::isfinite(cells)) break;
+        cell_ *= 2;
+      }
+      for (int a = 0; a < 3; ++a) {
+        if (!cell_of(all.lo[a], first_[a]) || !cell_of(all.hi[a], last_[a])) first_[a] = 0, last_[a] = -1;
+        span_[a] = std::max(0L, last_[a] - first_[a] + 1);
+      }
+    }
+    const std::size_t cells = std::size_t(span_[0]) * std::size_t(span_[1]) * std::size_t(span_[2]);
     struct Pending {
-      std::size_t bucket;
-      std::uint64_t key;
+      std::size_t cell;
       int target;
     };
     std::vector<Pending> pending;
     pending.reserve(4 * placed);
     for (std::size_t i = 0; i < n; ++i)
-      cover(int(i), [&](std::uint64_t key) { pending.push_back({bucket_of(key), key, int(i)}); });
-    starts_.assign(buckets + 1, 0);
-    for (const Pending& p : pending) ++starts_[p.bucket + 1];
-    for (std::size_t b = 0; b < buckets; ++b) starts_[b + 1] += starts_[b];
+      cover(int(i), [&](long x, long y, long z) {
+        if (const std::size_t c = cell_index(x, y, z); c < cells)
+          pending.push_back({c, int(i)});
+        else if (always_.empty() || always_.back() != int(i))
+          always_.push_back(int(i));  // the grid's extent could not be divided: tested by every sweep
+      });
+    starts_.assign(cells + 1, 0);
+    for (const Pending& p : pending) ++starts_[p.cell + 1];
+    for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
     slots_.resize(pending.size());
     std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-    for (const Pending& p : pending) slots_[next[p.bucket]++] = Slot{p.key, p.target, boxes_[std::size_t(p.target)]};
+    for (const Pending& p : pending) slots_[next[p.cell]++] = Slot{p.target, boxes_[std::size_t(p.target)]};
+    std::size_t buckets = 64;
+    while (buckets < placed) buckets *= 2;
+    heads_.assign(buckets, -1);
   }
 
   float y_scale() const { return y_scale_; }
 
-  // The target's region changed: its new box goes into the grid (its old entries lead to a box
-  // check that its new box answers).
+  // The target's region changed.
   void Replace(int i, Entity* target) {
-    // The copies of the old box are emptied; the new box goes to the buckets' later entries.
-    cover(i, [&](std::uint64_t key) {
-      const std::size_t b = bucket_of(key);
-      for (std::uint32_t at = starts_[b]; at < starts_[b + 1]; ++at)
+    cover(i, [&](long x, long y, long z) {
+      const std::size_t c = cell_index(x, y, z);
+      if (c >= starts_.size() - 1) return;
+      for (std::uint32_t at = starts_[c]; at < starts_[c + 1]; ++at)
         if (slots_[at].target == i) slots_[at].box = Box{};
     });
     note(i, region_of(target, method_, y_scale_));
-    cover(i, [&](std::uint64_t key) {
+    cover(i, [&](long x, long y, long z) {
+      const std::uint64_t key = key_of(x, y, z);
       int& head = heads_[bucket_of(key)];
       entries_.push_back(Entry{key, i, head});
       head = int(entries_.size() - 1);
@@ -332,20 +369,31 @@ class TargetGrid {
     }
     ++stamp_;
     out.clear();
-    for (long x = lo[0]; x <= hi[0]; ++x)
-      for (long y = lo[1]; y <= hi[1]; ++y)
-        for (long z = lo[2]; z <= hi[2]; ++z) {
-          const std::uint64_t key = key_of(x, y, z);
-          const std::size_t b = bucket_of(key);
-          for (std::uint32_t at = starts_[b]; at < starts_[b + 1]; ++at) {
-            const Slot& slot = slots_[at];
-            if (slot.key == key && overlap(slot.box, q)) take(slot.target, q, out);
-          }
-          for (int e = heads_[b]; e >= 0; e = entries_[std::size_t(e)].next) {
-            const Entry& entry = entries_[std::size_t(e)];
-            if (entry.key == key) take(entry.target, q, out);
-          }
+    // The rows of the grid's own cells the box covers.
+    long from[3], to[3];
+    bool inside = true;
+    for (int a = 0; a < 3; ++a) {
+      from[a] = std::max(lo[a], first_[a]);
+      to[a] = std::min(hi[a], last_[a]);
+      inside = inside && from[a] <= to[a];
+    }
+    if (inside)
+      for (long x = from[0]; x <= to[0]; ++x)
+        for (long y = from[1]; y <= to[1]; ++y) {
+          const std::uint32_t end = starts_[cell_index(x, y, to[2]) + 1];
+          for (std::uint32_t at = starts_[cell_index(x, y, from[2])]; at < end; ++at)
+            if (overlap(slots_[at].box, q)) take(slots_[at].target, q, out);
         }
+    if (!entries_.empty())
+      for (long x = lo[0]; x <= hi[0]; ++x)
+        for (long y = lo[1]; y <= hi[1]; ++y)
+          for (long z = lo[2]; z <= hi[2]; ++z) {
+            const std::uint64_t key = key_of(x, y, z);
+            for (int e = heads_[bucket_of(key)]; e >= 0; e = entries_[std::size_t(e)].next) {
+              const Entry& entry = entries_[std::size_t(e)];
+              if (entry.key == key) take(entry.target, q, out);
+            }
+          }
     for (int i : always_) take(i, q, out);
     std::sort(out.begin(), out.end());
     return true;
@@ -353,7 +401,6 @@ class TargetGrid {
 
  private:
   struct Slot {
-    std::uint64_t key;
     int target;
     Box box;
   };
@@ -375,6 +422,13 @@ class TargetGrid {
     if (!(std::fabs(c) < kCellRange)) return false;
     cell = long(c);
     return true;
+  }
+  // The place of a cell of the grid's extent in cell order; past the end for any other cell.
+  std::size_t cell_index(long x, long y, long z) const {
+    const long c[3] = {x - first_[0], y - first_[1], z - first_[2]};
+    for (int a = 0; a < 3; ++a)
+      if (c[a] < 0 || c[a] >= span_[a]) return std::numeric_limits<std::size_t>::max();
+    return (std::size_t(c[0]) * std::size_t(span_[1]) + std::size_t(c[1])) * std::size_t(span_[2]) + std::size_t(c[2]);
   }
   static std::uint64_t key_of(long x, long y, long z) {
     const auto part = [](long v) { return std::uint64_t(v + (1 << 20)) & 0x1FFFFF; };
@@ -419,19 +473,20 @@ class TargetGrid {
     magnitude_ = std::max(magnitude_, box.magnitude());
     for (long x = lo[0]; x <= hi[0]; ++x)
       for (long y = lo[1]; y <= hi[1]; ++y)
-        for (long z = lo[2]; z <= hi[2]; ++z) use(key_of(x, y, z));
+        for (long z = lo[2]; z <= hi[2]; ++z) use(x, y, z);
   }
 
   float y_scale_;
   int method_;
   float cell_ = 1;
+  long first_[3] = {0, 0, 0}, last_[3] = {-1, -1, -1}, span_[3] = {0, 0, 0};  // the grid's cells
   std::vector<Box> boxes_;
   std::vector<Kind> kinds_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
-  std::vector<std::uint32_t> starts_;  // bucket b's boxes are slots_[starts_[b], starts_[b + 1])
+  std::vector<std::uint32_t> starts_;  // cell c's boxes are slots_[starts_[c], starts_[c + 1])
   std::vector<Slot> slots_;
-  std::vector<int> heads_;  // the boxes of targets moved since, chained from each bucket
+  std::vector<int> heads_;  // the boxes of targets moved since, chained from a hash of the cells
   std::vector<Entry> entries_;
   std::vector<int> always_;  // in list order
   M3 distortion_ = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -449,17 +504,7 @@ TargetGrid* RuleTargets::grid_for(float y_scale) {
   for (const auto& g : grids_)
     if (g->y_scale() == y_scale) return g.get();
   if (grids_.size() >= kMostShapes) return nullptr;
-  std::vector<Kind> shown(targets_.size(), Kind::kNever);
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    Entity* target = targets_[i];
-    if (target->Hidden()) continue;
-    shown[i] = Kind::kPlaced;
-    // The loop brings a mesh target's tree up to date when it tests it, whatever the method;
-    // a target the grid spares is brought up to date here instead.
-    if (!prepared_ && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
-  }
-  prepared_ = true;
-  grids_.push_back(std::make_unique<TargetGrid>(targets_, shown, method_, y_scale));
+  grids_.push_back(std::make_unique<TargetGrid>(targets_, method_, y_scale, grids_.empty()));
   return grids_.back().get();
 }
 

@@ -45,7 +45,6 @@ class RuleTargets {
   const EntityRegistry& targets_;
   int method_;
   std::size_t movers_;
-  bool prepared_ = false;
   std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each mover shape met, at most a few
   std::unordered_map<const Entity*, int> place_of_;  // built when a mover first moves a target
 };

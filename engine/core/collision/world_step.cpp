@@ -56,7 +56,8 @@ Entity* nearest_target(Entity* mover, const EntityRegistry& targets, broad_phase
   Transform tform;
   for (std::size_t n = 0; n < count; ++n) {
     Entity* target = targets[narrowed ? std::size_t(near[n]) : n];
-    if (target == mover || target->Hidden()) continue;
+    // The broad phase names no hidden target.
+    if (target == mover || (!narrowed && target->Hidden())) continue;
     const ColTree* tree = PrepareTarget(target, info, method, target->dynamic == 1, tform);
     if (info->HitTest(hit, tform, tree, method)) hit_ent = target;
   }
@@ -88,11 +89,14 @@ const ColTree* PrepareTarget(Entity* target, CollisionInfo* info, int method, bo
   if (method != 2)
     info->SetTarget(target->radius_x, target->box_x, target->box_y, target->box_z, target->box_x + target->box_w,
                     target->box_y + target->box_h, target->box_z + target->box_d);
-  if (auto* mesh = dynamic_cast<Mesh*>(target)) {
+  // Told by the kind marks every mesh and terrain carries from its constructor.
+  if (target->kinds & Entity::kMeshKind) {
+    auto* mesh = static_cast<Mesh*>(target);
     mesh->TreeCheck();
     return mesh->col_tree;
   }
-  if (auto* terrain = dynamic_cast<Terrain*>(target)) {
+  if (target->kinds & Entity::kTerrainKind) {
+    auto* terrain = static_cast<Terrain*>(target);
     terrain->TreeCheck(info);
     return terrain->col_tree;
   }

@@ -59,6 +59,10 @@ class Scene {
         keep(carried);
       }
     }
+    // One target far beyond the others, which the grid's cells cannot reach.
+    Entity* far = make_target(1);
+    far->PositionEntity(3e30f, 0, 0, 1);
+    far->EntityType(2, 0);
     Global::Collisions(3, 3, method, response);
     Global::Collisions(1, 2, method, response);
     Global::Collisions(1, 3, method, response);
