@@ -83,6 +83,7 @@ void record_impact(Entity* mover, Entity* hit) {
 
 void free_impacts(Entity* ent) {
   ent->no_collisions = 0;
+  if (ent->collisions.empty()) return;  // an entity without records is no holder
   for (CollisionImpact* impact : ent->collisions) {
     count_name(impact->ent, -1);
     count_name(impact->surf, -1);
