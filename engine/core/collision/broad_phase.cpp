@@ -367,7 +367,10 @@ class TargetGrid {
       cells *= hi[a] - lo[a] + 1;
       if (cells > 64 + 2 * long(boxes_.size())) return false;  // the walk of them all is cheaper
     }
-    ++stamp_;
+    if (++stamp_ == 0) {  // a wrapped stamp would match the marks of long ago
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 1;
+    }
     out.clear();
     // The rows of the grid's own cells the box covers.
     long from[3], to[3];
