@@ -13,7 +13,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/projection.h"
 
-std::vector<Entity*> Pick::pick_list;
+EntityRegistry Pick::pick_list{&Entity::pick_place};
 
 float Pick::picked_x = 0, Pick::picked_y = 0, Pick::picked_z = 0;
 float Pick::picked_nx = 0, Pick::picked_ny = 0, Pick::picked_nz = 0;
@@ -137,7 +137,7 @@ int Pick::EntityVisible(Entity* src, Entity* dest) {
 }
 
 void Pick::EntityFreed(Entity* ent) {
-  if (ent->pick_mode != 0) std::erase(pick_list, ent);
+  if (ent->pick_mode != 0) pick_list.remove(ent);
   if (picked_ent == ent) picked_ent = nullptr;
 }
 

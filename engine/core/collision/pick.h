@@ -2,7 +2,7 @@
 // static accessors) and the pick operations, which sweep a line through the pickable entities.
 #pragma once
 
-#include <vector>
+#include "engine/core/scene/entity_registry.h"
 
 class Camera;
 class Entity;
@@ -11,7 +11,7 @@ class Surface;
 class Pick {
  public:
   // Entities whose pick_mode is not 0.
-  static std::vector<Entity*> pick_list;
+  static EntityRegistry pick_list;
 
   // The last successful pick (a pick that misses clears picked_ent and sets picked_time to 1).
   static float picked_x, picked_y, picked_z;

@@ -2,6 +2,7 @@
 // its targets), colliding one entity with one other at once, and the step's side operations.
 #include <vector>
 
+#include "engine/core/collision/broad_phase.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/world_step_impacts.h"
@@ -15,8 +16,8 @@ int skip_collision_update = 0;
 
 namespace {
 
-const std::vector<Entity*>& movers_of(const CollisionPair& pair) { return Global::collision_lists[pair.src_type]; }
-const std::vector<Entity*>& targets_of(const CollisionPair& pair) { return Global::collision_lists[pair.des_type]; }
+const EntityRegistry& movers_of(const CollisionPair& pair) { return Global::collision_lists[pair.src_type]; }
+const EntityRegistry& targets_of(const CollisionPair& pair) { return Global::collision_lists[pair.des_type]; }
 
 bool pair_is_live(const CollisionPair& pair) { return !movers_of(pair).empty() && !targets_of(pair).empty(); }
 
@@ -43,28 +44,34 @@ int finish_move(Entity* ent, CollisionInfo* info) {
   return collided;
 }
 
-// One repetition's target walk: the nearest visible target that is not the mover, or null.
-Entity* nearest_target(Entity* mover, const std::vector<Entity*>& targets, CollisionInfo* info, Collision* hit,
-                       int method) {
+// One repetition's target walk: the nearest visible target that is not the mover, or null. The
+// broad phase names the targets the sweep can reach, in list order; a hit by any other is
+// impossible, so the walk of those alone finds what the walk of them all would.
+Entity* nearest_target(Entity* mover, const EntityRegistry& targets, broad_phase::RuleTargets& broad,
+                       CollisionInfo* info, Collision* hit, int method) {
+  static std::vector<int> near;
+  const bool narrowed = broad.Candidates(*info, near);
+  const std::size_t count = narrowed ? near.size() : targets.size();
   Entity* hit_ent = nullptr;
   Transform tform;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    Entity* target = targets[i];
-    if (target == mover || target->Hidden()) continue;
+  for (std::size_t n = 0; n < count; ++n) {
+    Entity* target = targets[narrowed ? std::size_t(near[n]) : n];
+    // The broad phase names no hidden target.
+    if (target == mover || (!narrowed && target->Hidden())) continue;
     const ColTree* tree = PrepareTarget(target, info, method, target->dynamic == 1, tform);
     if (info->HitTest(hit, tform, tree, method)) hit_ent = target;
   }
   return hit_ent;
 }
 
-void collide_mover(Entity* mover, const CollisionPair& pair) {
+void collide_mover(Entity* mover, const CollisionPair& pair, broad_phase::RuleTargets& broad) {
   CollisionInfo* info = new_move(mover);
   Collision* hit = nullptr;
   for (;;) {
     hit = NewCollision();
     const auto& targets = targets_of(pair);
     if (targets.empty()) break;
-    Entity* hit_ent = nearest_target(mover, targets, info, hit, pair.col_method);
+    Entity* hit_ent = nearest_target(mover, targets, broad, info, hit, pair.col_method);
     if (!hit_ent) break;
     const int goes_on = info->Respond(hit, pair.response);
     record_impact(mover, hit_ent);
@@ -72,7 +79,7 @@ void collide_mover(Entity* mover, const CollisionPair& pair) {
     FreeCollision(hit);
   }
   FreeCollision(hit);
-  finish_move(mover, info);
+  if (finish_move(mover, info)) broad.Moved(mover);
 }
 
 }  // namespace
@@ -82,11 +89,14 @@ const ColTree* PrepareTarget(Entity* target, CollisionInfo* info, int method, bo
   if (method != 2)
     info->SetTarget(target->radius_x, target->box_x, target->box_y, target->box_z, target->box_x + target->box_w,
                     target->box_y + target->box_h, target->box_z + target->box_d);
-  if (auto* mesh = dynamic_cast<Mesh*>(target)) {
+  // Told by the kind marks every mesh and terrain carries from its constructor.
+  if (target->kinds & Entity::kMeshKind) {
+    auto* mesh = static_cast<Mesh*>(target);
     mesh->TreeCheck();
     return mesh->col_tree;
   }
-  if (auto* terrain = dynamic_cast<Terrain*>(target)) {
+  if (target->kinds & Entity::kTerrainKind) {
+    auto* terrain = static_cast<Terrain*>(target);
     terrain->TreeCheck(info);
     return terrain->col_tree;
   }
@@ -120,8 +130,9 @@ void CollidePairs() {
     const CollisionPair& pair = *Global::collision_pairs[p];
     if (!pair_is_live(pair)) continue;
     const auto& movers = movers_of(pair);
+    broad_phase::RuleTargets broad(targets_of(pair), pair.col_method, movers.size());
     for (std::size_t m = 0; m < movers.size(); ++m)
-      if (!movers[m]->Hidden()) collide_mover(movers[m], pair);
+      if (!movers[m]->Hidden()) collide_mover(movers[m], pair, broad);
   }
 }
 

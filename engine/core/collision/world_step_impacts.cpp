@@ -2,6 +2,7 @@
 #include "engine/core/collision/world_step_impacts.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,7 +24,35 @@ std::vector<Entity*>& collided_since_update() {
   return list;
 }
 
+// How many impacts name each entity or surface, by address: a free of one that none names has
+// no impact to look through.
+std::unordered_map<const void*, int>& named() {
+  static std::unordered_map<const void*, int> counts;
+  return counts;
+}
+
+void count_name(const void* object, int by) {
+  if (!object) return;
+  auto& counts = named();
+  if (by > 0) {
+    counts[object] += by;
+    return;
+  }
+  const auto at = counts.find(object);
+  if (at != counts.end() && (at->second += by) <= 0) counts.erase(at);
+}
+
+// Forgets the count of a freed object; false when no impact named it.
+bool forget_name(const void* object) { return named().erase(object) != 0; }
+
 }  // namespace
+
+void name_hit(CollisionImpact* impact, Entity* hit) {
+  impact->ent = hit;
+  impact->surf = hit_surface_of(hit);
+  count_name(impact->ent, 1);
+  count_name(impact->surf, 1);
+}
 
 CollisionImpact* add_impact(Entity* mover) {
   auto* impact = new CollisionImpact{};
@@ -48,14 +77,18 @@ void record_impact(Entity* mover, Entity* hit) {
   impact->nz = CollisionNormalZ();
   // The time of the hit along the sweep that met it, as a pick reports it.
   impact->time = CollisionHitTime();
-  impact->ent = hit;
-  impact->surf = hit_surface_of(hit);
+  name_hit(impact, hit);
   impact->tri = CollisionHitTriangle();
 }
 
 void free_impacts(Entity* ent) {
   ent->no_collisions = 0;
-  for (CollisionImpact* impact : ent->collisions) delete impact;
+  if (ent->collisions.empty()) return;  // an entity without records is no holder
+  for (CollisionImpact* impact : ent->collisions) {
+    count_name(impact->ent, -1);
+    count_name(impact->surf, -1);
+    delete impact;
+  }
   ent->collisions.clear();
   holders().erase(ent);
 }
@@ -72,12 +105,14 @@ void impacts_before_collide_with(Entity* ent) {
 void impacts_entity_freed(Entity* ent) {
   holders().erase(ent);
   std::erase(collided_since_update(), ent);
+  if (!forget_name(ent)) return;
   for (Entity* holder : holders())
     for (CollisionImpact* impact : holder->collisions)
       if (impact->ent == ent) impact->ent = nullptr;
 }
 
 void impacts_surface_freed(Surface* surf) {
+  if (!forget_name(surf)) return;
   for (Entity* holder : holders())
     for (CollisionImpact* impact : holder->collisions)
       if (impact->surf == surf) impact->surf = nullptr;

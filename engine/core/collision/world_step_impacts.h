@@ -7,6 +7,8 @@ class Entity;
 
 // A new zero-filled impact appended to the mover's records.
 CollisionImpact* add_impact(Entity* mover);
+// Names hit, and its surface the sweep's last triangle hit lies in, as what the impact met.
+void name_hit(CollisionImpact* impact, Entity* hit);
 // An impact of mover against hit from the sweep's last contact point, normal, time, surface and
 // triangle.
 void record_impact(Entity* mover, Entity* hit);

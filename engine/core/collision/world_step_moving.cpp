@@ -137,8 +137,7 @@ void push_by_target(Entity* mover, Mesh* target, int response) {
     impact->ny = normal.y;
     impact->nz = normal.z;
     impact->time = CollisionHitTime();
-    impact->ent = target;
-    impact->surf = hit_surface_of(target);
+    name_hit(impact, target);
     impact->tri = CollisionHitTriangle();
     mover->new_x = end.x;
     mover->new_y = end.y;
@@ -182,15 +181,20 @@ void CollideMovingTargets() {
     const auto& movers = Global::collision_lists[pair.src_type];
     const auto& targets = Global::collision_lists[pair.des_type];
     if (movers.empty() || targets.empty()) continue;
+    // The visible moving meshes among the targets, in list order: only a mesh has a tree in its
+    // own space, any other moving target is not hit, and no push changes which they are.
+    std::vector<Mesh*> pushing;
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+      Entity* target = targets[t];
+      if (target->dynamic != 1 || target->Hidden()) continue;
+      if (auto* mesh = dynamic_cast<Mesh*>(target)) pushing.push_back(mesh);
+    }
+    if (pushing.empty()) continue;
     for (std::size_t m = 0; m < movers.size(); ++m) {
       Entity* mover = movers[m];
       if (mover->Hidden()) continue;
-      for (std::size_t t = 0; t < targets.size(); ++t) {
-        Entity* target = targets[t];
-        if (target->dynamic != 1 || target->Hidden() || target == mover) continue;
-        // Only a mesh has a tree in its own space; any other moving target is not hit.
-        if (auto* mesh = dynamic_cast<Mesh*>(target)) push_by_target(mover, mesh, pair.response);
-      }
+      for (Mesh* target : pushing)
+        if (target != mover) push_by_target(mover, target, pair.response);
     }
   }
   reset_pivots();

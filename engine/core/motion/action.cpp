@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -234,9 +235,31 @@ void release_chain(Action* action) {
   for (Action* a : take_chain(action)) Action::action_list.push_back(a);
 }
 
+// The live actions that work on or aim at each entity some action names, so that a free finds
+// where the first of them waits without walking the actions before it.
+std::unordered_map<const Entity*, std::unordered_set<Action*>>& naming_index() {
+  static std::unordered_map<const Entity*, std::unordered_set<Action*>> index;
+  return index;
+}
+
+void index_naming(const Entity* ent, Action* action, int by) {
+  if (!ent) return;
+  auto& index = naming_index();
+  if (by > 0) {
+    index[ent].insert(action);
+    return;
+  }
+  const auto at = index.find(ent);
+  if (at == index.end()) return;
+  at->second.erase(action);
+  if (at->second.empty()) index.erase(at);
+}
+
 void count_naming(Action* action, int by) {
   if (action->ent) action->ent->actions_naming += by;
   if (action->target) action->target->actions_naming += by;
+  index_naming(action->ent, action, by);
+  if (action->target != action->ent) index_naming(action->target, action, by);
 }
 
 void free_record(Action* action) {
@@ -360,6 +383,21 @@ Action* Action::FirstAction(const std::vector<Action*>& list) { return list.empt
 
 void Action::EntityFreed(Entity* ent) {
   if (!ent || ent->actions_naming == 0) return;
+  // When every action naming the entity runs with no chain of its own, the walk below would free
+  // just those, in the running list's order, and pass over everything else: they go in that
+  // order at once.
+  if (const auto at = naming_index().find(ent); at != naming_index().end()) {
+    std::vector<Action*> naming(at->second.begin(), at->second.end());
+    const bool alone = std::all_of(naming.begin(), naming.end(), [](const Action* a) {
+      return !a->owner && !a->finished && a->chain.empty() && action_list.holds(a);
+    });
+    if (alone) {
+      std::sort(naming.begin(), naming.end(),
+                [](const Action* a, const Action* b) { return a->running_place.index < b->running_place.index; });
+      for (Action* a : naming) free_naming(a);
+      return;
+    }
+  }
   // The running list first, then the finished one; a finished action's chain joins the running
   // list, whose walk then goes on over it before the finished list's does.
   std::size_t running = 0, finished = 0;

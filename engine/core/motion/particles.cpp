@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/render/sprite.h"
@@ -18,6 +19,13 @@ ParticleEmitter::RandomSource ParticleEmitter::random_source = &ParticleEmitter:
 namespace {
 
 unsigned long random_state = 1;
+
+// Every entity that has been made an emitter's template and not freed since: the free of any
+// other entity has no emitter to look through.
+std::unordered_set<const Entity*>& templates() {
+  static std::unordered_set<const Entity*> set;
+  return set;
+}
 
 // The single-precision 1/32767 the direction draws are scaled by.
 constexpr float kRandScale = 1.0f / 32767.0f;
@@ -41,6 +49,7 @@ void ParticleEmitter::SeedDefaultRandom(unsigned int seed) { random_state = seed
 ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* particle, Entity* parent_ent) {
   auto* emitter = new ParticleEmitter;
   emitter->particle = particle;
+  if (particle) templates().insert(particle);
   Register(emitter, parent_ent ? parent_ent : Global::root_ent, "Emitter");
   emitter_list.push_back(emitter);
   return emitter;
@@ -117,6 +126,7 @@ Entity* ParticleEmitter::CopyEntity(Entity* parent_ent) {
   // emits from where it stands rather than from the parent's origin.
   CopyEntityPart(copy, parent_ent ? parent_ent : Global::root_ent);
   copy->particle = particle;
+  if (particle) templates().insert(particle);
   copy->rate_interval = rate_interval;
   copy->life_delay = life_delay;
   copy->life_min = life_min;
@@ -194,6 +204,7 @@ void ParticleEmitter::EntityFreed(Entity* ent) {
     if (rec->entity == ent) rec->entity = nullptr;
     ent->particle_record = nullptr;
   }
+  if (templates().erase(ent) == 0) return;
   for (ParticleEmitter* emitter : emitter_list)
     if (emitter->particle == ent) emitter->particle = nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/core/collision/world_step_impacts.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
@@ -139,7 +140,7 @@ void Entity::FreeEntity() {
   entity_list.remove(this);
   anim_update = 0;
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
-    std::erase(Global::collision_lists[collision_type], this);
+    Global::collision_lists[collision_type].remove(this);
   // The pick registry, the pick results, shader bindings, shadows, stencils, post effects and the
   // camera in use hear of the free here and let go of this entity; the animated list still shows
   // whether it was there, which its mirror reads.
@@ -156,10 +157,7 @@ void Entity::FreeEntity() {
   }
 }
 
-void Entity::ReleaseEntityStorage() {
-  for (CollisionImpact* impact : collisions) delete impact;
-  collisions.clear();
-}
+void Entity::ReleaseEntityStorage() { free_impacts(this); }
 
 void Entity::CopyPlacement(Entity* copy) const {
   copy->px = px;

@@ -87,7 +87,7 @@ class Entity {
   int order = 0;
   float alpha_order = 0;
   float cull_radius = 0;
-  int obscurer = 0;  // here, it fills the gap before the name (the entity stays 1,024 bytes)
+  int obscurer = 0;  // here, it fills the gap before the name
   std::string name;
   std::string class_name;
   int anim = 0;
@@ -118,9 +118,9 @@ class Entity {
   float dynamic_x = 0, dynamic_y = 0, dynamic_z = 0;
   float dynamic_yaw = 0, dynamic_pitch = 0, dynamic_roll = 0;
   int pick_mode = 0;
-  // Where this entity stands in the entity registry, in its parent's child list and among the
-  // animated entities.
-  RegistryPlace registry_place, child_place, animate_place;
+  // Where this entity stands in the entity registry, in its parent's child list, among the
+  // animated entities, in the collision list of its type and among the pickable entities.
+  RegistryPlace registry_place, child_place, animate_place, collision_place, pick_place;
   // How many live actions work on or aim at this entity (one naming it as both counts twice):
   // a free with none has no action to look for.
   int actions_naming = 0;
@@ -303,4 +303,10 @@ class Entity {
   // Kept by whatever layer is built over the core, for its own bookkeeping of this entity; the
   // core starts it empty and never reads it (a copy starts empty too).
   void* layer_slot = nullptr;
+
+  // Fills the entity to whole cache lines, so that a derived class's first fields start on one
+  // (the mesh keeps what a draw reads on its first line); shorten it when a member is added.
+  char line_fill[16] = {};
 };
+
+static_assert(sizeof(Entity) % Entity::kLine == 0, "an entity fills whole cache lines");

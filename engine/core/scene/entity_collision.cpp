@@ -15,7 +15,7 @@ void Entity::EntityType(int type, int recursive) {
     // where it stands now, not the origin.
     old_mat.Overwrite(mat);
   }
-  if (collision_type != 0 && collision_type != type) std::erase(Global::collision_lists[collision_type], this);
+  if (collision_type != 0 && collision_type != type) Global::collision_lists[collision_type].remove(this);
   if (type != 0 && type != collision_type) Global::collision_lists[type].push_back(this);
   collision_type = type;
   old_x = mat.grid[3][0];
@@ -79,7 +79,7 @@ int Entity::CollisionTriangle(int i) const { return Impact(i) ? Impact(i)->tri :
 
 void Entity::EntityPickMode(int mode, int obscure) {
   if (pick_mode == 0 && mode != 0) Pick::pick_list.push_back(this);
-  if (pick_mode != 0 && mode == 0) std::erase(Pick::pick_list, this);
+  if (pick_mode != 0 && mode == 0) Pick::pick_list.remove(this);
   pick_mode = mode;
   obscurer = obscure;
 }

@@ -1,6 +1,8 @@
 // The world statics and the core's start-up.
 #include "engine/core/scene/global.h"
 
+#include <utility>
+
 #include "engine/core/collision/collision.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/material/shader.h"
@@ -31,7 +33,17 @@ Camera* Global::camera_in_use = nullptr;
 int Global::alpha_enable = -1, Global::blend_mode = -1, Global::fx1 = -1, Global::fx2 = -1;
 
 std::vector<CollisionPair*> Global::collision_pairs;
-std::vector<Entity*> Global::collision_lists[Global::kCollisionTypes];
+namespace {
+
+template <std::size_t... I>
+std::array<EntityRegistry, sizeof...(I)> collision_registries(std::index_sequence<I...>) {
+  return {{(void(I), EntityRegistry{&Entity::collision_place})...}};
+}
+
+}  // namespace
+
+std::array<EntityRegistry, Global::kCollisionTypes> Global::collision_lists =
+    collision_registries(std::make_index_sequence<Global::kCollisionTypes>{});
 int Global::antialias = 0;
 int Global::aa_passes = 0;
 int Global::aa_pass = 0;

@@ -2,7 +2,10 @@
 // pivot, the camera in use and the GL state caches), and the collision rules.
 #pragma once
 
+#include <array>
 #include <vector>
+
+#include "engine/core/scene/entity_registry.h"
 
 class Camera;
 class Entity;
@@ -37,7 +40,8 @@ class Global {
   static int alpha_enable, blend_mode, fx1, fx2;
 
   static std::vector<CollisionPair*> collision_pairs;
-  static std::vector<Entity*> collision_lists[kCollisionTypes];
+  // The entities of each collision type, in the order they took it.
+  static std::array<EntityRegistry, kCollisionTypes> collision_lists;
   static int antialias;
   static int aa_passes;
   static int aa_pass;

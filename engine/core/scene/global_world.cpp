@@ -77,13 +77,16 @@ bool freed_by_clear(const Entity* e) {
 }
 
 void drop_entries_of_listed_trees() {
-  std::vector<Entity*> animated;
-  for (Entity* e : Entity::animate_list)
-    if (freed_by_clear(e)) animated.push_back(e);
-  for (Entity* e : animated) Entity::animate_list.remove(e);
-  std::erase_if(Pick::pick_list, freed_by_clear);
+  auto drop_freed = [](EntityRegistry& list) {
+    std::vector<Entity*> freed;
+    for (Entity* e : list)
+      if (freed_by_clear(e)) freed.push_back(e);
+    for (Entity* e : freed) list.remove(e);
+  };
+  drop_freed(Entity::animate_list);
+  drop_freed(Pick::pick_list);
   Camera::render_list.erase_if([](const Mesh* m) { return freed_by_clear(m); });
-  for (auto& list : Global::collision_lists) std::erase_if(list, freed_by_clear);
+  for (auto& list : Global::collision_lists) drop_freed(list);
 }
 
 }  // namespace

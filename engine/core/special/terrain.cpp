@@ -8,6 +8,7 @@
 
 #include "engine/core/collision/coltree.h"
 #include "engine/core/material/image_file.h"
+#include "engine/core/render/camera.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/files/file.h"
@@ -37,6 +38,8 @@ void subscribe_once() {
 }  // namespace
 
 void Terrain::EntityFreed(Entity* ent) {
+  // Only a camera is ever a terrain's eyepoint, so no other free need look at the terrains.
+  if (!dynamic_cast<Camera*>(ent)) return;
   for (Terrain* t : terrain_list)
     if (t->eyepoint == static_cast<const void*>(ent)) t->eyepoint = nullptr;
 }

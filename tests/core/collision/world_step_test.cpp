@@ -360,6 +360,27 @@ TEST_F(WorldStep, FreeingEntitiesDropsTheirRecordsAndListEntries) {
   EXPECT_TRUE(Global::collision_lists[1].empty());
 }
 
+// A mover's reset lets go of its impacts alone: another mover's impact on the same target still
+// hears of the target's free.
+TEST_F(WorldStep, AResetLeavesTheOtherImpactsOnATargetToHearOfItsFree) {
+  Mesh* floor = floor_mesh();
+  floor->EntityType(2, 0);
+  const float from[3] = {-2, 5, 3}, to[3] = {-2, -5, 3};
+  Pivot* a = mover_at(from, to, 1);
+  Pivot* b = mover_at(from, to, 1);
+  Global::Collisions(1, 2, 2, 1);
+  Global::UpdateWorld(1);
+  ASSERT_EQ(b->CountCollisions(), 1);
+  a->ResetEntity();
+  EXPECT_EQ(a->CountCollisions(), 0);
+
+  floor->FreeEntity();
+  EXPECT_EQ(b->CollisionEntity(1), nullptr);
+  EXPECT_EQ(b->CollisionSurface(1), nullptr);
+  a->FreeEntity();
+  b->FreeEntity();
+}
+
 TEST_F(WorldStep, SideOperations) {
   Mesh* floor = floor_mesh();
   floor->EntityType(2, 0);

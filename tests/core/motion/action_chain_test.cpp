@@ -271,6 +271,45 @@ TEST_F(ActionChain, FreeingTheEntityFreesItsActionsInListOrderAndKeepsTheOthersI
   EXPECT_EQ(e3->actions_naming, 1);
 }
 
+// Actions of other entities before the first one naming the freed entity are passed over, but not
+// one whose chain holds an action naming it: that one goes first, in the walk's order.
+TEST_F(ActionChain, FreeingTheEntityFindsItsActionsInTheChainsOfEarlierOnes) {
+  Action* before = ActionMoveBy_(e2, 0, 0, 5, 1);
+  Action* holding = ActionMoveBy_(e2, 1, 0, 0, 1);
+  Action* on1 = ActionMoveBy_(e1, 0, 0, 5, 1);
+  Action* after = ActionMoveBy_(e3, 0, 0, 5, 1);
+  Action* chained_on1 = ActionMoveBy_(e1, 0, 1, 0, 1);
+  Action::AppendAction(holding, chained_on1);
+  ASSERT_EQ(Action::action_list, (List{before, holding, on1, after}));
+
+  e1->FreeEntity();
+  e1 = nullptr;
+  EXPECT_EQ(freed_actions(), (List{chained_on1, on1}));
+  EXPECT_EQ(Action::action_list, (List{before, holding, after}));
+  EXPECT_TRUE(holding->chain.empty());
+}
+
+// Actions without chains go in the order the running list holds them, which need not be the
+// order they were made in.
+TEST_F(ActionChain, FreeingTheEntityFreesUnchainedActionsInListOrder) {
+  Action* made_first = ActionMoveBy_(e1, 0, 0, 5, 1);
+  Action* done = ActionMoveBy_(e2, 0, 0, 0, 1);
+  Action* aiming = ActionTrackDistance_(e3, e1, 1, 1);
+  Action* other = ActionMoveBy_(e2, 0, 0, 5, 1);
+  Action* made_last = ActionMoveBy_(e1, 1, 0, 0, 1);
+  update();
+  update();
+  ASSERT_EQ(Action::finished_list, (Finished{done}));
+  Action::AppendAction(done, made_first);  // to the running list's back
+  ASSERT_EQ(Action::action_list, (List{aiming, other, made_last, made_first}));
+
+  e1->FreeEntity();
+  e1 = nullptr;
+  EXPECT_EQ(freed_actions(), (List{aiming, made_last, made_first}));
+  EXPECT_EQ(Action::action_list, (List{other}));
+  Action::FreeAction(done);
+}
+
 // A child's actions go with its parent's free, and clearing the world frees chained actions too.
 TEST_F(ActionChain, FreeingAParentOrClearingTheWorldLeavesNoAction) {
   Entity* child = Pivot::CreatePivot(e1);

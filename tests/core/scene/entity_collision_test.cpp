@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/global.h"
@@ -119,6 +120,39 @@ TEST(EntityCollision, PickModeJoinsThePickListOnce) {
   p->EntityPickMode(3, 0);
   p->FreeEntity();
   EXPECT_EQ(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), p), 0);
+}
+
+// The type and pickable lists keep their order through removals from the middle, however many
+// holes those leave, and an entity that joins again goes to the back.
+TEST(EntityCollision, TypeAndPickListsKeepTheirOrderThroughRemovals) {
+  std::vector<Entity*> made, kept;
+  for (int i = 0; i < 80; ++i) {
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->EntityType(5, 0);
+    p->EntityPickMode(1, 0);
+    made.push_back(p);
+  }
+  for (int i = 0; i < 80; ++i) {
+    if (i % 3 == 0) {
+      made[i]->EntityType(6, 0);
+      made[i]->EntityPickMode(0, 0);
+    } else if (i % 3 == 1) {
+      made[i]->FreeEntity();
+    } else {
+      kept.push_back(made[i]);
+    }
+  }
+  made[0]->EntityType(5, 0);
+  made[0]->EntityPickMode(2, 0);
+  kept.push_back(made[0]);
+  const std::vector<Entity*> types(Global::collision_lists[5].begin(), Global::collision_lists[5].end());
+  const std::vector<Entity*> picks(Pick::pick_list.begin(), Pick::pick_list.end());
+  EXPECT_EQ(types, kept);
+  EXPECT_EQ(picks, kept);
+  for (int i = 0; i < 80; ++i)
+    if (i % 3 != 1) made[i]->FreeEntity();
+  EXPECT_TRUE(Global::collision_lists[5].empty());
+  EXPECT_TRUE(Global::collision_lists[6].empty());
 }
 
 }  // namespace
