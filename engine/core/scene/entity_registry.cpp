@@ -6,6 +6,7 @@
 
 #include "engine/core/material/brush.h"
 #include "engine/core/motion/action.h"
+#include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
 
 namespace {
@@ -62,6 +63,21 @@ bool PlacedRegistry<T>::holds(const T* e) const {
   const RegistryPlace& p = e->*place_;
   if (p.strayed) return std::find(items_.begin() + std::ptrdiff_t(head_), items_.end(), e) != items_.end();
   return p.list == id_ && p.index < items_.size() && items_[p.index] == e;
+}
+
+template <typename T>
+std::size_t PlacedRegistry<T>::count(const T* e) const {
+  if ((e->*place_).strayed) return std::size_t(std::count(items_.begin() + std::ptrdiff_t(head_), items_.end(), e));
+  return holds(e) ? 1 : 0;
+}
+
+template <typename T>
+void PlacedRegistry<T>::renumber() {
+  forget_last_read();
+  for (std::size_t i = head_; i < items_.size(); ++i) {
+    RegistryPlace& p = items_[i]->*place_;
+    if (p.list == id_) p.index = i;
+  }
 }
 
 template <typename T>
@@ -168,6 +184,8 @@ bool operator==(const PlacedRegistry<T>& a, const std::vector<T*>& b) {
 template class PlacedRegistry<Entity>;
 template class PlacedRegistry<Brush>;
 template class PlacedRegistry<Action>;
+template class PlacedRegistry<Camera>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
 template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);
+template bool operator==(const PlacedRegistry<Camera>&, const std::vector<Camera*>&);

@@ -264,7 +264,7 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)));
+                                           static_cast<int>(Camera::cam_list.count(static_cast<Camera*>(ent))));
   Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
