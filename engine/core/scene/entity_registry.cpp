@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
 #include "engine/core/motion/action.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
@@ -84,6 +85,14 @@ template <typename T>
 void PlacedRegistry<T>::drop_front_if(const T* e) {
   if (empty() || front() != e) return;
   drop_at(head_);
+}
+
+template <typename T>
+void PlacedRegistry<T>::drop_back_if(T* e) {
+  if (empty() || back() != e) return;
+  RegistryPlace& p = e->*place_;
+  if (!p.strayed && p.list == id_) p.list = 0;
+  drop_at(items_.size() - 1);
 }
 
 template <typename T>
@@ -185,7 +194,9 @@ template class PlacedRegistry<Entity>;
 template class PlacedRegistry<Brush>;
 template class PlacedRegistry<Action>;
 template class PlacedRegistry<Camera>;
+template class PlacedRegistry<Texture>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
 template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);
 template bool operator==(const PlacedRegistry<Camera>&, const std::vector<Camera*>&);
+template bool operator==(const PlacedRegistry<Texture>&, const std::vector<Texture*>&);

@@ -49,6 +49,8 @@ class PlacedRegistry {
   void remove(T* e);
   // Takes out the first entry if it is e, by address only: e may have been freed meanwhile.
   void drop_front_if(const T* e);
+  // Takes out the last entry if it is e, a live object.
+  void drop_back_if(T* e);
   void clear();
   // True when e, a live object, has an entry here.
   bool holds(const T* e) const;

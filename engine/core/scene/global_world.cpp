@@ -249,7 +249,7 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
       Texture* first = Texture::tex_list.front();
       first->FreeTexture();
       if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) first->FreeTexture();
-      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) std::erase(Texture::tex_list, first);
+      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) Texture::Unlist(Texture::tex_list, first);
     }
   }
 }

@@ -323,7 +323,7 @@ void handle_texture_freed(Texture* tex) {
     }
   }
   // Counted in the registries themselves, as the core's own removals after this notice go through them.
-  auto count = [&](const std::vector<Texture*>& list) { return static_cast<int>(std::count(list.begin(), list.end(), tex)); };
+  auto count = [&](const PlacedRegistry<Texture>& list) { return static_cast<int>(list.count(tex)); };
   Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(Texture::tex_list));
   Registry::tex_list_all_id = cursor_without(kClassTexture, kTextureList_tex_list_all, count(Texture::tex_list_all));
 }
