@@ -245,7 +245,11 @@ unsigned int* TextureFieldUIntPtr(Texture* tex, int id) {
   return array_at<std::vector<unsigned int>>(tex, id);
 }
 const char* TextureFieldStringPtr(Texture* tex, int id) { return string_at(tex, id); }
-void TextureFieldStringSet(Texture* tex, int id, const char* text) { set_string(tex, id, text); }
+void TextureFieldStringSet(Texture* tex, int id, const char* text) {
+  const std::string old_file = tex && id == kTexture_file ? tex->file : std::string();
+  set_string(tex, id, text);
+  if (tex && id == kTexture_file) tex->FileChanged(old_file);
+}
 unsigned int* TextureFieldUIntArrayAlloc(Texture* tex, int id, int n) {
   // Zero-filled, so that no stray number reads as a GL name. The vector releases the array it
   // replaces; the GL names in it are the caller's.

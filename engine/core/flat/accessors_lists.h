@@ -65,7 +65,8 @@ void remove_all(std::vector<T*>& list, U* object) {
   if (object) std::erase(list, object);
 }
 
-inline void remove_all(EntityRegistry& list, Entity* object) {
+template <typename T, typename U>
+void remove_all(PlacedRegistry<T>& list, U* object) {
   if (object) list.remove(object);
 }
 

@@ -39,7 +39,7 @@ bool with_entity_list(int code, int list, F&& use) {
   return true;
 }
 
-std::vector<Texture*>* texture_registry(int list) {
+PlacedRegistry<Texture>* texture_registry(int list) {
   if (list == kTextureList_tex_list) return &Texture::tex_list;
   if (list == kTextureList_tex_list_all) return &Texture::tex_list_all;
   return nullptr;
@@ -151,7 +151,7 @@ int StaticListSize(int code, int list) {
     return size_of(ShadowObject::shadow_list.size());
   if (code == kClassTerrain && list == kTerrainList_terrain_list) return size_of(Terrain::terrain_list.size());
   if (code == kClassTexture)
-    if (std::vector<Texture*>* textures = texture_registry(list)) return size_of(textures->size());
+    if (PlacedRegistry<Texture>* textures = texture_registry(list)) return size_of(textures->size());
   return 0;
 }
 
@@ -181,7 +181,7 @@ Terrain* StaticListNextTerrain(int code, int list, int* cursor) {
   return code == kClassTerrain && list == kTerrainList_terrain_list ? next_at(Terrain::terrain_list, cursor) : nullptr;
 }
 Texture* StaticListNextTexture(int code, int list, int* cursor) {
-  std::vector<Texture*>* textures = code == kClassTexture ? texture_registry(list) : nullptr;
+  PlacedRegistry<Texture>* textures = code == kClassTexture ? texture_registry(list) : nullptr;
   return textures ? next_at(*textures, cursor) : nullptr;
 }
 
@@ -192,7 +192,7 @@ void StaticListAddEntity(int list, Entity* ent) {
   with_entity_list(kClassEntity, list, [&](auto& entities) { append(entities, ent); });
 }
 void StaticListAddTexture(int list, Texture* tex) {
-  if (std::vector<Texture*>* textures = texture_registry(list)) append(*textures, tex);
+  if (PlacedRegistry<Texture>* textures = texture_registry(list); textures && tex) Texture::Enlist(*textures, tex);
 }
 void StaticListRemoveCamera(int list, Camera* cam) {
   if (list == kCameraList_cam_list) remove_all(Camera::cam_list, cam);
@@ -201,7 +201,7 @@ void StaticListRemoveEntity(int list, Entity* ent) {
   with_entity_list(kClassEntity, list, [&](auto& entities) { remove_all(entities, ent); });
 }
 void StaticListRemoveTexture(int list, Texture* tex) {
-  if (std::vector<Texture*>* textures = texture_registry(list)) remove_all(*textures, tex);
+  if (PlacedRegistry<Texture>* textures = texture_registry(list); textures && tex) Texture::Unlist(*textures, tex);
 }
 void* StaticTextureListPtr(int, int list) { return texture_registry(list); }
 

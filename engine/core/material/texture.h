@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene/entity_registry.h"
+
 class Camera;
 class TexSlot;
 
@@ -61,9 +63,10 @@ class Texture {
   int is3D = 0;
 
   // The cache: one entry per record made by a load; searched for reuse.
-  static std::vector<Texture*> tex_list;
+  static PlacedRegistry<Texture> tex_list;
   // One entry per load: a texture returned by three loads is here three times.
-  static std::vector<Texture*> tex_list_all;
+  static PlacedRegistry<Texture> tex_list_all;
+  RegistryPlace cache_place, load_place;
   static int AnIsoSupport;
   // Anisotropy level; 0 or less means the driver maximum.
   static float global_aniso;
@@ -127,7 +130,16 @@ class Texture {
   // The cache.
   // True when a and b are interchangeable for a load: same file, flags and blend, and both 2D or 3D.
   static bool SameCacheKey(const Texture& a, const Texture& b);
-  Texture* TexInList();
+  // The first cached record, in cache order, with this one's key, skip aside.
+  Texture* TexInList(const Texture* skip = nullptr);
+  // Entries into tex_list or tex_list_all and out of them (every entry of the record), through
+  // the index of each by file name that the cache and the free search.
+  static void Enlist(PlacedRegistry<Texture>& list, Texture* tex);
+  static void Unlist(PlacedRegistry<Texture>& list, Texture* tex);
+  // Takes out the list's last entry when it is tex, as a failed load does.
+  static void UnlistLast(PlacedRegistry<Texture>& list, Texture* tex);
+  // Tells the indexes that file was given a new value; it was old_file.
+  void FileChanged(const std::string& old_file);
   // Unlists a loaded texture and frees it with its GL names, emptying every brush slot naming it;
   // records that no load made are left.
   void FreeTexture();

@@ -43,11 +43,6 @@ bool is_cube_face_target(int target) {
   return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
 }
 
-void remove_last_entry(std::vector<Texture*>& list, const Texture* tex) {
-  const auto it = std::find(list.rbegin(), list.rend(), tex);
-  if (it != list.rend()) list.erase(std::next(it).base());
-}
-
 struct FreeDdsImage {
   void operator()(DDS* image) const { DDS::FreeDDS(image, 1); }
 };
@@ -231,12 +226,14 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
   const std::string old_file = tex->file;
   const int old_flags = tex->flags;
   tex->file = name;
+  tex->FileChanged(old_file);
   tex->flags = flags;
   tex->FilterFlags();
 
   const auto give_back = [&] {
     if (given) {
       given->file = old_file;
+      given->FileChanged(name);
       given->flags = old_flags;
     }
   };
@@ -254,14 +251,13 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
     // already held this file with these flags.
     if (found == given && given && (old_file != tex->file || old_flags != tex->flags)) found = nullptr;
     if (found) {
-      Texture::tex_list_all.push_back(found);
+      Texture::Enlist(Texture::tex_list_all, found);
       return found;
     }
   }
-  const bool cached_before = given && std::find(Texture::tex_list.begin(), Texture::tex_list.end(), given) !=
-                                          Texture::tex_list.end();
-  Texture::tex_list_all.push_back(tex);
-  if (!cached_before) Texture::tex_list.push_back(tex);
+  const bool cached_before = given && Texture::tex_list.holds(given);
+  Texture::Enlist(Texture::tex_list_all, tex);
+  if (!cached_before) Texture::Enlist(Texture::tex_list, tex);
 
   // A failed load is not cached: a later load of the file tries again and fails again (within one
   // model load it is remembered instead). Memory that runs out is this load's failure.
@@ -271,8 +267,8 @@ Texture* load(std::string name, int flags, int fw, int fh, int first, int count,
     else
       report_load_failure(name);
     File::LoadScope::NoteFailure(0, name);
-    remove_last_entry(Texture::tex_list_all, tex);
-    if (!cached_before) remove_last_entry(Texture::tex_list, tex);
+    Texture::UnlistLast(Texture::tex_list_all, tex);
+    if (!cached_before) Texture::UnlistLast(Texture::tex_list, tex);
     give_back();
     return nullptr;
   };

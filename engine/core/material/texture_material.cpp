@@ -69,6 +69,6 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   tex->width = frame_width;
   tex->height = frame_height;
   tex->texture = gl_name;
-  tex_list.push_back(tex.get());
+  Enlist(tex_list, tex.get());
   return tex.release();
 }

@@ -15,7 +15,7 @@
 float Camera::projected_x = 0;
 float Camera::projected_y = 0;
 float Camera::projected_z = 0;
-std::vector<Camera*> Camera::cam_list;
+PlacedRegistry<Camera> Camera::cam_list(&Camera::cam_place);
 
 namespace {
 
@@ -317,7 +317,7 @@ Entity* Camera::CopyEntity(Entity* parent_ent) {
 
 void Camera::FreeEntity() {
   Entity::FreeEntity();
-  std::erase(cam_list, this);
+  cam_list.remove(this);
   ReleaseEntityStorage();
   delete this;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/render/render_list.h"
+#include "engine/core/scene/entity_registry.h"
 #include "engine/core/scene/entity.h"
 
 class Mesh;
@@ -45,7 +46,9 @@ class Camera : public Entity {
   float frustum[6][4] = {};  // right, left, bottom, top, far, near; (a, b, c, d), GL space
 
   static float projected_x, projected_y, projected_z;
-  static std::vector<Camera*> cam_list;
+  // The cameras in the order they were made; the frame sorts it by order before drawing.
+  static PlacedRegistry<Camera> cam_list;
+  RegistryPlace cam_place;
   // The meshes of the last camera pass in drawing order; emptied when the next pass starts.
   static RenderList render_list;
   // Counts the fills of render_list: each pass's rebuild starts a new one.

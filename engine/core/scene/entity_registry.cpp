@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "engine/core/material/brush.h"
+#include "engine/core/material/texture.h"
 #include "engine/core/motion/action.h"
+#include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
 
 namespace {
@@ -65,9 +67,32 @@ bool PlacedRegistry<T>::holds(const T* e) const {
 }
 
 template <typename T>
+std::size_t PlacedRegistry<T>::count(const T* e) const {
+  if ((e->*place_).strayed) return std::size_t(std::count(items_.begin() + std::ptrdiff_t(head_), items_.end(), e));
+  return holds(e) ? 1 : 0;
+}
+
+template <typename T>
+void PlacedRegistry<T>::renumber() {
+  forget_last_read();
+  for (std::size_t i = head_; i < items_.size(); ++i) {
+    RegistryPlace& p = items_[i]->*place_;
+    if (p.list == id_) p.index = i;
+  }
+}
+
+template <typename T>
 void PlacedRegistry<T>::drop_front_if(const T* e) {
   if (empty() || front() != e) return;
   drop_at(head_);
+}
+
+template <typename T>
+void PlacedRegistry<T>::drop_back_if(T* e) {
+  if (empty() || back() != e) return;
+  RegistryPlace& p = e->*place_;
+  if (!p.strayed && p.list == id_) p.list = 0;
+  drop_at(items_.size() - 1);
 }
 
 template <typename T>
@@ -168,6 +193,10 @@ bool operator==(const PlacedRegistry<T>& a, const std::vector<T*>& b) {
 template class PlacedRegistry<Entity>;
 template class PlacedRegistry<Brush>;
 template class PlacedRegistry<Action>;
+template class PlacedRegistry<Camera>;
+template class PlacedRegistry<Texture>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
 template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);
+template bool operator==(const PlacedRegistry<Camera>&, const std::vector<Camera*>&);
+template bool operator==(const PlacedRegistry<Texture>&, const std::vector<Texture*>&);

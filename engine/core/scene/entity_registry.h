@@ -3,11 +3,13 @@
 // replaces.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class Entity;
+class Camera;
 
 // Where an object stands in a registry of one kind. An object that has been put into a second
 // registry of the kind, or twice into one, is marked strayed: its place no longer tells where
@@ -47,9 +49,20 @@ class PlacedRegistry {
   void remove(T* e);
   // Takes out the first entry if it is e, by address only: e may have been freed meanwhile.
   void drop_front_if(const T* e);
+  // Takes out the last entry if it is e, a live object.
+  void drop_back_if(T* e);
   void clear();
   // True when e, a live object, has an entry here.
   bool holds(const T* e) const;
+  // How many entries e, a live object, has here.
+  std::size_t count(const T* e) const;
+  // Sorts the entries, equal ones keeping their order, and the places with them.
+  template <typename Less>
+  void stable_sort(Less less) {
+    close_interior_holes();
+    std::stable_sort(items_.begin() + std::ptrdiff_t(head_), items_.end(), less);
+    renumber();
+  }
   // Swaps the entries and the ids with them, so that the places stay true.
   void swap(PlacedRegistry& other);
 
@@ -70,6 +83,7 @@ class PlacedRegistry {
  private:
   void drop_at(std::size_t i);
   void close_up() const;
+  void renumber();
   void close_interior_holes() const {
     if (holes_ > head_) close_up();
   }

@@ -28,8 +28,7 @@ namespace {
 // The cameras a frame draws: the registry sorted by descending order (stable), taken once, so that
 // a camera made during the frame (by a material's callback) is drawn from the next one.
 std::vector<Camera*> cameras_of_frame() {
-  std::stable_sort(Camera::cam_list.begin(), Camera::cam_list.end(),
-                   [](const Camera* a, const Camera* b) { return a->order > b->order; });
+  Camera::cam_list.stable_sort([](const Camera* a, const Camera* b) { return a->order > b->order; });
   return Camera::cam_list;
 }
 
@@ -253,7 +252,7 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
       Texture* first = Texture::tex_list.front();
       first->FreeTexture();
       if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) first->FreeTexture();
-      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) std::erase(Texture::tex_list, first);
+      if (!Texture::tex_list.empty() && Texture::tex_list.front() == first) Texture::Unlist(Texture::tex_list, first);
     }
   }
 }

@@ -254,10 +254,8 @@ std::shared_ptr<TTexture> core_result(Texture* loaded, const std::shared_ptr<TTe
 // file and flags, which it does not hold the image of unless they are the ones it had.
 std::shared_ptr<TTexture> cached_twin(TTexture& t, const KeyFields& before) {
   const bool own_key = before.file == t.file() && before.flags == *t.flags;
-  for (Texture* record : Texture::tex_list)
-    if (Texture::SameCacheKey(*record, *t.instance) && (record != t.instance || own_key))
-      return TTexture::CreateObject(record);
-  return nullptr;
+  Texture* record = t.instance->TexInList(own_key ? nullptr : t.instance);
+  return record ? TTexture::CreateObject(record) : nullptr;
 }
 
 // is_unique goes back to what it was on every way out of a copy.

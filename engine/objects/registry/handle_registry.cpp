@@ -264,7 +264,7 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)));
+                                           static_cast<int>(Camera::cam_list.count(static_cast<Camera*>(ent))));
   Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
@@ -323,7 +323,7 @@ void handle_texture_freed(Texture* tex) {
     }
   }
   // Counted in the registries themselves, as the core's own removals after this notice go through them.
-  auto count = [&](const std::vector<Texture*>& list) { return static_cast<int>(std::count(list.begin(), list.end(), tex)); };
+  auto count = [&](const PlacedRegistry<Texture>& list) { return static_cast<int>(list.count(tex)); };
   Registry::tex_list_id = cursor_without(kClassTexture, kTextureList_tex_list, count(Texture::tex_list));
   Registry::tex_list_all_id = cursor_without(kClassTexture, kTextureList_tex_list_all, count(Texture::tex_list_all));
 }

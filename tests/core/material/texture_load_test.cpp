@@ -20,6 +20,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/files/file.h"
+#include "engine/core/flat/accessors.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -440,6 +441,120 @@ TEST_F(TextureLoad, TheCacheReusesByFileFlagsAndBlend) {
   b->FreeTexture();
   EXPECT_FALSE(glIsTexture(b_name));
   EXPECT_EQ(Texture::tex_list_all.size(), all_before_ + 3);  // a twice, other_flags once
+}
+
+// The first cached record with a key, in cache order, found by walking the whole cache.
+Texture* first_cached(const std::string& file, int flags, int blend, int is3D, const Texture* skip = nullptr) {
+  for (Texture* t : Texture::tex_list)
+    if (t != skip && t->file == file && t->flags == flags && t->blend == blend && t->is3D == is3D) return t;
+  return nullptr;
+}
+
+// Records of a few files under several flags, some with their blend, flags or file changed after
+// loading: every key asks the cache for the record a walk of the whole cache finds first, and a
+// load of the key is handed that record or, on a miss, a new one.
+TEST_F(TextureLoad, TheCacheHandsOutTheFirstRecordOfTheKey) {
+  const std::string a = Write("a.png", quadrants(4)), b = Write("b.png", quadrants(4)),
+                    c = Write("c.png", quadrants(4));
+  Texture* a9 = Texture::LoadTexture(a, 9);
+  Texture* a1 = Texture::LoadTexture(a, 1);
+  Texture* b9 = Texture::LoadTexture(b, 9);
+  Texture* a9_blend3 = Texture::LoadTexture(a, 9);  // the same record as a9, changed below
+  ASSERT_TRUE(a9 && a1 && b9);
+  ASSERT_EQ(a9_blend3, a9);
+  a9->TextureBlend(3);
+  Texture* a9_again = Texture::LoadTexture(a, 9);  // a new record: a9's blend is another now
+  ASSERT_NE(a9_again, a9);
+  a9->TextureBlend(2);  // a9 matches again, before a9_again in the cache
+  a1->flags = 9;         // a1 now has a9's key too, after a9
+  TextureFieldStringSet(b9, kTexture_file, c.c_str());  // b9 renamed to c's file
+
+  struct Case {
+    const char* what;
+    std::string file;
+    int flags, blend;
+    Texture* expected;
+  };
+  const Case cases[] = {
+      {"first of three records of the key", a, 9, 2, a9},
+      {"a key with no record", a, 1, 2, nullptr},
+      {"another blend", a, 9, 3, nullptr},
+      {"the renamed record under its new file", c, 9, 2, b9},
+      {"nothing left under the old file", b, 9, 2, nullptr},
+      {"another file", Path("d.png"), 9, 2, nullptr},
+  };
+  for (const Case& k : cases) {
+    Texture probe;
+    probe.file = k.file;
+    probe.flags = k.flags;
+    probe.blend = k.blend;
+    EXPECT_EQ(probe.TexInList(), k.expected) << k.what;
+    EXPECT_EQ(probe.TexInList(), first_cached(k.file, k.flags, k.blend, 0)) << k.what;
+    EXPECT_EQ(probe.TexInList(a9), first_cached(k.file, k.flags, k.blend, 0, a9)) << k.what << ", a9 aside";
+  }
+  EXPECT_EQ(Texture::LoadTexture(a, 9), a9);
+  EXPECT_EQ(Texture::LoadTexture(c, 9), b9);
+  Texture* b_new = Texture::LoadTexture(b, 9);
+  ASSERT_NE(b_new, nullptr);
+  EXPECT_NE(b_new, b9);
+
+  // With a9 freed (its last load gone), the next record of the key comes first: a1, whose flags
+  // were changed to the key's, before a9_again.
+  while (count_in(Texture::tex_list, a9) > 0) a9->FreeTexture();
+  EXPECT_EQ(Texture::LoadTexture(a, 9), a1);
+  a1->flags = 1;
+  EXPECT_EQ(Texture::LoadTexture(a, 9), a9_again);
+}
+
+// Files loaded once, twice, and under two flags, freed in a scattered order: after each free the
+// cache holds the survivors in load order, and every key is answered with a live record or none.
+TEST_F(TextureLoad, ScatteredFreesKeepTheListsAndTheCacheInStep) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 24; ++i) files.push_back(Write("t" + std::to_string(i) + ".png", quadrants(2)));
+  std::vector<Texture*> order;  // the records in cache order
+  for (int i = 0; i < 24; ++i) {
+    Texture* t = Texture::LoadTexture(files[i], 1);
+    ASSERT_NE(t, nullptr);
+    order.push_back(t);
+    if (i % 3 == 0) ASSERT_EQ(Texture::LoadTexture(files[i], 1), t);
+    if (i % 4 == 0) {
+      Texture* other = Texture::LoadTexture(files[i], 9);
+      ASSERT_NE(other, nullptr);
+      order.push_back(other);
+    }
+  }
+  auto survivors = [&] {
+    std::vector<Texture*> now;
+    for (Texture* t : Texture::tex_list)
+      if (!before_.count(t)) now.push_back(t);
+    return now;
+  };
+  ASSERT_EQ(survivors(), order);
+  for (std::size_t step = 0; !order.empty(); ++step) {
+    Texture* t = order[(step * 7) % order.size()];
+    const std::string file = t->file;
+    const int flags = t->flags;
+    while (count_in(Texture::tex_list, t) > 0) t->FreeTexture();
+    std::erase(order, t);
+    ASSERT_EQ(survivors(), order) << "step " << step;
+    EXPECT_EQ(count_in(Texture::tex_list_all, t), 0) << "step " << step;
+    for (const std::string& f : files)
+      for (int fl : {1, 9}) {
+        Texture probe;
+        probe.file = f;
+        probe.flags = fl;
+        Texture* found = probe.TexInList();
+        EXPECT_EQ(found, first_cached(f, fl, 2, 0)) << f << " " << fl;
+        EXPECT_TRUE(!found || std::count(order.begin(), order.end(), found) == 1) << f << " " << fl;
+      }
+    // The freed key loads a new record, which goes last.
+    if (step % 5 == 0) {
+      Texture* again = Texture::LoadTexture(file, flags);
+      ASSERT_NE(again, nullptr);
+      order.push_back(again);
+      ASSERT_EQ(survivors(), order);
+    }
+  }
 }
 
 TEST_F(TextureLoad, FilterFlagsByFileNameShapeTheLoad) {

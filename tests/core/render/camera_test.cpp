@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
@@ -436,6 +437,41 @@ TEST_F(Cameras, FreeingTheCameraInUseClearsTheSlot) {
   EXPECT_EQ(Entity::entity_list.size(), entities - 1);
   ASSERT_EQ(Camera::cam_list.size(), 1u);
   EXPECT_EQ(Camera::cam_list[0], a);
+}
+
+// Frees scattered through the list, between the frame's sorts by order, leave the survivors in the
+// order a vector erased by identity would hold them, and a new camera goes to the end.
+TEST_F(Cameras, ScatteredFreesKeepTheListOrder) {
+  std::vector<Camera*> expected;
+  for (int i = 0; i < 120; ++i) {
+    Camera* cam = Camera::CreateCamera(nullptr);
+    cam->order = (i * 7) % 5;  // ties, so the sort's stability shows
+    expected.push_back(cam);
+  }
+  auto free_where = [&](auto pick) {
+    std::vector<Camera*> kept;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (pick(i))
+        expected[i]->FreeEntity();
+      else
+        kept.push_back(expected[i]);
+    }
+    expected = kept;
+  };
+  const auto by_order = [](const Camera* a, const Camera* b) { return a->order > b->order; };
+  free_where([](size_t i) { return i % 3 == 1 || i % 7 == 0; });
+  EXPECT_TRUE(Camera::cam_list == expected);
+  Camera::cam_list.stable_sort(by_order);
+  std::stable_sort(expected.begin(), expected.end(), by_order);
+  EXPECT_TRUE(Camera::cam_list == expected);
+  free_where([](size_t i) { return i % 4 == 2; });
+  Camera* last = Camera::CreateCamera(nullptr);
+  expected.push_back(last);
+  EXPECT_TRUE(Camera::cam_list == expected);
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(Camera::cam_list[i], expected[i]) << i;
+  free_where([](size_t i) { return i % 2 == 0; });
+  EXPECT_TRUE(Camera::cam_list == expected);
+  EXPECT_EQ(Camera::cam_list.count(last), expected.back() == last ? 1u : 0u);
 }
 
 }  // namespace
