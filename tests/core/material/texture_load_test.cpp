@@ -516,7 +516,9 @@ TEST_F(TextureLoad, ScatteredFreesKeepTheListsAndTheCacheInStep) {
     Texture* t = Texture::LoadTexture(files[i], 1);
     ASSERT_NE(t, nullptr);
     order.push_back(t);
-    if (i % 3 == 0) ASSERT_EQ(Texture::LoadTexture(files[i], 1), t);
+    if (i % 3 == 0) {
+      ASSERT_EQ(Texture::LoadTexture(files[i], 1), t);
+    }
     if (i % 4 == 0) {
       Texture* other = Texture::LoadTexture(files[i], 9);
       ASSERT_NE(other, nullptr);
