@@ -144,6 +144,18 @@ int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPla
 // taken the object out of its registry or is about to, the rest of the registry is consumed.
 int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
 
+// A camera or light leaves its registry only once its children are freed, so while a child's notice
+// runs, the entries of ancestors whose free is under way (already out of the entity registry) are
+// still there and about to go.
+template <typename T>
+int freeing_ancestor_entries(const std::vector<T*>& list, const Entity* ent) {
+  int entries = 0;
+  for (const Entity* a = ent->parent; a && a != core_root(); a = a->parent)
+    if (!Entity::entity_list.holds(a))
+      entries += static_cast<int>(std::count_if(list.begin(), list.end(), [a](const T* x) { return x == a; }));
+  return entries;
+}
+
 int children_without(Entity* owner, const Entity* ent) {
   return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
 }
@@ -260,16 +272,20 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   Registry::pick_list_id =
       StaticListSize(kClassPick, kPickList_pick_list) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
-  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
+  const int freeing_cameras = freeing_ancestor_entries(Camera::cam_list, ent);
+  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list) - freeing_cameras;
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)));
-  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
+                                           static_cast<int>(std::count(Camera::cam_list.begin(), Camera::cam_list.end(), ent)) +
+                                               freeing_cameras);
+  const int freeing_lights = freeing_ancestor_entries(Light::light_list, ent);
+  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list) - freeing_lights;
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
                                              occurrences(kClassLight, kLightList_light_list, StaticListNextLight,
-                                                         [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+                                                         [&](Light* l) { return static_cast<Entity*>(l) == ent; }) +
+                                                 freeing_lights);
 
   // A terrain without a handle of its own leaves the terrain registry too.
   if (!plain_pivot && dynamic_cast<Terrain*>(ent))
