@@ -462,6 +462,65 @@ void entity_subtree_freeing(Entity* ent) {
   for (Entity* e : subtree) handle_entity_freed(e);
 }
 
+namespace {
+
+// Moves a mirror's cursor over the entries its registry gained past it. Those entries are the
+// core's own (no handle) or handles that joined the mirror as they were made; a handle the mirror
+// lacks means reading the registry again (rebuild). Gives whether any entry had no handle.
+template <typename H, typename Next, typename Rebuild>
+bool pass_core_appends(HandleList<H>& mirror, int& cursor, int size, Next next, Rebuild rebuild) {
+  if (cursor > size) {
+    rebuild();
+    return false;
+  }
+  bool unwrapped = false;
+  for (int c = cursor; c < size;) {
+    const TEntity* h = slot_handle(static_cast<Entity*>(next(&c)));
+    if (!h || !h->exists)
+      unwrapped = true;
+    else if (!list_contains(mirror, h)) {
+      rebuild();
+      return false;
+    }
+  }
+  cursor = size;
+  return unwrapped;
+}
+
+}  // namespace
+
+void follow_core_appends() {
+  auto entities = [](int list) {
+    return [list](int* c) { return StaticListNextEntity(kClassEntity, list, c); };
+  };
+  pass_core_appends(Registry::entity_list, Registry::entity_list_id,
+                    StaticListSize(kClassEntity, kEntityList_entity_list), entities(kEntityList_entity_list),
+                    [] { TEntity::CopyList_(Registry::entity_list); });
+  pass_core_appends(Registry::animate_list, Registry::animate_list_id,
+                    StaticListSize(kClassEntity, kEntityList_animate_list), entities(kEntityList_animate_list),
+                    [] { TEntity::CopyList_(Registry::animate_list); });
+  pass_core_appends(
+      Registry::pick_list, Registry::pick_list_id, StaticListSize(kClassPick, kPickList_pick_list),
+      [](int* c) { return StaticListNextEntity(kClassPick, kPickList_pick_list, c); },
+      [] { TPick::CopyList_(Registry::pick_list); });
+  pass_core_appends(
+      Registry::cam_list, Registry::cam_list_id, StaticListSize(kClassCamera, kCameraList_cam_list),
+      [](int* c) { return StaticListNextCamera(kClassCamera, kCameraList_cam_list, c); },
+      [] { TCamera::CopyList_(Registry::cam_list); });
+  pass_core_appends(
+      Registry::light_list, Registry::light_list_id, StaticListSize(kClassLight, kLightList_light_list),
+      [](int* c) { return StaticListNextLight(kClassLight, kLightList_light_list, c); },
+      [] { TLight::CopyList_(Registry::light_list); });
+  // The root's mirror stays queued while a child of it has no handle, as any owner's does.
+  const std::shared_ptr<TPivot>& root = TGlobal3D::root_ent;
+  if (!root || !root->instance) return;
+  Entity* const core = root->instance;
+  const bool unwrapped = pass_core_appends(
+      root->child_list, root->child_list_id, EntityFieldListSize(core, kEntity_child_list),
+      [core](int* c) { return EntityFieldListNext(core, kEntity_child_list, c); }, [&] { root->CopyList(root->child_list); });
+  if (unwrapped && !list_contains(Registry::child_list_queue, root.get())) Registry::child_list_queue.push_back(root);
+}
+
 void resync_registry_cursors() {
   Registry::entity_list_id = StaticListSize(kClassEntity, kEntityList_entity_list);
   Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list);

@@ -90,6 +90,8 @@ int TGlobal3D::UpdateWorld(float anim_speed) {
   if (refused_during_draw("UpdateWorld")) return 0;
   UpdateWorld_(anim_speed);
   if (pivots_exist == 0) InitCollisionPivots();
+  // The emitters' new particles are core entities without handles.
+  follow_core_appends();
   return 0;
 }
 
