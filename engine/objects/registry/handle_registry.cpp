@@ -144,6 +144,25 @@ int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPla
 // taken the object out of its registry or is about to, the rest of the registry is consumed.
 int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
 
+// A camera or light leaves its registry only once its children are freed, so while a child's notice
+// runs, the entries of ancestors whose free is under way (already out of the entity registry) are
+// still there and about to go.
+int entries_of(const PlacedRegistry<Camera>& list, const Entity* e) {
+  const auto* cam = dynamic_cast<const Camera*>(e);
+  return cam ? static_cast<int>(list.count(cam)) : 0;
+}
+int entries_of(const std::vector<Light*>& list, const Entity* e) {
+  return static_cast<int>(std::count(list.begin(), list.end(), e));
+}
+
+template <typename List>
+int freeing_ancestor_entries(const List& list, const Entity* ent) {
+  int entries = 0;
+  for (const Entity* a = ent->parent; a && a != core_root(); a = a->parent)
+    if (!Entity::entity_list.holds(a)) entries += entries_of(list, a);
+  return entries;
+}
+
 int children_without(Entity* owner, const Entity* ent) {
   return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
 }
@@ -260,16 +279,20 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   Registry::pick_list_id =
       StaticListSize(kClassPick, kPickList_pick_list) -
       (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
-  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list);
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
+  const int freeing_cameras = freeing_ancestor_entries(Camera::cam_list, ent);
+  Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list) - freeing_cameras;
   if (!plain_pivot && dynamic_cast<Camera*>(ent))
     Registry::cam_list_id = cursor_without(kClassCamera, kCameraList_cam_list,
-                                           static_cast<int>(Camera::cam_list.count(static_cast<Camera*>(ent))));
-  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list);
+                                           static_cast<int>(Camera::cam_list.count(static_cast<Camera*>(ent))) +
+                                               freeing_cameras);
+  const int freeing_lights = freeing_ancestor_entries(Light::light_list, ent);
+  Registry::light_list_id = StaticListSize(kClassLight, kLightList_light_list) - freeing_lights;
   if (!plain_pivot && dynamic_cast<Light*>(ent))
     Registry::light_list_id = cursor_without(kClassLight, kLightList_light_list,
                                              occurrences(kClassLight, kLightList_light_list, StaticListNextLight,
-                                                         [&](Light* l) { return static_cast<Entity*>(l) == ent; }));
+                                                         [&](Light* l) { return static_cast<Entity*>(l) == ent; }) +
+                                                 freeing_lights);
 
   // A terrain without a handle of its own leaves the terrain registry too.
   if (!plain_pivot && dynamic_cast<Terrain*>(ent))
@@ -444,6 +467,65 @@ void entity_subtree_freeing(Entity* ent) {
       if (Entity* child = EntityFieldListNext(subtree[i], kEntity_child_list, &cursor)) subtree.push_back(child);
   }
   for (Entity* e : subtree) handle_entity_freed(e);
+}
+
+namespace {
+
+// Moves a mirror's cursor over the entries its registry gained past it. Those entries are the
+// core's own (no handle) or handles that joined the mirror as they were made; a handle the mirror
+// lacks means reading the registry again (rebuild). Gives whether any entry had no handle.
+template <typename H, typename Next, typename Rebuild>
+bool pass_core_appends(HandleList<H>& mirror, int& cursor, int size, Next next, Rebuild rebuild) {
+  if (cursor > size) {
+    rebuild();
+    return false;
+  }
+  bool unwrapped = false;
+  for (int c = cursor; c < size;) {
+    const TEntity* h = slot_handle(static_cast<Entity*>(next(&c)));
+    if (!h || !h->exists)
+      unwrapped = true;
+    else if (!list_contains(mirror, h)) {
+      rebuild();
+      return false;
+    }
+  }
+  cursor = size;
+  return unwrapped;
+}
+
+}  // namespace
+
+void follow_core_appends() {
+  auto entities = [](int list) {
+    return [list](int* c) { return StaticListNextEntity(kClassEntity, list, c); };
+  };
+  pass_core_appends(Registry::entity_list, Registry::entity_list_id,
+                    StaticListSize(kClassEntity, kEntityList_entity_list), entities(kEntityList_entity_list),
+                    [] { TEntity::CopyList_(Registry::entity_list); });
+  pass_core_appends(Registry::animate_list, Registry::animate_list_id,
+                    StaticListSize(kClassEntity, kEntityList_animate_list), entities(kEntityList_animate_list),
+                    [] { TEntity::CopyList_(Registry::animate_list); });
+  pass_core_appends(
+      Registry::pick_list, Registry::pick_list_id, StaticListSize(kClassPick, kPickList_pick_list),
+      [](int* c) { return StaticListNextEntity(kClassPick, kPickList_pick_list, c); },
+      [] { TPick::CopyList_(Registry::pick_list); });
+  pass_core_appends(
+      Registry::cam_list, Registry::cam_list_id, StaticListSize(kClassCamera, kCameraList_cam_list),
+      [](int* c) { return StaticListNextCamera(kClassCamera, kCameraList_cam_list, c); },
+      [] { TCamera::CopyList_(Registry::cam_list); });
+  pass_core_appends(
+      Registry::light_list, Registry::light_list_id, StaticListSize(kClassLight, kLightList_light_list),
+      [](int* c) { return StaticListNextLight(kClassLight, kLightList_light_list, c); },
+      [] { TLight::CopyList_(Registry::light_list); });
+  // The root's mirror stays queued while a child of it has no handle, as any owner's does.
+  const std::shared_ptr<TPivot>& root = TGlobal3D::root_ent;
+  if (!root || !root->instance) return;
+  Entity* const core = root->instance;
+  const bool unwrapped = pass_core_appends(
+      root->child_list, root->child_list_id, EntityFieldListSize(core, kEntity_child_list),
+      [core](int* c) { return EntityFieldListNext(core, kEntity_child_list, c); }, [&] { root->CopyList(root->child_list); });
+  if (unwrapped && !list_contains(Registry::child_list_queue, root.get())) Registry::child_list_queue.push_back(root);
 }
 
 void resync_registry_cursors() {

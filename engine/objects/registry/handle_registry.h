@@ -208,3 +208,6 @@ void subscribe_to_core_frees();
 void entity_subtree_freeing(Entity* ent);
 // Sets the cursor of every core-registry mirror to its registry's size, after such a free.
 void resync_registry_cursors();
+// After a core step that may append entities of its own to the registries (an update's particles):
+// the mirrors' cursors pass over them, and the root is queued for a child without a handle.
+void follow_core_appends();

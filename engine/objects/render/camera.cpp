@@ -94,6 +94,15 @@ void TCamera::CopyList_(HandleList<TCamera>& list) {
   }
 }
 
+void TCamera::FollowFrameOrder() {
+  // The mirror holds the wrapped cameras in registry order, so the same stable sort of it gives the
+  // registry's new order of them.
+  auto& list = Registry::cam_list;
+  std::stable_sort(list.begin(), list.end(), [](const std::shared_ptr<TCamera>& a, const std::shared_ptr<TCamera>& b) {
+    return *a->order > *b->order;
+  });
+}
+
 void TCamera::detach_own() {
   list_remove(Registry::cam_list, this);
   if (TGlobal3D::camera_in_use.get() == this) TGlobal3D::camera_in_use = nullptr;

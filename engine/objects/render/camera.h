@@ -41,6 +41,9 @@ class TCamera : public TEntity {
   int DebugFields(int debug_subobjects, int debug_base_types) override;
   static void AddList_(HandleList<TCamera>& list);
   static void CopyList_(HandleList<TCamera>& list);
+  // A frame's draw first sorts the core's camera registry by descending order, keeping ties in
+  // place; run just before it, this makes the same move in the mirror.
+  static void FollowFrameOrder();
   void FreeEntity() override;
   static std::shared_ptr<TCamera> CreateObject(Camera* instance);
   int CameraListAdd(HandleList<TCamera>& list);

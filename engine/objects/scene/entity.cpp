@@ -436,7 +436,10 @@ int TEntity::ExtractAnimSeq(int first, int last, int seq) { return ExtractAnimSe
 int TEntity::Animate(int mode, float speed, int seq, int trans) {
   if (!core_of(this)) return 0;
   Animate_(core_of(this), mode, speed, seq, trans);
-  if (*anim_list && !list_contains(Registry::animate_list, this)) Registry::animate_list.push_back(shared_from_this());
+  // A copy takes its source's anim_list flag without joining the animated registry, and the core
+  // adds only an entity not flagged yet: the mirror follows what the registry holds.
+  if (Entity::animate_list.holds(core_of(this)) && !list_contains(Registry::animate_list, this))
+    Registry::animate_list.push_back(shared_from_this());
   Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/flat/flat.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/render/camera.h"
+#include "engine/core/render/gl_context.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/objects/render/camera.h"
 #include "engine/objects/scene/entity.h"
@@ -79,6 +80,8 @@ int TGlobal3D::MSAntiAlias(int enable) {
 // is skipped: its handle no longer exists.
 int TGlobal3D::RenderWorld() {
   if (refused_during_draw("RenderWorld")) return 0;
+  // Without a context the core draws nothing and leaves its cameras as they are.
+  if (GLContextReady()) TCamera::FollowFrameOrder();
   RenderWorld_();
   const HandleList<TMesh> planes = HandleRegistry::plane_list;
   for (const auto& plane : planes)
@@ -90,6 +93,8 @@ int TGlobal3D::UpdateWorld(float anim_speed) {
   if (refused_during_draw("UpdateWorld")) return 0;
   UpdateWorld_(anim_speed);
   if (pivots_exist == 0) InitCollisionPivots();
+  // The emitters' new particles are core entities without handles.
+  follow_core_appends();
   return 0;
 }
 

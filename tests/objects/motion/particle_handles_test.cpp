@@ -89,6 +89,23 @@ TEST_F(ParticleHandles, TheCallbackGetsEachParticlesCoreAddress) {
   FreeEntity(tmpl);
 }
 
+// Particles are core entities without handles, appended to the entity registry and the root's
+// children by each update; the mirrors pass over them and the root waits for their handles.
+TEST_F(ParticleHandles, AnUpdatesParticlesLeaveTheMirrorsOnTheRegistries) {
+  auto tmpl = CreateSprite();
+  auto e = CreateParticleEmitter(tmpl);
+  EmitterRate(e, 1);
+  EmitterParticleLife(e, 0, 10, 0);
+  for (int frame = 0; frame < 3; ++frame) {
+    UpdateWorld();
+    EXPECT_TRUE(objtest::MirrorsMatch()) << "frame " << frame;
+  }
+  EXPECT_FALSE(core(e)->particles.empty()) << "the emitter made particles";
+  FreeEntity(e);
+  EXPECT_TRUE(objtest::MirrorsMatch());
+  FreeEntity(tmpl);
+}
+
 // The first particle's velocity from an emitter with variance, after the program's seed.
 float first_velocity(int seed) {
   platform::SeedRnd(seed);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -330,6 +331,41 @@ TEST_F(HandleModel, CameraAndLightMirrorsFollowMakesAndFreesMixedWithTheCore) {
                                       [](Camera* c) { FreeEntity_(c); }, [] { return R::cam_list; });
   makes_and_frees_mixed_with_the_core([] { return CreateLight(); }, [] { return CreateLight_(1, nullptr); },
                                       [](Light* l) { FreeEntity_(l); }, [] { return R::light_list; });
+}
+
+// A camera or light leaves its registry after its children are freed, so the cursors counted at
+// each child's free must not count the parent's entry, still there then.
+TEST_F(HandleModel, CameraAndLightMirrorsFollowTheFreeOfOneWithChildren) {
+  using Make = std::function<std::shared_ptr<TEntity>(const std::shared_ptr<TEntity>&)>;
+  const Make camera = [](const std::shared_ptr<TEntity>& parent) { return CreateCamera(parent); };
+  const Make light = [](const std::shared_ptr<TEntity>& parent) { return CreateLight(1, parent); };
+  const Make pivot = [](const std::shared_ptr<TEntity>& parent) { return CreatePivot(parent); };
+  const struct {
+    const char* what;
+    Make parent, child, grandchild;
+  } cases[] = {
+      {"a camera under a camera", camera, camera, nullptr},
+      {"a pivot under a camera", camera, pivot, nullptr},
+      {"a light under a light", light, light, nullptr},
+      {"a pivot under a light", light, pivot, nullptr},
+      {"a camera under a pivot under a camera", camera, pivot, camera},
+      {"a light under a camera", camera, light, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto keep = CreateCamera();
+    auto keep_light = CreateLight();
+    auto parent = c.parent(nullptr);
+    auto child = c.child(parent);
+    if (c.grandchild) c.grandchild(child);
+    ASSERT_TRUE(MirrorsMatch());
+    FreeEntity(parent);
+    EXPECT_TRUE(MirrorsMatch());
+    EXPECT_EQ(instances_of(R::cam_list), std::vector<const void*>{keep->instance});
+    EXPECT_EQ(instances_of(R::light_list), std::vector<const void*>{keep_light->instance});
+    FreeEntity(keep);
+    FreeEntity(keep_light);
+  }
 }
 
 // The moves a reader makes by the thousand: a mesh made bare (in no list) given a parent, a

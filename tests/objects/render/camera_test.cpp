@@ -176,6 +176,42 @@ TEST_F(CameraLight, ACopiedCameraIsACameraHandle) {
   FreeEntity(cam);
 }
 
+// A frame sorts the camera registry by descending order, ties kept in place; a bare core camera
+// among them leaves the mirror's order the registry's.
+TEST_F(CameraLight, TheCameraMirrorTakesTheFramesOrderOfTheRegistry) {
+  auto a = CreateCamera();
+  auto b = CreateCamera();
+  Camera* bare = CreateCamera_(nullptr);
+  auto c = CreateCamera();
+  for (const auto& cam : {a, b, c}) CameraViewport(cam, 0, 0, 8, 8);
+  CameraViewport_(bare, 0, 0, 8, 8);
+  EntityOrder(b, 2);
+  EntityOrder(c, 2);
+  EntityOrder_(bare, 3);
+  RenderWorld();
+  EXPECT_EQ(Camera::cam_list, (std::vector<Camera*>{bare, static_cast<Camera*>(b->instance),
+                                                    static_cast<Camera*>(c->instance), static_cast<Camera*>(a->instance)}));
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity_(bare);
+  for (const auto& cam : {a, b, c}) FreeEntity(cam);
+  EXPECT_TRUE(MirrorsMatch());
+}
+
+// CopyMesh copies a mesh's camera and light children without handles; their registries grew, and
+// the mirrors' cursors pass over the copies.
+TEST_F(CameraLight, ACopiedMeshsCameraAndLightCopiesMoveTheirMirrorsCursors) {
+  auto mesh = CreateCube();
+  auto cam = CreateCamera(mesh);
+  auto light = CreateLight(1, mesh);
+  auto copy = CopyMesh(mesh);
+  EXPECT_EQ(StaticListSize(kClassCamera, 1), 2);
+  EXPECT_EQ(R::cam_list.size(), 1u);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(copy);
+  FreeEntity(mesh);
+  EXPECT_TRUE(MirrorsMatch());
+}
+
 // The sprite and render-list operations of a camera handle reach the core; Null and freed handles
 // change nothing.
 TEST_F(CameraLight, SpritesAreTurnedAndPlacedByTheCamera) {

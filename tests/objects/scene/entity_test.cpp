@@ -194,6 +194,21 @@ TEST_F(EntityHandle, AnimatingTwiceMirrorsTheEntityOnce) {
   EXPECT_EQ(R::animate_list_id, 0);
 }
 
+// A mesh's copy takes the source's animation flag but joins the animated registry only while the source
+// is updating; animating the copy then adds nothing there, and nothing to the mirror.
+TEST_F(EntityHandle, AnimatingACopyOfAStoppedAnimationKeepsTheAnimatedMirror) {
+  auto p = CreateCube();
+  const int seq = AddAnimSeq(p, 10);
+  Animate(p, 1, 1, seq);
+  SetAnimTime(p, 2, seq);
+  auto copy = CopyEntity(p);
+  ASSERT_EQ(*copy->anim_list, 1);
+  Animate(copy, 1, 1, seq);
+  EXPECT_TRUE(MirrorsMatch());
+  FreeEntity(copy);
+  FreeEntity(p);
+}
+
 // Among animated and pickable entities, freeing one that is neither, one that is animated and
 // one that is pickable (each from the middle) leaves each mirror as its registry.
 TEST_F(EntityHandle, FreeingAmongAnimatedAndPickableEntitiesKeepsTheirMirrors) {
