@@ -74,7 +74,9 @@ void Entity::Animate(int mode, float speed, int seq, int trans) {
   anim_trans = trans;
   anim_time = trans > 0 ? 0.0f : AnimStartFrame();
   anim_update = 1;
-  if (anim_list == 0) {
+  // A copy takes its source's mark but joins the list only while the source was animating, so
+  // the mark alone does not tell that this entity is there.
+  if (anim_list == 0 || !animate_list.holds(this)) {
     anim_list = 1;
     animate_list.push_back(this);
   }

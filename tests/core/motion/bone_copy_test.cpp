@@ -1,8 +1,11 @@
 // Bones copied alone and with their mesh, and bones freed while their mesh lives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/motion/animation.h"
+#include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 #include "tests/core/motion/animation_test_util.h"
 
@@ -116,6 +119,21 @@ TEST(BoneCopy, CopiesShareKeysAndWeightsUntilOneOfThemChangesThem) {
     poked->FreeEntity();
     if (!free_source_first) src->FreeEntity();
   }
+}
+
+TEST(BoneCopy, ACopyOfAStoppedAnimationAnimatesWhenStarted) {
+  Mesh* src = walking_mesh();
+  src->Animate(1, 1, 0, 0);
+  src->SetAnimTime(2, 0);  // stopped: no longer updated, still marked as listed
+  for (Mesh* copy : {static_cast<Mesh*>(src->CopyEntity(nullptr)), src->RepeatMesh(nullptr)}) {
+    copy->Animate(1, 1, 0, 0);
+    Global::UpdateWorld(1);
+    Global::UpdateWorld(1);
+    EXPECT_GT(copy->anim_time, 1.5f);
+    EXPECT_EQ(std::count(Entity::animate_list.begin(), Entity::animate_list.end(), copy), 1);
+    copy->FreeEntity();
+  }
+  src->FreeEntity();
 }
 
 TEST(BoneCopy, ACopyNamesTheBonesInTheSourcesOrder) {
