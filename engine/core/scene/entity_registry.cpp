@@ -9,6 +9,7 @@
 #include "engine/core/motion/action.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
+#include "engine/core/special/terrain.h"
 
 namespace {
 
@@ -195,8 +196,10 @@ template class PlacedRegistry<Brush>;
 template class PlacedRegistry<Action>;
 template class PlacedRegistry<Camera>;
 template class PlacedRegistry<Texture>;
+template class PlacedRegistry<Terrain>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
 template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);
 template bool operator==(const PlacedRegistry<Camera>&, const std::vector<Camera*>&);
 template bool operator==(const PlacedRegistry<Texture>&, const std::vector<Texture*>&);
+template bool operator==(const PlacedRegistry<Terrain>&, const std::vector<Terrain*>&);

@@ -156,7 +156,7 @@ void OcTree::FreeEntity() {
   FreeNode(&root);
   root.mesh = nullptr;
   exposed_list.clear();
-  std::erase(terrain_list, this);
+  terrain_list.remove(this);
   // Frees the member meshes, which are children; blocks belong to no child list and stay.
   Entity::FreeEntity();
   ReleaseEntityStorage();

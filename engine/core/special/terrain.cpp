@@ -14,7 +14,7 @@
 #include "engine/core/files/file.h"
 
 float Terrain::Roam_Detail = 100;
-std::vector<Terrain*> Terrain::terrain_list;
+PlacedRegistry<Terrain> Terrain::terrain_list(&Terrain::terrain_place);
 
 namespace {
 
@@ -236,7 +236,7 @@ Entity* Terrain::CopyEntity(Entity* parent_ent) {
 }
 
 void Terrain::FreeEntity() {
-  std::erase(terrain_list, this);
+  terrain_list.remove(this);
   Entity::FreeEntity();
   FreeColTree(col_tree);
   col_tree = nullptr;

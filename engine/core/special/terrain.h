@@ -47,7 +47,8 @@ class Terrain : public Entity {
 
   static float Roam_Detail;  // the detail shared by all terrains
   // Terrains, geospheres and octrees.
-  static std::vector<Terrain*> terrain_list;
+  static PlacedRegistry<Terrain> terrain_list;
+  RegistryPlace terrain_place;  // where it stands in terrain_list
 
   // Null for a size below 0 or above kMaxSize.
   static Terrain* CreateTerrain(int grid_size, Entity* parent_ent);

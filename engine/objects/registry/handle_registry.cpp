@@ -278,7 +278,7 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
                               entries_in(Entity::animate_list, ent, ent->animate_place);
   Registry::pick_list_id =
       StaticListSize(kClassPick, kPickList_pick_list) -
-      (ent->pick_mode != 0 ? static_cast<int>(std::count(Pick::pick_list.begin(), Pick::pick_list.end(), ent)) : 0);
+      (ent->pick_mode != 0 ? entries_in(Pick::pick_list, ent, ent->pick_place) : 0);
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
   const int freeing_cameras = freeing_ancestor_entries(Camera::cam_list, ent);
   Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list) - freeing_cameras;
@@ -295,10 +295,9 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
                                                  freeing_lights);
 
   // A terrain without a handle of its own leaves the terrain registry too.
-  if (!plain_pivot && dynamic_cast<Terrain*>(ent))
-    TTerrain::terrain_list_id =
-        StaticListSize(kClassTerrain, kTerrainList_terrain_list) -
-        static_cast<int>(std::count(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), ent));
+  if (auto* terrain = plain_pivot ? nullptr : dynamic_cast<Terrain*>(ent))
+    TTerrain::terrain_list_id = StaticListSize(kClassTerrain, kTerrainList_terrain_list) -
+                                static_cast<int>(Terrain::terrain_list.count(terrain));
 
   // The child-list mirrors that counted it: its core parent's (the root's for a top-level one),
   // and the handle's own parent should the core tree have moved without the handle knowing.
