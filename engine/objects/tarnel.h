@@ -279,7 +279,11 @@ float MeshHeight(const MeshH& mesh);                                      // ext
 float MeshDepth(const MeshH& mesh);                                       // extent along z
 int MeshesIntersect(const MeshH& mesh, const MeshH& other);               // 1 when triangles cross
 
-// Surfaces.
+// Surfaces. An edit of the vertices or triangles marks the bounds of each mesh listing the surface
+// (its reset_bounds field) to be measured again. The meshes other than the one that listed it first
+// are marked by the first edit after any mesh measured its bounds or a camera pass ran; later edits
+// find them marked and leave them, so a 0 written into such a mesh's reset_bounds by hand stays
+// until then.
 SurfH CreateSurface(const MeshH& mesh, const std::shared_ptr<TBrush>& brush = nullptr);  // new surface of the mesh
 SurfH NewSurface();                                                                      // surface of no mesh
 SurfH CopySurface(const SurfH& surf);                                                    // copy of no mesh

@@ -52,7 +52,7 @@ void Mesh::ShadeMesh(Shader* shader) {
 
 void Mesh::GetBounds() {
   if (reset_bounds != 1) return;
-  reset_bounds = 0;
+  BoundsTaken();
   min_x = min_y = min_z = 999999999.0f;
   max_x = max_y = max_z = -999999999.0f;
 

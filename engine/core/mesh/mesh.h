@@ -106,6 +106,15 @@ class Mesh : public Entity {
 
   // Bounds, recomputed only when reset_bounds is 1.
   void GetBounds();
+  // The bounds are known (reset_bounds 0): counted in bounds_taken.
+  void BoundsTaken() {
+    reset_bounds = 0;
+    ++bounds_taken;
+  }
+  // Counts the times a mesh took its bounds, and the starts and ends of camera passes, which
+  // clear the marks of moved and reshaped entries: a surface's edit marks its meshes again only
+  // after one of them.
+  inline static std::uint64_t bounds_taken = 1;
   // Lists surf's edits as this mesh's: each one marks the bounds below for recomputing.
   void LinkSurface(Surface* surf);
   // Marks the bounds for recomputing (the vertices changed).

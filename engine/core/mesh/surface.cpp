@@ -302,6 +302,7 @@ Surface* Surface::NewSurface() { return new Surface; }
 // however many copies share its surfaces.
 void Surface::AddMeshLink(const std::shared_ptr<MeshLink>& link) {
   if (!link || link == mesh_link) return;
+  links_marked_at = 0;
   if (!mesh_link || !mesh_link->mesh) {
     mesh_link = link;
     return;
@@ -319,10 +320,14 @@ void Surface::DropMeshLinks() {
   mesh_links_swept_at = 8;
 }
 
+// An edit of a surface that a thousand copies list marks the thousand meshes once, not at every
+// vertex: until one of them takes its bounds (or a pass starts or ends), they stay marked.
 void Surface::GeometryChanged() {
   if (mesh_link && mesh_link->mesh) mesh_link->mesh->ResetBounds();
+  if (more_mesh_links.empty() || links_marked_at == Mesh::bounds_taken) return;
   for (const auto& l : more_mesh_links)
     if (l->mesh) l->mesh->ResetBounds();
+  links_marked_at = Mesh::bounds_taken;
 }
 
 void Surface::grow_vertices() {

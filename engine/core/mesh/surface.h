@@ -68,6 +68,10 @@ class Surface {
   std::shared_ptr<MeshLink> mesh_link;                    // the mesh that listed it first
   std::vector<std::shared_ptr<MeshLink>> more_mesh_links;  // copies and repeats listing it too
   std::size_t mesh_links_swept_at = 8;  // more_mesh_links' size at which freed meshes' go next
+  // Mesh::bounds_taken when an edit last marked every listing mesh: while no mesh has taken its
+  // bounds since (and no mesh came to list the surface), they are all still marked, and an edit
+  // marks only the first again.
+  std::uint64_t links_marked_at = 0;
 
   // Surfaces are made and freed in crowds: their memory is kept for the next ones (kept_blocks.h).
   static void* operator new(std::size_t size) { return kept_blocks::take(size); }

@@ -13,7 +13,7 @@
 #include "engine/core/scene/global.h"
 #include "engine/core/scene/pivot.h"
 
-std::vector<ParticleEmitter*> ParticleEmitter::emitter_list;
+std::list<ParticleEmitter*> ParticleEmitter::emitter_list;
 ParticleEmitter::RandomSource ParticleEmitter::random_source = &ParticleEmitter::DefaultRandom;
 
 namespace {
@@ -51,7 +51,7 @@ ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* particle, Entity
   emitter->particle = particle;
   if (particle) templates().insert(particle);
   Register(emitter, parent_ent ? parent_ent : Global::root_ent, "Emitter");
-  emitter_list.push_back(emitter);
+  Enlist(emitter);
   return emitter;
 }
 
@@ -154,7 +154,7 @@ Entity* ParticleEmitter::CopyEntity(Entity* parent_ent) {
   copy->rot_mid = rot_mid;
   copy->rot_curve = rot_curve;
   copy->particle_function = particle_function;
-  emitter_list.push_back(copy);
+  Enlist(copy);
   return copy;
 }
 
@@ -165,24 +165,30 @@ namespace {
 const ParticleEmitter* stepping = nullptr;
 bool stepping_freed = false;
 
-// The place of the emitter UpdateAll is running, or -1 outside the walk; a free at or before it
-// moves it back one, so the walk goes on with the emitter that took the freed one's place.
-std::ptrdiff_t updating_at = -1;
+// While UpdateAll runs, the entry of the emitter it updates next (the list's end once it is past
+// the last): a free of that emitter moves it on, and an emitter made at the end is updated too.
+bool updating = false;
+std::list<ParticleEmitter*>::iterator update_next;
 
 }  // namespace
 
+void ParticleEmitter::Enlist(ParticleEmitter* emitter) {
+  emitter->listed = emitter_list.insert(emitter_list.end(), emitter);
+  if (updating && update_next == emitter_list.end()) update_next = emitter->listed;
+}
+
 void ParticleEmitter::UpdateAll() {
-  for (updating_at = 0; updating_at < static_cast<std::ptrdiff_t>(emitter_list.size()); ++updating_at)
-    emitter_list[static_cast<size_t>(updating_at)]->Update();
-  updating_at = -1;
+  updating = true;
+  for (update_next = emitter_list.begin(); update_next != emitter_list.end();) (*update_next++)->Update();
+  updating = false;
 }
 
 void ParticleEmitter::FreeEntity() {
   if (stepping == this) stepping_freed = true;
-  const auto at = std::find(emitter_list.begin(), emitter_list.end(), this);
-  if (at != emitter_list.end()) {
-    if (at - emitter_list.begin() <= updating_at) --updating_at;
-    emitter_list.erase(at);
+  if (listed != emitter_list.end()) {
+    if (updating && update_next == listed) ++update_next;
+    emitter_list.erase(listed);
+    listed = emitter_list.end();
   }
   // The list is taken out first: each particle's free raises the notice, which must find nothing
   // of this emitter to change.

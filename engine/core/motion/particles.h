@@ -51,9 +51,12 @@ class ParticleEmitter : public Entity {
   float rot_start = 0, rot_end = 0, rot_mid = 0;
   float rot_curve = 0;
   ParticleFunction particle_function = nullptr;
+  // Outside the accessor numbering: the emitter's entry in emitter_list (its end while unlisted).
+  std::list<ParticleEmitter*>::iterator listed = emitter_list.end();
 
-  // The emitters in creation order; the world update runs each one's Update.
-  static std::vector<ParticleEmitter*> emitter_list;
+  // The emitters in creation order; the world update runs each one's Update. A list, so that an
+  // emitter's free takes it out through its own entry.
+  static std::list<ParticleEmitter*> emitter_list;
   // Where life and direction draws come from; tests and the object layer may replace it.
   static RandomSource random_source;
   // The core's own generator (the classic runtime-library one, values 0 to 32767) and its seed.
@@ -93,6 +96,8 @@ class ParticleEmitter : public Entity {
   ParticleEmitter() = default;
 
  private:
+  // Lists the emitter last in emitter_list.
+  static void Enlist(ParticleEmitter* emitter);
   void Emit();
   // One particle's step; false when the particle is gone (its record is then to be removed).
   bool Step(Particle& p);

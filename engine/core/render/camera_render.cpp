@@ -371,10 +371,13 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
 
 void walk(Entity* ent, Camera* cam) {
   if (ent->Hidden()) return;
+  // The pass clears the marks of entries it steps: an edit after it marks every mesh again.
+  ++Mesh::bounds_taken;
   if (drawn_version != draw_marks::structure_version)
     walk_recording(ent, cam);
   else
     walk_drawn(ent, cam);
+  ++Mesh::bounds_taken;
 }
 
 void add_to_sprite_batch(Sprite* sprite) {

@@ -91,7 +91,7 @@ void Fluid::Render() {
   // The box stays the far bound whatever recomputes it: the vertices are world positions.
   min_x = min_y = min_z = -kFarBound;
   max_x = max_y = max_z = kFarBound;
-  reset_bounds = 0;
+  BoundsTaken();
 
   Surface& surf = *surf_list.front();
   glDisable(GL_ALPHA_TEST);

@@ -161,7 +161,7 @@ VoxelSprite* VoxelSprite::CreateVoxelSprite(int n, Entity* parent_ent) {
 
   sprite->min_x = sprite->min_y = sprite->min_z = -1;
   sprite->max_x = sprite->max_y = sprite->max_z = 1;
-  sprite->reset_bounds = 0;
+  sprite->BoundsTaken();
   return sprite;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/mesh/surface.h"
@@ -88,6 +89,39 @@ TEST_F(MeshBounds, CopiesSharingTheSurfacesFollowTheEdits) {
   copy->GetSurface(1)->VertexCoords(2, 0, 25, 10);
   EXPECT_FLOAT_EQ(copy->MeshHeight(), 30);
   copy->FreeEntity();
+}
+
+// Between two edits of a surface four meshes list, whatever takes one mesh's bounds (a measure, a
+// pass, a new copy of a measured copy) leaves the second edit to mark every mesh again.
+TEST_F(MeshBounds, AnEditAfterAnyListingMeshTookItsBoundsReachesThemAll) {
+  const struct {
+    const char* between;
+    std::function<void(std::vector<Mesh*>&)> apply;
+  } cases[] = {
+      {"nothing", [](std::vector<Mesh*>&) {}},
+      {"one copy measured", [](std::vector<Mesh*>& m) { m[2]->MeshWidth(); }},
+      {"every mesh measured", [](std::vector<Mesh*>& m) { for (Mesh* x : m) x->MeshWidth(); }},
+      {"a pass", [](std::vector<Mesh*>&) { Global::RenderWorld(); }},
+      {"a copy of a measured copy made",
+       [](std::vector<Mesh*>& m) {
+         m[1]->MeshWidth();
+         m.push_back(static_cast<Mesh*>(m[1]->CopyEntity(nullptr)));
+         m.back()->MeshWidth();
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<Mesh*> meshes{far_triangle()};
+    for (int i = 0; i < 3; ++i) meshes.push_back(static_cast<Mesh*>(meshes[0]->CopyEntity(nullptr)));
+    Global::RenderWorld();
+    Surface* s = meshes[0]->GetSurface(1);
+    s->VertexCoords(0, 98, -1, 10);
+    c.apply(meshes);
+    move_in_front(s);
+    for (std::size_t i = 0; i < meshes.size(); ++i) EXPECT_FLOAT_EQ(meshes[i]->MeshWidth(), 10) << c.between << ", mesh " << i;
+    Global::RenderWorld();
+    EXPECT_EQ(Camera::CountRenderedTriangles(), int(meshes.size())) << c.between;
+    for (Mesh* m : meshes) m->FreeEntity();
+  }
 }
 
 }  // namespace

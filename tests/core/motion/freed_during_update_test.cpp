@@ -109,6 +109,52 @@ TEST(FreedDuringUpdate, AnEmitterFreedInTheWalkMakesNoOtherMissItsStep) {
   }
 }
 
+// What the emitters of one walk did: how often each stepped a particle, and what A's and D's
+// callbacks do the first time (core frees, which do not wait for the update's end).
+struct WalkChanges {
+  Sprite* tmpl = nullptr;
+  ParticleEmitter* ahead = nullptr;  // freed by A before its step comes
+  int a = 0, b = 0, c = 0, d = 0, e = 0;
+} walk;
+
+ParticleEmitter* stepping_emitter(int (*function)(Entity*, int)) {
+  ParticleEmitter* e = CreateParticleEmitter_(walk.tmpl, nullptr);
+  EmitterRate_(e, 2);
+  EmitterParticleLife_(e, 0, 50, 0);
+  EmitterParticleFunction_(e, function);
+  return e;
+}
+
+// A frees B, which comes next, and makes D at the end; D, the last, makes E at the end.
+TEST(FreedDuringUpdate, AWalkPassesAnEmitterFreedAheadAndStepsThoseMadeDuringIt) {
+  walk = {};
+  walk.tmpl = CreateSprite_(nullptr);
+  stepping_emitter([](Entity*, int) {
+    if (walk.a++ == 0) {
+      walk.ahead->FreeEntity();
+      stepping_emitter([](Entity*, int) {
+        if (walk.d++ == 0) stepping_emitter([](Entity*, int) { return ++walk.e, 0; });
+        return 0;
+      });
+    }
+    return 0;
+  });
+  walk.ahead = stepping_emitter([](Entity*, int) { return ++walk.b, 0; });
+  stepping_emitter([](Entity*, int) { return ++walk.c, 0; });
+  UpdateWorld_(1);
+  EXPECT_EQ(walk.a, 1);
+  EXPECT_EQ(walk.b, 0) << "freed before its step";
+  EXPECT_EQ(walk.c, 1);
+  EXPECT_EQ(walk.d, 1) << "made during the walk, stepped in it";
+  EXPECT_EQ(walk.e, 1) << "made by the last emitter's step, stepped in the same walk";
+  EXPECT_EQ(ParticleEmitter::emitter_list.size(), 4u);
+  UpdateWorld_(1);
+  EXPECT_EQ(walk.c, 3);  // its two live particles
+  EXPECT_EQ(walk.e, 3);
+  while (!ParticleEmitter::emitter_list.empty()) FreeEntity_(ParticleEmitter::emitter_list.front());
+  FreeEntity_(walk.tmpl);
+}
+
 bool lists_bone(Mesh* mesh, const Bone* bone) {
   return std::find(mesh->bones.begin(), mesh->bones.end(), bone) != mesh->bones.end();
 }
