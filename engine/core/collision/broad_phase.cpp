@@ -250,6 +250,7 @@ class TargetGrid {
     std::size_t placed = 0;
     Box all;
     for (std::size_t i = 0; i < n; ++i) {
+      if (i + kCollidersAhead < n) prefetch_collider(targets[i + kCollidersAhead]);
       Entity* target = targets[i];
       if (target->Hidden()) continue;
       if (prepare_trees && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
@@ -532,6 +533,15 @@ void RuleTargets::Moved(Entity* mover) {
     if (at == place_of_.end()) continue;
     for (const auto& g : grids_) g->Replace(at->second, e);
   }
+}
+
+void prefetch_collider(const Entity* e) {
+  __builtin_prefetch(&e->hide);
+  __builtin_prefetch(&e->parent);
+  __builtin_prefetch(&e->mat);
+  __builtin_prefetch(&e->radius_x);
+  __builtin_prefetch(&e->old_x);
+  __builtin_prefetch(&e->kinds);
 }
 
 }  // namespace broad_phase

@@ -49,4 +49,10 @@ class RuleTargets {
   std::unordered_map<const Entity*, int> place_of_;  // built when a mover first moves a target
 };
 
+// Asks for the lines of an entity that a sweep, or a region in the grid, reads first: its hidden
+// mark and parent, world matrix, collision fields and kinds. A step over thousands of movers and
+// targets waits for their memory more than it computes.
+void prefetch_collider(const Entity* e);
+inline constexpr std::size_t kCollidersAhead = 4;
+
 }  // namespace broad_phase

@@ -131,8 +131,11 @@ void CollidePairs() {
     if (!pair_is_live(pair)) continue;
     const auto& movers = movers_of(pair);
     broad_phase::RuleTargets broad(targets_of(pair), pair.col_method, movers.size());
-    for (std::size_t m = 0; m < movers.size(); ++m)
+    for (std::size_t m = 0; m < movers.size(); ++m) {
+      if (m + broad_phase::kCollidersAhead < movers.size())
+        broad_phase::prefetch_collider(movers[m + broad_phase::kCollidersAhead]);
       if (!movers[m]->Hidden()) collide_mover(movers[m], pair, broad);
+    }
   }
 }
 
