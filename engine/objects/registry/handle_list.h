@@ -166,13 +166,14 @@ class PooledList {
       return first_;
     }
     T made(std::forward<Args>(args)...);
-    moved();
-    // The shorter side moves, into the room at its end.
+    // The shorter side moves, into the room at its end; the places of what moved follow it.
     if (i < n - i && first_ != block_) {
       ::new (static_cast<void*>(first_ - 1)) T(std::move(*first_));
       --first_;
       std::move(first_ + 2, first_ + 1 + i, first_ + 1);
       first_[i] = std::move(made);
+      placed_anew(first_, first_ + i);
+      noted(first_ + i);
       return first_ + i;
     }
     if (last_ == end_) make_room(false);
@@ -180,6 +181,8 @@ class PooledList {
     ++last_;
     std::move_backward(first_ + i, last_ - 2, last_ - 1);
     first_[i] = std::move(made);
+    placed_anew(first_ + i + 1, last_);
+    noted(first_ + i);
     return first_ + i;
   }
 
@@ -334,6 +337,12 @@ class PooledList {
     const auto [place, added] = index_->places.try_emplace(p, static_cast<size_type>(at - block_));
     if (!added) index_->twice = true;
   }
+  // The elements from `from` to `to` moved to where they stand now.
+  void placed_anew(const T* from, const T* to) {
+    if (!index_ || !index_->known || index_->twice) return;
+    for (const T* at = from; at != to; ++at)
+      if (const void* p = pointer_of(*at)) index_->places[p] = static_cast<size_type>(at - block_);
+  }
   void forget(const T* at) {
     if (index_ && index_->known && !index_->twice) index_->places.erase(pointer_of(*at));
   }
@@ -459,7 +468,11 @@ class PooledList {
   // the side that needs it. Either way the cost is paid for by the elements added since the last
   // such move.
   void make_room(bool at_front) {
+    // Closing the holes up moves the elements towards the front, the places following them: the
+    // room it leaves at the back takes the new element without moving them again.
+    const bool had_holes = holes() > 0;
     settled();
+    if (had_holes && !at_front && last_ != end_) return;
     moved();
     const size_type n = size();
     const size_type cap = capacity();

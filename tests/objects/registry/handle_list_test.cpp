@@ -218,9 +218,12 @@ TEST(HandleList, TakingHandlesOutByPointerKeepsTheOrderOfTheRest) {
       list.pop_front();
       model.pop_front();
     } else {
+      // Put in by a place read from the list as it stands (the index of places follows the move)
+      // or from a writable reading (which makes it again).
       const std::size_t at = random() % (model.size() + 1);
       auto x = item(step);
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), x);
+      const auto read = roll % 2 ? std::as_const(list).begin() : list.begin();
+      list.insert(read + static_cast<std::ptrdiff_t>(at), x);
       model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), x);
     }
     ASSERT_EQ(list.size(), model.size()) << step;
