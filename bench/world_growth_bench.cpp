@@ -168,10 +168,13 @@ double load_texture_cached(int n) {
                        });
 }
 
-double free_texture(int n) {
+// Each file loaded once, or twice (the second load a cache hit, as when two models share a map).
+double free_texture_loaded(int n, int loads) {
   const auto& files = texture_files();
   std::vector<Tex> loaded;
   for (int i = 0; i < n; ++i) loaded.push_back(LoadTexture(files[i]));
+  for (int k = 1; k < loads; ++k)
+    for (int i = 0; i < n; ++i) LoadTexture(files[i]);
   int round = 0;
   std::vector<int> which;
   return best_of_three([&] { which = scattered(n, 13 + round++); },
@@ -187,6 +190,8 @@ double free_texture(int n) {
                          return freed;
                        });
 }
+double free_texture(int n) { return free_texture_loaded(n, 1); }
+double free_texture_loaded_twice(int n) { return free_texture_loaded(n, 2); }
 
 double free_mesh_with_children(int n) {
   MeshH mesh;
@@ -504,6 +509,7 @@ const bool registered = [] {
       {"load_texture_new", load_texture_new},
       {"load_texture_cached", load_texture_cached},
       {"free_texture", free_texture},
+      {"free_texture_loaded_twice", free_texture_loaded_twice},
       {"free_mesh_a_child", free_mesh_with_children},
       {"create_bone", create_bone},
       {"free_bone", free_bone},

@@ -2,7 +2,9 @@
 #include "engine/core/scene/entity_registry.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
@@ -36,9 +38,46 @@ void PlacedRegistry<T>::forget_last_read() const {
 template <typename T>
 PlacedRegistry<T>::PlacedRegistry(RegistryPlace T::*place) : place_(place), id_(next_registry_id++) {}
 
+// The earlier places of each doubled object, by registry id.
+template <typename T>
+using Doubled = std::unordered_map<const T*, std::vector<std::size_t>>;
+// Never destroyed: the registries that are statics themselves forget theirs at the program's end.
+template <typename T>
+std::unordered_map<std::uint64_t, Doubled<T>>& doubled_by_registry() {
+  static auto* const tables = new std::unordered_map<std::uint64_t, Doubled<T>>;
+  return *tables;
+}
+template <typename T>
+Doubled<T>* doubled_of(std::uint64_t id) {
+  auto& tables = doubled_by_registry<T>();
+  if (tables.empty()) return nullptr;
+  const auto it = tables.find(id);
+  return it == tables.end() ? nullptr : &it->second;
+}
+
+template <typename T>
+std::vector<std::size_t>* PlacedRegistry<T>::more_of(const T* e) const {
+  Doubled<T>* more = doubled_of<T>(id_);
+  if (!more) return nullptr;
+  const auto it = more->find(e);
+  return it == more->end() ? nullptr : &it->second;
+}
+
+template <typename T>
+void PlacedRegistry<T>::forget_doubled() {
+  if (!doubled_by_registry<T>().empty()) doubled_by_registry<T>().erase(id_);
+}
+
 template <typename T>
 void PlacedRegistry<T>::push_back(T* e) {
   RegistryPlace& p = e->*place_;
+  const bool here = p.list == id_ && (!p.strayed || p.doubled) && p.index < items_.size() && items_[p.index] == e;
+  if (here) {
+    doubled_by_registry<T>()[id_][e].push_back(p.index);
+    p.doubled = true;
+  } else {
+    p.doubled = false;
+  }
   if (p.list != 0) p.strayed = true;  // already entered in this or another registry of the kind
   p.list = id_;
   p.index = items_.size();
@@ -48,7 +87,16 @@ void PlacedRegistry<T>::push_back(T* e) {
 template <typename T>
 void PlacedRegistry<T>::remove(T* e) {
   RegistryPlace& p = e->*place_;
-  if (p.strayed) {
+  if (doubled_here(p)) {
+    if (p.index >= items_.size() || items_[p.index] != e) return;
+    std::vector<std::size_t> earlier;
+    if (auto* more = more_of(e)) earlier.swap(*more);
+    if (Doubled<T>* more = doubled_of<T>(id_)) more->erase(e);
+    drop_at(p.index);
+    for (std::size_t i : earlier) drop_at(i);
+    p.strayed = p.doubled = false;  // every entry of it stood here
+  } else if (p.strayed) {
+    if (Doubled<T>* more = doubled_of<T>(id_)) more->erase(e);
     for (std::size_t i = head_; i < items_.size(); ++i)
       if (items_[i] == e) drop_at(i);
   } else if (p.list == id_ && p.index < items_.size() && items_[p.index] == e) {
@@ -63,28 +111,44 @@ void PlacedRegistry<T>::remove(T* e) {
 template <typename T>
 bool PlacedRegistry<T>::holds(const T* e) const {
   const RegistryPlace& p = e->*place_;
-  if (p.strayed) return std::find(items_.begin() + std::ptrdiff_t(head_), items_.end(), e) != items_.end();
+  if (p.strayed && !doubled_here(p))
+    return std::find(items_.begin() + std::ptrdiff_t(head_), items_.end(), e) != items_.end();
   return p.list == id_ && p.index < items_.size() && items_[p.index] == e;
 }
 
 template <typename T>
 std::size_t PlacedRegistry<T>::count(const T* e) const {
-  if ((e->*place_).strayed) return std::size_t(std::count(items_.begin() + std::ptrdiff_t(head_), items_.end(), e));
+  const RegistryPlace& p = e->*place_;
+  if (doubled_here(p)) {
+    if (!holds(e)) return 0;
+    const auto* more = more_of(e);
+    return 1 + (more ? more->size() : 0);
+  }
+  if (p.strayed) return std::size_t(std::count(items_.begin() + std::ptrdiff_t(head_), items_.end(), e));
   return holds(e) ? 1 : 0;
 }
 
 template <typename T>
 void PlacedRegistry<T>::renumber() {
   forget_last_read();
+  Doubled<T>* const more = doubled_of<T>(id_);
+  if (more)
+    for (auto& entry : *more) entry.second.clear();
   for (std::size_t i = head_; i < items_.size(); ++i) {
-    RegistryPlace& p = items_[i]->*place_;
-    if (p.list == id_) p.index = i;
+    T* e = items_[i];
+    RegistryPlace& p = e->*place_;
+    if (p.list != id_) continue;
+    // The walk is in order, so an entry met before this one already holds the place.
+    if (doubled_here(p) && p.index < i && items_[p.index] == e && more) (*more)[e].push_back(p.index);
+    p.index = i;
   }
 }
 
 template <typename T>
 void PlacedRegistry<T>::drop_front_if(const T* e) {
   if (empty() || front() != e) return;
+  // The first entry of a doubled object is the first of its earlier places.
+  if (auto* more = more_of(e); more && !more->empty() && more->front() == head_) more->erase(more->begin());
   drop_at(head_);
 }
 
@@ -92,8 +156,22 @@ template <typename T>
 void PlacedRegistry<T>::drop_back_if(T* e) {
   if (empty() || back() != e) return;
   RegistryPlace& p = e->*place_;
-  if (!p.strayed && p.list == id_) p.list = 0;
   drop_at(items_.size() - 1);
+  if (doubled_here(p)) {
+    // Its last entry went: the one before it holds the place now.
+    auto* more = more_of(e);
+    if (more && !more->empty()) {
+      p.index = more->back();
+      more->pop_back();
+      if (more->empty()) doubled_of<T>(id_)->erase(e);
+      return;
+    }
+    if (Doubled<T>* more = doubled_of<T>(id_)) more->erase(e);
+    p.list = 0;
+    p.strayed = p.doubled = false;
+    return;
+  }
+  if (!p.strayed && p.list == id_) p.list = 0;
 }
 
 template <typename T>
@@ -126,12 +204,20 @@ void PlacedRegistry<T>::skip_front_holes() const {
 
 template <typename T>
 void PlacedRegistry<T>::close_up() const {
+  Doubled<T>* const more = doubled_of<T>(id_);
+  if (more)
+    for (auto& entry : *more) entry.second.clear();
   std::size_t to = 0;
   for (std::size_t from = head_; from < items_.size(); ++from) {
     T* e = items_[from];
     if (!e) continue;
     RegistryPlace& p = e->*place_;
-    if (p.list == id_) p.index = to;
+    if (p.list == id_) {
+      // The entries before `to` are already in their new places, so an earlier entry of a doubled
+      // object stands at the place it was given.
+      if (doubled_here(p) && p.index < to && items_[p.index] == e && more) (*more)[e].push_back(p.index);
+      p.index = to;
+    }
     items_[to++] = e;
   }
   items_.resize(to);
@@ -144,6 +230,7 @@ void PlacedRegistry<T>::close_up() const {
 template <typename T>
 void PlacedRegistry<T>::clear() {
   items_.clear();
+  forget_doubled();
   head_ = holes_ = 0;
   forget_last_read();
 }

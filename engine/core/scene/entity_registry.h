@@ -13,12 +13,16 @@ class Camera;
 
 // Where an object stands in a registry of one kind. An object that has been put into a second
 // registry of the kind, or twice into one, is marked strayed: its place no longer tells where
-// all its entries are, so removing it scans. A copy of an object is in no registry yet, so a
-// place is never copied: the copy starts unlisted and an assigned-to object keeps its own place.
+// all its entries are, so removing it scans. One put twice into the same registry only is also
+// marked doubled: that registry keeps the places of its earlier entries (the place here is its
+// last), so removing it, counting it or asking for it costs no scan. A copy of an object is in no
+// registry yet, so a place is never copied: the copy starts unlisted and an assigned-to object
+// keeps its own place.
 struct RegistryPlace {
   std::uint64_t list = 0;  // the registry's id, 0 for none
   std::size_t index = 0;
   bool strayed = false;
+  bool doubled = false;
 
   RegistryPlace() = default;
   RegistryPlace(const RegistryPlace&) {}
@@ -40,7 +44,10 @@ class PlacedRegistry {
 
   // Each object keeps its place in registries of this kind in the member `place`.
   explicit PlacedRegistry(RegistryPlace T::*place);
-  ~PlacedRegistry() { forget_last_read(); }
+  ~PlacedRegistry() {
+    forget_last_read();
+    forget_doubled();
+  }
   PlacedRegistry(const PlacedRegistry&) = delete;
   PlacedRegistry& operator=(const PlacedRegistry&) = delete;
 
@@ -89,6 +96,13 @@ class PlacedRegistry {
   }
   void skip_front_holes() const;
   void forget_last_read() const;
+
+  // Whether e is doubled here: its entries are its place and those kept in more_.
+  bool doubled_here(const RegistryPlace& p) const { return p.doubled && p.list == id_; }
+  // The places of a doubled object's entries but the last, in order, or null. They are kept
+  // beside the registries, by id, so that a registry (each entity holds one) takes no room for them.
+  std::vector<std::size_t>* more_of(const T* e) const;
+  void forget_doubled();
 
   RegistryPlace T::*place_;
   std::uint64_t id_;

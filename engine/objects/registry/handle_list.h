@@ -172,7 +172,7 @@ class PooledList {
       --first_;
       std::move(first_ + 2, first_ + 1 + i, first_ + 1);
       first_[i] = std::move(made);
-      placed_anew(first_, first_ + i);
+      placed_anew(first_, first_ + i, 1);
       noted(first_ + i);
       return first_ + i;
     }
@@ -181,7 +181,7 @@ class PooledList {
     ++last_;
     std::move_backward(first_ + i, last_ - 2, last_ - 1);
     first_[i] = std::move(made);
-    placed_anew(first_ + i + 1, last_);
+    placed_anew(first_ + i + 1, last_, -1);
     noted(first_ + i);
     return first_ + i;
   }
@@ -248,15 +248,17 @@ class PooledList {
   }
 
   // Whether an element points where p does, and taking one such out (the first, as erase would;
-  // true when there was one), in constant time for a list of handles each standing in it once.
+  // true when there was one), in constant time for a handle standing in the list once, and in
+  // time of the number of its entries for one standing there more often.
   bool holds_pointer(const void* p) const {
     if (const Index* index = index_for(p)) return index->places.contains(p);
     return find_pointer(p) != last_;
   }
   bool erase_pointer(const void* p) {
     if (Index* index = index_for(p)) {
-      const auto place = index->places.find(p);
-      if (place == index->places.end()) return false;
+      const auto [from, to] = index->places.equal_range(p);
+      if (from == to) return false;
+      const auto place = std::min_element(from, to, [](const auto& a, const auto& b) { return a.second < b.second; });
       T* at = block_ + place->second;
       if (at >= first_ && at < last_ && pointer_of(*at) == p) {
         index->places.erase(place);
@@ -272,8 +274,10 @@ class PooledList {
   }
   // Takes out every element pointing where p does; how many there were.
   size_type erase_pointers(const void* p) {
-    if (index_for(p)) return erase_pointer(p) ? 1 : 0;
-    return erase_if([p](const T& x) { return pointer_of(x) == p; });
+    if (!index_for(p)) return erase_if([p](const T& x) { return pointer_of(x) == p; });
+    size_type taken = 0;
+    while (erase_pointer(p)) ++taken;
+    return taken;
   }
 
   friend bool operator==(const PooledList& a, const PooledList& b) {
@@ -284,18 +288,16 @@ class PooledList {
   // A list this long or longer keeps its index once a handle is looked for in it.
   static constexpr size_type kIndexedFrom = 32;
 
-  // Where each handle stands (its offset in the block), the holes left by erase_pointer, and
-  // whether the places are known: every change that moves elements, and every non-const access
-  // (which may write an element), makes them unknown until the next look-up finds them again.
+  // Where each handle stands (the offset in the block of each of its entries), the holes left by
+  // erase_pointer, and whether the places are known: every change that moves elements, and every
+  // non-const access (which may write an element), makes them unknown until the next look-up
+  // finds them again.
   struct Index {
-    std::unordered_map<const void*, size_type> places;
+    std::unordered_multimap<const void*, size_type> places;
     std::vector<bool> hole;  // by offset in the block, while any hole is open
     size_type holes = 0;
     bool known = false;
-    bool twice = false;  // some handle stands in the list more than once: look-ups search
-    size_type searches = 0;
   };
-  static constexpr size_type kSearchesBeforeIndexing = 64;
 
   static const void* pointer_of(const T& x) {
     if constexpr (requires { x.get(); })
@@ -317,16 +319,12 @@ class PooledList {
     if (!index_) index_ = std::make_unique<Index>();
     Index& index = *index_;
     if (!index.known) {
-      // A list that held some handle twice searches a while before it tries its index again.
-      if (index.twice && ++index.searches < kSearchesBeforeIndexing) return nullptr;
-      index.searches = 0;
       settled();
       index.places.clear();
-      index.twice = false;
       index.known = true;
       for (T* at = first_; at != last_; ++at) noted(at);
     }
-    return index.twice ? nullptr : &index;
+    return &index;
   }
 
   // A new element at `at` joins the index of places while the places are known.
@@ -334,17 +332,35 @@ class PooledList {
     if (!index_ || !index_->known) return;
     const void* p = pointer_of(*at);
     if (!p) return;
-    const auto [place, added] = index_->places.try_emplace(p, static_cast<size_type>(at - block_));
-    if (!added) index_->twice = true;
+    index_->places.emplace(p, static_cast<size_type>(at - block_));
   }
-  // The elements from `from` to `to` moved to where they stand now.
-  void placed_anew(const T* from, const T* to) {
-    if (!index_ || !index_->known || index_->twice) return;
+  // The entry of p at offset `was` in the block now stands at `now`.
+  void replace_place(const void* p, size_type was, size_type now) const {
+    const auto [from, to] = index_->places.equal_range(p);
+    for (auto it = from; it != to; ++it)
+      if (it->second == was) {
+        it->second = now;
+        return;
+      }
+  }
+  // The elements from `from` to `to` moved here from `shift` places further on.
+  void placed_anew(const T* from, const T* to, std::ptrdiff_t shift) {
+    if (!index_ || !index_->known) return;
     for (const T* at = from; at != to; ++at)
-      if (const void* p = pointer_of(*at)) index_->places[p] = static_cast<size_type>(at - block_);
+      if (const void* p = pointer_of(*at)) {
+        const auto now = static_cast<size_type>(at - block_);
+        replace_place(p, static_cast<size_type>(static_cast<std::ptrdiff_t>(now) + shift), now);
+      }
   }
   void forget(const T* at) {
-    if (index_ && index_->known && !index_->twice) index_->places.erase(pointer_of(*at));
+    if (!index_ || !index_->known) return;
+    const void* p = pointer_of(*at);
+    const auto [from, to] = index_->places.equal_range(p);
+    for (auto it = from; it != to; ++it)
+      if (it->second == static_cast<size_type>(at - block_)) {
+        index_->places.erase(it);
+        return;
+      }
   }
   void moved() noexcept {
     if (index_) index_->known = false;
@@ -394,8 +410,9 @@ class PooledList {
       }
       if (to != from) {
         *to = std::move(*from);
-        if (index.known && !index.twice)
-          if (const void* p = pointer_of(*to)) index.places[p] = static_cast<size_type>(to - block_);
+        if (index.known)
+          if (const void* p = pointer_of(*to))
+            replace_place(p, static_cast<size_type>(from - block_), static_cast<size_type>(to - block_));
       }
       ++to;
     }

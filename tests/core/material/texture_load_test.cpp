@@ -512,33 +512,41 @@ TEST_F(TextureLoad, ScatteredFreesKeepTheListsAndTheCacheInStep) {
   std::vector<std::string> files;
   for (int i = 0; i < 24; ++i) files.push_back(Write("t" + std::to_string(i) + ".png", quadrants(2)));
   std::vector<Texture*> order;  // the records in cache order
+  std::vector<Texture*> loads;  // one entry a load, as the list of loads holds them
   for (int i = 0; i < 24; ++i) {
     Texture* t = Texture::LoadTexture(files[i], 1);
     ASSERT_NE(t, nullptr);
     order.push_back(t);
-    if (i % 3 == 0) {
+    loads.push_back(t);
+    for (int again = 0; again < i % 3; ++again) {  // loaded up to three times
       ASSERT_EQ(Texture::LoadTexture(files[i], 1), t);
+      loads.push_back(t);
     }
     if (i % 4 == 0) {
       Texture* other = Texture::LoadTexture(files[i], 9);
       ASSERT_NE(other, nullptr);
       order.push_back(other);
+      loads.push_back(other);
     }
   }
-  auto survivors = [&] {
+  auto survivors_of = [&](const PlacedRegistry<Texture>& list) {
     std::vector<Texture*> now;
-    for (Texture* t : Texture::tex_list)
-      if (!before_.count(t)) now.push_back(t);
+    for (std::size_t i = 0; i < list.size(); ++i)  // by index, the holes of the frees still open
+      if (!before_.count(list[i])) now.push_back(list[i]);
     return now;
   };
+  auto survivors = [&] { return survivors_of(Texture::tex_list); };
   ASSERT_EQ(survivors(), order);
+  ASSERT_EQ(survivors_of(Texture::tex_list_all), loads);
   for (std::size_t step = 0; !order.empty(); ++step) {
     Texture* t = order[(step * 7) % order.size()];
     const std::string file = t->file;
     const int flags = t->flags;
     while (count_in(Texture::tex_list, t) > 0) t->FreeTexture();
     std::erase(order, t);
+    std::erase(loads, t);
     ASSERT_EQ(survivors(), order) << "step " << step;
+    ASSERT_EQ(survivors_of(Texture::tex_list_all), loads) << "step " << step;
     EXPECT_EQ(count_in(Texture::tex_list_all, t), 0) << "step " << step;
     for (const std::string& f : files)
       for (int fl : {1, 9}) {
@@ -554,7 +562,13 @@ TEST_F(TextureLoad, ScatteredFreesKeepTheListsAndTheCacheInStep) {
       Texture* again = Texture::LoadTexture(file, flags);
       ASSERT_NE(again, nullptr);
       order.push_back(again);
+      loads.push_back(again);
+      if (step % 2 == 0) {  // and once more, a cache hit
+        ASSERT_EQ(Texture::LoadTexture(file, flags), again);
+        loads.push_back(again);
+      }
       ASSERT_EQ(survivors(), order);
+      ASSERT_EQ(survivors_of(Texture::tex_list_all), loads);
     }
   }
 }

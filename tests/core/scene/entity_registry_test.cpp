@@ -114,6 +114,69 @@ TEST_F(Registry, OrderAfterFreesMatchesAHandKeptList) {
   }
 }
 
+// Two registries of one kind (the animated kind, which no pivot here joins otherwise) against
+// lists kept by hand, through every change: an entity entered twice into one registry (a texture
+// record loaded twice stands so in the list of loads) and one entered into both, removals,
+// removals of the last and the first entry, a sort, and reads that close the holes up.
+TEST_F(Registry, EntriesOfOneObjectStandingSeveralTimesFollowEveryChange) {
+  std::mt19937 random(23);
+  std::vector<Pivot*> pivots;
+  for (int i = 0; i < 40; ++i) {
+    pivots.push_back(Pivot::CreatePivot(nullptr));
+    pivots.back()->px = float(random() % 1000);  // the sort's key
+  }
+  EntityRegistry lists[2] = {EntityRegistry{&Entity::animate_place}, EntityRegistry{&Entity::animate_place}};
+  std::vector<Entity*> models[2];
+  auto check = [&](int step) {
+    for (int r = 0; r < 2; ++r) {
+      const EntityRegistry& list = lists[r];
+      const std::vector<Entity*>& model = models[r];
+      ASSERT_EQ(list.size(), model.size()) << "registry " << r << " step " << step;
+      for (Pivot* p : pivots) {
+        const auto n = std::size_t(std::count(model.begin(), model.end(), p));
+        ASSERT_EQ(list.count(p), n) << "registry " << r << " step " << step;
+        ASSERT_EQ(list.holds(p), n > 0) << "registry " << r << " step " << step;
+      }
+      if (step % 5 == 0) {  // by index, the holes still open
+        for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(list[i], model[i]) << "registry " << r << " step " << step;
+      }
+      if (step % 9 == 0) {
+        ASSERT_EQ(walked(list), model) << "registry " << r << " step " << step;
+      }
+    }
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int r = int(random() % 2);
+    EntityRegistry& list = lists[r];
+    std::vector<Entity*>& model = models[r];
+    const unsigned roll = random() % 100;
+    // Mostly within one registry, now and then into the other as well.
+    Pivot* p = pivots[random() % (roll < 90 ? 20 : pivots.size())];
+    if (roll < 45 || model.empty()) {
+      list.push_back(p);
+      model.push_back(p);
+    } else if (roll < 75) {
+      list.remove(p);
+      std::erase(model, p);
+    } else if (roll < 85) {
+      list.drop_back_if(model.back());
+      model.pop_back();
+    } else if (roll < 92) {
+      list.drop_front_if(model.front());
+      model.erase(model.begin());
+    } else if (roll < 94) {
+      auto by_key = [](const Entity* a, const Entity* b) { return a->px < b->px; };
+      list.stable_sort(by_key);
+      std::stable_sort(model.begin(), model.end(), by_key);
+    } else if (roll < 96) {
+      list.clear();
+      model.clear();
+    }
+    check(step);
+  }
+  for (EntityRegistry& list : lists) list.clear();
+}
+
 // Moving entities between parents and taking meshes out of the child lists keeps both lists'
 // order; an entity added to a second child list by hand moves there, and is freed from there.
 TEST_F(Registry, ReparentingAndStrayLinksKeepTheOrder) {
