@@ -355,6 +355,16 @@ double free_with_action(int n) {
   });
 }
 
+// Each pivot held to the anchor by a constraint of its own; freeing one frees its constraint.
+double free_constrained(int n) {
+  Ent anchor = CreatePivot();
+  return free_scattered(n, [&] {
+    Ent e = CreatePivot();
+    CreateConstraint(e, anchor, 1);
+    return e;
+  });
+}
+
 double entity_list_remove(int n) {
   std::vector<Ent> world = many(n, [] { return Ent(CreatePivot()); });
   int round = 0;
@@ -526,6 +536,7 @@ const bool registered = [] {
       {"create_brush_after_free", create_brush_after_free},
       {"animate", animate},
       {"free_with_action", free_with_action},
+      {"free_constrained", free_constrained},
       {"entity_list_remove", entity_list_remove},
       {"entity_parent", entity_parent},
       {"free_copy_sharing_surface", free_copy_sharing_surface},

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 
-std::vector<Constraint*> Constraint::constraint_list;
-std::vector<RigidBody*> RigidBody::rigid_body_list;
+PlacedRegistry<Constraint> Constraint::constraint_list(&Constraint::place);
+PlacedRegistry<RigidBody> RigidBody::rigid_body_list(&RigidBody::place);
 
 namespace {
 
@@ -79,35 +81,55 @@ void place_body(Entity* body, const Point& o, const Point world_axes[3]) {
 
 namespace {
 
-// How many constraints and rigid bodies name each entity, so that the free of an entity that none
-// names (nearly every free) looks no further than this table.
-std::unordered_map<const Entity*, int>& names() {
-  static std::unordered_map<const Entity*, int> counts;
-  return counts;
-}
+// The records of one kind alive now, and those that name each entity: a free of a record the list
+// does not hold (freed already) is told apart without reading it, and the free of an entity finds
+// the records naming it without a walk of the list (nearly every free finds none).
+template <typename Record>
+struct Index {
+  std::unordered_set<const Record*> live;
+  std::unordered_map<const Entity*, std::unordered_set<Record*>> naming;
 
-void name(const Entity* ent) {
-  if (ent) ++names()[ent];
-}
+  void add(Record* r, std::initializer_list<const Entity*> named) {
+    live.insert(r);
+    for (const Entity* e : named)
+      if (e) naming[e].insert(r);
+  }
+  void drop(Record* r, std::initializer_list<const Entity*> named) {
+    for (const Entity* e : named) {
+      const auto it = e ? naming.find(e) : naming.end();
+      if (it == naming.end()) continue;
+      it->second.erase(r);
+      if (it->second.empty()) naming.erase(it);
+    }
+  }
+  // The records naming ent, in list order (which their places keep, holes or none).
+  std::vector<Record*> of(const Entity* ent) const {
+    const auto it = naming.find(ent);
+    if (it == naming.end()) return {};
+    std::vector<Record*> found(it->second.begin(), it->second.end());
+    std::sort(found.begin(), found.end(), [](const Record* a, const Record* b) { return a->place.index < b->place.index; });
+    return found;
+  }
+};
 
-void unname(const Entity* ent) {
-  auto& counts = names();
-  const auto it = ent ? counts.find(ent) : counts.end();
-  if (it != counts.end() && --it->second == 0) counts.erase(it);
+Index<Constraint>& constraints() {
+  static Index<Constraint> index;
+  return index;
 }
-
-bool named(const Entity* ent) { return names().contains(ent); }
+Index<RigidBody>& rigid_bodies() {
+  static Index<RigidBody> index;
+  return index;
+}
 
 }  // namespace
 
 Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
   auto* con = new Constraint;
-  name(ent1);
-  name(ent2);
   con->ent1 = ent1;
   con->ent2 = ent2;
   con->length2 = length * length;
   constraint_list.push_back(con);
+  constraints().add(con, {ent1, ent2});
   return con;
 }
 
@@ -125,22 +147,15 @@ void Constraint::Update() {
 }
 
 void Constraint::FreeConstraint(Constraint* con) {
-  if (std::find(constraint_list.begin(), constraint_list.end(), con) == constraint_list.end()) return;
-  std::erase(constraint_list, con);
-  unname(con->ent1);
-  unname(con->ent2);
+  if (constraints().live.erase(con) == 0) return;
+  constraint_list.remove(con);
+  constraints().drop(con, {con->ent1, con->ent2});
   freed_notice::constraint_freed(con);
   delete con;
 }
 
 void Constraint::EntityFreed(Entity* ent) {
-  if (!named(ent)) return;
-  for (;;) {
-    auto it = std::find_if(constraint_list.begin(), constraint_list.end(),
-                           [&](const Constraint* c) { return c->ent1 == ent || c->ent2 == ent; });
-    if (it == constraint_list.end()) return;
-    FreeConstraint(*it);
-  }
+  for (Constraint* con : constraints().of(ent)) FreeConstraint(con);
 }
 
 RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* origin, Entity* point_x, Entity* point_y, Entity* point_z) {
@@ -150,8 +165,8 @@ RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* origin, Entity* poin
   rb->point_x = point_x;
   rb->point_y = point_y;
   rb->point_z = point_z;
-  for (const Entity* e : {body, origin, point_x, point_y, point_z}) name(e);
   rigid_body_list.push_back(rb);
+  rigid_bodies().add(rb, {body, origin, point_x, point_y, point_z});
   return rb;
 }
 
@@ -166,20 +181,13 @@ void RigidBody::Update() {
 }
 
 void RigidBody::FreeRigidBody(RigidBody* rb) {
-  if (std::find(rigid_body_list.begin(), rigid_body_list.end(), rb) == rigid_body_list.end()) return;
-  std::erase(rigid_body_list, rb);
-  for (const Entity* e : {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z}) unname(e);
+  if (rigid_bodies().live.erase(rb) == 0) return;
+  rigid_body_list.remove(rb);
+  rigid_bodies().drop(rb, {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z});
   freed_notice::rigid_body_freed(rb);
   delete rb;
 }
 
 void RigidBody::EntityFreed(Entity* ent) {
-  if (!named(ent)) return;
-  for (;;) {
-    auto it = std::find_if(rigid_body_list.begin(), rigid_body_list.end(), [&](const RigidBody* r) {
-      return r->body == ent || r->origin == ent || r->point_x == ent || r->point_y == ent || r->point_z == ent;
-    });
-    if (it == rigid_body_list.end()) return;
-    FreeRigidBody(*it);
-  }
+  for (RigidBody* rb : rigid_bodies().of(ent)) FreeRigidBody(rb);
 }

@@ -2,7 +2,7 @@
 // from four point entities, each with its registry.
 #pragma once
 
-#include <vector>
+#include "engine/core/scene/entity_registry.h"
 
 class Entity;
 
@@ -11,8 +11,10 @@ class Constraint {
   Entity* ent1 = nullptr;
   Entity* ent2 = nullptr;
   float length2 = 0;  // the rest distance squared
+  RegistryPlace place;  // where it stands in constraint_list
 
-  static std::vector<Constraint*> constraint_list;
+  // In creation order, which is the order of the relaxation.
+  static PlacedRegistry<Constraint> constraint_list;
 
   // A constraint holding ent1 and ent2 at length, appended to the list.
   static Constraint* CreateConstraint(Entity* ent1, Entity* ent2, float length);
@@ -31,8 +33,9 @@ class RigidBody {
   Entity* point_x = nullptr;
   Entity* point_y = nullptr;
   Entity* point_z = nullptr;
+  RegistryPlace place;  // where it stands in rigid_body_list
 
-  static std::vector<RigidBody*> rigid_body_list;
+  static PlacedRegistry<RigidBody> rigid_body_list;
 
   // A rigid body placing body from origin and the three axis points, appended to the list.
   static RigidBody* CreateRigidBody(Entity* body, Entity* origin, Entity* point_x, Entity* point_y, Entity* point_z);

@@ -9,6 +9,7 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/material/texture.h"
 #include "engine/core/motion/action.h"
+#include "engine/core/motion/physics.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/special/terrain.h"
@@ -284,9 +285,13 @@ template class PlacedRegistry<Action>;
 template class PlacedRegistry<Camera>;
 template class PlacedRegistry<Texture>;
 template class PlacedRegistry<Terrain>;
+template class PlacedRegistry<Constraint>;
+template class PlacedRegistry<RigidBody>;
 template bool operator==(const PlacedRegistry<Entity>&, const std::vector<Entity*>&);
 template bool operator==(const PlacedRegistry<Brush>&, const std::vector<Brush*>&);
 template bool operator==(const PlacedRegistry<Action>&, const std::vector<Action*>&);
 template bool operator==(const PlacedRegistry<Camera>&, const std::vector<Camera*>&);
 template bool operator==(const PlacedRegistry<Texture>&, const std::vector<Texture*>&);
 template bool operator==(const PlacedRegistry<Terrain>&, const std::vector<Terrain*>&);
+template bool operator==(const PlacedRegistry<Constraint>&, const std::vector<Constraint*>&);
+template bool operator==(const PlacedRegistry<RigidBody>&, const std::vector<RigidBody*>&);

@@ -2,6 +2,7 @@
 // by hand, convergence over many updates, the body following its points, and freeing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -222,6 +223,45 @@ TEST(Physics, FreeingAnyOfItsEntitiesRemovesTheRecord) {
     for (int i = 0; i < 5; ++i)
       if (i != which) e[i]->FreeEntity();
   }
+}
+
+// Many records among many entities, one entity named by most of them and some records naming one
+// entity twice: each entity free takes out exactly the records naming it and leaves the others in
+// the order they were made, which is the order they act in.
+TEST(Physics, EntityFreesKeepTheOtherRecordsInTheirOrder) {
+  std::vector<Entity*> pivots;
+  for (int i = 0; i < 60; ++i) pivots.push_back(pivot_at(float(i), 0, 0));
+  Entity* hub = pivot_at(0, 5, 0);
+  std::vector<Constraint*> cons;
+  std::vector<RigidBody*> bodies;
+  for (int i = 0; i < 60; ++i) {
+    Entity* other = i % 3 == 0 ? hub : i % 7 == 0 ? pivots[i] : pivots[(i * 11 + 5) % 60];
+    cons.push_back(CreateConstraint_(pivots[i], other, 1));
+    if (i % 4 == 0) bodies.push_back(CreateRigidBody_(pivots[i], pivots[(i + 1) % 60], pivots[i], hub, pivots[(i + 9) % 60]));
+  }
+  auto names = [](const Constraint* c, const Entity* e) { return c->ent1 == e || c->ent2 == e; };
+  auto names_body = [](const RigidBody* r, const Entity* e) {
+    return r->body == e || r->origin == e || r->point_x == e || r->point_y == e || r->point_z == e;
+  };
+  for (int step = 0; step < 60; ++step) {
+    Entity* gone = pivots[(step * 37) % 60];
+    if (!gone) continue;
+    std::erase_if(cons, [&](const Constraint* c) { return names(c, gone); });
+    std::erase_if(bodies, [&](const RigidBody* r) { return names_body(r, gone); });
+    gone->FreeEntity();
+    pivots[(step * 37) % 60] = nullptr;
+    ASSERT_EQ(Constraint::constraint_list, cons) << "step " << step;
+    ASSERT_EQ(RigidBody::rigid_body_list, bodies) << "step " << step;
+    if (step == 30) {  // the entity most of them name
+      std::erase_if(cons, [&](const Constraint* c) { return names(c, hub); });
+      std::erase_if(bodies, [&](const RigidBody* r) { return names_body(r, hub); });
+      hub->FreeEntity();
+      ASSERT_EQ(Constraint::constraint_list, cons);
+      ASSERT_EQ(RigidBody::rigid_body_list, bodies);
+    }
+  }
+  EXPECT_TRUE(Constraint::constraint_list.empty());
+  EXPECT_TRUE(RigidBody::rigid_body_list.empty());
 }
 
 // Freeing a record twice, or one the lists do not hold, leaves everything as it was.
