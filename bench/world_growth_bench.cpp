@@ -113,16 +113,19 @@ std::vector<Ent> many(int n, const std::function<Ent()>& make) {
   return made;
 }
 
-// Frees a scattered batch of what make makes among n of them, the batch made again before each round.
-double free_scattered(int n, const std::function<Ent()>& make) {
+// Frees a scattered batch of what make makes among n of them, the batch made again before each round;
+// settle runs once the n are made.
+double free_scattered(int n, const std::function<Ent()>& make, int seed = 7,
+                      const std::function<void()>& settle = {}) {
   std::vector<Ent> world = many(n, make);
+  if (settle) settle();
   int round = 0;
   std::vector<int> which;
   return best_of_three(
       [&] {
         // The batch freed last round is made again, at the end of the lists.
         for (int i : which) world[i] = make();
-        which = pick_scattered(scattered(n, 7), kBatch, 7 + round++);
+        which = pick_scattered(scattered(n, seed), kBatch, seed + round++);
       },
       [&] {
         for (int i : which) FreeEntity(world[i]);
@@ -269,19 +272,9 @@ double free_emitter(int n) {
     EmitterRate(e, 1);
     return Ent(e);
   };
-  std::vector<Ent> world = many(n, make);
-  for (int i = 0; i < 3; ++i) UpdateWorld();
-  int round = 0;
-  std::vector<int> which;
-  return best_of_three(
-      [&] {
-        for (int i : which) world[i] = make();
-        which = pick_scattered(scattered(n, 17), kBatch, 17 + round++);
-      },
-      [&] {
-        for (int i : which) FreeEntity(world[i]);
-        return kBatch;
-      });
+  return free_scattered(n, make, 17, [] {
+    for (int i = 0; i < 3; ++i) UpdateWorld();
+  });
 }
 
 double entity_pick_mode(int n) {
