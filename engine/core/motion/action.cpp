@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
+#include "engine/core/motion/naming_index.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/scene/maths.h"
@@ -182,14 +181,13 @@ void step(Action& act) {
   if (kSteps[act.act - 1](act)) act.act = 0;
 }
 
-// Every action made and not yet freed, so that an address that is no action of ours (one already
-// freed) is told apart without reading it.
-std::unordered_set<const Action*>& live_actions() {
-  static std::unordered_set<const Action*> live;
-  return live;
+// Every action made and not yet freed, and those that work on or aim at each entity.
+NamingIndex<Action>& actions() {
+  static NamingIndex<Action> index;
+  return index;
 }
 
-bool is_live(const Action* action) { return action && live_actions().count(action) != 0; }
+bool is_live(const Action* action) { return actions().holds(action); }
 
 // The list the action waits in.
 std::vector<Action*>* chain_home(Action* action) { return action->owner ? &action->owner->chain : nullptr; }
@@ -235,36 +233,14 @@ void release_chain(Action* action) {
   for (Action* a : take_chain(action)) Action::action_list.push_back(a);
 }
 
-// The live actions that work on or aim at each entity some action names, so that a free finds
-// where the first of them waits without walking the actions before it.
-std::unordered_map<const Entity*, std::unordered_set<Action*>>& naming_index() {
-  static std::unordered_map<const Entity*, std::unordered_set<Action*>> index;
-  return index;
-}
-
-void index_naming(const Entity* ent, Action* action, int by) {
-  if (!ent) return;
-  auto& index = naming_index();
-  if (by > 0) {
-    index[ent].insert(action);
-    return;
-  }
-  const auto at = index.find(ent);
-  if (at == index.end()) return;
-  at->second.erase(action);
-  if (at->second.empty()) index.erase(at);
-}
-
 void count_naming(Action* action, int by) {
   if (action->ent) action->ent->actions_naming += by;
   if (action->target) action->target->actions_naming += by;
-  index_naming(action->ent, action, by);
-  if (action->target != action->ent) index_naming(action->target, action, by);
 }
 
 void free_record(Action* action) {
   freed_notice::action_freed(action);
-  live_actions().erase(action);
+  actions().drop(action, {action->ent, action->target});
   count_naming(action, -1);
   delete action;
 }
@@ -324,7 +300,7 @@ Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, floa
   action->c = c;
   action->rate = rate;
   action_list.push_back(action);
-  live_actions().insert(action);
+  actions().add(action, {ent, target});
   count_naming(action, 1);
   return action;
 }
@@ -386,17 +362,13 @@ void Action::EntityFreed(Entity* ent) {
   // When every action naming the entity runs with no chain of its own, the walk below would free
   // just those, in the running list's order, and pass over everything else: they go in that
   // order at once.
-  if (const auto at = naming_index().find(ent); at != naming_index().end()) {
-    std::vector<Action*> naming(at->second.begin(), at->second.end());
-    const bool alone = std::all_of(naming.begin(), naming.end(), [](const Action* a) {
-      return !a->owner && !a->finished && a->chain.empty() && action_list.holds(a);
-    });
-    if (alone) {
-      std::sort(naming.begin(), naming.end(),
-                [](const Action* a, const Action* b) { return a->running_place.index < b->running_place.index; });
-      for (Action* a : naming) free_naming(a);
-      return;
-    }
+  const std::vector<Action*> naming = actions().of(ent, &Action::running_place);
+  const bool alone = !naming.empty() && std::all_of(naming.begin(), naming.end(), [](const Action* a) {
+    return !a->owner && !a->finished && a->chain.empty() && action_list.holds(a);
+  });
+  if (alone) {
+    for (Action* a : naming) free_naming(a);
+    return;
   }
   // The running list first, then the finished one; a finished action's chain joins the running
   // list, whose walk then goes on over it before the finished list's does.

@@ -2,12 +2,9 @@
 // entities, rigid bodies placing their body), and letting go of a freed entity's records.
 #include "engine/core/motion/physics.h"
 
-#include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
+#include "engine/core/motion/naming_index.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/freed_notice.h"
 
@@ -77,47 +74,12 @@ void place_body(Entity* body, const Point& o, const Point world_axes[3]) {
   body->UpdateChildren();
 }
 
-}  // namespace
-
-namespace {
-
-// The records of one kind alive now, and those that name each entity: a free of a record the list
-// does not hold (freed already) is told apart without reading it, and the free of an entity finds
-// the records naming it without a walk of the list (nearly every free finds none).
-template <typename Record>
-struct Index {
-  std::unordered_set<const Record*> live;
-  std::unordered_map<const Entity*, std::unordered_set<Record*>> naming;
-
-  void add(Record* r, std::initializer_list<const Entity*> named) {
-    live.insert(r);
-    for (const Entity* e : named)
-      if (e) naming[e].insert(r);
-  }
-  void drop(Record* r, std::initializer_list<const Entity*> named) {
-    for (const Entity* e : named) {
-      const auto it = e ? naming.find(e) : naming.end();
-      if (it == naming.end()) continue;
-      it->second.erase(r);
-      if (it->second.empty()) naming.erase(it);
-    }
-  }
-  // The records naming ent, in list order (which their places keep, holes or none).
-  std::vector<Record*> of(const Entity* ent) const {
-    const auto it = naming.find(ent);
-    if (it == naming.end()) return {};
-    std::vector<Record*> found(it->second.begin(), it->second.end());
-    std::sort(found.begin(), found.end(), [](const Record* a, const Record* b) { return a->place.index < b->place.index; });
-    return found;
-  }
-};
-
-Index<Constraint>& constraints() {
-  static Index<Constraint> index;
+NamingIndex<Constraint>& constraints() {
+  static NamingIndex<Constraint> index;
   return index;
 }
-Index<RigidBody>& rigid_bodies() {
-  static Index<RigidBody> index;
+NamingIndex<RigidBody>& rigid_bodies() {
+  static NamingIndex<RigidBody> index;
   return index;
 }
 
@@ -147,15 +109,14 @@ void Constraint::Update() {
 }
 
 void Constraint::FreeConstraint(Constraint* con) {
-  if (constraints().live.erase(con) == 0) return;
+  if (!constraints().drop(con, {con->ent1, con->ent2})) return;
   constraint_list.remove(con);
-  constraints().drop(con, {con->ent1, con->ent2});
   freed_notice::constraint_freed(con);
   delete con;
 }
 
 void Constraint::EntityFreed(Entity* ent) {
-  for (Constraint* con : constraints().of(ent)) FreeConstraint(con);
+  for (Constraint* con : constraints().of(ent, &Constraint::place)) FreeConstraint(con);
 }
 
 RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* origin, Entity* point_x, Entity* point_y, Entity* point_z) {
@@ -181,13 +142,12 @@ void RigidBody::Update() {
 }
 
 void RigidBody::FreeRigidBody(RigidBody* rb) {
-  if (rigid_bodies().live.erase(rb) == 0) return;
+  if (!rigid_bodies().drop(rb, {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z})) return;
   rigid_body_list.remove(rb);
-  rigid_bodies().drop(rb, {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z});
   freed_notice::rigid_body_freed(rb);
   delete rb;
 }
 
 void RigidBody::EntityFreed(Entity* ent) {
-  for (RigidBody* rb : rigid_bodies().of(ent)) FreeRigidBody(rb);
+  for (RigidBody* rb : rigid_bodies().of(ent, &RigidBody::place)) FreeRigidBody(rb);
 }
