@@ -132,14 +132,6 @@ int occurrences(int code, int list, Next next, Same same) {
   return count;
 }
 
-// How often a live entity stands in a core entity list, read from its place there: only an entity
-// entered more than once in lists of the kind is looked for.
-template <typename T>
-int entries_in(const PlacedRegistry<T>& list, const T* object, const RegistryPlace& place) {
-  if (!place.strayed) return list.holds(object) ? 1 : 0;
-  return static_cast<int>(std::count(list.begin(), list.end(), object));
-}
-
 // The cursor a mirror has once the freed object no longer counts: whether the core has already
 // taken the object out of its registry or is about to, the rest of the registry is consumed.
 int cursor_without(int code, int list, int count_of_object) { return StaticListSize(code, list) - count_of_object; }
@@ -164,7 +156,7 @@ int freeing_ancestor_entries(const List& list, const Entity* ent) {
 }
 
 int children_without(Entity* owner, const Entity* ent) {
-  return EntityFieldListSize(owner, kEntity_child_list) - entries_in(owner->child_list, ent, ent->child_place);
+  return EntityFieldListSize(owner, kEntity_child_list) - static_cast<int>(owner->child_list.count(ent));
 }
 
 // Takes a handle out of a mirror: its one entry, or every entry when its object may stand in the
@@ -273,12 +265,12 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   }
 
   Registry::entity_list_id =
-      StaticListSize(kClassEntity, kEntityList_entity_list) - entries_in(Entity::entity_list, ent, ent->registry_place);
+      StaticListSize(kClassEntity, kEntityList_entity_list) - static_cast<int>(Entity::entity_list.count(ent));
   Registry::animate_list_id = StaticListSize(kClassEntity, kEntityList_animate_list) -
-                              entries_in(Entity::animate_list, ent, ent->animate_place);
+                              static_cast<int>(Entity::animate_list.count(ent));
   Registry::pick_list_id =
       StaticListSize(kClassPick, kPickList_pick_list) -
-      (ent->pick_mode != 0 ? entries_in(Pick::pick_list, ent, ent->pick_place) : 0);
+      (ent->pick_mode != 0 ? static_cast<int>(Pick::pick_list.count(ent)) : 0);
   // Counted in the registry itself, as the core's own removal after this notice goes through it.
   const int freeing_cameras = freeing_ancestor_entries(Camera::cam_list, ent);
   Registry::cam_list_id = StaticListSize(kClassCamera, kCameraList_cam_list) - freeing_cameras;
@@ -327,7 +319,7 @@ void handle_brush_freed(Brush* brush) {
   }
   // The core takes every entry of the brush out of its registry after this notice, or already has.
   Registry::brush_list_id =
-      StaticListSize(kClassBrush, kBrushList_brush_list) - entries_in(Brush::brush_list, brush, brush->registry_place);
+      StaticListSize(kClassBrush, kBrushList_brush_list) - static_cast<int>(Brush::brush_list.count(brush));
 }
 
 void handle_texture_freed(Texture* tex) {
@@ -417,7 +409,7 @@ void handle_action_freed(Action* action) {
   // Read from the action's place in the running registry, so that freeing an action costs the same
   // however many are running.
   Registry::action_list_id = cursor_without(kClassAction, kActionList_action_list,
-                                            entries_in(Action::action_list, action, action->running_place));
+                                            static_cast<int>(Action::action_list.count(action)));
 }
 
 namespace {
