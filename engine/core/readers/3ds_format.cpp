@@ -331,15 +331,19 @@ void SurfaceWork::Run() {
   jobs_.clear();
 }
 
-void RemoveTriangles(Surface* s, const std::vector<int>& moved) {
+void RemoveTriangles(Surface* s, const std::vector<int>& moved, std::vector<std::uint32_t>* per_tri) {
   if (moved.empty()) return;
   std::vector<char> gone(std::size_t(s->no_tris), 0);
   for (const int t : moved)
     if (t >= 0 && t < s->no_tris) gone[std::size_t(t)] = 1;
   std::vector<int> corners;
-  for (int t = 0; t < s->no_tris; ++t)
-    if (!gone[std::size_t(t)])
-      for (int k = 0; k < 3; ++k) corners.push_back(s->TriangleVertex(t, k));
+  std::size_t kept = 0;
+  for (int t = 0; t < s->no_tris; ++t) {
+    if (gone[std::size_t(t)]) continue;
+    for (int k = 0; k < 3; ++k) corners.push_back(s->TriangleVertex(t, k));
+    if (per_tri && std::size_t(t) < per_tri->size()) (*per_tri)[kept++] = (*per_tri)[std::size_t(t)];
+  }
+  if (per_tri) per_tri->resize(kept);
   s->ClearSurface(0, 1);
   for (std::size_t i = 0; i + 2 < corners.size(); i += 3) s->AddTriangle(corners[i], corners[i + 1], corners[i + 2]);
 }

@@ -233,6 +233,7 @@ class SurfaceWork {
 
 // Removes the given triangles (any order, repeats and numbers past the list allowed) in one pass,
 // the others keeping their order, as removing them one by one from the highest number down would.
-void RemoveTriangles(Surface* s, const std::vector<int>& moved);
+// per_tri, when given, holds a value for each triangle and keeps those of the triangles left.
+void RemoveTriangles(Surface* s, const std::vector<int>& moved, std::vector<std::uint32_t>* per_tri = nullptr);
 
 }  // namespace m3ds

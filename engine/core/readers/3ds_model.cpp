@@ -85,14 +85,8 @@ void FlatModel::hand_over_groups() {
     for (const int f : faces) groups.push_back(tri_groups_[std::size_t(f)]);
     smoothing_.Add(s, groups);
   }
-  std::vector<char> gone(tri_groups_.size(), 0);
-  for (const int t : moved_)
-    if (t >= 0 && std::size_t(t) < gone.size()) gone[std::size_t(t)] = 1;
-  std::vector<std::uint32_t> stay;
-  for (std::size_t t = 0; t < tri_groups_.size(); ++t)
-    if (!gone[t]) stay.push_back(tri_groups_[t]);
-  RemoveTriangles(surface_, moved_);
-  if (surface_->no_tris > 0) smoothing_.Add(surface_, stay);
+  RemoveTriangles(surface_, moved_, &tri_groups_);
+  if (surface_->no_tris > 0) smoothing_.Add(surface_, tri_groups_);
 }
 
 void FlatModel::TriMesh() {
