@@ -30,7 +30,8 @@ class TAnimationKeys {
   int* frames = nullptr;  // the frame count
   AnimationKeys* instance = nullptr;
 
-  // The per-frame arrays move when they grow, so they are read through the core on every use.
+  // The per-frame arrays move when they grow, so they are read through the core on every use; taking
+  // one gives this record arrays of its own, apart from those of the copies it shared them with.
   int* flags() const;
   float* px() const;
   float* py() const;
