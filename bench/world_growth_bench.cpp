@@ -15,9 +15,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_window.h"
+#include "engine/core/flat/flat.h"
+#include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/registry/module.h"
 #include "engine/objects/tarnel.h"
@@ -358,6 +361,36 @@ double free_constrained(int n) {
   });
 }
 
+// Every pivot of the world freed through the flat interface from a particle's callback: the frees
+// wait for the update's end and then run in turn, each among those still waiting.
+std::vector<Entity*> flat_frees;
+int free_through_flat(Entity*, int) {
+  for (Entity* e : std::exchange(flat_frees, {})) FreeEntity_(e);
+  return 0;
+}
+
+double free_flat_from_callback(int n) {
+  Ent particle = CreateSprite();
+  HideEntity(particle);
+  EmitterH emitter = CreateParticleEmitter(particle);
+  EmitterRate(emitter, 1);
+  EmitterParticleLife(emitter, 0, 1000, 1);
+  EmitterParticleFunction(emitter, &free_through_flat);
+  UpdateWorld();
+  UpdateWorld();
+  std::vector<Ent> world;
+  int round = 0;
+  return best_of_three(
+      [&] {
+        world = many(n, [] { return Ent(CreatePivot()); });
+        for (const Ent& e : pick_scattered(world, n, 41 + round++)) flat_frees.push_back(core_of(e));
+      },
+      [&] {
+        UpdateWorld();
+        return n - int(flat_frees.size());
+      });
+}
+
 double entity_list_remove(int n) {
   std::vector<Ent> world = many(n, [] { return Ent(CreatePivot()); });
   int round = 0;
@@ -530,6 +563,7 @@ const bool registered = [] {
       {"animate", animate},
       {"free_with_action", free_with_action},
       {"free_constrained", free_constrained},
+      {"free_flat_from_callback", free_flat_from_callback},
       {"entity_list_remove", entity_list_remove},
       {"entity_parent", entity_parent},
       {"free_copy_sharing_surface", free_copy_sharing_surface},
