@@ -1,7 +1,8 @@
 // The draw hold: a depth count of the draws under way and the work they put off.
 #include "engine/core/scene/draw_hold.h"
 
-#include <list>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,20 +17,20 @@ std::vector<std::function<void()>>& waiting() {
   return work;
 }
 
-// The frees put off by address, each marked once its object has gone by another road.
-struct HeldFree {
-  const void* object;
-  bool gone;
-};
-std::list<HeldFree>& held_frees() {
-  static std::list<HeldFree> frees;
+// The frees put off, by address, each with its mark of whether its object has gone by another
+// road since it was asked for.
+std::unordered_multimap<const void*, std::shared_ptr<bool>>& held_frees() {
+  static std::unordered_multimap<const void*, std::shared_ptr<bool>> frees;
   return frees;
 }
 
 template <typename T>
 void gone_meanwhile(T* object) {
-  for (HeldFree& f : held_frees())
-    if (f.object == object) f.gone = true;
+  auto& held = held_frees();
+  if (held.empty()) return;
+  const auto [first, last] = held.equal_range(object);
+  for (auto at = first; at != last; ++at) *at->second = true;
+  held.erase(first, last);
 }
 
 void hear_of_frees() {
@@ -77,11 +78,19 @@ void free_later(const void* object, std::function<void()> free) {
     return;
   }
   hear_of_frees();
-  const auto held = held_frees().insert(held_frees().end(), HeldFree{object, false});
-  waiting().push_back([held, free = std::move(free)] {
-    const bool gone = held->gone;
-    held_frees().erase(held);
-    if (!gone) free();
+  auto gone = std::make_shared<bool>(false);
+  held_frees().emplace(object, gone);
+  waiting().push_back([object, gone, free = std::move(free)] {
+    if (*gone) return;
+    // Out of the held frees first: the free's own notice then marks only the others of the object.
+    auto& held = held_frees();
+    const auto [first, last] = held.equal_range(object);
+    for (auto at = first; at != last; ++at)
+      if (at->second == gone) {
+        held.erase(at);
+        break;
+      }
+    free();
   });
 }
 
