@@ -240,7 +240,8 @@ void count_naming(Action* action, int by) {
 
 void free_record(Action* action) {
   freed_notice::action_freed(action);
-  actions().drop(action, {action->ent, action->target});
+  actions().forget(action);
+  actions().unname(action, {action->ent, action->target});
   count_naming(action, -1);
   delete action;
 }

@@ -20,16 +20,17 @@ class NamingIndex {
       if (e) naming_[e].insert(r);
   }
 
-  // False, and nothing done, when r is not alive.
-  bool drop(Record* r, std::initializer_list<const Entity*> named) {
-    if (live_.erase(r) == 0) return false;
+  // False when r is not alive (freed already), whose fields are then not read.
+  bool forget(const Record* r) { return live_.erase(r) != 0; }
+
+  // Takes a record that is no longer alive out of the lists of those naming each entity.
+  void unname(Record* r, std::initializer_list<const Entity*> named) {
     for (const Entity* e : named) {
       const auto it = e ? naming_.find(e) : naming_.end();
       if (it == naming_.end()) continue;
       it->second.erase(r);
       if (it->second.empty()) naming_.erase(it);
     }
-    return true;
   }
 
   bool holds(const Record* r) const { return r && live_.contains(r); }

@@ -109,8 +109,9 @@ void Constraint::Update() {
 }
 
 void Constraint::FreeConstraint(Constraint* con) {
-  if (!constraints().drop(con, {con->ent1, con->ent2})) return;
+  if (!constraints().forget(con)) return;
   constraint_list.remove(con);
+  constraints().unname(con, {con->ent1, con->ent2});
   freed_notice::constraint_freed(con);
   delete con;
 }
@@ -142,8 +143,9 @@ void RigidBody::Update() {
 }
 
 void RigidBody::FreeRigidBody(RigidBody* rb) {
-  if (!rigid_bodies().drop(rb, {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z})) return;
+  if (!rigid_bodies().forget(rb)) return;
   rigid_body_list.remove(rb);
+  rigid_bodies().unname(rb, {rb->body, rb->origin, rb->point_x, rb->point_y, rb->point_z});
   freed_notice::rigid_body_freed(rb);
   delete rb;
 }
