@@ -2,6 +2,7 @@
 // distance-dependent drawing and for collisions that look only at the geometry near a sweep.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "engine/core/special/terrain.h"
@@ -17,7 +18,9 @@ struct OcTreeNode {
   float x = 0, y = 0, z = 0;
   float half_x = 0, half_y = 0, half_z = 0;
   float near_sq = 0;
-  float far_sq = 1000000;
+  // Until filing stores into it a cell limits no descent: a cell passed on the way to a deeper
+  // one must not hide what was filed below it from a camera farther than any default distance.
+  float far_sq = std::numeric_limits<float>::infinity();
   Mesh* mesh = nullptr;  // not owned; emptied when the mesh is freed
 };
 

@@ -379,4 +379,27 @@ TEST_F(OcTreeDraw, TheRootCellDrawsItsMeshOrBlock) {
   block->FreeEntity();
 }
 
+// A cube filed deep in a wide tree draws wherever it is, seen from close by: the cells on its
+// way, which no filing stored into, are farther than a thousand units from the camera but must
+// not stop the walk before the cell that holds it.
+TEST_F(OcTreeDraw, AFiledMeshDrawsWhereverItsCellIsInView) {
+  const struct {
+    int level;
+    float x, z;
+  } cases[] = {{3, 0, 0}, {3, -900, -900}, {3, 300, 300}, {3, 1500, -1500}, {8, 0, 0}, {8, -900, 900}, {0, 300, 300}};
+  for (const auto& c : cases) {
+    OcTree* tree = OcTree::CreateOcTree(2000, 200, 2000, nullptr);
+    Mesh* cube = Mesh::CreateCube(nullptr);
+    cube->EntityColor(255, 0, 0, 0);
+    cube->EntityFX(1, 0);
+    cube->PositionEntity(c.x, 3, c.z, 0);
+    tree->OctreeMesh(cube, c.level, c.x, 3, c.z, 0, 1e9f);
+    cam->PositionEntity(c.x, 3, c.z - 20, 0);
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(c.x, 3, c.z - 1), 255, 0, 0, 3))
+        << "level " << c.level << " at " << c.x << ", " << c.z << ": " << at(c.x, 3, c.z - 1);
+    tree->FreeEntity();
+  }
+}
+
 }  // namespace
