@@ -474,6 +474,59 @@ double create_light_free(int n) {
                        });
 }
 
+// A city as a program files it: an octree of 2000 x 200 x 2000 half extents and its buildings
+// filed at level 8 (cells 15.6 units across) at scattered ground places.
+struct City {
+  OcTreeH tree = CreateOcTree(2000, 200, 2000);
+  std::mt19937 places{61};
+  void file(const MeshH& building, bool block) {
+    std::uniform_real_distribution<float> ground(-2000, 2000);
+    const float x = ground(places), z = ground(places);
+    if (block)
+      OctreeBlock(tree, building, 8, x, 3, z, 0, 1e9f);
+    else
+      OctreeMesh(tree, building, 8, x, 3, z, 0, 1e9f);
+  }
+};
+
+std::vector<MeshH> new_cubes(int count) {
+  std::vector<MeshH> made(count);
+  for (MeshH& m : made) m = CreateCube();
+  return made;
+}
+
+double octree_mesh(int n) {
+  City city;
+  for (int i = 0; i < n; ++i) city.file(CreateCube(), false);
+  std::vector<MeshH> batch;
+  return best_of_three([&] { batch = new_cubes(kBatch); },
+                       [&] {
+                         for (const MeshH& m : batch) city.file(m, false);
+                         return kBatch;
+                       });
+}
+
+// A block leaves the world's top level, which holds the city's n plain buildings beside the octree.
+double octree_block(int n) {
+  City city;
+  many(n, [] { return Ent(CreateCube()); });
+  std::vector<MeshH> batch;
+  return best_of_three([&] { batch = new_cubes(kBatch); },
+                       [&] {
+                         for (const MeshH& m : batch) city.file(m, true);
+                         return kBatch;
+                       });
+}
+
+double free_filed_mesh(int n) {
+  City city;
+  return free_scattered(n, [&] {
+    MeshH building = CreateCube();
+    city.file(building, false);
+    return Ent(building);
+  });
+}
+
 // The totals a program meets: 16,000 of them made, then all freed in scattered order; seconds each.
 double make_and_free(const std::function<Ent()>& make, const char* made_name, benchmark::State& state) {
   const auto start = Clock::now();
@@ -571,11 +624,20 @@ const bool registered = [] {
       {"copy_cube", copy_cube},
       {"get_child", get_child},
       {"create_free_light", create_light_free},
+      {"octree_mesh", octree_mesh},
+      {"octree_block", octree_block},
+      {"octree_free_member", free_filed_mesh},
+  };
+  // Octrees are filled with tens of thousands of meshes (a city's buildings): their rows go further.
+  auto sizes_of = [](const std::string& name) {
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    if (name.rfind("octree_", 0) == 0) sizes.push_back(64000);
+    return sizes;
   };
   for (const auto& [name, row] : rows) {
     auto* b = benchmark::RegisterBenchmark((std::string("growth/") + name).c_str(),
                                            [row = row](benchmark::State& state) { run_row(state, row); });
-    for (int n : kSizes) b->Arg(n);
+    for (int n : sizes_of(name)) b->Arg(n);
     b->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
   }
   benchmark::RegisterBenchmark("growth_total/boned_copies_16000",

@@ -336,6 +336,16 @@ void TEntity::follow_core_move(const std::function<void(Entity*)>& move) {
       (!listed || old_place == self_core->child_place.index) &&
       EntityFieldListSize(new_holder, kEntity_child_list) == old_size)
     return;
+  // Taken out of its list into none (a block an octree files), or put back at the end of the same
+  // list (a member mesh filed again): the owner's mirror follows the removal and the append.
+  const int left = EntityFieldListSize(old_holder, kEntity_child_list);
+  if (listed && !strayed && old_owner && old_owner->instance == old_holder &&
+      ((!now_listed && left == old_size - 1) ||
+       (now_listed && old_holder == new_holder && old_owner == new_owner && left == old_size))) {
+    old_owner->follow_moved_child(self);
+    if (now_listed) old_owner->follow_new_child(self);
+    return;
+  }
   const bool new_side = (old_holder != new_holder || !listed) && new_owner && new_owner->instance == new_holder;
   // An entity that stood in no child list (a mesh made bare) only joins its new owner's.
   if (!listed && now_listed && !strayed && new_side) {

@@ -121,6 +121,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int HideEntity();
   int NameEntity(const std::string& text);
   int EntityParent(const std::shared_ptr<TEntity>& new_parent, int global = 1);
+  // Brings both parents' mirrors and parent up to date around any core call that may move this
+  // entity to another parent, or out of its child list (an octree's filing).
+  void follow_core_move(const std::function<void(Entity*)>& move);
   std::shared_ptr<TEntity> GetParent();
   float EntityX(int global = 0);
   float EntityY(int global = 0);
@@ -200,8 +203,6 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   static std::shared_ptr<TEntity> root_handle();
   // Re-links under a new core parent and brings both parents' mirrors and parent up to date.
   void reparent(const std::shared_ptr<TEntity>& new_parent, int keep_global);
-  // The same following around any core call that may move this entity to another parent.
-  void follow_core_move(const std::function<void(Entity*)>& move);
   // The result of a core pick or search through the entity map: Null for an unwrapped entity.
   static std::shared_ptr<TEntity> found(Entity* ent);
   // Brings the pickable mirror in step after this entity's pick mode may have changed.

@@ -29,20 +29,12 @@ std::shared_ptr<TOcTree> TOcTree::CreateOcTree(float width, float height, float 
   return CreateObject(CreateOcTree_(width, height, depth, core_of(parent_ent)));
 }
 
-void TOcTree::follow_move(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_owner) {
-  mesh->parent = GetObject(EntityFieldEntityPtr(mesh->instance, kEntity_parent));
-  std::shared_ptr<TEntity> new_owner = mesh->parent ? mesh->parent : root_handle();
-  if (old_owner) old_owner->CopyList(old_owner->child_list);
-  if (new_owner && new_owner != old_owner) new_owner->CopyList(new_owner->child_list);
-}
-
 int TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
                          float far_dist) {
   Mesh* core = dynamic_cast<Mesh*>(core_of(mesh));
   if (!core) return 0;
-  std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
-  OctreeBlock_(octree(), core, level, x, y, z, near_dist, far_dist);
-  follow_move(mesh, old_owner);
+  // The block leaves its owner's child list: that mirror follows the removal.
+  mesh->follow_core_move([&](Entity*) { OctreeBlock_(octree(), core, level, x, y, z, near_dist, far_dist); });
   return 0;
 }
 
@@ -50,8 +42,7 @@ int TOcTree::OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x, 
                         float far_dist) {
   Mesh* core = dynamic_cast<Mesh*>(core_of(mesh));
   if (!core) return 0;
-  std::shared_ptr<TEntity> old_owner = mesh->parent ? mesh->parent : root_handle();
-  OctreeMesh_(octree(), core, level, x, y, z, near_dist, far_dist);
-  follow_move(mesh, old_owner);
+  // The mesh moves under the octree: both owners' mirrors follow the move.
+  mesh->follow_core_move([&](Entity*) { OctreeMesh_(octree(), core, level, x, y, z, near_dist, far_dist); });
   return 0;
 }

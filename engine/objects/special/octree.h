@@ -24,8 +24,4 @@ class TOcTree : public TTerrain {
   // The mesh becomes a hidden child of the octree, drawn by it from its cell.
   int OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near_dist,
                  float far_dist);
-
- private:
-  // Filing moves the mesh in the core tree; its parent and both owners' child mirrors follow.
-  void follow_move(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_owner);
 };

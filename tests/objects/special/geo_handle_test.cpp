@@ -204,6 +204,44 @@ TEST_F(GeoHandle, FilingMeshesMovesThemAndTheMirrorsFollow) {
   FreeEntity(late);
 }
 
+// Filing follows each owner's mirror by the change: a member mesh leaves its old owner for the
+// octree's end (or moves to that end when filed again), a block leaves its owner for no list.
+// Siblings on both sides show that the mirrors keep the core's order.
+TEST_F(GeoHandle, FilingFromEveryOwnerKeepsTheChildMirrorsInTheCoresOrder) {
+  enum class From { kTopLevel, kPivot, kOctree };
+  const struct {
+    From from;
+    bool block;
+  } cases[] = {{From::kTopLevel, false}, {From::kPivot, false}, {From::kOctree, false},
+               {From::kTopLevel, true},  {From::kPivot, true},  {From::kOctree, true}};
+  for (const auto& c : cases) {
+    OcTreeH o = CreateOcTree(10, 10, 10);
+    Ent holder = CreatePivot();
+    MeshH earlier = CreateCube(c.from == From::kPivot ? holder : nullptr);
+    MeshH mesh = CreateCube(c.from == From::kPivot ? holder : nullptr);
+    MeshH later = CreateCube(c.from == From::kPivot ? holder : nullptr);
+    OctreeMesh(o, CreateCube(), 1, -2, -2, -2, 0, 100);
+    if (c.from == From::kOctree) {
+      OctreeMesh(o, earlier, 1, 2, -2, -2, 0, 100);
+      OctreeMesh(o, mesh, 1, 2, 2, -2, 0, 100);
+      OctreeMesh(o, later, 1, -2, 2, -2, 0, 100);
+    }
+    ASSERT_TRUE(objtest::MirrorsMatch());
+    if (c.block)
+      OctreeBlock(o, mesh, 1, 2, 2, 2, 0, 100);
+    else
+      OctreeMesh(o, mesh, 1, 2, 2, 2, 0, 100);
+    const char* from[] = {"top level", "pivot", "octree"};
+    EXPECT_TRUE(objtest::MirrorsMatch()) << from[int(c.from)] << (c.block ? ", as a block" : ", as a member");
+    EXPECT_EQ(holds(o->child_list, mesh), !c.block);
+    if (!c.block) {
+      EXPECT_EQ(o->child_list.back(), mesh);
+    }
+    for (const Ent& h : {Ent(o), holder, Ent(earlier), Ent(mesh), Ent(later)}) FreeEntity(h);
+    EXPECT_TRUE(objtest::MirrorsMatch());
+  }
+}
+
 // A vertical pick finds the surface as closely from a thousand radii off as from just above it, on
 // every grid size up to 1024 (the larger ones are in the pick benchmark: they take a second to
 // make), on the pole and off it, on a plain sphere and on raised ones; a line that passes by finds
