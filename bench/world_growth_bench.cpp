@@ -495,28 +495,23 @@ std::vector<MeshH> new_cubes(int count) {
   return made;
 }
 
-double octree_mesh(int n) {
+// A batch of new cubes filed among n filed members, or as blocks, which leave the world's top
+// level, beside n plain buildings standing there.
+double file_among(int n, bool block) {
   City city;
-  for (int i = 0; i < n; ++i) city.file(CreateCube(), false);
+  for (int i = 0; i < n; ++i) {
+    MeshH building = CreateCube();
+    if (!block) city.file(building, false);
+  }
   std::vector<MeshH> batch;
   return best_of_three([&] { batch = new_cubes(kBatch); },
                        [&] {
-                         for (const MeshH& m : batch) city.file(m, false);
+                         for (const MeshH& m : batch) city.file(m, block);
                          return kBatch;
                        });
 }
-
-// A block leaves the world's top level, which holds the city's n plain buildings beside the octree.
-double octree_block(int n) {
-  City city;
-  many(n, [] { return Ent(CreateCube()); });
-  std::vector<MeshH> batch;
-  return best_of_three([&] { batch = new_cubes(kBatch); },
-                       [&] {
-                         for (const MeshH& m : batch) city.file(m, true);
-                         return kBatch;
-                       });
-}
+double octree_mesh(int n) { return file_among(n, false); }
+double octree_block(int n) { return file_among(n, true); }
 
 double free_filed_mesh(int n) {
   City city;

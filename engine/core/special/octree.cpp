@@ -66,7 +66,7 @@ void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float 
   if (y < node->y - node->half_y || y >= node->y + node->half_y) return;
   if (z < node->z - node->half_z || z >= node->z + node->half_z) return;
   if (level == 0) {
-    node->mesh = mesh;
+    Store(node, mesh);
     if (mesh) {
       if (block) {
         // A block leaves the scene tree for good: the octree draws it in its cells. Its parent
@@ -101,12 +101,28 @@ void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float 
   }
 }
 
+void OcTree::Store(OcTreeNode* node, Mesh* mesh) {
+  if (node->mesh) {
+    auto held = cells_of.find(node->mesh);
+    std::vector<OcTreeNode*>& cells = held->second;
+    cells[node->filed_place] = cells.back();
+    cells[node->filed_place]->filed_place = node->filed_place;
+    cells.pop_back();
+    if (cells.empty()) cells_of.erase(held);
+  }
+  node->mesh = mesh;
+  if (!mesh) return;
+  std::vector<OcTreeNode*>& cells = cells_of[mesh];
+  node->filed_place = cells.size();
+  cells.push_back(node);
+}
+
 void OcTree::CopyNode(const OcTreeNode& from, OcTreeNode& to) {
   to.x = from.x, to.y = from.y, to.z = from.z;
   to.half_x = from.half_x, to.half_y = from.half_y, to.half_z = from.half_z;
   to.near_sq = from.near_sq, to.far_sq = from.far_sq, to.block = from.block;
   // A member mesh is the source's own child; the copy's copies of its children belong to no cell.
-  to.mesh = from.block ? from.mesh : nullptr;
+  if (from.block) Store(&to, from.mesh);
   if (!from.child[0]) return;
   for (int i = 0; i < 8; ++i) {
     to.child[i] = new OcTreeNode;
@@ -119,7 +135,7 @@ Entity* OcTree::CopyEntity(Entity* parent_ent) {
   copy->class_name = class_name;
   // The world matrix follows from the copied local placement under the new parent.
   CopyEntityPart(copy, parent_ent);
-  CopyNode(root, copy->root);
+  copy->CopyNode(root, copy->root);
   copy->col_tree = empty_tree();
   terrain_list.push_back(copy);
   return copy;
@@ -155,6 +171,7 @@ void OcTree::FreeEntity() {
   col_tree = nullptr;
   FreeNode(&root);
   root.mesh = nullptr;
+  cells_of.clear();
   exposed_list.clear();
   terrain_list.remove(this);
   // Frees the member meshes, which are children; blocks belong to no child list and stay.
@@ -163,14 +180,15 @@ void OcTree::FreeEntity() {
   delete this;
 }
 
-bool OcTree::Forget(OcTreeNode* node, const Mesh* mesh) {
+bool OcTree::Forget(const Mesh* mesh) {
+  auto held = cells_of.find(mesh);
+  if (held == cells_of.end()) return false;
   bool was_block = false;
-  if (node->mesh == mesh) {
-    was_block = node->block != 0;
+  for (OcTreeNode* node : held->second) {
+    was_block = was_block || node->block != 0;
     node->mesh = nullptr;
   }
-  if (node->child[0])
-    for (OcTreeNode* c : node->child) was_block = Forget(c, mesh) || was_block;
+  cells_of.erase(held);
   return was_block;
 }
 
@@ -182,6 +200,6 @@ void OcTree::EntityFreed(Entity* ent) {
     if (!tree) continue;
     std::erase(tree->exposed_list, mesh);
     // The temporaries of a freed block share its surfaces: they go with it.
-    if (tree->Forget(&tree->root, mesh)) tree->DestroyInstances();
+    if (tree->Forget(mesh)) tree->DestroyInstances();
   }
 }

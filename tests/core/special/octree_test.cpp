@@ -313,6 +313,35 @@ TEST(OcTree, ACopyKeepsBlocksAndLeavesMemberCellsEmpty) {
   EXPECT_TRUE(Terrain::terrain_list.empty());
 }
 
+// A freed mesh leaves exactly the cells that still hold it: a block in many cells of this octree
+// and of its copy, not the cell where a later filing replaced it; a member filed twice, neither.
+TEST(OcTree, AFreedMeshLeavesTheCellsThatHoldItAndNoOther) {
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100, nullptr);
+  Mesh* block = Mesh::CreateCube(nullptr);
+  for (int i = 0; i < 8; ++i)
+    tree->OctreeBlock(block, 1, (i & 1) ? 50 : -50, (i & 2) ? 50 : -50, (i & 4) ? 50 : -50, 0, 1000);
+  Mesh* other = Mesh::CreateCube(nullptr);
+  tree->OctreeBlock(other, 1, 50, 50, 50, 0, 1000);
+  Mesh* member = Mesh::CreateCube(nullptr);
+  tree->OctreeMesh(member, 2, 25, 25, 25, 0, 1000);
+  tree->OctreeMesh(member, 2, -25, -25, -25, 0, 1000);
+  auto* copy = dynamic_cast<OcTree*>(tree->CopyEntity(nullptr));
+  ASSERT_NE(copy, nullptr);
+  block->FreeEntity();
+  for (OcTree* t : {tree, copy}) {
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(t->root.child[i]->mesh, nullptr) << i;
+    EXPECT_EQ(t->root.child[7]->mesh, other);
+  }
+  member->FreeEntity();
+  EXPECT_EQ(cell_of(tree->root, member), nullptr);
+  other->FreeEntity();
+  EXPECT_EQ(copy->root.child[7]->mesh, nullptr);
+  EXPECT_TRUE(tree->cells_of.empty());
+  EXPECT_TRUE(copy->cells_of.empty());
+  tree->FreeEntity();
+  copy->FreeEntity();
+}
+
 class OcTreeDraw : public RenderScene {};
 
 // Through the world's render loop, not the octree's own update: the member mesh and the blended
