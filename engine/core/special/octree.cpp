@@ -57,14 +57,55 @@ void OcTree::OctreeBlock(Mesh* mesh, int level, float x, float y, float z, float
 void OcTree::File(Mesh* mesh, int level, float x, float y, float z, float near_dist, float far_dist, int block) {
   // A negative level never reaches its cell and would subdivide without end.
   if (level < 0 || level > kMaxLevel) return;
-  InsertNode(&root, mesh, level, x, y, z, near_dist * near_dist, far_dist * far_dist, block);
+  OcTreeNode* stored = InsertNode(&root, mesh, level, x, y, z, near_dist * near_dist, far_dist * far_dist, block);
+  if (stored && mesh) Reach(stored, x, y, z, block);
 }
 
-void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float y, float z, float near_sq,
-                        float far_sq, int block) {
-  if (x < node->x - node->half_x || x >= node->x + node->half_x) return;
-  if (y < node->y - node->half_y || y >= node->y + node->half_y) return;
-  if (z < node->z - node->half_z || z >= node->z + node->half_z) return;
+namespace {
+
+bool holds_point(const OcTreeNode& n, float x, float y, float z) {
+  return x >= n.x - n.half_x && x < n.x + n.half_x && y >= n.y - n.half_y && y < n.y + n.half_y &&
+         z >= n.z - n.half_z && z < n.z + n.half_z;
+}
+
+}  // namespace
+
+void OcTree::Reach(OcTreeNode* stored, float x, float y, float z, int block) {
+  // A cell's own sphere culls a mesh larger than the cell, or one standing off it, while it is in
+  // view: the corners of its bounds, octree-local, widen the cells on its way.
+  Mesh* mesh = stored->mesh;
+  mesh->GetBounds();
+  if (mesh->min_x > mesh->max_x) return;  // no vertices: nothing to see
+  float corners[8][3];
+  for (int i = 0; i < 8; ++i) {
+    const float b[3] = {(i & 1) ? mesh->max_x : mesh->min_x, (i & 2) ? mesh->max_y : mesh->min_y,
+                        (i & 4) ? mesh->max_z : mesh->min_z};
+    if (block) {
+      // The block's cube is mapped onto the cell, z as the interface gives it.
+      corners[i][0] = stored->x + b[0] * stored->half_x;
+      corners[i][1] = stored->y + b[1] * stored->half_y;
+      corners[i][2] = stored->z + b[2] * stored->half_z;
+    } else {
+      TFormPoint(b[0], b[1], b[2], mesh, this);
+      corners[i][0] = tformed_x, corners[i][1] = tformed_y, corners[i][2] = tformed_z;
+    }
+  }
+  for (OcTreeNode* node = &root; node;) {
+    for (const auto& c : corners) {
+      const float dx = c[0] - node->x, dy = c[1] - node->y, dz = c[2] - node->z;
+      node->reach = std::max(node->reach, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    if (node == stored || !node->child[0]) break;
+    OcTreeNode* next = nullptr;
+    for (OcTreeNode* c : node->child)
+      if (holds_point(*c, x, y, z)) next = c;
+    node = next;
+  }
+}
+
+OcTreeNode* OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float y, float z, float near_sq,
+                               float far_sq, int block) {
+  if (!holds_point(*node, x, y, z)) return nullptr;
   if (level == 0) {
     Store(node, mesh);
     if (mesh) {
@@ -83,9 +124,10 @@ void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float 
     node->block = block;
     node->near_sq = near_sq;
     node->far_sq = far_sq;
-    return;
+    return node;
   }
   const bool made = node->child[0] != nullptr;
+  OcTreeNode* stored = nullptr;
   for (int i = 0; i < 8; ++i) {
     if (!made) {
       auto* c = new OcTreeNode;
@@ -97,8 +139,9 @@ void OcTree::InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float 
       c->z = node->z + ((i & 4) ? c->half_z : -c->half_z);
       node->child[i] = c;
     }
-    InsertNode(node->child[i], mesh, level - 1, x, y, z, near_sq, far_sq, block);
+    if (OcTreeNode* s = InsertNode(node->child[i], mesh, level - 1, x, y, z, near_sq, far_sq, block)) stored = s;
   }
+  return stored;
 }
 
 void OcTree::Store(OcTreeNode* node, Mesh* mesh) {
@@ -120,7 +163,7 @@ void OcTree::Store(OcTreeNode* node, Mesh* mesh) {
 void OcTree::CopyNode(const OcTreeNode& from, OcTreeNode& to) {
   to.x = from.x, to.y = from.y, to.z = from.z;
   to.half_x = from.half_x, to.half_y = from.half_y, to.half_z = from.half_z;
-  to.near_sq = from.near_sq, to.far_sq = from.far_sq, to.block = from.block;
+  to.near_sq = from.near_sq, to.far_sq = from.far_sq, to.block = from.block, to.reach = from.reach;
   // A member mesh is the source's own child; the copy's copies of its children belong to no cell.
   if (from.block) Store(&to, from.mesh);
   if (!from.child[0]) return;

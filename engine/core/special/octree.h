@@ -23,6 +23,9 @@ struct OcTreeNode {
   // Until filing stores into it a cell limits no descent: a cell passed on the way to a deeper
   // one must not hide what was filed below it from a camera farther than any default distance.
   float far_sq = std::numeric_limits<float>::infinity();
+  // How far from the centre (octree-local) the meshes filed here and below reach, as they stood
+  // when filed; the cell is culled by the larger of this and its own bounding radius.
+  float reach = 0;
   Mesh* mesh = nullptr;  // not owned; emptied when the mesh is freed
   std::size_t filed_place = 0;  // where this cell stands among its mesh's cells in cells_of
 };
@@ -53,6 +56,8 @@ class OcTree : public Terrain {
 
   // The cells' bounding radius per unit of half_x, from the largest scale of the octree in the world.
   float RadiusFactor() const;
+  // The largest scale of the octree in the world, by size.
+  float WorldScale() const;
   // Rebuilds col_tree from the block cells near the line from origin along dir (interface
   // coordinates; the whole sweep is origin to origin + dir) and shows the member meshes near it;
   // reach widens the cells' bounding spheres (the mover's radius).
@@ -70,8 +75,12 @@ class OcTree : public Terrain {
 
  private:
   void File(Mesh* mesh, int level, float x, float y, float z, float near_dist, float far_dist, int block);
-  void InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float y, float z, float near_sq, float far_sq,
-                  int block);
+  // Returns the cell it stored into, or null.
+  OcTreeNode* InsertNode(OcTreeNode* node, Mesh* mesh, int level, float x, float y, float z, float near_sq,
+                         float far_sq, int block);
+  // Widens the reach of the cells from the root down to stored, which hold the point, so that they
+  // hold the corners of what stored draws.
+  void Reach(OcTreeNode* stored, float x, float y, float z, int block);
   void DrawNode(OcTreeNode* node);
   void CollectNode(OcTreeNode* node);
   void DestroyInstances();

@@ -17,11 +17,15 @@ namespace {
 // What the recursive visits share; only one walk runs at a time.
 struct Walk {
   float radius_factor = 0;
+  float scale = 0;  // the octree's largest world scale, for the cells' reach
   float eye[3] = {};  // the camera, octree-local
   float origin[3] = {}, dir[3] = {};
   float reach = 0;
   MeshInfo* info = nullptr;
 } walk;
+
+// The world radius that holds the cell and what was filed in it and below.
+float cell_radius(const OcTreeNode& n) { return std::max(walk.radius_factor * n.half_x, walk.scale * n.reach); }
 
 // A cell centre (octree-local, interface z) under the octree's world matrix, in stored form.
 void cell_centre(const Matrix& m, const OcTreeNode& n, float w[3]) {
@@ -42,10 +46,14 @@ Matrix cell_matrix(const Matrix& m, const OcTreeNode& n) {
 
 }  // namespace
 
-float OcTree::RadiusFactor() const {
+float OcTree::WorldScale() const {
   // Largest by size, the parents' scales included: a cell drawn larger than its sphere would be
   // culled while in view.
-  const float s = std::max({std::fabs(EntityScaleX(1)), std::fabs(EntityScaleY(1)), std::fabs(EntityScaleZ(1))});
+  return std::max({std::fabs(EntityScaleX(1)), std::fabs(EntityScaleY(1)), std::fabs(EntityScaleZ(1))});
+}
+
+float OcTree::RadiusFactor() const {
+  const float s = WorldScale();
   const float h = std::max({root.half_x, root.half_y, root.half_z});
   return std::sqrt(3 * (s * h) * (s * h)) / root.half_x;
 }
@@ -58,13 +66,14 @@ void OcTree::UpdateTerrain() {
   TFormPoint(eyepoint->EntityX(1), eyepoint->EntityY(1), eyepoint->EntityZ(1), nullptr, this);
   walk.eye[0] = tformed_x, walk.eye[1] = tformed_y, walk.eye[2] = tformed_z;
   walk.radius_factor = RadiusFactor();
+  walk.scale = WorldScale();
   DrawNode(&root);
 }
 
 void OcTree::DrawNode(OcTreeNode* node) {
   float w[3];
   cell_centre(mat, *node, w);
-  const float r = walk.radius_factor * node->half_x;
+  const float r = cell_radius(*node);
   for (const auto& p : eyepoint->frustum)
     if (p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] <= -r) return;
   const float dx = node->x - walk.eye[0], dy = node->y - walk.eye[1], dz = node->z - walk.eye[2];
@@ -111,6 +120,7 @@ void OcTree::BuildCollisionMesh(const float origin[3], const float dir[3], float
   std::copy(dir, dir + 3, walk.dir);
   walk.reach = std::max(reach, 0.0f);
   walk.radius_factor = RadiusFactor();
+  walk.scale = WorldScale();
   FreeColTree(col_tree);
   col_tree = nullptr;
   walk.info = NewMeshInfo();
@@ -127,7 +137,7 @@ void OcTree::CollectNode(OcTreeNode* node) {
   float w[3];
   cell_centre(mat, *node, w);
   const float pq[3] = {walk.origin[0] - w[0], walk.origin[1] - w[1], walk.origin[2] + w[2]};
-  const float r = walk.radius_factor * node->half_x + walk.reach;
+  const float r = cell_radius(*node) + walk.reach;
   const float b = 2 * (D[0] * pq[0] + D[1] * pq[1] + D[2] * pq[2]);
   const float c = pq[0] * pq[0] + pq[1] * pq[1] + pq[2] * pq[2] - r * r;
   const float disc = b * b - 4 * a * c;

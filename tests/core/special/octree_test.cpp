@@ -431,4 +431,32 @@ TEST_F(OcTreeDraw, AFiledMeshDrawsWhereverItsCellIsInView) {
   }
 }
 
+// A mesh taller than its cell, whose cell lies below the view while its top stands in it, draws:
+// a member mesh scaled up where it stands, and a block whose vertices reach beyond its cube.
+TEST_F(OcTreeDraw, AMeshReachingOutOfItsCellDrawsWhereItIsSeen) {
+  for (const bool block : {false, true}) {
+    OcTree* tree = OcTree::CreateOcTree(100, 10, 100, nullptr);
+    tree->PositionEntity(0, -100, 40, 0);
+    // Level 3 at the octree's centre: the cell from (0, 0, 0) to (25, 2.5, 25), world y -100.
+    Mesh* mesh = Mesh::CreateCube(nullptr);
+    mesh->EntityColor(255, 0, 0, 0);
+    mesh->EntityFX(1, 0);
+    if (block) {
+      mesh->ScaleMesh(1, 100, 1);  // y +-125 over the cell's half height of 1.25
+      tree->OctreeBlock(mesh, 3, 1, 1, 1, 0, 1000);
+    } else {
+      mesh->ScaleEntity(6, 60, 6, 0);
+      mesh->PositionEntity(6, -40, 46, 0);
+      tree->OctreeMesh(mesh, 3, 1, 1, 1, 0, 1000);
+    }
+    const float front = block ? 40 - 0.1f : 40;  // a block spans the cell's x and z, 40 to 65
+    const float x = block ? 6.25f : 6;
+    Global::RenderWorld();
+    EXPECT_TRUE(gltest::ColorNear(at(x, 0, front + 1), 255, 0, 0, 3))
+        << (block ? "block: " : "member: ") << at(x, 0, front + 1);
+    tree->FreeEntity();
+    if (block) mesh->FreeEntity();
+  }
+}
+
 }  // namespace
