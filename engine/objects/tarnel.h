@@ -511,14 +511,17 @@ GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr); 
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
 // GeosphereHeight sets the height scale (radii a unit of height, 0.05 at first) and returns 0.
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
+// CreateOcTree: a cell of level n is 2 * width / 2^n across x (height on y, depth on z); meshes d apart go at the first
+// level whose cells are no wider than d (width 2000, 20 apart: level 8, 15.6 across), or one takes another's cell.
 OcTreeH CreateOcTree(float width, float height, float depth,
                      const Ent& parent = nullptr);  // root cell from -width to width, and so on
 // OctreeBlock: the point picks the cell of that level (0 the root, each level halving) holding it; the
 // mesh leaves the tree and its -1..1 cube fills that cell, drawn at once when opaque (not counted by CountRendered*).
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist);  // the mesh as a block filling the cell at that point
-// OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later
-// one replaces it), drawn with the camera beyond near, its finer cells within far; a point outside files nothing.
+// OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later one
+// replaces it, the earlier then drawn by no cell), drawn with the camera beyond near, its finer cells within far (a
+// cell never filed limits nothing); a point outside files nothing. A cell culls its meshes as filed: refile moved ones.
 int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                float far_dist);  // the mesh drawn from the cell at that point
 
