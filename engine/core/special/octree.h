@@ -41,7 +41,7 @@ class OcTree : public Terrain {
   std::vector<Mesh*> exposed_list;   // not owned: member meshes the last collision build showed
   // The cells that hold each filed mesh (a block may fill many), so that a mesh freed anywhere
   // leaves its cells without a walk of the tree: freeing one of 64,000 filed meshes cost 2.6 ms
-  // with the walk, 8 us with this (what a plain mesh's free costs in a world that size).
+  // with the walk, 8 to 10 us with this (what a plain mesh's free costs in a world that size).
   std::unordered_map<const Mesh*, std::vector<OcTreeNode*>> cells_of;
 
   // A new octree whose root cell spans +-half extents about its origin; null unless every half
