@@ -133,6 +133,8 @@ float GetMatElement(const Ent& ent, int row, int column);                     //
 float* EntityMatrix(const Ent& ent);                                          // the world matrix's 16 floats
 int TFormPoint(float x, float y, float z, const Ent& src, const Ent& dest);   // point between spaces
 int TFormVector(float x, float y, float z, const Ent& src, const Ent& dest);  // vector between spaces
+// A normal is carried by the inverse transpose, so it stays at right angles to its surface under an
+// uneven scale (under an even one it is the vector made unit length).
 int TFormNormal(float x, float y, float z, const Ent& src, const Ent& dest);  // normal between spaces
 float TFormedX();                                                             // last TForm result x
 float TFormedY();                                                             // last TForm result y
