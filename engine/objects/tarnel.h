@@ -572,7 +572,8 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 
 // Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
 using ActionH = std::shared_ptr<TAction>;
-// ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
+// ActionMoveBy's rate: units an update along what is left of the offset. Every stepping action ends on
+// its goal: a rate past what is left takes the last step onto it (even a rate past the whole change).
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
 // ActionTurnBy and ActionTurnTo: pitch as RotateEntity takes it; the action's field a holds it negated.
 // ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
