@@ -509,7 +509,8 @@ GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         
 // pole. A file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
 // ModifyGeosphere: x the map's column (0 to grid - 1), z its row (0 to grid / 2); near the poles neighbouring
-// columns share one point of the planet, so a later write there replaces an earlier one.
+// columns share one point of the planet, so a later write there replaces an earlier one; elsewhere a
+// position may also raise a point beside its own, so that a whole map written raises the whole planet.
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
 // GeosphereHeight sets the height scale (radii a unit of height, 0.05 at first) and returns 0.
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
