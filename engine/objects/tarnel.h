@@ -785,7 +785,8 @@ int ParticleVector(const Ent& ent, float x, float y, float z);                  
 int ParticleTrail(const Ent& ent, int frames);                                       // point lifetime
 
 // Fluids and blobs: an isosurface mesh where a density reaches the threshold (default 0.5),
-// rebuilt around the camera each time it is drawn.
+// rebuilt around the camera each time it is drawn. Its cubes are finer nearer the camera, down to
+// what floats can tell apart at the camera's coordinates: far from the origin the surface is coarser.
 #include "engine/objects/special/fluid.h"
 using FluidH = std::shared_ptr<TFluid>;
 FluidH CreateFluid();                                                               // density of blobs
