@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "engine/core/scene/global.h"
 
 namespace bench {
 
@@ -20,6 +23,8 @@ std::string MovingBenchName(const std::string& who, int n) { return "render/" + 
 
 std::string SceneBenchName(const std::string& what, const std::string& who) { return "scene/" + what + "/" + who; }
 
+void StartFromAnEmptyWorld() { Global::ClearWorld(1, 0, 0); }
+
 namespace {
 
 // The console report, and each benchmark's time (in its own unit) kept by name.
@@ -29,7 +34,10 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     // With repetitions the median stands for the benchmark; it is reported after the runs.
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failed.push_back(run.run_name.function_name + ": " + run.error_message);
+        continue;
+      }
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
         for (const auto& [counter, value] : run.counters) times[run.run_name.function_name + "#" + counter] = value;
@@ -37,6 +45,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
   }
   std::map<std::string, double> times;
+  std::vector<std::string> failed;  // the rows that did not run, with why
 };
 
 void print_cell(double value) {
@@ -124,5 +133,7 @@ int main(int argc, char** argv) {
   bench::print_table(reporter.times);
   bench::PrintHandleTable(reporter.times);
   bench::PrintFreshMemoryTable(reporter.times);
-  return 0;
+  // A row that did not run leaves a hole in the tables: the run fails, naming each.
+  for (const std::string& row : reporter.failed) std::fprintf(stderr, "benchmark row did not run: %s\n", row.c_str());
+  return reporter.failed.empty() ? 0 : 1;
 }

@@ -17,6 +17,10 @@ std::string MovingBenchName(const std::string& who, int n);
 // "scene/<what>/<who>".
 std::string SceneBenchName(const std::string& what, const std::string& who);
 
+// Frees every entity left in the world, for a row that makes and counts its own: an earlier row
+// may leave some, and any world update leaves the collision step's own pivots.
+void StartFromAnEmptyWorld();
+
 // Opens every renderer's window and context once, so that each benchmark runs with the same
 // windows and contexts alive: the software rasteriser's frame times depend on what else it has open.
 void OpenEveryRenderer();

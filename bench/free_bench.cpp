@@ -36,10 +36,7 @@ void free_one_by_one(benchmark::State& state) {
 }
 
 void clear_world(benchmark::State& state) {
-  if (!Entity::entity_list.empty()) {
-    state.SkipWithError("the world holds entities of its own");
-    return;
-  }
+  StartFromAnEmptyWorld();
   std::vector<Pivot*> made;
   made.reserve(kPivots);
   make_pivots(made);

@@ -16,10 +16,7 @@ namespace {
 constexpr int kParticles = 10000;
 
 void emitter_update(benchmark::State& state) {
-  if (!Entity::entity_list.empty()) {
-    state.SkipWithError("the world holds entities of its own");
-    return;
-  }
+  StartFromAnEmptyWorld();
   Sprite* tmpl = Sprite::CreateSprite(nullptr);
   ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
   e->EmitterRate(2);

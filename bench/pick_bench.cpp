@@ -46,10 +46,7 @@ Mesh* grid_mesh(int cells) {
 }
 
 void picks_into(benchmark::State& state, int cells) {
-  if (!Entity::entity_list.empty()) {
-    state.SkipWithError("the world holds entities of its own");
-    return;
-  }
+  StartFromAnEmptyWorld();
   Mesh* m = grid_mesh(cells);
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> place(-kSize / 2 * 0.99f, kSize / 2 * 0.99f);

@@ -2,7 +2,7 @@
 # Builds the benchmarks in release mode and runs them (under Xvfb when there is no display):
 # Google Benchmark's report, then the table of our figures against the peer engine and raw GL.
 # Arguments go to the benchmark program (--benchmark_filter=..., --benchmark_repetitions=...);
-# --build-only builds it and runs nothing.
+# --build-only builds it and runs nothing. Fails when any row did not run (each is named on stderr).
 set -euo pipefail
 # Parallel build jobs: TARNEL_JOBS, else one a CPU.
 jobs=${TARNEL_JOBS:-$(nproc)}

@@ -133,6 +133,8 @@ float GetMatElement(const Ent& ent, int row, int column);                     //
 float* EntityMatrix(const Ent& ent);                                          // the world matrix's 16 floats
 int TFormPoint(float x, float y, float z, const Ent& src, const Ent& dest);   // point between spaces
 int TFormVector(float x, float y, float z, const Ent& src, const Ent& dest);  // vector between spaces
+// A normal is carried by the inverse transpose, so it stays at right angles to its surface under an
+// uneven scale (under an even one it is the vector made unit length).
 int TFormNormal(float x, float y, float z, const Ent& src, const Ent& dest);  // normal between spaces
 float TFormedX();                                                             // last TForm result x
 float TFormedY();                                                             // last TForm result y
@@ -507,7 +509,8 @@ GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         
 // pole. A file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
 // ModifyGeosphere: x the map's column (0 to grid - 1), z its row (0 to grid / 2); near the poles neighbouring
-// columns share one point of the planet, so a later write there replaces an earlier one.
+// columns share one point of the planet, so a later write there replaces an earlier one; elsewhere a
+// position may also raise a point beside its own, so that a whole map written raises the whole planet.
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
 // GeosphereHeight sets the height scale (radii a unit of height, 0.05 at first) and returns 0.
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
@@ -573,7 +576,8 @@ int PostFXFunction(const PostFXH& fx, int pass, void (*callback)());            
 
 // Actions: scripted changes of an entity, stepped by each world update; each command makes a new one.
 using ActionH = std::shared_ptr<TAction>;
-// ActionMoveBy's rate: units an update along what is left of the offset; it ends within a rate of it.
+// ActionMoveBy's rate: units an update along what is left of the offset. Every stepping action ends on
+// its goal: a rate past what is left takes the last step onto it (even a rate past the whole change).
 ActionH ActionMoveBy(const Ent& ent, float x, float y, float z, float rate);                  // move by, own axes
 // ActionTurnBy and ActionTurnTo: pitch as RotateEntity takes it; the action's field a holds it negated.
 // ActionTurnBy's rate: degrees an update, shared by the three angles in proportion (their sum moves by it).
@@ -784,7 +788,8 @@ int ParticleVector(const Ent& ent, float x, float y, float z);                  
 int ParticleTrail(const Ent& ent, int frames);                                       // point lifetime
 
 // Fluids and blobs: an isosurface mesh where a density reaches the threshold (default 0.5),
-// rebuilt around the camera each time it is drawn.
+// rebuilt around the camera each time it is drawn. Its cubes are finer nearer the camera, down to
+// what floats can tell apart at the camera's coordinates: far from the origin the surface is coarser.
 #include "engine/objects/special/fluid.h"
 using FluidH = std::shared_ptr<TFluid>;
 FluidH CreateFluid();                                                               // density of blobs

@@ -46,28 +46,32 @@ Vec readback_form(Vec goal) {
   return {p, wrap_degrees(goal.y), wrap_degrees(goal.z)};
 }
 
-// Each kind's step; true when it found its goal reached (and then changed nothing). A remainder
-// of exactly 0 counts as reached whatever the rate, so that no step divides 0 by 0.
+// Each kind's step; true when it has reached its goal. A rate that passes the goal takes the last
+// step onto it, and that ends the action; a remainder of exactly 0 counts as reached whatever the
+// rate, so that no step divides 0 by 0.
 bool move_by(Action& act) {
   const float l = length({act.a, act.b, act.c});
-  if (act.rate > l || l == 0) return true;
-  const Vec s{act.a * act.rate / l, act.b * act.rate / l, act.c * act.rate / l};
+  if (l == 0) return true;
+  const bool last = act.rate > l;
+  const Vec s = last ? Vec{act.a, act.b, act.c} : Vec{act.a * act.rate / l, act.b * act.rate / l, act.c * act.rate / l};
   act.ent->MoveEntity(s.x, s.y, s.z);
   act.a -= s.x;
   act.b -= s.y;
   act.c -= s.z;
-  return false;
+  return last;
 }
 
 bool turn_by(Action& act) {
   const float sum = abs_sum({act.a, act.b, act.c});
-  if (act.rate > sum || sum == 0) return true;
-  const Vec s{act.a * act.rate / sum, act.b * act.rate / sum, act.c * act.rate / sum};
+  if (sum == 0) return true;
+  const bool last = act.rate > sum;
+  const Vec s = last ? Vec{act.a, act.b, act.c}
+                     : Vec{act.a * act.rate / sum, act.b * act.rate / sum, act.c * act.rate / sum};
   act.a -= s.x;
   act.b -= s.y;
   act.c -= s.z;
   act.ent->TurnEntity(s.x, s.y, s.z, 0);
-  return false;
+  return last;
 }
 
 bool velocity(Action& act) {
@@ -80,7 +84,11 @@ bool move_to(Action& act) {
   const Vec p = world_position(act.ent);
   const Vec d{act.a - p.x, act.b - p.y, act.c - p.z};
   const float l = length(d);
-  if (act.rate > l || l == 0) return true;
+  if (l == 0) return true;
+  if (act.rate > l) {
+    act.ent->PositionEntity(act.a, act.b, act.c, 1);
+    return true;
+  }
   act.ent->TranslateEntity(d.x * act.rate / l, d.y * act.rate / l, d.z * act.rate / l, 1);
   return false;
 }
@@ -90,17 +98,22 @@ bool turn_to(Action& act) {
   const Vec goal = readback_form({act.a, act.b, act.c});
   const Vec d{wrap_degrees(goal.x - w.x), wrap_degrees(goal.y - w.y), wrap_degrees(goal.z - w.z)};
   const float sum = abs_sum(d);
-  if (act.rate > sum || sum == 0) return true;
-  const float f = act.rate / sum;
+  if (sum == 0) return true;
+  const bool last = act.rate > sum;
+  const float f = last ? 1 : act.rate / sum;
   act.ent->RotateEntity(w.x + d.x * f, w.y + d.y * f, w.z + d.z * f, 1);
-  return false;
+  return last;
 }
 
 bool scale_to(Action& act) {
   Entity* e = act.ent;
   const Vec d{act.a - e->sx, act.b - e->sy, act.c - e->sz};
   const float sum = abs_sum(d);
-  if (act.rate > sum || sum == 0) return true;
+  if (sum == 0) return true;
+  if (act.rate > sum) {
+    e->ScaleEntity(act.a, act.b, act.c, 0);
+    return true;
+  }
   const float f = act.rate / sum;
   e->ScaleEntity(e->sx + d.x * f, e->sy + d.y * f, e->sz + d.z * f, 0);
   return false;
@@ -109,7 +122,11 @@ bool scale_to(Action& act) {
 bool fade_to(Action& act) {
   const float alpha = act.ent->brush.alpha;
   const float d = act.a - alpha;
-  if (act.rate > std::fabs(d) || d == 0) return true;
+  if (d == 0) return true;
+  if (act.rate > std::fabs(d)) {
+    act.ent->EntityAlpha(act.a, 0);
+    return true;
+  }
   act.ent->EntityAlpha(alpha + act.rate * d / std::fabs(d), 0);
   return false;
 }
@@ -120,7 +137,11 @@ bool tint_to(Action& act) {
                        static_cast<double>(brush.blue) * 255.0};
   const Vec d{static_cast<float>(act.a - q[0]), static_cast<float>(act.b - q[1]), static_cast<float>(act.c - q[2])};
   const float sum = abs_sum(d);
-  if (act.rate > sum || sum == 0) return true;
+  if (sum == 0) return true;
+  if (act.rate > sum) {
+    act.ent->EntityColor(act.a, act.b, act.c, 0);
+    return true;
+  }
   const float f = act.rate / sum;
   act.ent->EntityColor(static_cast<float>(q[0] + d.x * f), static_cast<float>(q[1] + d.y * f),
                        static_cast<float>(q[2] + d.z * f), 0);

@@ -118,7 +118,8 @@ void Entity::AlignToVector(float x, float y, float z, int axis, float rate) {
   if (len < 0.000001f) return;
   // The axis as it points in the world before the turn, left in tformed_x .. tformed_z.
   const float unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  TFormNormal(unit[axis - 1][0], unit[axis - 1][1], unit[axis - 1][2], this, nullptr);
+  TFormVector(unit[axis - 1][0], unit[axis - 1][1], unit[axis - 1][2], this, nullptr);
+  Normalise3(tformed_x, tformed_y, tformed_z);
 
   // The turn is made in the parent's space, where rotmat lives: the axis there is its row of
   // rotmat times the entity's own scale, and the target is carried in through the parent's

@@ -243,6 +243,35 @@ void Entity::TFormVector(float x, float y, float z, const Entity* src, const Ent
 }
 
 void Entity::TFormNormal(float x, float y, float z, const Entity* src, const Entity* dest) {
-  tform(x, y, z, 0, src, dest);
+  // A normal goes by the inverse transpose of what carries the surface, so that it stays at right
+  // angles to it under an uneven scale; the length is dropped, so the cofactors (signed by the
+  // determinant, which keeps a mirrored normal facing out) stand for the source's inverse, and the
+  // destination's inverse transposed is its own matrix transposed.
+  float n[3] = {x, y, -z};
+  if (src) {
+    const auto& m = src->mat.grid;
+    float c[3][3];
+    for (int i = 0; i < 3; ++i) {
+      const float* a = m[(i + 1) % 3];
+      const float* b = m[(i + 2) % 3];
+      c[i][0] = a[1] * b[2] - a[2] * b[1];
+      c[i][1] = a[2] * b[0] - a[0] * b[2];
+      c[i][2] = a[0] * b[1] - a[1] * b[0];
+    }
+    const float det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
+    const float sign = det < 0 ? -1.0f : 1.0f;
+    float r[3];
+    for (int j = 0; j < 3; ++j) r[j] = sign * (n[0] * c[0][j] + n[1] * c[1][j] + n[2] * c[2][j]);
+    for (int j = 0; j < 3; ++j) n[j] = r[j];
+  }
+  if (dest) {
+    const auto& m = dest->mat.grid;
+    float r[3];
+    for (int j = 0; j < 3; ++j) r[j] = n[0] * m[j][0] + n[1] * m[j][1] + n[2] * m[j][2];
+    for (int j = 0; j < 3; ++j) n[j] = r[j];
+  }
+  tformed_x = n[0];
+  tformed_y = n[1];
+  tformed_z = -n[2];
   Normalise3(tformed_x, tformed_y, tformed_z);
 }

@@ -88,23 +88,32 @@ float Geosphere::GridHeight(int gx, int gz) const {
   return k < 0 ? 0.0f : HeightMap[static_cast<std::size_t>(k)];
 }
 
+namespace {
+
+// Every entry that holds the height of grid point (gx, gz) of an n grid. The square's edges fold
+// onto themselves about their midpoints, and its four corners are all the south pole: the twin
+// entries of a point must hold its height, or the sphere opens there.
+template <class F>
+void for_each_twin(int n, int gx, int gz, F&& entry) {
+  const auto at = [&](int x, int z) { entry(static_cast<std::size_t>(x) * (n + 1) + z); };
+  if ((gx == 0 || gx == n) && (gz == 0 || gz == n)) {
+    for (int cx : {0, n})
+      for (int cz : {0, n}) at(cx, cz);
+    return;
+  }
+  at(gx, gz);
+  if (gz == 0 || gz == n) at(n - gx, gz);
+  if (gx == 0 || gx == n) at(gx, n - gz);
+}
+
+}  // namespace
+
 void Geosphere::SetGridHeight(int gx, int gz, float height) {
-  const int n = static_cast<int>(size);
   if (GridIndex(gx, gz) < 0) return;
-  HeightMap[static_cast<std::size_t>(GridIndex(gx, gz))] = height;
+  for_each_twin(static_cast<int>(size), gx, gz, [&](std::size_t k) { HeightMap[k] = height; });
   // Widened only, as a terrain's: the range bounds the planet for the picks' eye point.
   height_lo = std::min(height_lo, height);
   height_hi = std::max(height_hi, height);
-  // The square's edges fold onto themselves about their midpoints, and its four corners are all
-  // the south pole: the twin entries of a point must hold its height, or the sphere opens there.
-  const bool corner = (gx == 0 || gx == n) && (gz == 0 || gz == n);
-  if (corner) {
-    for (int cx : {0, n})
-      for (int cz : {0, n}) HeightMap[static_cast<std::size_t>(GridIndex(cx, cz))] = height;
-    return;
-  }
-  if (gz == 0 || gz == n) HeightMap[static_cast<std::size_t>(GridIndex(n - gx, gz))] = height;
-  if (gx == 0 || gx == n) HeightMap[static_cast<std::size_t>(GridIndex(gx, n - gz))] = height;
 }
 
 const float* Geosphere::MapPointAt(int gx, int gz) const {
@@ -247,9 +256,48 @@ bool Geosphere::ImageToGrid(int x, int z, int& gx, int& gz) const {
   return GridIndex(gx, gz) >= 0;
 }
 
+void Geosphere::MapPosition(int gx, int gz, int& x, int& z) const {
+  const float* mp = MapPointAt(gx, gz);
+  const int qi = static_cast<int>(quarter);
+  x = std::clamp(static_cast<int>(-2 * mp[3]), 0, 4 * qi - 1);
+  z = std::clamp(static_cast<int>(mp[4]), 0, 2 * qi);
+}
+
+void Geosphere::FindUnfolded() {
+  unfolded_found_ = true;
+  const int qi = static_cast<int>(quarter), n = static_cast<int>(size);
+  std::vector<char> reached(HeightMap.size(), 0);
+  const auto reach = [&](int gx, int gz) { for_each_twin(n, gx, gz, [&](std::size_t k) { reached[k] = 1; }); };
+  for (int z = 0; z <= 2 * qi; ++z) {
+    for (int x = 0; x < 4 * qi; ++x) {
+      int gx = 0, gz = 0;
+      if (ImageToGrid(x, z, gx, gz)) reach(gx, gz);
+    }
+  }
+  for (int gx = 0; gx <= n; ++gx) {
+    for (int gz = 0; gz <= n; ++gz) {
+      if (reached[static_cast<std::size_t>(GridIndex(gx, gz))]) continue;
+      int x = 0, z = 0;
+      MapPosition(gx, gz, x, z);
+      unfolded_.push_back({z * 4 * qi + x, gx, gz});
+      reach(gx, gz);
+    }
+  }
+  std::stable_sort(unfolded_.begin(), unfolded_.end(),
+                   [](const Unfolded& a, const Unfolded& b) { return a.position < b.position; });
+}
+
 void Geosphere::ModifyGeosphere(int x, int z, float height) {
   int gx = 0, gz = 0;
-  if (ImageToGrid(x, z, gx, gz)) SetGridHeight(gx, gz, height);
+  if (!ImageToGrid(x, z, gx, gz)) return;
+  SetGridHeight(gx, gz, height);
+  // The fold's rounding lays some grid points on no image position; each goes with the position
+  // under it, so that a whole map written leaves no pit in the planet.
+  if (!unfolded_found_) FindUnfolded();
+  const int position = z * 4 * static_cast<int>(quarter) + x;
+  auto it = std::lower_bound(unfolded_.begin(), unfolded_.end(), position,
+                             [](const Unfolded& u, int p) { return u.position < p; });
+  for (; it != unfolded_.end() && it->position == position; ++it) SetGridHeight(it->gx, it->gz, height);
 }
 
 float Geosphere::TerrainHeight(int x, int z) {

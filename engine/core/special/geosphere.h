@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/special/terrain.h"
 
@@ -38,8 +39,9 @@ class Geosphere : public Terrain {
     return LoadGeosphere(name, parent_ent);
   }
 
-  // Stores the height of the grid point that image position (x, z) folds onto: x is the
-  // longitude from 0 to 4q - 1, z the latitude from 0 (north pole) to 2q. Out of range: nothing.
+  // Stores the height of the grid point that image position (x, z) folds onto, and of the points
+  // the fold lays on no position whose map coordinates fall in this one: x is the longitude from
+  // 0 to 4q - 1, z the latitude from 0 (north pole) to 2q. Out of range: nothing.
   void ModifyGeosphere(int x, int z, float height);
   // The grid point that image position (x, z) folds onto, or false when (x, z) is out of range.
   bool ImageToGrid(int x, int z, int& gx, int& gz) const;
@@ -80,6 +82,8 @@ class Geosphere : public Terrain {
   // interface coordinates; reach widens the bounding spheres (the mover's radius).
   void BuildCollisionMesh(const float origin[3], const float dir[3], float reach);
   void RefineCollisionTriangle(int depth, const Point& p, const Point& q, const Point& r);
+  // The image position under a grid point's map coordinates (the pixel a loaded image gives it).
+  void MapPosition(int gx, int gz, int& x, int& z) const;
 
   Entity* CopyEntity(Entity* parent_ent) override;
   void FreeEntity() override;
@@ -95,6 +99,14 @@ class Geosphere : public Terrain {
   void RefreshMaxScale();
   void Raise(Point& m) const;
   void EmitDrawn(const Point& p, const Point& q, const Point& r);
+  // A grid point that no image position folds onto, filed under the position of its map
+  // coordinates (z * 4q + x); sorted by position, found at the first ModifyGeosphere.
+  struct Unfolded {
+    int position, gx, gz;
+  };
+  void FindUnfolded();
+  std::vector<Unfolded> unfolded_;
+  bool unfolded_found_ = false;
   // The sweep and the mesh of the collision build in progress.
   float sweep_origin_[3] = {}, sweep_dir_[3] = {}, sweep_reach_ = 0;
   MeshInfo* building_ = nullptr;

@@ -56,7 +56,12 @@ void Polygoniser::Polygonise(const IsoCube& cube) {
     if (double(f[0]) * x + double(f[1]) * y - double(f[2]) * z + double(f[3]) <= -u * kCullMargin) return;
   }
 
-  bool divide = 3.0 * u >= 0.1 * manhattan(x, y, z) && level < Fluid::kCacheLevels;
+  // Far from the origin a cube's halves can round onto its own centre; divided, it would only
+  // make copies of itself, eight at each of the levels left, so it stays a leaf.
+  const float half = cube.u / 2;
+  auto halves_apart = [half](float c) { return c - half < c && c < c + half; };
+  bool divide = 3.0 * u >= 0.1 * manhattan(x, y, z) && level < Fluid::kCacheLevels && halves_apart(cube.x) &&
+                halves_apart(cube.y) && halves_apart(cube.z);
   int ix = 0, iy = 0, iz = 0;
   if (divide) {
     ix = cache_index(cube.x, cx, cube.u);

@@ -3,10 +3,12 @@
 // box, found by searching the (convex) distance along the sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "engine/core/collision/collision_core.h"
 #include "tests/core/collision/collision_test_support.h"
@@ -39,6 +41,11 @@ D3 closest_on_triangle(D3 p, D3 a, D3 b, D3 c) {
   if (va <= 0 && (d4 - d3v) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3v) / ((d4 - d3v) + (d5 - d6)));
   const double denom = 1 / (va + vb + vc);
   return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+D3 closest_on_segment(D3 p, D3 a, D3 b) {
+  const D3 ab = b - a;
+  return a + ab * std::clamp(dot(p - a, ab) / dot(ab, ab), 0.0, 1.0);
 }
 
 struct Contact {
@@ -87,16 +94,53 @@ D3 random_point(std::mt19937& rng, double half) {
   return {u(rng), u(rng), u(rng)};
 }
 
-void expect_contact(const Collision& hit, int accepted, const Contact& want, const char* what, int n) {
+struct Tolerance {
+  double t = 1e-4, n = 1e-3;
+};
+
+// How far the float sweep's distances may be off in a case whose coordinates reach `size`: a
+// contact's quadratic takes the radius's square from squared distances of that size, so what is
+// left of a distance near the radius is good only to about eps size^2 / r.
+double distance_rounding(double size, double r) { return 8 * std::numeric_limits<float>::epsilon() * size * size / r; }
+
+// What a float sweep of radius r > 0 can be held to at the reference contact, given the closest
+// point of every feature of the shape (face, edge, corner) at that moment. The time is good to the
+// rounding over the speed of approach. The normal is that of the nearest feature; but where a
+// further feature (an edge beside a face, a corner at the end of an edge) comes within the rounding
+// of the radius, which of them is touched first is below float resolution, and the normal of
+// either may come out: the tolerance widens to the angle between them.
+Tolerance contact_tolerance(const Contact& want, D3 o, D3 d, double r, double size,
+                            const std::function<std::vector<D3>(D3)>& features) {
+  Tolerance tol;
+  const double rounding = distance_rounding(size, r), approach = -dot(d, want.n);
+  tol.t += rounding / approach;
+  const D3 c = o + d * want.t;
+  for (const D3& p : features(c)) {
+    const double gap = length(c - p);
+    if (gap > r + rounding) continue;
+    const D3 apart = (c - p) * (1 / gap) - want.n;
+    tol.n = std::max(tol.n, 1e-3 + std::max({std::fabs(apart.x), std::fabs(apart.y), std::fabs(apart.z)}));
+  }
+  return tol;
+}
+
+double size_of(std::initializer_list<D3> points) {
+  double m = 0;
+  for (const D3& p : points) m = std::max(m, length(p));
+  return m;
+}
+
+void expect_contact(const Collision& hit, int accepted, const Contact& want, const Tolerance& tol, const char* what,
+                    int n) {
   ASSERT_EQ(accepted, want.hit ? 1 : 0) << what << " case " << n;
   if (!want.hit) {
     EXPECT_EQ(hit.time, 1) << what << " case " << n;
     return;
   }
-  EXPECT_NEAR(hit.time, want.t, 1e-4) << what << " case " << n;
-  EXPECT_NEAR(hit.nx, want.n.x, 1e-3) << what << " case " << n;
-  EXPECT_NEAR(hit.ny, want.n.y, 1e-3) << what << " case " << n;
-  EXPECT_NEAR(hit.nz, want.n.z, 1e-3) << what << " case " << n;
+  EXPECT_NEAR(hit.time, want.t, tol.t) << what << " case " << n;
+  EXPECT_NEAR(hit.nx, want.n.x, tol.n) << what << " case " << n;
+  EXPECT_NEAR(hit.ny, want.n.y, tol.n) << what << " case " << n;
+  EXPECT_NEAR(hit.nz, want.n.z, tol.n) << what << " case " << n;
 }
 
 struct SphereCase {
@@ -204,6 +248,7 @@ TEST(SweepTriangle, FirstContactMatchesTheDistanceReference) {
       continue;
     }
     Contact want;
+    Tolerance tol;
     if (r == 0) {
       // A point meets the face only: where the line crosses the plane, inside the triangle.
       const double t = dot(fn, a - o) / dot(fn, d);
@@ -220,8 +265,17 @@ TEST(SweepTriangle, FirstContactMatchesTheDistanceReference) {
       want = first_contact(o, d, r, closest);
       if (want.skip || (want.hit && want.t > 1 - 1e-4)) continue;
       if (want.hit && std::fabs(dot(want.n, fn) - 1) > 1e-6) ++edge_or_corner;
+      if (want.hit) {
+        auto features = [&](D3 p) {
+          std::vector<D3> out{closest_on_segment(p, a, b), closest_on_segment(p, b, c), closest_on_segment(p, c, a)};
+          const D3 on_plane = p - fn * dot(fn, p - a);
+          if (length(on_plane - closest(on_plane)) < 1e-12) out.push_back(on_plane);
+          return out;
+        };
+        tol = contact_tolerance(want, o, d, r, size_of({o, o + d, a, b, c}), features);
+      }
     }
-    expect_contact(hit, got, want, "triangle", n);
+    expect_contact(hit, got, want, tol, "triangle", n);
     (want.hit ? hits : misses) += 1;
     if (::testing::Test::HasFailure()) return;
   }
@@ -267,6 +321,7 @@ TEST(SweepBox, FirstContactMatchesTheDistanceReference) {
     const D3 d = (pos + random_point(rng, 2) - o) * (0.8 + 1.2 * unit(rng));
 
     Contact want;
+    Tolerance tol;
     if (r == 0) {
       // The slabs in box space: the entry is the latest of the three entries.
       const D3 w = o - pos, ol{dot(w, i), dot(w, j), dot(w, k)}, dl{dot(d, i), dot(d, j), dot(d, k)};
@@ -300,6 +355,28 @@ TEST(SweepBox, FirstContactMatchesTheDistanceReference) {
     } else {
       want = first_contact(o, d, r, closest);
       if (want.skip || (want.hit && want.t > 1 - 1e-4)) continue;
+      if (want.hit) {
+        // Each face, edge and corner: every axis either held at one of its bounds or left free
+        // within them.
+        auto features = [&](D3 p) {
+          const D3 w = p - pos;
+          const double l[3] = {dot(w, i), dot(w, j), dot(w, k)}, los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+          std::vector<D3> out;
+          for (int code = 0; code < 27; ++code) {
+            double f[3];
+            int held = 0;
+            for (int e = 0, rest = code; e < 3; ++e, rest /= 3) {
+              const int how = rest % 3;
+              f[e] = how == 0 ? std::clamp(l[e], los[e], his[e]) : how == 1 ? los[e] : his[e];
+              held += how != 0;
+            }
+            if (held > 0) out.push_back(pos + i * f[0] + j * f[1] + k * f[2]);
+          }
+          return out;
+        };
+        const D3 extent{std::max(-lo.x, hi.x), std::max(-lo.y, hi.y), std::max(-lo.z, hi.z)};
+        tol = contact_tolerance(want, o, d, r, size_of({o, o + d, pos}) + length(extent), features);
+      }
     }
 
     CollisionInfo* info = NewCollisionInfo(nullptr, nullptr, nullptr);
@@ -307,7 +384,7 @@ TEST(SweepBox, FirstContactMatchesTheDistanceReference) {
     Collision hit;
     const int got = CollideByMethod(line_of(o, d), float(r), tf, nullptr, 3, &hit, info);
     FreeCollisionInfo(info);
-    expect_contact(hit, got, want, "box", n);
+    expect_contact(hit, got, want, tol, "box", n);
     (want.hit ? hits : misses) += 1;
     if (::testing::Test::HasFailure()) return;
   }

@@ -2,6 +2,7 @@
 // the step rules: how far each update takes the entity and in which update the action finishes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,9 +40,9 @@ Entity* pivot_at(float x, float y, float z) {
 
 const std::vector<KindCase>& cases() {
   static const std::vector<KindCase> table = {
-      // 2.5 along z at 1 a step: 1, 2, then 0.5 remains, less than the rate.
+      // 2.5 along z at 1 a step: 1, 2, then the 0.5 that remains, less than the rate, ends it.
       {"move by", [](Scene& s) { return ActionMoveBy_(s.ent = pivot_at(0, 0, 0), 0, 0, 2.5f, 1); }, world_z,
-       {1, 2, 2}, 3},
+       {1, 2, 2.5f}, 3},
       // Along the entity's own axes: yawed 90, its z axis is the world's -x.
       {"move by, turned",
        [](Scene& s) {
@@ -49,29 +50,46 @@ const std::vector<KindCase>& cases() {
          s.ent->RotateEntity(0, 90, 0, 1);
          return ActionMoveBy_(s.ent, 0, 0, 2.5f, 1);
        },
-       world_x, {-1, -2, -2}, 3},
+       world_x, {-1, -2, -2.5f}, 3},
       // 30 at 10: the third step uses up exactly the rest, the fourth finds nothing left.
       {"turn by", [](Scene& s) { return ActionTurnBy_(s.ent = pivot_at(0, 0, 0), 0, 30, 0, 10); }, world_yaw,
        {10, 20, 30, 30}, 4},
       {"velocity", [](Scene& s) { return ActionVelocity_(s.ent = pivot_at(0, 0, 0), 0, 0, -0.5f); }, world_z,
        {-0.5f, -1, -1.5f, -2, -2.5f}, 0},
       {"move to", [](Scene& s) { return ActionMoveTo_(s.ent = pivot_at(0, 0, 0), 2.5f, 0, 0, 1); }, world_x,
-       {1, 2, 2}, 3},
+       {1, 2, 2.5f}, 3},
       // 3 at 1.5: the second step uses up exactly the rest.
       {"move to, z", [](Scene& s) { return ActionMoveTo_(s.ent = pivot_at(0, 0, 1), 0, 0, -2, 1.5f); }, world_z,
        {-0.5f, -2, -2}, 3},
       {"turn to", [](Scene& s) { return ActionTurnTo_(s.ent = pivot_at(0, 0, 0), 0, 25, 0, 10); }, world_yaw,
-       {10, 20, 20}, 3},
-      // Yaw 270 is yaw -90 as the angles read back: 40 a step the short way, then 10 remains.
+       {10, 20, 25}, 3},
+      // Yaw 270 is yaw -90 as the angles read back: 40 a step the short way, then the last 10.
       {"turn to 270", [](Scene& s) { return ActionTurnTo_(s.ent = pivot_at(0, 0, 0), 0, 270, 0, 40); }, world_yaw,
-       {-40, -80, -80}, 3},
+       {-40, -80, -90}, 3},
       // (1, 1, 1) to (1.5, 0.5, 1) at 0.5: the sum 1 halves, then the rest is exactly the rate.
       {"scale to, x", [](Scene& s) { return ActionScaleTo_(s.ent = pivot_at(0, 0, 0), 1.5f, 0.5f, 1, 0.5f); },
        [](const Entity* e) { return e->sx; }, {1.25f, 1.5f, 1.5f}, 3},
       {"scale to, y", [](Scene& s) { return ActionScaleTo_(s.ent = pivot_at(0, 0, 0), 1.5f, 0.5f, 1, 0.5f); },
        [](const Entity* e) { return e->sy; }, {0.75f, 0.5f, 0.5f}, 3},
       {"fade to", [](Scene& s) { return ActionFadeTo_(s.ent = pivot_at(0, 0, 0), 0.2f, 0.3f); },
-       [](const Entity* e) { return e->brush.alpha; }, {0.7f, 0.4f, 0.4f}, 3},
+       [](const Entity* e) { return e->brush.alpha; }, {0.7f, 0.4f, 0.2f}, 3},
+      // A rate past the whole change: one step onto the goal ends each kind.
+      {"turn by, past", [](Scene& s) { return ActionTurnBy_(s.ent = pivot_at(0, 0, 0), 0, 30, 0, 1000); }, world_yaw,
+       {30, 30}, 1},
+      {"turn by, pitch past", [](Scene& s) { return ActionTurnBy_(s.ent = pivot_at(0, 0, 0), 30, 0, 0, 1000); },
+       [](const Entity* e) { return std::fabs(e->EntityPitch(1)); }, {30, 30}, 1},
+      {"move by, past", [](Scene& s) { return ActionMoveBy_(s.ent = pivot_at(0, 0, 0), 0, 0, 2.5f, 100); }, world_z,
+       {2.5f, 2.5f}, 1},
+      {"move to, past", [](Scene& s) { return ActionMoveTo_(s.ent = pivot_at(0, 0, 0), 2.5f, 0, 0, 100); }, world_x,
+       {2.5f, 2.5f}, 1},
+      {"turn to, past", [](Scene& s) { return ActionTurnTo_(s.ent = pivot_at(0, 0, 0), 0, 25, 0, 1000); }, world_yaw,
+       {25, 25}, 1},
+      {"scale to, past", [](Scene& s) { return ActionScaleTo_(s.ent = pivot_at(0, 0, 0), 1.5f, 0.5f, 1, 9); },
+       [](const Entity* e) { return e->sx; }, {1.5f, 1.5f}, 1},
+      {"fade to, past", [](Scene& s) { return ActionFadeTo_(s.ent = pivot_at(0, 0, 0), 0.2f, 5); },
+       [](const Entity* e) { return e->brush.alpha; }, {0.2f, 0.2f}, 1},
+      {"tint to, past", [](Scene& s) { return ActionTintTo_(s.ent = pivot_at(0, 0, 0), 55, 155, 255, 1000); },
+       [](const Entity* e) { return e->brush.red * 255; }, {55, 55}, 1},
       // White to (55, 155, 255) at 150: the sum 300 halves, then the rest equals the rate.
       {"tint to, red", [](Scene& s) { return ActionTintTo_(s.ent = pivot_at(0, 0, 0), 55, 155, 255, 150); },
        [](const Entity* e) { return e->brush.red * 255; }, {155, 55, 55}, 3},

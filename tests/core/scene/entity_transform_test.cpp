@@ -367,6 +367,52 @@ TEST_F(Placement, AlignLeavesTheWorldAxisItTurnedFromInTheTformedResults) {
   }
 }
 
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+V3 tformed_normal(V3 n, const Entity* src, const Entity* dest) {
+  Entity::TFormNormal(float(n.x), float(n.y), float(n.z), src, dest);
+  return {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+}
+
+V3 tformed_vector(V3 v, const Entity* src, const Entity* dest) {
+  Entity::TFormVector(float(v.x), float(v.y), float(v.z), src, dest);
+  return {Entity::TFormedX(), Entity::TFormedY(), Entity::TFormedZ()};
+}
+
+// A normal carried between spaces stays at right angles to the surface it came with (two tangents
+// carried as vectors), of unit length, on the side it faced.
+TEST_F(Placement, NormalsStayAtRightAnglesToTheirSurfacesUnderUnevenScales) {
+  const Frame kMirrored{{1, 2, 3}, {10, -40, 5}, {-1, 2, 0.5}};
+  const Frame kYawed{{0, 0, 0}, {0, 30, 0}, {2, 1, 1}};
+  const V3 normals[] = {{1, 1, 0}, {0, 0, 1}, {-2, 0.5, 3}, {0.3, -1, 0.2}};
+  const struct {
+    const char* name;
+    const Frame* src;
+    const Frame* dest;
+  } cases[] = {{"from uneven", &kUneven, nullptr}, {"into uneven", nullptr, &kUneven},
+               {"between two", &kUneven, &kParent}, {"from mirrored", &kMirrored, nullptr},
+               {"into mirrored", nullptr, &kMirrored}, {"from even", &kParent, nullptr},
+               {"from yawed", &kYawed, &kSmall}};
+  for (const auto& k : cases) {
+    const Entity* src = k.src ? parent(*k.src) : nullptr;
+    const Entity* dest = k.dest ? parent(*k.dest) : nullptr;
+    for (const V3& n : normals) {
+      const std::string what = std::string(k.name) + " normal " + std::to_string(n.x) + "," + std::to_string(n.y);
+      const V3 t1 = cross(n, {0.6, 0.8, 0}), t2 = cross(n, t1);
+      const V3 got = tformed_normal(n, src, dest);
+      EXPECT_NEAR(length(got), 1, 1e-5) << what;
+      EXPECT_NEAR(dot(got, unit(tformed_vector(t1, src, dest))), 0, 1e-5) << what;
+      EXPECT_NEAR(dot(got, unit(tformed_vector(t2, src, dest))), 0, 1e-5) << what;
+      EXPECT_GT(dot(got, tformed_vector(n, src, dest)), 0) << what;
+    }
+  }
+  // Scale 2 along x and a yaw of 30: (1, 1, 0) leans towards y, not x.
+  expect_near(tformed_normal({1, 1, 0}, parent(kYawed), nullptr), {0.3873, 0.8944, 0.2236}, 1e-4, "yawed");
+  // Under an even scale a normal is the vector made unit length.
+  expect_near(tformed_normal({-2, 0.5, 3}, parent(kParent), nullptr),
+              unit(frame_dir(kParent, {-2, 0.5, 3})), 1e-5, "even");
+}
+
 TEST_F(Placement, AlignIgnoresZeroVectorsBadAxesAndZeroScale) {
   Pivot* c = Pivot::CreatePivot(parent(kParent));
   c->RotateEntity(15, 25, 35, 0);

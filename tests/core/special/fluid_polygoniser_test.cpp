@@ -295,4 +295,47 @@ TEST_F(PolygoniserTest, ThresholdsAndRangesWithNoSurfaceDrawNothing) {
   EXPECT_GT(fluid->surf_list.front()->no_verts, 0);
 }
 
+// The density's calls stand for the walk's work; past any bound a walk could need, the density
+// stops it.
+struct Runaway {};
+long long g_density_calls = 0, g_density_limit = 0;
+float counted_density(float x, float, float) {
+  if (++g_density_calls > g_density_limit) throw Runaway{};
+  return x > 0 ? 1.0f : 0.0f;
+}
+
+long long walk_cost(Fluid* fluid, float cx, float cy, float cz, float far) {
+  g_density_calls = 0;
+  try {
+    fluid->BuildIsosurface(cx, cy, cz, kSeeAll, far);
+  } catch (const Runaway&) {
+    return -1;
+  }
+  return g_density_calls;
+}
+
+// The walk's cubes are ratios of the far range around the camera, so a camera anywhere costs what
+// one at the origin does, or less where its coordinates cannot tell a cube's halves apart (they
+// stop dividing there instead of dividing into copies of themselves).
+TEST_F(PolygoniserTest, ACameraFarOutCostsNoMoreThanOneAtTheOrigin) {
+  fluid->FluidFunction(&counted_density);
+  g_density_limit = 1LL << 40;
+  const long long at_origin = walk_cost(fluid, 0, 0, 0, 100);
+  ASSERT_GT(at_origin, 0);
+  g_density_limit = 50 * at_origin;
+  const struct {
+    float cx, cy, cz, far;
+  } cases[] = {{-2.79e30f, 0, 0, 100}, {-2.79e30f, 0, 0, 1e26f}, {1e8f, 0, 0, 100},
+               {3e7f, -4e7f, 1e9f, 1000}, {5e12f, 5e12f, 5e12f, 1e6f}, {-1e38f, 1e38f, 0, 3e38f}};
+  for (const auto& k : cases) {
+    const long long cost = walk_cost(fluid, k.cx, k.cy, k.cz, k.far);
+    EXPECT_NE(cost, -1) << "camera " << k.cx << "," << k.cy << "," << k.cz << " far " << k.far << ": no end";
+    EXPECT_LE(cost, 2 * at_origin) << cost << " against " << at_origin << ", camera " << k.cx << "," << k.cy << "," << k.cz << " far " << k.far;
+  }
+  for (const Vec& p : fluidtest::soup_of(*fluid).p)
+    for (double c : p) EXPECT_TRUE(std::isfinite(c));
+  fluid->FreeEntity();
+  fluid = nullptr;
+}
+
 }  // namespace

@@ -147,6 +147,50 @@ TEST(GeosphereGrid, ModifyByImagePositionReachesTheFoldedGridPoint) {
   }
 }
 
+// Every map position written raises the whole planet: no grid point is left where it was.
+TEST(GeosphereGrid, AWholeMapWrittenReachesEveryGridPoint) {
+  for (int grid : {8, 64, 256, 512, 1024, 2048}) {
+    Geosphere* geo = Geosphere::CreateGeosphere(grid, nullptr);
+    const int q = static_cast<int>(geo->quarter), n = static_cast<int>(geo->size);
+    for (int z = 0; z <= 2 * q; ++z)
+      for (int x = 0; x < 4 * q; ++x) geo->ModifyGeosphere(x, z, 1);
+    int left = 0;
+    for (int gx = 0; gx <= n; ++gx)
+      for (int gz = 0; gz <= n; ++gz) left += geo->GridHeight(gx, gz) != 1;
+    EXPECT_EQ(left, 0) << "grid " << grid;
+    geo->FreeEntity();
+  }
+}
+
+// A point the fold lays on no map position goes with the position under its own map
+// coordinates; every position still writes the point it folds onto and reads it back.
+TEST(GeosphereGrid, APointNoPositionFoldsOntoGoesWithThePositionUnderIt) {
+  Geosphere* geo = Geosphere::CreateGeosphere(256, nullptr);
+  const int q = static_cast<int>(geo->quarter), n = static_cast<int>(geo->size);
+  std::vector<int> folded(static_cast<std::size_t>((n + 1) * (n + 1)), 0);
+  for (int z = 0; z <= 2 * q; ++z)
+    for (int x = 0; x < 4 * q; ++x) {
+      int gx = -1, gz = -1;
+      ASSERT_TRUE(geo->ImageToGrid(x, z, gx, gz));
+      folded[static_cast<std::size_t>(gx * (n + 1) + gz)] = 1;
+    }
+  int checked = 0;
+  for (int gx = 1; gx < n && checked < 10; ++gx)
+    for (int gz = 1; gz < n && checked < 10; ++gz) {
+      if (folded[static_cast<std::size_t>(gx * (n + 1) + gz)]) continue;
+      const float* mp = geo->MapPointAt(gx, gz);
+      const int x = std::clamp(static_cast<int>(-2 * mp[3]), 0, 4 * q - 1), z = std::clamp(static_cast<int>(mp[4]), 0, 2 * q);
+      int fx = -1, fz = -1;
+      ASSERT_TRUE(geo->ImageToGrid(x, z, fx, fz));
+      geo->ModifyGeosphere(x, z, 0.5f + checked);
+      EXPECT_FLOAT_EQ(geo->GridHeight(gx, gz), 0.5f + checked) << gx << "," << gz;
+      EXPECT_FLOAT_EQ(geo->TerrainHeight(x, z), 0.5f + checked) << x << "," << z;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 10);
+  geo->FreeEntity();
+}
+
 TEST(GeosphereGrid, AFoldedEdgePointKeepsOneHeightOnBothSidesAndNoOtherPoint) {
   Geosphere* geo = Geosphere::CreateGeosphere(256, nullptr);
   geo->SetGridHeight(40, 128, 0.5f);  // on the +z meridian below the equator

@@ -144,7 +144,7 @@ TEST_F(ActionHandle, FreeActionOnlyOnceFinished) {
   EXPECT_EQ(TAction::GetObject(h->instance), h);
 
   UpdateWorld();  // moves 1
-  UpdateWorld();  // 0.5 remains: marked, still in the running registry
+  UpdateWorld();  // the last 0.5: marked, still in the running registry
   ASSERT_EQ(*h->act, 0);
   FreeAction(h);
   EXPECT_EQ(h->exists, 1);
@@ -163,7 +163,7 @@ TEST_F(ActionHandle, FreeActionOnlyOnceFinished) {
   FreeAction(h);
   EndAction(h);
   AppendAction(h, h);
-  EXPECT_FLOAT_EQ(EntityX(p, 1), 1);
+  EXPECT_FLOAT_EQ(EntityX(p, 1), 1.5f);
   FreeEntity(p);
 }
 

@@ -50,6 +50,23 @@ TEST_F(EntityHandle, PitchCrossesNegatedYawAndRollDoNot) {
   FreeEntity(b);
 }
 
+// Through the program's commands too: scale 2 along x and a yaw of 30 lean the normal (1, 1, 0)
+// towards y, and the program reads it from TFormedX, Y and Z.
+TEST_F(EntityHandle, TFormNormalStaysAtRightAnglesUnderAnUnevenScale) {
+  auto p = CreatePivot();
+  ScaleEntity(p, 2, 1, 1);
+  RotateEntity(p, 0, 30, 0);
+  TFormNormal(1, 1, 0, p, nullptr);
+  EXPECT_NEAR(TFormedX(), 0.3873f, 1e-4);
+  EXPECT_NEAR(TFormedY(), 0.8944f, 1e-4);
+  EXPECT_NEAR(TFormedZ(), 0.2236f, 1e-4);
+  TFormNormal(0.3873f, 0.8944f, 0.2236f, nullptr, p);  // and back
+  EXPECT_NEAR(TFormedX(), 0.7071f, 1e-4);
+  EXPECT_NEAR(TFormedY(), 0.7071f, 1e-4);
+  EXPECT_NEAR(TFormedZ(), 0, 1e-4);
+  FreeEntity(p);
+}
+
 // Every bound member of a new handle is the core field the field accessor of its number gives,
 // for handles of every kind made one after another (the places of the fields are learned once,
 // from whichever entity was bound first), and for a mesh its mesh members too.
