@@ -830,4 +830,5 @@ std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = null
 // turned by MatrixMD2: the file's x stays +x, its z (up) becomes +y and its y +z, so a model facing the
 // file's +x faces +x, unmirrored, in the file's units, unscaled; normals turn with them.
 // After LibraryMeshes(1) MD2 models turn by MatrixMD2's start whatever it holds. Skins are not loaded.
+// An MD2 file whose frames times its vertices (texture seams split) pass two for each byte of the file gives Null.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain
