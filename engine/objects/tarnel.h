@@ -359,7 +359,7 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Image files: PNG, JPEG (not CMYK), BMP, TGA, GIF, PSD, HDR, PIC, binary PNM (16-bit samples cut to their
 // high byte), DDS; one decoder a format for both loadings (LibraryTextures), so both give the same pixels.
 // A file shorter than the least its header's image can be coded in gives Null before any pixel is made
-// (so does a GIF whose canvas is far larger than its frames could fill from its bytes).
+// (so does a GIF canvas of over 1048576 pixels larger than its frames, each up to 10922 pixels a byte of its data).
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
