@@ -809,6 +809,8 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // their vertices put them, not at their frame-0 keys.
 // 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
 // diffuse colour is kept only without a texture.
+// 3DS smoothing groups smooth faces within one surface, splitting a vertex along hard edges while the surface
+// has room (65536 vertices); where faces of over 64 group words meet, a face shares each group's sum with the rest.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
