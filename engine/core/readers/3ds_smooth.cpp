@@ -115,18 +115,14 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
   // groups takes the sum of each of its groups' sums, so that the work stays linear in the faces.
   std::vector<Vec> normal(tris * 3);
   std::vector<std::pair<std::uint32_t, Vec>> sums;
-  std::vector<std::uint32_t> set_of;  // each corner's set, in the position's order
+  std::array<Vec, 32> by_group;
   for (std::size_t p = 0; p < npos; ++p) {
     sums.clear();
-    set_of.clear();
     std::unordered_map<std::uint32_t, std::uint32_t> index;  // group word to set, once there are many
     for (std::uint32_t i = first[p]; i < first[p + 1]; ++i) {
       const std::size_t t = corners[i] / 3;
       const std::uint32_t g = groups[t];
-      if (g == 0) {
-        set_of.push_back(0);
-        continue;
-      }
+      if (g == 0) continue;
       std::size_t set = sums.size();
       if (sums.size() <= kFewSets) {
         set = std::size_t(std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == g; }) -
@@ -140,13 +136,12 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
         sums.push_back({g, Vec{0, 0, 0}});
         if (!index.empty()) index.emplace(g, std::uint32_t(set));
       }
-      set_of.push_back(std::uint32_t(set));
       for (int k = 0; k < 3; ++k) sums[set].second[std::size_t(k)] += face[t][std::size_t(k)];
     }
     // Past kFewSets: each group's sum, the sets in it added in the order they were met, which is
     // the sum the sets are added up to for a face of that group alone.
-    Vec by_group[32] = {};
     const bool many = sums.size() > kFewSets;
+    if (many) by_group.fill(Vec{0, 0, 0});
     if (many)
       for (const auto& [h, v] : sums)
         for (std::uint32_t bits = h; bits; bits &= bits - 1)
@@ -189,14 +184,13 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
       continue;
     }
     const bool listed = list.size() <= kFewSets;
-    const CopyKey key = copy_key(v, normal[c]);
     const bool comparable = !std::isnan(normal[c][0]) && !std::isnan(normal[c][1]) && !std::isnan(normal[c][2]);
     std::uint32_t same = kNone;
     if (listed) {
       const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == normal[c]; });
       if (it != list.end()) same = it->second;
     } else if (comparable) {
-      if (const auto it = made_many.find(key); it != made_many.end()) same = it->second;
+      if (const auto it = made_many.find(copy_key(v, normal[c])); it != made_many.end()) same = it->second;
     }
     if (same != kNone) {
       s.tris[c] = std::uint16_t(same);
@@ -212,7 +206,7 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
         for (const auto& [n, u] : list)
           if (!std::isnan(n[0]) && !std::isnan(n[1]) && !std::isnan(n[2])) made_many.emplace(copy_key(v, n), u);
     } else if (comparable) {
-      made_many.emplace(key, w);
+      made_many.emplace(copy_key(v, normal[c]), w);
     }
     s.tris[c] = std::uint16_t(w);
   }
