@@ -26,10 +26,11 @@ constexpr std::size_t kFrameNameSize = 16;
 constexpr int kNormalCount = 162;
 // Triangles address vertices with 16-bit numbers, and a surface holds no more.
 constexpr int kMaxVertices = 65536;
-// Every frame stores every surface vertex, seam copies included. A real model's frames hold four
-// bytes for each of its positions, and its seams copy at most a few of them, so its stores come to
-// well under two rows (a position and a normal) for each byte of the file; a file past that is
-// triangles laid out to multiply the frames, and would take gigabytes from a few hundred kilobytes.
+// Every frame stores every surface vertex, seam copies included. A model's frames hold four bytes
+// for each of its positions: even one at the format's customary limits (2048 positions, 4096
+// triangles, 512 frames) whose every corner has a texture coordinate of its own stores under 1.5
+// rows (a position and a normal) for each byte of its file. A file past two is triangles laid out
+// to multiply the frames, which would take gigabytes from a few hundred kilobytes.
 constexpr std::uint64_t kMostRowsPerFileByte = 2;
 
 // The 3x3 part, row by row, of the turn that stands a model up once it is mirrored into our axes:
