@@ -359,7 +359,8 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Image files: PNG, JPEG (not CMYK), BMP, TGA, GIF, PSD, HDR, PIC, binary PNM (16-bit samples cut to their
 // high byte), DDS; one decoder a format for both loadings (LibraryTextures), so both give the same pixels.
 // A file shorter than the least its header's image can be coded in gives Null before any pixel is made
-// (so does a GIF canvas of over 1048576 pixels larger than its frames, each up to 10922 pixels a byte of its data).
+// (so does a GIF canvas of over 1048576 pixels larger than its frames' areas together, each frame counted
+// up to 10922 pixels a byte of its data).
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
@@ -810,7 +811,7 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
 // diffuse colour is kept only without a texture.
 // 3DS smoothing groups smooth faces within one surface, splitting a vertex along hard edges while the surface
-// has room (65536 vertices); where faces of over 64 group words meet, a face shares each group's sum with the rest.
+// has room (65536 vertices); at a point where faces of over 64 group words meet, a face sharing k groups counts k times.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
