@@ -25,6 +25,8 @@
 #include "engine/objects/registry/module.h"
 #include "engine/objects/tarnel.h"
 #include "engine/objects/world/global3d.h"
+#include "tools/3ds_writer/3ds_shapes.h"
+#include "tools/3ds_writer/3ds_writer.h"
 
 namespace bench {
 
@@ -586,6 +588,27 @@ void run_row(benchmark::State& state, Row row) {
   state.counters["us_a_call"] = per_call * 1e6;
 }
 
+// A 3DS file of n faces, each in a smoothing group word of its own, all meeting at one point (a
+// flat fan around one vertex, or a stack on three vertices at one place), loaded whole: a call is
+// a load, whose smoothing work at that point grows with n.
+double load_3ds_smoothing(const m3dsw::Object& object) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("tarnel_growth_" + std::to_string(::getpid()) + "_" + object.name + ".3ds");
+  m3dsw::Model model;
+  model.objects = {object};
+  m3dsw::WriteFile(m3dsw::Write(model), path.string());
+  const double seconds = best_of_three([] {},
+                                       [&] {
+                                         FreeEntity(LoadMesh(path.string()));
+                                         return 1;
+                                       });
+  std::filesystem::remove(path);
+  return seconds;
+}
+
+double load_3ds_smoothing_fan(int n) { return load_3ds_smoothing(m3dsw::SmoothingFan(n)); }
+double load_3ds_smoothing_stack(int n) { return load_3ds_smoothing(m3dsw::SmoothingStack(n)); }
+
 const bool registered = [] {
   const std::pair<const char*, Row> rows[] = {
       {"copy_boned_mesh", copy_boned_mesh},
@@ -622,6 +645,8 @@ const bool registered = [] {
       {"octree_mesh", octree_mesh},
       {"octree_block", octree_block},
       {"octree_free_member", free_filed_mesh},
+      {"load_3ds_smoothing_fan", load_3ds_smoothing_fan},
+      {"load_3ds_smoothing_stack", load_3ds_smoothing_stack},
   };
   // Octrees are filled with tens of thousands of meshes (a city's buildings): their rows go further.
   auto sizes_of = [](const std::string& name) {

@@ -45,7 +45,7 @@ for kind in png tga bmp ppm psd hdr gif pic jpeg; do
   rm -f "$file"
 done
 floor=0
-for kind in tiny-ppm tiny-pgm16 tiny-hdr tiny-psd tiny-gif tiny-pic; do
+for kind in tiny-ppm tiny-pgm16 tiny-hdr tiny-psd tiny-gif tiny-gif-frames tiny-pic; do
   file=$dir/$kind
   "$maker" "$kind" 16384 "$file"
   bytes=$(stat -c %s "$file")

@@ -361,7 +361,8 @@ Tex CreateTexture(int width, int height, int flags = 9, int frames = 1);        
 // Image files: PNG, JPEG (not CMYK), BMP, TGA, GIF, PSD, HDR, PIC, binary PNM (16-bit samples cut to their
 // high byte), DDS; one decoder a format for both loadings (LibraryTextures), so both give the same pixels.
 // A file shorter than the least its header's image can be coded in gives Null before any pixel is made
-// (so does a GIF whose canvas is far larger than its frames could fill from its bytes).
+// (so does a GIF canvas of over 1048576 pixels larger than its frames' areas together, each frame counted
+// up to 10922 pixels a byte of its data).
 Tex LoadTexture(const std::string& file, int flags = 1, const Tex& tex = nullptr);  // load, through the cache
 Tex LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height, int first_frame,
                     int frame_count, const Tex& tex = nullptr);  // load a frame strip, or a cube map with flag 128
@@ -817,6 +818,8 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // their vertices put them, not at their frame-0 keys.
 // 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
 // diffuse colour is kept only without a texture.
+// 3DS smoothing groups smooth faces within one surface, splitting a vertex along hard edges while the surface
+// has room (65536 vertices); at a point where faces of over 64 group words meet, a face sharing k groups counts k times.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
@@ -838,4 +841,5 @@ std::shared_ptr<TMesh> LoadMesh(const std::string& url, const Ent& parent = null
 // turned by MatrixMD2: the file's x stays +x, its z (up) becomes +y and its y +z, so a model facing the
 // file's +x faces +x, unmirrored, in the file's units, unscaled; normals turn with them.
 // After LibraryMeshes(1) MD2 models turn by MatrixMD2's start whatever it holds. Skins are not loaded.
+// An MD2 file whose frames times its vertices (texture seams split) pass two for each byte of the file gives Null.
 std::shared_ptr<TMesh> LoadMD2(const std::string& url, const Ent& parent = nullptr);  // an MD2 model, no chain

@@ -4,7 +4,8 @@
 // library's names so that callers include the library's own header:
 // - stbi_info_from_memory reads the sides from a header it has checked itself first;
 // - stbi_load_from_memory also refuses, before any pixel is made, a file shorter than the fewest
-//   bytes any file with its header holds, and fails a decode that reads past the last byte (the
+//   bytes any file with its header holds, or a GIF canvas past a million pixels larger than all
+//   its frames could fill, and fails a decode that reads past the last byte (the
 //   decoder would make up zeros for it). Where the decoder's own reading is unsafe or wrong, the
 //   file is read here instead or first: PNM headers and 16-bit samples, PSD pixels, HDR runs.
 // A program links this copy in place of the system's shared one.
@@ -33,6 +34,8 @@ namespace {
 constexpr int kRefillBytes = 128;
 // An LZW code of a GIF is at least 3 bits long and gives at most 4096 pixels.
 constexpr long long kGifMostPixelsPerByte = 4096 * 8 / 3;
+// A GIF canvas of up to this many pixels (4 MB as RGBA) is decoded whatever its frames cover.
+constexpr long long kGifFreeCanvas = 1 << 20;
 // A PackBits or HDR run of two bytes gives at most 128 (HDR: 127) values.
 constexpr long long kRunMost = 128, kHdrRunMost = 127;
 
@@ -128,6 +131,43 @@ long long least_bytes(const stbi_uc* b, long long n, long long w, long long h) {
   const long long map_bytes = b[1] ? u16le(b + 5) * ((b[7] + 7) / 8) : 0;
   const long long pixel = (b[16] + 7) / 8, header = 18 + b[0] + map_bytes;
   return b[2] >= 9 ? header + (w * h + 127) / 128 * (1 + pixel) : header + w * h * pixel;
+}
+
+// The pixels a GIF's frames could fill: each frame's area, up to what its coded bytes can give,
+// summed over the frames up to the first block that is not a frame, an extension or the end. The
+// decoder makes the whole canvas whatever its frames cover, so that a file of many frames of one
+// pixel would make one of 10,922 pixels for each of its bytes.
+long long gif_frames_fill(const stbi_uc* b, long long n) {
+  long long at = 13 + (n > 10 && (b[10] & 0x80) ? 3LL << ((b[10] & 7) + 1) : 0), fill = 0;
+  // Skips a run of sub-blocks; gives the bytes they hold, or -1 where the file ends first.
+  const auto sub_blocks = [&] {
+    long long bytes = 0;
+    while (at < n) {
+      const int size = b[at++];
+      if (size == 0) return bytes;
+      at += size;
+      bytes += size;
+    }
+    return -1LL;
+  };
+  while (at < n) {
+    const stbi_uc block = b[at++];
+    if (block == 0x21) {
+      ++at;  // the extension's label
+      if (sub_blocks() < 0) break;
+    } else if (block == 0x2C) {
+      if (at + 9 > n) break;
+      const long long area = static_cast<long long>(u16le(b + at + 4)) * u16le(b + at + 6);
+      const stbi_uc flags = b[at + 8];
+      at += 9 + (flags & 0x80 ? 3LL << ((flags & 7) + 1) : 0) + 1;  // descriptor, palette, code size
+      const long long coded = sub_blocks();
+      if (coded < 0) break;
+      fill += area < coded * kGifMostPixelsPerByte ? area : coded * kGifMostPixelsPerByte;
+    } else {
+      break;
+    }
+  }
+  return fill;
 }
 
 // A header the decoder may read: a PNM's is read here first.
@@ -284,6 +324,9 @@ stbi_uc* stbi_load_from_memory(const stbi_uc* buffer, int len, int* x, int* y, i
     return stbi__errpuc("too large", "Very large image (corrupt?)");
   if (least_bytes(buffer, len, w, h) > len || (starts_with(buffer, len, "#?") && !hdr_data_complete(buffer, len, w, h)))
     return stbi__errpuc("too short", "File shorter than its image");
+  const long long area = static_cast<long long>(w) * h;
+  if (starts_with(buffer, len, "GIF") && area > kGifFreeCanvas && area > gif_frames_fill(buffer, len))
+    return stbi__errpuc("too short", "GIF frames cover less than their canvas");
   ByteSource source{buffer, len};
   stbi__context s;
   stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&kCallbacks), &source);

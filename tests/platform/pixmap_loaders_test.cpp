@@ -405,6 +405,41 @@ TEST(StbLoader, TinyFilesOfHugeImagesAreRefusedFromTheirHeader) {
   }
 }
 
+// A GIF of a w x h canvas whose one frame, at its corner, is declared frame_w x frame_h and codes
+// its first pixel in coded bytes (the rest after the end code, which the decoder skips).
+imagefiles::Bytes gif_of_one_frame(int w, int h, int frame_w, int frame_h, int coded) {
+  imagefiles::Bytes b = imagefiles::GifCanvas(w, h);
+  imagefiles::put_le(b, 24, static_cast<std::uint32_t>(frame_w), 2);
+  imagefiles::put_le(b, 26, static_cast<std::uint32_t>(frame_h), 2);
+  b[30] = static_cast<std::uint8_t>(coded);
+  b.insert(b.begin() + 33, static_cast<std::size_t>(coded - 2), 0);
+  return b;
+}
+
+// A GIF canvas past a million pixels is made only when its frames could fill it from their bytes.
+TEST(StbLoader, GifCanvasesLargerThanTheirFramesCouldFillAreRefused) {
+  platform::StbPixmapLoader loader;
+  const struct {
+    const char* what;
+    imagefiles::Bytes file;
+    bool loads;
+  } cases[] = {
+      {"1024 x 1024 canvas, frames of a pixel", imagefiles::GifFrames(1024, 1024, 8), true},
+      {"1025 x 1024 canvas, frames of a pixel", imagefiles::GifFrames(1025, 1024, 8), false},
+      {"2048 x 1024 canvas, a frame over all of it", gif_of_one_frame(2048, 1024, 2048, 1024, 200), true},
+      {"2048 x 1024 canvas, a frame a row short of it", gif_of_one_frame(2048, 1024, 2048, 1023, 200), false},
+      {"2048 x 1024 canvas, a frame over all of it in too few bytes", gif_of_one_frame(2048, 1024, 2048, 1024, 190),
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto p = load_with(loader, c.file);
+    EXPECT_EQ(p != nullptr, c.loads) << c.what;
+    if (p) {
+      EXPECT_EQ(p->ReadPixel(0, 0), 0xFF000000u) << c.what;
+    }
+  }
+}
+
 TEST(StbLoader, FilesTheDecoderReadWrongGiveTheirPixels) {
   platform::StbPixmapLoader loader;
   for (const auto& c : imagefiles::ExactCases()) {

@@ -207,6 +207,17 @@ inline Bytes GifCanvas(int w, int h) {
   return b;
 }
 
+// A GIF of a w x h canvas and frames frames, each a single pixel (15 bytes): with frames enough, the
+// file is as long as the least that could code the canvas, yet its frames fill almost none of it.
+inline Bytes GifFrames(int w, int h, int frames) {
+  Bytes b = GifCanvas(w, h);
+  b.pop_back();  // the trailer
+  const Bytes frame(b.end() - 15, b.end());
+  for (int i = 1; i < frames; ++i) b.insert(b.end(), frame.begin(), frame.end());
+  b.push_back(0x3B);
+  return b;
+}
+
 // A 108-byte Softimage PIC header of w x h with one mixed run-length packet of RGB, and no pixels.
 inline Bytes PicHeader(int w, int h) {
   Bytes b(108, 0);
@@ -230,6 +241,8 @@ inline std::vector<Hostile> TinyClaims(int side) {
       {"HDR header", "header.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + n + " +X " + n + "\n")},
       {"PSD header", "header.psd", PsdHeader(side, side)},
       {"GIF of a large canvas", "canvas.gif", GifCanvas(side, side)},
+      {"GIF of a large canvas and many small frames", "frames.gif",
+       GifFrames(side, side, static_cast<int>(static_cast<long long>(side) * side / (10922 * 15) + 2))},
       {"PIC header", "header.pic", PicHeader(side, side)},
   };
 }

@@ -1,6 +1,9 @@
 // The writer's built-in models.
 #include "tools/3ds_writer/3ds_shapes.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace m3dsw {
 
 Object Cube(const std::string& name, float size, const float centre[3]) {
@@ -36,6 +39,32 @@ Material coloured() {
 }
 
 }  // namespace
+
+Object SmoothingStack(int faces) {
+  Object o;
+  o.name = "stack";
+  o.vertices.assign(3, {1, 2, 3});
+  for (int i = 0; i < faces; ++i) {
+    o.faces.push_back({0, 1, 2});
+    o.smoothing.push_back(std::uint32_t(i + 1));
+  }
+  return o;
+}
+
+Object SmoothingFan(int faces) {
+  Object o;
+  o.name = "fan";
+  o.vertices.push_back({0, 0, 0});
+  for (int i = 0; i <= faces; ++i) {
+    const float a = 6.2831853f * float(i) / float(faces + 1);
+    o.vertices.push_back({std::cos(a), std::sin(a), 0});
+  }
+  for (int i = 0; i < faces; ++i) {
+    o.faces.push_back({0, i + 1, i + 2});
+    o.smoothing.push_back(std::uint32_t(i + 1));
+  }
+  return o;
+}
 
 bool Shape(const std::string& name, const std::string& texture, Model& out) {
   out = Model();

@@ -148,6 +148,24 @@ inline Model Grid(int frames, int vertices) {
   return m;
 }
 
+// A hostile file for the readers' bounds: three positions under coords texture coordinates, each
+// triangle on all three with coordinates of its own, so that nearly every corner is a seam copy,
+// and frames frames of the three positions (52 bytes each). Every index and normal is valid; only
+// the frames times the seam copies are far more than the file's bytes.
+inline Model SeamSplits(int frames, int coords) {
+  Model m;
+  m.num_vertices = 3;
+  for (int i = 0; i < coords; ++i) m.st.push_back({{std::int16_t(i % 256), std::int16_t(i / 256)}});
+  for (int i = 0; i + 2 < coords; i += 3)
+    m.tris.push_back({{0, 1, 2}, {std::uint16_t(i), std::uint16_t(i + 1), std::uint16_t(i + 2)}});
+  for (int k = 0; k < frames; ++k) {
+    Frame f;
+    f.verts = {{{0, 0, std::uint8_t(k), 5}}, {{255, 0, 0, 5}}, {{0, 255, 0, 5}}};
+    m.frames.push_back(f);
+  }
+  return m;
+}
+
 // A bad file for the readers' refusals and benchmarks: frames frames of two positions (48 bytes
 // each) right after the header, with the triangle table (four triangles a frame) and the texture
 // coordinate table (twelve a frame) laid over the same bytes. Every triangle's indices are in

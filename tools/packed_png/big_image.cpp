@@ -2,7 +2,7 @@
 // a side x side gradient (written a row at a time, never held whole), or a tiny file whose header
 // alone claims side x side.
 // Usage: big_image KIND SIDE OUT, KIND one of tga, bmp, ppm, psd, hdr, gif, pic, jpeg (real files),
-// or tiny-ppm, tiny-pgm16, tiny-hdr, tiny-psd, tiny-gif, tiny-pic (headers).
+// or tiny-ppm, tiny-pgm16, tiny-hdr, tiny-psd, tiny-gif, tiny-gif-frames, tiny-pic (headers).
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "tests/support/image_headers.h"
@@ -163,7 +163,9 @@ int main(int argc, char** argv) {
   if (kind.rfind("tiny-", 0) == 0) {
     static const char* kTiny[][2] = {{"tiny-ppm", "PPM header"}, {"tiny-pgm16", "16-bit PGM header"},
                                      {"tiny-hdr", "HDR header"}, {"tiny-psd", "PSD header"},
-                                     {"tiny-gif", "GIF of a large canvas"}, {"tiny-pic", "PIC header"}};
+                                     {"tiny-gif", "GIF of a large canvas"},
+                                     {"tiny-gif-frames", "GIF of a large canvas and many small frames"},
+                                     {"tiny-pic", "PIC header"}};
     for (const auto& c : imagefiles::TinyClaims(side))
       for (const auto& t : kTiny)
         if (kind == t[0] && std::string(c.what) == t[1]) ok = put(f, c.bytes);

@@ -2,6 +2,7 @@
 // along them.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,29 @@ std::vector<std::uint32_t> positions(const Surface& s, std::size_t verts) {
   return out;
 }
 
+// Sets of groups at a point, or copies of a vertex, that are looked through in turn; past this
+// many they are looked up by a table.
+constexpr std::size_t kFewSets = 64;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// A vertex and a normal's bits, -0 taken as 0, so that equal keys are equal normals (== on each
+// component) of the same vertex.
+using CopyKey = std::array<std::uint32_t, 4>;
+struct CopyKeyHash {
+  std::size_t operator()(const CopyKey& k) const {
+    return std::size_t((std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                       (std::uint64_t(k[2]) << 21) ^ (std::uint64_t(k[3]) * 0x165667B19E3779F9ull));
+  }
+};
+CopyKey copy_key(std::uint32_t v, const Vec& n) {
+  CopyKey key{v, 0, 0, 0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float c = n[k] + 0.0f;  // -0 + 0 is +0
+    std::memcpy(&key[k + 1], &c, 4);
+  }
+  return key;
+}
+
 }  // namespace
 
 void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
@@ -85,19 +109,43 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
   }
 
   // Each corner's normal: at its position, the sums of the faces of each set of groups met there,
-  // added up over the sets that share a group with the corner's face.
+  // added up over the sets that share a group with the corner's face. A real model meets a few
+  // sets at a point, and they are looked through in turn; past kFewSets (a file made to multiply
+  // the work, every face its own set) the sets are found by a table and a corner of several
+  // groups takes the sum of each of its groups' sums, so that the work stays linear in the faces.
   std::vector<Vec> normal(tris * 3);
   std::vector<std::pair<std::uint32_t, Vec>> sums;
+  std::array<Vec, 32> by_group;
   for (std::size_t p = 0; p < npos; ++p) {
     sums.clear();
+    std::unordered_map<std::uint32_t, std::uint32_t> index;  // group word to set, once there are many
     for (std::uint32_t i = first[p]; i < first[p + 1]; ++i) {
       const std::size_t t = corners[i] / 3;
       const std::uint32_t g = groups[t];
       if (g == 0) continue;
-      auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == g; });
-      if (it == sums.end()) it = sums.insert(sums.end(), {g, Vec{0, 0, 0}});
-      for (int k = 0; k < 3; ++k) it->second[std::size_t(k)] += face[t][std::size_t(k)];
+      std::size_t set = sums.size();
+      if (sums.size() <= kFewSets) {
+        set = std::size_t(std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == g; }) -
+                          sums.begin());
+        if (sums.size() == kFewSets && set == sums.size())
+          for (std::size_t k = 0; k < sums.size(); ++k) index.emplace(sums[k].first, std::uint32_t(k));
+      } else if (const auto found = index.find(g); found != index.end()) {
+        set = found->second;
+      }
+      if (set == sums.size()) {
+        sums.push_back({g, Vec{0, 0, 0}});
+        if (!index.empty()) index.emplace(g, std::uint32_t(set));
+      }
+      for (int k = 0; k < 3; ++k) sums[set].second[std::size_t(k)] += face[t][std::size_t(k)];
     }
+    // Past kFewSets: each group's sum, the sets in it added in the order they were met, which is
+    // the sum the sets are added up to for a face of that group alone.
+    const bool many = sums.size() > kFewSets;
+    if (many) by_group.fill(Vec{0, 0, 0});
+    if (many)
+      for (const auto& [h, v] : sums)
+        for (std::uint32_t bits = h; bits; bits &= bits - 1)
+          for (int k = 0; k < 3; ++k) by_group[std::countr_zero(bits)][std::size_t(k)] += v[std::size_t(k)];
     for (std::uint32_t i = first[p]; i < first[p + 1]; ++i) {
       const std::size_t c = corners[i], t = c / 3;
       const std::uint32_t g = groups[t];
@@ -106,16 +154,24 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
         continue;
       }
       Vec sum{0, 0, 0};
-      for (const auto& [h, v] : sums)
-        if (h & g)
-          for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += v[std::size_t(k)];
+      if (!many) {
+        for (const auto& [h, v] : sums)
+          if (h & g)
+            for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += v[std::size_t(k)];
+      } else {
+        for (std::uint32_t bits = g; bits; bits &= bits - 1)
+          for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += by_group[std::countr_zero(bits)][std::size_t(k)];
+      }
       normal[c] = unit(sum);
     }
   }
 
   // Each vertex keeps the normal of its first corner; a corner of another normal goes to the copy
-  // of the vertex made for that normal, while the surface has room for copies.
+  // of the vertex made for that normal, while the surface has room for copies. A vertex's copies
+  // are looked through in turn; past kFewSets of them they are found by their normal's bits (a
+  // normal with a NaN equals none, so it is never looked up, as the look through finds it nowhere).
   std::vector<std::vector<std::pair<Vec, std::uint32_t>>> made(verts);  // normal, vertex
+  std::unordered_map<CopyKey, std::uint32_t, CopyKeyHash> made_many;
   std::vector<std::uint32_t> copy_of;                                    // source of each copy
   std::vector<Vec> copy_normal;
   std::vector<Vec> own(verts, Vec{0, 0, 0});
@@ -127,16 +183,31 @@ void SmoothNormals(Surface& s, const std::vector<std::uint32_t>& groups) {
       own[v] = normal[c];
       continue;
     }
-    const auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == normal[c]; });
-    if (same != list.end()) {
-      s.tris[c] = std::uint16_t(same->second);
+    const bool listed = list.size() <= kFewSets;
+    const bool comparable = !std::isnan(normal[c][0]) && !std::isnan(normal[c][1]) && !std::isnan(normal[c][2]);
+    std::uint32_t same = kNone;
+    if (listed) {
+      const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == normal[c]; });
+      if (it != list.end()) same = it->second;
+    } else if (comparable) {
+      if (const auto it = made_many.find(copy_key(v, normal[c])); it != made_many.end()) same = it->second;
+    }
+    if (same != kNone) {
+      s.tris[c] = std::uint16_t(same);
       continue;
     }
     if (verts + copy_of.size() >= std::size_t(Surface::kMaxVertices)) continue;
     const std::uint32_t w = std::uint32_t(verts + copy_of.size());
     copy_of.push_back(v);
     copy_normal.push_back(normal[c]);
-    list.push_back({normal[c], w});
+    if (listed) {
+      list.push_back({normal[c], w});
+      if (list.size() > kFewSets)
+        for (const auto& [n, u] : list)
+          if (!std::isnan(n[0]) && !std::isnan(n[1]) && !std::isnan(n[2])) made_many.emplace(copy_key(v, n), u);
+    } else if (comparable) {
+      made_many.emplace(copy_key(v, normal[c]), w);
+    }
     s.tris[c] = std::uint16_t(w);
   }
 

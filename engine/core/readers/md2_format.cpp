@@ -382,6 +382,8 @@ Problem Parse(const std::uint8_t* data, std::size_t size, bool with_skins, Model
   }
 
   if (!SplitSeams(out)) return Problem::kInvalid;
+  if (std::uint64_t(h.num_frames) * out.vertex_position.size() > kMostRowsPerFileByte * size)
+    return Problem::kTooLarge;
 
   out.frames.resize(std::size_t(h.num_frames));
   read_frames(data, out);

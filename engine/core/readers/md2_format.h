@@ -26,6 +26,12 @@ constexpr std::size_t kFrameNameSize = 16;
 constexpr int kNormalCount = 162;
 // Triangles address vertices with 16-bit numbers, and a surface holds no more.
 constexpr int kMaxVertices = 65536;
+// Every frame stores every surface vertex, seam copies included. A model's frames hold four bytes
+// for each of its positions: even one at the format's customary limits (2048 positions, 4096
+// triangles, 512 frames) whose every corner has a texture coordinate of its own stores under 1.5
+// rows (a position and a normal) for each byte of its file. A file past two is triangles laid out
+// to multiply the frames, which would take gigabytes from a few hundred kilobytes.
+constexpr std::uint64_t kMostRowsPerFileByte = 2;
 
 // The 3x3 part, row by row, of the turn that stands a model up once it is mirrored into our axes:
 // the file's z (up) becomes y, its x stays x. Every road turns by it unless a program sets another.
@@ -126,6 +132,7 @@ enum class Problem {
   kTruncated,  // a table or the header reaches past the end of the data
   kInvalid,    // a count, index or size that the data cannot mean, tables that share bytes (with each
                // other or the header), or more vertices than a surface holds
+  kTooLarge,   // frames times surface vertices past kMostRowsPerFileByte for each byte of the data
 };
 
 // Reads the model from the whole file's bytes. The magic and version are not looked at (each reader

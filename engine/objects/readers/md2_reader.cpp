@@ -137,6 +137,12 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
     case md2::Problem::kInvalid:
       log_md2(" MD2 load failed: a count, offset or index the file cannot mean, or more vertices than a surface holds");
       break;
+    case md2::Problem::kTooLarge:
+      // Said whatever the log switch: a file that reads well refused for its size would be a puzzle.
+      platform::DebugLog(" MD2 load failed: " + std::to_string(model.header.num_frames) + " frames of " +
+                         std::to_string(model.vertex_position.size()) + " vertices (texture seams split) are more than " +
+                         std::to_string(bytes.size()) + " bytes of file stand for");
+      break;
   }
   return nullptr;
 }

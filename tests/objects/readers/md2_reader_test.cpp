@@ -22,6 +22,7 @@
 #include "tests/core/readers/b3d_test_files.h"
 #include "tests/core/readers/md2_many_frames.h"
 #include "tests/objects/objects_fixture.h"
+#include "tests/support/peak_memory.h"
 #include "tools/md2_writer/md2_writer.h"
 
 namespace {
@@ -419,4 +420,62 @@ TEST_F(MD2Reader, AModelStandsAsTheSameSolidFromAnOBJFileOnEveryRoad) {
     md2->FreeEntity();
   }
   from_obj->FreeEntity();
+}
+
+// A file of a few hundred kilobytes whose triangles give nearly every corner a seam copy and whose
+// frames are many: stored, frame by frame, it would take hundreds of megabytes. Every road refuses
+// it without making the stores, and the object layer's reader says why.
+TEST_F(MD2Reader, FramesTimesSeamCopiesPastTheFilesBytesAreRefusedOnEveryRoad) {
+  TempDir dir;
+  const std::vector<std::uint8_t> bytes = md2w::Write(md2w::SeamSplits(256, 65535));
+  ASSERT_LT(bytes.size(), 600000u);
+  const std::string path = dir.Put("seams.md2", bytes);
+  const SceneCounts before = SceneCounts::Now();
+  objtest::LogCapture log;
+  peak_memory::Growth growth;
+  for (const auto& [road, mesh] : every_road(path)) EXPECT_EQ(mesh, nullptr) << road;
+  if (growth.ok()) {
+    EXPECT_LT(growth.Mb(), 200) << "the frame stores were made";
+  }
+  b3dtest::ExpectSame(before, SceneCounts::Now(), "seams.md2");
+  const std::string said = " MD2 load failed: 256 frames of 65535 vertices (texture seams split) are more than " +
+                           std::to_string(bytes.size()) + " bytes of file stand for";
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), said), 3) << "LoadMD2, LoadAnimMesh, LoadMesh";
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "LoadMD2: cannot load " + path +
+                                                                 ": not a valid MD2 file, or damaged or cut short"),
+            1);
+}
+
+// Every corner with a texture coordinate of its own, as a model cut into its faces on the skin has,
+// over many frames: the most seam copies a real model makes, well inside the bound.
+TEST_F(MD2Reader, AModelOfEveryCornerItsOwnCoordinateLoadsOnEveryRoad) {
+  constexpr int kSide = 17, kFrames = 200;
+  md2w::Model m;
+  m.num_vertices = kSide * kSide;
+  for (int y = 0; y + 1 < kSide; ++y)
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const auto at = [&](int dx, int dy) { return std::uint16_t((y + dy) * kSide + x + dx); };
+      for (const std::array<std::uint16_t, 3>& v : {std::array{at(0, 0), at(1, 0), at(1, 1)}, std::array{at(0, 0), at(1, 1), at(0, 1)}}) {
+        md2w::Triangle t;
+        for (int k = 0; k < 3; ++k) {
+          t.v[k] = v[std::size_t(k)];
+          t.t[k] = std::uint16_t(m.st.size());
+          m.st.push_back({{std::int16_t(m.st.size() % 256), std::int16_t(m.st.size() / 256)}});
+        }
+        m.tris.push_back(t);
+      }
+    }
+  for (int k = 0; k < kFrames; ++k) {
+    md2w::Frame f;
+    for (int i = 0; i < m.num_vertices; ++i)
+      f.verts.push_back({std::uint8_t(i % kSide * 8), std::uint8_t(i / kSide * 8), std::uint8_t(k), 5});
+    m.frames.push_back(f);
+  }
+  TempDir dir;
+  const std::string path = dir.Put("faceted.md2", md2w::Write(m));
+  for (const auto& [road, mesh] : every_road(path)) {
+    ASSERT_NE(mesh, nullptr) << road;
+    EXPECT_EQ(mesh->mesh()->surf_list.at(0)->no_verts, int(m.st.size())) << road;
+    mesh->FreeEntity();
+  }
 }
