@@ -297,6 +297,8 @@ int ClearSurface(const SurfH& surf, int clear_verts = 1, int clear_tris = 1);  /
 int PaintSurface(const SurfH& surf, const std::shared_ptr<TBrush>& brush);  // copy a brush in
 std::shared_ptr<TBrush> GetSurfaceBrush(const SurfH& surf);                 // new brush like the surface's
 int AddVertex(const SurfH& surf, float x, float y, float z, float u = 0, float v = 0, float w = 0);  // its index
+// AddTriangle adds nothing and gives 0, with a line on the debug log, when a corner is not one of the
+// surface's vertices; a triangle that names one anyway (written into tris by hand) is passed over.
 int AddTriangle(const SurfH& surf, int v0, int v1, int v2);  // the new triangle count
 int CountVertices(const SurfH& surf);                        // vertices
 int CountTriangles(const SurfH& surf);                       // triangles

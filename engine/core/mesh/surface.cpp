@@ -375,6 +375,8 @@ int Surface::AddVertex(float x, float y, float z, float u, float v, float) {
 }
 
 int Surface::AddTriangle(int a, int b, int c) {
+  for (const int v : {a, b, c})
+    if (v < 0 || v >= no_verts) return 0;
   if (no_tris < 0) no_tris = 0;
   ++no_tris;
   grow_triangles();
@@ -537,6 +539,13 @@ float Surface::VertexW(int vid, int coord_set) const {
 int Surface::TriangleVertex(int tri, int corner) const {
   if (tri < 0 || tri >= no_tris || (size_t(tri) + 1) * 3 > tris.size() || corner < 0 || corner > 2) return 0;
   return tris[size_t(tri) * 3 + 2 - corner];
+}
+
+bool Surface::TriangleWithin(int tri) const {
+  if (tri < 0 || tri >= no_tris || (size_t(tri) + 1) * 3 > tris.size()) return false;
+  const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
+  const std::uint16_t* t = &tris[size_t(tri) * 3];
+  return t[0] < verts && t[1] < verts && t[2] < verts;
 }
 
 namespace {

@@ -406,7 +406,8 @@ TEST_F(MeshRender, SurfaceWithIndicesBeyondItsVerticesIsNotDrawn) {
   s->AddVertex(-1, 1, 0);
   s->AddVertex(1, 1, 0);
   s->AddTriangle(0, 1, 2);
-  s->AddTriangle(0, 2, 5000);  // reaches far past the arrays
+  s->AddTriangle(0, 2, 1);
+  s->tris[3] = 5000;  // written by hand (AddTriangle refuses it): reaches far past the arrays
   cam->Render();
   EXPECT_TRUE(gltest::ColorNear(at(-0.5f, 0.5f, 3), 128, 128, 128, 1));
 }
