@@ -117,6 +117,21 @@ TEST_F(SurfaceMissingVertex, AddTriangleRefusesAVertexTheSurfaceLacks) {
   FreeEntity(cube);
 }
 
+// Read as the origin, the missing corner would make a face from the cube's side to its centre,
+// through a small cube there that no face of the whole cube meets.
+TEST_F(SurfaceMissingVertex, ATriangleNamingOneIsNoFace) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    MeshH spoilt = CreateCube();
+    road.spoil(GetSurface(spoilt, 1));
+    MeshH centre = CreateCube();
+    ScaleMesh(centre, 0.1f, 0.1f, 0.1f);
+    EXPECT_EQ(MeshesIntersect(spoilt, centre), 0);
+    FreeEntity(spoilt);
+    FreeEntity(centre);
+  }
+}
+
 TEST_F(SurfaceMissingVertex, EveryReaderStaysWithinTheVertices) {
   PositionEntity(cam, 0, 0, -6);
   for (const Road& road : kRoads)
