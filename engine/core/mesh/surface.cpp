@@ -347,6 +347,18 @@ void Surface::grow_vertices() {
   resize_at_least(vert_tex_coords0, n * 2);
   resize_at_least(vert_tex_coords1, n * 2);
   resize_at_least(vert_col, n * 4);
+  KeepSkinInStep();
+}
+
+void Surface::KeepSkinInStep() {
+  BoneArray* bones[4] = {&vert_bone1_no, &vert_bone2_no, &vert_bone3_no, &vert_bone4_no};
+  WeightArray* weights[4] = {&vert_weight1, &vert_weight2, &vert_weight3, &vert_weight4};
+  if (std::all_of(bones, bones + 4, [](const BoneArray* b) { return b->empty(); })) return;
+  const size_t n = clamp_count(no_verts);
+  for (int k = 0; k < 4; ++k) {
+    if (bones[k]->size() < n) bones[k]->resize(n, 0);
+    if (weights[k]->size() < n) weights[k]->resize(n, 0.0f);
+  }
 }
 
 void Surface::grow_triangles() {

@@ -90,6 +90,12 @@ class Surface {
   void DropMeshLinks();
   void GeometryChanged();
 
+  // A skinned surface (one with bone numbers) holds a bone number and a weight in each of its four
+  // slots for every vertex, whatever made it or grew its vertices since: the arrays are grown to the
+  // vertex count (new entries 0) here, which AddVertex and every hand-out of the arrays call. The
+  // weight4 of a surface without bone numbers is a vertex-animated surface's key-frame list, and stays.
+  void KeepSkinInStep();
+
   // Building. AddVertex returns the new vertex's index, or -1 when the surface is full.
   int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);
   // Returns the new triangle count; 0, adding nothing, when a corner is not one of the vertices.
