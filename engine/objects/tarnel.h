@@ -59,7 +59,9 @@
 #include "platform/system.h"
 // The engine's debug log: its diagnostic lines, dropped unless the program installs a hook
 // (platform::SetDebugLogHook(hook), which returns the hook it replaces; an empty hook drops them
-// again). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
+// again). The hook is a platform::DebugLogHook, std::function<void(std::string_view)>, declared in
+// platform/debug_log.h: a lambda taking the line as std::string_view (one taking a const
+// std::string& does not compile). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
 // LoadMaterial, LoadBrush, LoadSprite, LoadTerrain, LoadGeosphere) puts one line on it naming the
 // file and why: "LoadMesh: cannot load ship.b3d: no such file" (LoadTexture's and LoadAnimTexture's
 // own, below). What the engine prints to standard output stays there.
@@ -613,6 +615,9 @@ std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, 
 // Shaders.
 using ShaderObjectH = std::shared_ptr<TShaderObject>;
 // Until its program has linked, a material draws without one (as if unshaded) and takes no values.
+// A stage that does not compile and a link that fails put GL's log on the debug log, naming the
+// material and the stage (" Shader glass, fragment stage: does not compile: 0:1(20): error: ...");
+// the four builders return a material whose stage failed unlinked: GetShaderProgram and LinkShader 0.
 ShaderH CreateShaderMaterial(const std::string& name);   // material without a program yet
 ShaderH CreateShader(const std::string& name, const std::string& vert_source,
                      const std::string& frag_source);    // material from sources
