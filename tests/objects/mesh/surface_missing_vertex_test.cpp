@@ -1,7 +1,7 @@
 // Triangles that name a vertex their surface lacks: AddTriangle refuses one with a log line, and a
 // surface that holds such triangles anyway (indices written by hand, vertices cleared under its
-// triangles, a copy of either) is read by every command within its vertices: under the sanitizers
-// a read past them fails the run.
+// triangles, a copy or a repeat of either) is read by every command within its vertices: under the
+// sanitizers a read past them fails the run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -142,9 +142,12 @@ TEST_F(SurfaceMissingVertex, EveryReaderStaysWithinTheVertices) {
       MeshH clean = CreateCube();
       PositionEntity(clean, 0.5f, 0.5f, 0.5f);
       reader.read(spoilt, clean, cam);
-      // A copy holds the triangles as they are: its readers are held to the vertices too.
+      // A copy holds the triangles as they are, a repeat shares the surface: their readers are
+      // held to the vertices too.
       MeshH copy = CopyMesh(spoilt);
       reader.read(copy, clean, cam);
+      MeshH repeat = RepeatMesh(spoilt);
+      reader.read(repeat, clean, cam);
       ClearWorld(1, 1, 1);
       cam = CreateCamera();
       PositionEntity(cam, 0, 0, -6);
