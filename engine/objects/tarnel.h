@@ -59,7 +59,9 @@
 #include "platform/system.h"
 // The engine's debug log: its diagnostic lines, dropped unless the program installs a hook
 // (platform::SetDebugLogHook(hook), which returns the hook it replaces; an empty hook drops them
-// again). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
+// again). The hook is a platform::DebugLogHook, std::function<void(std::string_view)>, declared in
+// platform/debug_log.h: a lambda taking the line as std::string_view (one taking a const
+// std::string& does not compile). Every failed load (LoadMesh, LoadAnimMesh, LoadMD2, LoadTexture, LoadAnimTexture,
 // LoadMaterial, LoadBrush, LoadSprite, LoadTerrain, LoadGeosphere) puts one line on it naming the
 // file and why: "LoadMesh: cannot load ship.b3d: no such file" (LoadTexture's and LoadAnimTexture's
 // own, below). What the engine prints to standard output stays there.
@@ -299,6 +301,8 @@ int ClearSurface(const SurfH& surf, int clear_verts = 1, int clear_tris = 1);  /
 int PaintSurface(const SurfH& surf, const std::shared_ptr<TBrush>& brush);  // copy a brush in
 std::shared_ptr<TBrush> GetSurfaceBrush(const SurfH& surf);                 // new brush like the surface's
 int AddVertex(const SurfH& surf, float x, float y, float z, float u = 0, float v = 0, float w = 0);  // its index
+// AddTriangle adds nothing and gives 0, with a line on the debug log, when a corner is not one of the
+// surface's vertices; a triangle that names one anyway (written into tris by hand) is passed over.
 int AddTriangle(const SurfH& surf, int v0, int v1, int v2);  // the new triangle count
 int CountVertices(const SurfH& surf);                        // vertices
 int CountTriangles(const SurfH& surf);                       // triangles
@@ -619,6 +623,9 @@ std::shared_ptr<TRigidBody> CreateRigidBody(const Ent& body, const Ent& origin, 
 // Shaders.
 using ShaderObjectH = std::shared_ptr<TShaderObject>;
 // Until its program has linked, a material draws without one (as if unshaded) and takes no values.
+// A stage that does not compile and a link that fails put GL's log on the debug log, naming the
+// material and the stage (" Shader glass, fragment stage: does not compile: 0:1(20): error: ...");
+// the four builders return a material whose stage failed unlinked: GetShaderProgram and LinkShader 0.
 ShaderH CreateShaderMaterial(const std::string& name);   // material without a program yet
 ShaderH CreateShader(const std::string& name, const std::string& vert_source,
                      const std::string& frag_source);    // material from sources

@@ -221,11 +221,15 @@ void MeshFieldBoneArraySet(Mesh* mesh, int id, int index, Bone* bone) {
   if (bone_list(mesh, id) && index >= 0) mesh->SetBoneAt(static_cast<std::size_t>(index), bone);
 }
 
+// Bone numbers and weights are handed out as long as the vertices, so that a write for any
+// vertex stays within them.
 int* SurfaceFieldIntPtr(Surface* surf, int id) {
   if (int* member = member_at<int>(surf, id)) return member;
+  if (surf && member_at<BoneArray>(surf, id)) surf->KeepSkinInStep();
   return array_at<BoneArray>(surf, id);
 }
 float* SurfaceFieldFloatPtr(Surface* surf, int id) {
+  if (surf && member_at<WeightArray>(surf, id)) surf->KeepSkinInStep();
   if (float* weights = array_at<WeightArray>(surf, id)) return weights;
   return array_at<VertexArray>(surf, id);
 }

@@ -259,7 +259,7 @@ void MeshRender_(Mesh* mesh);                                     /* draw now */
 /* Surfaces. Vertex and triangle indices from 0. */
 Surface* NewSurface_(void);                                                             /* surface of no mesh */
 int AddVertex_(Surface* surf, float x, float y, float z, float u, float v, float w);    /* new vertex; its index */
-int AddTriangle_(Surface* surf, int v0, int v1, int v2);                                /* new triangle; the count */
+int AddTriangle_(Surface* surf, int v0, int v1, int v2);  /* new triangle; the count, 0 for a vertex it lacks */
 void ClearSurface_(Surface* surf, unsigned char clear_verts, unsigned char clear_tris); /* empty it */
 int CountVertices_(Surface* surf);                                                      /* vertices */
 int CountTriangles_(Surface* surf);                                                     /* triangles */

@@ -15,9 +15,15 @@ namespace {
 
 bool has_program(const Shader* material) { return material && material->program; }
 
+// A stage that fails says why, naming the material it was made for.
+ShaderObject* logged(Shader* material, ShaderObject* obj, int kind, const char* file) {
+  if (!obj) shader_log::put(material->name, shader_log::stage_name(kind, file ? file : ""), ShaderObject::failure);
+  return obj;
+}
+
 ShaderObject* object_from_file(Shader* material, const char* file, int kind) {
   if (!has_program(material) || !file || !*file) return nullptr;
-  return ShaderObject::CreateFromFile(file, kind);
+  return logged(material, ShaderObject::CreateFromFile(file, kind), kind, file);
 }
 
 void attach(Shader* material, ShaderObject* obj, int kind) {
@@ -25,19 +31,25 @@ void attach(Shader* material, ShaderObject* obj, int kind) {
 }
 
 // Each stage is added in the order given and the program linked; the material is returned even
-// when a stage or the link failed.
+// when a stage or the link failed. A stage that failed leaves the program unlinked, as a failed
+// link does: linked without it, the program would draw as if it were whole.
 Shader* build_material(const char* name, const char* const* stages, const int* kinds, int count, bool from_files) {
   if (!name) return nullptr;
   for (int i = 0; i < count; ++i)
     if (!stages[i]) return nullptr;
   Shader* material = Shader::CreateShaderMaterial(name);
-  for (int i = 0; i < count; ++i) {
-    if (from_files)
-      material->AddShaderFromFile(stages[i], kinds[i]);
-    else
-      material->AddShaderFromString(stages[i], kinds[i]);
+  bool whole = true;
+  for (int i = 0; i < count && material->program && material->program->program != 0; ++i) {
+    const int added = from_files ? material->AddShaderFromFile(stages[i], kinds[i])
+                                 : material->AddShaderFromString(stages[i], kinds[i]);
+    whole = whole && added != 0;
   }
-  material->LinkShader();
+  if (whole) {
+    material->LinkShader();
+  } else {
+    material->program->Discard();
+    shader_log::put(material->name, "program", "not linked, a stage failed");
+  }
   return material;
 }
 
@@ -54,12 +66,13 @@ ShaderObject* CreateFragShader_(Shader* material, const char* file) {
 }
 ShaderObject* CreateVertShaderString_(Shader* material, const char* source) {
   if (!has_program(material) || !source || !*source) return nullptr;
-  return ShaderObject::CreateFromString(source, ShaderObject::kVertex);
+  return logged(material, ShaderObject::CreateFromString(source, ShaderObject::kVertex), ShaderObject::kVertex, nullptr);
 }
 ShaderObject* CreateFragShaderString_(Shader* material, const char* source) {
   // An empty fragment source is not refused here; the shader object itself turns it down.
   if (!has_program(material) || !source) return nullptr;
-  return ShaderObject::CreateFromString(source, ShaderObject::kFragment);
+  return logged(material, ShaderObject::CreateFromString(source, ShaderObject::kFragment), ShaderObject::kFragment,
+                nullptr);
 }
 void AttachVertShader_(Shader* material, ShaderObject* obj) { attach(material, obj, ShaderObject::kVertex); }
 void AttachFragShader_(Shader* material, ShaderObject* obj) { attach(material, obj, ShaderObject::kFragment); }

@@ -155,7 +155,10 @@ bool Shader::HasWorkingProgram() const { return HasProgram() && program->linked;
 int Shader::AddShaderFromFile(const std::string& path, int kind) {
   if (!HasProgram() || path.empty()) return 0;
   ShaderObject* obj = ShaderObject::CreateFromFile(path, kind);
-  if (!obj) return 0;
+  if (!obj) {
+    shader_log::put(name, shader_log::stage_name(kind, path), ShaderObject::failure);
+    return 0;
+  }
   program->AttachShader(obj, kind);
   return static_cast<int>(obj->shader);
 }
@@ -163,12 +166,23 @@ int Shader::AddShaderFromFile(const std::string& path, int kind) {
 int Shader::AddShaderFromString(const std::string& source, int kind) {
   if (!HasProgram()) return 0;
   ShaderObject* obj = ShaderObject::CreateFromString(source, kind);
-  if (!obj) return 0;
+  if (!obj) {
+    shader_log::put(name, shader_log::stage_name(kind), ShaderObject::failure);
+    return 0;
+  }
   program->AttachShader(obj, kind);
   return static_cast<int>(obj->shader);
 }
 
-int Shader::LinkShader() { return program ? program->Link() : 0; }
+int Shader::LinkShader() {
+  if (!HasProgram()) {
+    shader_log::put(name, "program", "none to link (GL made none, or a failed link deleted it)");
+    return 0;
+  }
+  if (program->Link() == 1) return 1;
+  shader_log::put(name, "program", shader_log::with_log("does not link", program->failure));
+  return 0;
+}
 
 void Shader::BindProgram() {
   if (!HasWorkingProgram()) return;

@@ -1,5 +1,6 @@
 // Shader objects and programs: compiling, attaching and detaching, linking, the active-variable
-// table and the thin GL wrappers. Nothing here writes a message; GL's info logs are dropped.
+// table and the thin GL wrappers. Nothing here writes a message: GL's info logs are kept as the
+// reasons of the failures, for the object layer's debug log.
 #include "engine/core/material/shader_object.h"
 
 #include <GL/glew.h>
@@ -7,13 +8,64 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/core/material/shader.h"
 #include "engine/core/scene/freed_notice.h"
 #include "engine/core/files/file.h"
 
 std::vector<ShaderObject*> ShaderObject::shader_obj_list;
+std::string ShaderObject::failure;
 std::vector<ProgramObject*> ProgramObject::program_list;
+
+namespace shader_log {
+
+namespace {
+std::vector<std::string>& lines() {
+  static std::vector<std::string> kept;
+  return kept;
+}
+}  // namespace
+
+// Taken after every call of the object layer's; a program of the flat interface alone never takes
+// them, and only the latest are kept for it.
+constexpr std::size_t kKeptLines = 256;
+
+void put(const std::string& material, const std::string& stage, const std::string& why) {
+  if (lines().size() >= kKeptLines) lines().erase(lines().begin(), lines().begin() + kKeptLines / 2);
+  const std::string head = " Shader " + material + ", " + stage + ": ";
+  std::size_t from = 0, put_lines = 0;
+  while (from < why.size()) {
+    std::size_t end = why.find('\n', from);
+    if (end == std::string::npos) end = why.size();
+    std::string line = why.substr(from, end - from);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\0')) line.pop_back();
+    if (!line.empty()) {
+      lines().push_back(head + line);
+      ++put_lines;
+    }
+    from = end + 1;
+  }
+  if (put_lines == 0) lines().push_back(head.substr(0, head.size() - 2));
+}
+
+std::string stage_name(int kind, const std::string& file) {
+  std::string name = kind == ShaderObject::kVertex     ? "vertex stage"
+                     : kind == ShaderObject::kFragment ? "fragment stage"
+                     : kind == ShaderObject::kGeometry ? "geometry stage"
+                                                       : "stage of kind " + std::to_string(kind);
+  return file.empty() ? name : name + " " + file;
+}
+
+std::string with_log(const std::string& what, const std::string& log) {
+  const bool says = log.find_first_not_of(std::string(" \n\r\0", 4)) != std::string::npos;
+  return says ? what + ": " + log : what;
+}
+
+std::vector<std::string> take() { return std::exchange(lines(), {}); }
+
+}  // namespace shader_log
 
 namespace {
 
@@ -44,7 +96,10 @@ void unlink(std::vector<T*>& list, const T* value) {
 
 ShaderObject* ShaderObject::Compile(const std::string& source, int kind) {
   GLuint shader = glCreateShader(static_cast<GLenum>(kind));
-  if (shader == 0) return nullptr;  // an unknown kind or no context
+  if (shader == 0) {  // an unknown kind or no context
+    failure = "GL made no shader of this kind";
+    return nullptr;
+  }
   const char* text = source.c_str();
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
@@ -53,10 +108,12 @@ ShaderObject* ShaderObject::Compile(const std::string& source, int kind) {
   if (status == 0) {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log;
     if (length > 0) {
-      std::string log(static_cast<std::size_t>(length), '\0');
+      log.assign(static_cast<std::size_t>(length), '\0');
       glGetShaderInfoLog(shader, length, nullptr, log.data());
     }
+    failure = shader_log::with_log("does not compile", log);
     glDeleteShader(shader);
     return nullptr;
   }
@@ -67,15 +124,23 @@ ShaderObject* ShaderObject::Compile(const std::string& source, int kind) {
 }
 
 ShaderObject* ShaderObject::CreateFromFile(const std::string& path, int kind) {
+  failure.clear();
   std::optional<std::string> source = read_source_file(path);
-  if (!source) return nullptr;
+  if (!source) {
+    failure = "cannot be read, or holds under 13 bytes";
+    return nullptr;
+  }
   ShaderObject* obj = Compile(*source, kind);
   if (obj) obj->name = path;
   return obj;
 }
 
 ShaderObject* ShaderObject::CreateFromString(const std::string& source, int kind) {
-  if (source.size() < kShortestSource) return nullptr;
+  failure.clear();
+  if (source.size() < kShortestSource) {
+    failure = "a source of under 13 characters";
+    return nullptr;
+  }
   return Compile(source, kind);
 }
 
@@ -174,6 +239,11 @@ void ProgramObject::ReadActiveVariables() {
 int ProgramObject::Link() {
   if (program == 0) return 0;
   glLinkProgram(program);
+  // The link's log is read before the validation, which puts its own in its place.
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string log(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+  glGetProgramInfoLog(program, length, nullptr, log.data());
   glValidateProgram(program);
   GLint status = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &status);
@@ -182,16 +252,17 @@ int ProgramObject::Link() {
     ReadActiveVariables();
     return 1;
   }
+  failure = log;
+  Discard();
+  return 0;
+}
+
+void ProgramObject::Discard() {
+  if (program != 0) glDeleteProgram(program);
   linked = false;
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-  glGetProgramInfoLog(program, length, nullptr, log.data());
-  glDeleteProgram(program);
   // GL may hand the deleted name to the next program, which this record must never bind.
   program = 0;
   active.clear();
-  return 0;
 }
 
 int ProgramObject::VariableKind(const std::string& var) const {

@@ -11,6 +11,21 @@ class ProgramObject;
 class Surface;
 class Terrain;
 
+// Why shader stages did not compile and programs did not link, in GL's own words (its info logs):
+// lines kept here, the core writing no message itself, until the object layer takes them for the
+// debug log. Each names the material and the stage: " Shader glass, fragment stage: does not
+// compile: 0:3(12): error: ..." (a log of several lines gives a line each).
+namespace shader_log {
+void put(const std::string& material, const std::string& stage, const std::string& why);
+// The stage's name in the lines: "vertex stage", "fragment stage", "geometry stage", with the file
+// of a stage read from one.
+std::string stage_name(int kind, const std::string& file = {});
+// what, followed by GL's log when the log says anything: "does not compile: 0:3(12): error: ...".
+std::string with_log(const std::string& what, const std::string& log);
+// The lines put since the last take, oldest first.
+std::vector<std::string> take();
+}  // namespace shader_log
+
 class ShaderObject {
  public:
   static constexpr int kVertex = 35633;    // GL_VERTEX_SHADER
@@ -23,6 +38,9 @@ class ShaderObject {
   std::string name;  // the path of an object made from a file
 
   static std::vector<ShaderObject*> shader_obj_list;
+  // Why the last CreateFromFile or CreateFromString gave null (GL's compile log for a source that
+  // does not compile); empty after one that made an object.
+  static std::string failure;
 
   // Null when the file cannot be read, holds under 13 bytes or does not compile.
   static ShaderObject* CreateFromFile(const std::string& path, int kind);
@@ -60,8 +78,12 @@ class ProgramObject {
   void AttachShader(ShaderObject* obj, int kind);
   void DetachShader(ShaderObject* obj, int kind);
   void ReadActiveVariables();
-  // 1 on success; on failure the GL program is deleted and the record can no longer be used.
+  // 1 on success; on failure the GL program is deleted and the record can no longer be used, and
+  // failure holds GL's link log.
   int Link();
+  // Deletes the GL program as a failed link does, so that the record can no longer be used.
+  void Discard();
+  std::string failure;
 
   // The kind of an active variable, 0 for none. An array element or an array's bare name also
   // finds the array, which GL reports under its first element's name.

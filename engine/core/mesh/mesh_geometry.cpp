@@ -363,6 +363,7 @@ std::vector<float> world_triangles(const Mesh& mesh) {
     if (s.no_verts <= 0 && s.no_tris <= 0) return;
     const size_t nt = triangle_count(s);
     for (size_t t = 0; t < nt; ++t) {
+      if (!s.TriangleWithin(int(t))) continue;  // a corner the surface lacks is nowhere
       for (int k = 0; k < 3; ++k) {
         const int v = s.TriangleVertex(int(t), k);
         Entity::TFormPoint(s.VertexX(v), s.VertexY(v), s.VertexZ(v), &mesh, nullptr);

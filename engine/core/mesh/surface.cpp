@@ -347,6 +347,18 @@ void Surface::grow_vertices() {
   resize_at_least(vert_tex_coords0, n * 2);
   resize_at_least(vert_tex_coords1, n * 2);
   resize_at_least(vert_col, n * 4);
+  KeepSkinInStep();
+}
+
+void Surface::KeepSkinInStep() {
+  BoneArray* bones[4] = {&vert_bone1_no, &vert_bone2_no, &vert_bone3_no, &vert_bone4_no};
+  WeightArray* weights[4] = {&vert_weight1, &vert_weight2, &vert_weight3, &vert_weight4};
+  if (std::all_of(bones, bones + 4, [](const BoneArray* b) { return b->empty(); })) return;
+  const size_t n = clamp_count(no_verts);
+  for (int k = 0; k < 4; ++k) {
+    if (bones[k]->size() < n) bones[k]->resize(n, 0);
+    if (weights[k]->size() < n) weights[k]->resize(n, 0.0f);
+  }
 }
 
 void Surface::grow_triangles() {
@@ -375,6 +387,8 @@ int Surface::AddVertex(float x, float y, float z, float u, float v, float) {
 }
 
 int Surface::AddTriangle(int a, int b, int c) {
+  for (const int v : {a, b, c})
+    if (v < 0 || v >= no_verts) return 0;
   if (no_tris < 0) no_tris = 0;
   ++no_tris;
   grow_triangles();
@@ -537,6 +551,13 @@ float Surface::VertexW(int vid, int coord_set) const {
 int Surface::TriangleVertex(int tri, int corner) const {
   if (tri < 0 || tri >= no_tris || (size_t(tri) + 1) * 3 > tris.size() || corner < 0 || corner > 2) return 0;
   return tris[size_t(tri) * 3 + 2 - corner];
+}
+
+bool Surface::TriangleWithin(int tri) const {
+  if (tri < 0 || tri >= no_tris || (size_t(tri) + 1) * 3 > tris.size()) return false;
+  const size_t verts = std::min(clamp_count(no_verts), vert_coords.size() / 3);
+  const std::uint16_t* t = &tris[size_t(tri) * 3];
+  return t[0] < verts && t[1] < verts && t[2] < verts;
 }
 
 namespace {

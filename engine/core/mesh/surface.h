@@ -90,9 +90,16 @@ class Surface {
   void DropMeshLinks();
   void GeometryChanged();
 
+  // A skinned surface (one with bone numbers) holds a bone number and a weight in each of its four
+  // slots for every vertex, whatever made it or grew its vertices since: the arrays are grown to the
+  // vertex count (new entries 0) here, which AddVertex and every hand-out of the arrays call. The
+  // weight4 of a surface without bone numbers is a vertex-animated surface's key-frame list, and stays.
+  void KeepSkinInStep();
+
   // Building. AddVertex returns the new vertex's index, or -1 when the surface is full.
   int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);
-  int AddTriangle(int a, int b, int c);  // returns the new triangle count
+  // Returns the new triangle count; 0, adding nothing, when a corner is not one of the vertices.
+  int AddTriangle(int a, int b, int c);
   void ClearSurface(std::uint8_t clear_verts, std::uint8_t clear_tris);
   void RemoveTri(int tri);
 
@@ -118,6 +125,10 @@ class Surface {
   int CountTriangles() const { return no_tris; }
   // The vertex given to AddTriangle as a, b or c (corner 0, 1, 2); 0 for any other corner.
   int TriangleVertex(int tri, int corner) const;
+  // Whether the triangle's corners are all vertices the surface holds, positions and all. One
+  // written by hand into tris, or left when the vertices were cleared under it, may name one it
+  // lacks; whatever reads the vertices of triangles passes such a triangle over.
+  bool TriangleWithin(int tri) const;
   // The unnormalised normal (b - a) x (c - a) of the triangle, engine frame.
   float TriangleNX(int tri) const;
   float TriangleNY(int tri) const;

@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/core/material/brush.h"
@@ -61,6 +62,8 @@ void point_from(gl_state::ArrayKind kind, const Surface& s, int buffer, bool buf
 bool point_arrays(Surface& surf, Surface& positions, bool buffers, bool colours, const Surface::IndexRange& range,
                   const void*& indices) {
   const std::size_t reach = range.reach;
+  // An index past the vertices (written by hand) would draw what the arrays hold beyond them.
+  if (reach > std::size_t(std::max(surf.no_verts, 0))) return false;
   if (!holds(positions.vert_coords, reach, 3) || !holds(surf.vert_norm, reach, 3)) return false;
   if (colours && !holds(surf.vert_col, reach, 4)) return false;
   point_from(gl_state::kPositions, positions, 0, buffers, reach, positions.vert_coords);
@@ -266,7 +269,7 @@ void mesh_update_shadow(Mesh* mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_state::bind_index_buffer(0);
     const Surface::IndexRange& range = surf->DrawnIndices();
-    if (!holds(positions.vert_coords, range.reach, 3) || !holds(surf->vert_norm, range.reach, 3) ||
+    if (range.reach > std::size_t(std::max(surf->no_verts, 0)) || !holds(positions.vert_coords, range.reach, 3) || !holds(surf->vert_norm, range.reach, 3) ||
         !holds(surf->vert_col, range.reach, 4))
       continue;
     gl_state::point_array(gl_state::kPositions, 0, positions.vert_coords.data());

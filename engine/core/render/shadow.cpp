@@ -188,6 +188,7 @@ void ShadowObject::Init() {
       const Surface* surf = Parent->GetSurface(s);
       if (!surf) continue;
       for (int t = 0; t < surf->CountTriangles(); ++t) {
+        if (!surf->TriangleWithin(t)) continue;  // it names a vertex the surface lacks: no face to cast
         auto rec = std::make_unique<ShadowTriangle>();
         rec->surf_index = s - 1;
         rec->tri_index = t;

@@ -249,6 +249,8 @@ bool read_solid(Mesh& m, const Grid& grid, double weld, Solid& s) {
       point_of[std::size_t(v)] = id;
     }
     for (int t = 0; t < surf->CountTriangles(); ++t) {
+      // A triangle naming a vertex the surface lacks is no face of a solid.
+      if (!surf->TriangleWithin(t)) return false;
       Solid::Tri tri;
       tri.surface = surf;
       for (int k = 0; k < 3; ++k) {

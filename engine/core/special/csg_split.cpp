@@ -108,6 +108,7 @@ bool NewCSGPiece(TriangleList& list, const Tolerances& tol, const Mesh* mesh, Su
 void AddCSGTriangles(TriangleList& list, const Tolerances& tol, const Mesh& mesh) {
   for (Surface* s : mesh.surf_list) {
     for (int tri = 0; tri < s->CountTriangles(); ++tri) {
+      if (!s->TriangleWithin(tri)) continue;  // it names a vertex the surface lacks
       Corner c[3];
       for (int k = 0; k < 3; ++k) {
         const int v = s->TriangleVertex(tri, k);

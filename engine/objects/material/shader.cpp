@@ -4,6 +4,7 @@
 
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/material/shader_object.h"
 #include "engine/core/mesh/mesh.h"
 #include "engine/core/scene/entity.h"
 #include "engine/objects/registry/core_object.h"
@@ -23,6 +24,13 @@ void check_shader_file(const std::string& file) {
   if (platform::FileType(file) != platform::FILETYPE_FILE) platform::DebugLog(" Invalid shader file: " + file);
 }
 
+// What the core kept of the stages and links that failed in the call (GL's logs) goes on the debug
+// log; the call's result passes through.
+template <typename T>
+T logged(T result) {
+  for (const std::string& line : shader_log::take()) platform::DebugLog(line);
+  return result;
+}
 
 }  // namespace
 
@@ -51,7 +59,7 @@ std::shared_ptr<TShader> TShader::LoadShader(const std::string& name, const std:
                                              const std::string& frag_file) {
   check_shader_file(vert_file);
   check_shader_file(frag_file);
-  return CreateObject(LoadShader_(name.c_str(), vert_file.c_str(), frag_file.c_str()));
+  return CreateObject(logged(LoadShader_(name.c_str(), vert_file.c_str(), frag_file.c_str())));
 }
 
 std::shared_ptr<TShader> TShader::LoadShaderVGF(const std::string& name, const std::string& vert_file,
@@ -59,18 +67,18 @@ std::shared_ptr<TShader> TShader::LoadShaderVGF(const std::string& name, const s
   check_shader_file(vert_file);
   check_shader_file(geom_file);
   check_shader_file(frag_file);
-  return CreateObject(LoadShaderVGF_(name.c_str(), vert_file.c_str(), geom_file.c_str(), frag_file.c_str()));
+  return CreateObject(logged(LoadShaderVGF_(name.c_str(), vert_file.c_str(), geom_file.c_str(), frag_file.c_str())));
 }
 
 std::shared_ptr<TShader> TShader::CreateShader(const std::string& name, const std::string& vert_source,
                                                const std::string& frag_source) {
-  return CreateObject(CreateShader_(name.c_str(), vert_source.c_str(), frag_source.c_str()));
+  return CreateObject(logged(CreateShader_(name.c_str(), vert_source.c_str(), frag_source.c_str())));
 }
 
 std::shared_ptr<TShader> TShader::CreateShaderVGF(const std::string& name, const std::string& vert_source,
                                                   const std::string& geom_source, const std::string& frag_source) {
   return CreateObject(
-      CreateShaderVGF_(name.c_str(), vert_source.c_str(), geom_source.c_str(), frag_source.c_str()));
+      logged(CreateShaderVGF_(name.c_str(), vert_source.c_str(), geom_source.c_str(), frag_source.c_str())));
 }
 
 // The core's free reaches the handle side through the freed-object notice too, which also takes
@@ -83,7 +91,7 @@ void TShader::FreeShader() {
   FreeObject(address);
 }
 
-int TShader::LinkShader() { return exists ? LinkShader_(core_of(this)) : 0; }
+int TShader::LinkShader() { return exists ? logged(LinkShader_(core_of(this))) : 0; }
 
 void TShader::ShadeSurface(const std::shared_ptr<TSurface>& surf) {
   if (exists) ShadeSurface_(TSurface::GetInstance(surf), core_of(this));
@@ -196,20 +204,20 @@ ShaderObject* TShaderObject::GetInstance(const std::shared_ptr<TShaderObject>& h
 std::shared_ptr<TShaderObject> TShaderObject::CreateVertShader(const std::shared_ptr<TShader>& material,
                                                                const std::string& file) {
   check_shader_file(file);
-  return CreateObject(CreateVertShader_(TShader::GetInstance(material), file.c_str()));
+  return CreateObject(logged(CreateVertShader_(TShader::GetInstance(material), file.c_str())));
 }
 std::shared_ptr<TShaderObject> TShaderObject::CreateFragShader(const std::shared_ptr<TShader>& material,
                                                                const std::string& file) {
   check_shader_file(file);
-  return CreateObject(CreateFragShader_(TShader::GetInstance(material), file.c_str()));
+  return CreateObject(logged(CreateFragShader_(TShader::GetInstance(material), file.c_str())));
 }
 std::shared_ptr<TShaderObject> TShaderObject::CreateVertShaderString(const std::shared_ptr<TShader>& material,
                                                                      const std::string& source) {
-  return CreateObject(CreateVertShaderString_(TShader::GetInstance(material), source.c_str()));
+  return CreateObject(logged(CreateVertShaderString_(TShader::GetInstance(material), source.c_str())));
 }
 std::shared_ptr<TShaderObject> TShaderObject::CreateFragShaderString(const std::shared_ptr<TShader>& material,
                                                                      const std::string& source) {
-  return CreateObject(CreateFragShaderString_(TShader::GetInstance(material), source.c_str()));
+  return CreateObject(logged(CreateFragShaderString_(TShader::GetInstance(material), source.c_str())));
 }
 
 void TShaderObject::AttachVertShader(const std::shared_ptr<TShader>& material) {

@@ -2,6 +2,8 @@
 // forwards of the surface commands.
 #include "engine/objects/mesh/surface.h"
 
+#include <string>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/objects/material/brush.h"
@@ -12,6 +14,7 @@
 #include "engine/objects/mesh/mesh.h"
 #include "engine/objects/material/shader.h"
 #include "engine/objects/world/free_after_draw.h"
+#include "platform/debug_log.h"
 
 namespace {
 
@@ -122,7 +125,14 @@ int TSurface::ClearSurface(int clear_verts, int clear_tris) {
 int TSurface::AddVertex(float x, float y, float z, float u, float v, float w) {
   return AddVertex_(core_of(this), x, y, z, u, v, w);
 }
-int TSurface::AddTriangle(int v0, int v1, int v2) { return AddTriangle_(core_of(this), v0, v1, v2); }
+int TSurface::AddTriangle(int v0, int v1, int v2) {
+  Surface* surf = core_of(this);
+  const int count = AddTriangle_(surf, v0, v1, v2);
+  if (surf && count == 0)
+    platform::DebugLog(" AddTriangle: not a triangle of the surface's " + std::to_string(CountVertices_(surf)) +
+                       " vertices: " + std::to_string(v0) + ", " + std::to_string(v1) + ", " + std::to_string(v2));
+  return count;
+}
 int TSurface::CountVertices() { return CountVertices_(core_of(this)); }
 int TSurface::CountTriangles() { return CountTriangles_(core_of(this)); }
 int TSurface::VertexCoords(int vid, float x, float y, float z) {

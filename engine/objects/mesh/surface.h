@@ -30,6 +30,9 @@ class TSurface {
   float* vert_tex_coords1() const;
   float* vert_col() const;  // 4 floats a vertex
   unsigned short* tris() const;
+  // A skinned surface's (one with bone numbers) are handed out holding a value for every vertex;
+  // a surface without bone numbers has none (null), but for a vertex-animated one's key frames in
+  // vert_weight(4).
   int* vert_bone_no(int n) const;     // n 1 to 4
   float* vert_weight(int n) const;    // n 1 to 4
 

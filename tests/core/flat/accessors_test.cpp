@@ -240,6 +240,13 @@ TEST(Accessors, MeshSurfaceAndSpriteMembers) {
     array->assign(2, 0);
     EXPECT_EQ(SurfaceFieldIntPtr(surf.get(), id), array->data()) << id;
   }
+  // Skinned now, the surface hands out its bone numbers and weights as long as its vertices.
+  for (const auto& [id, array] : bone_arrays) EXPECT_GE(array->size(), std::size_t(surf->no_verts)) << id;
+  EXPECT_GE(surf->vert_weight1.size(), std::size_t(surf->no_verts));
+  // Not skinned again, for the weights below.
+  for (const auto& [id, array] : bone_arrays) *array = BoneArray{};
+  for (WeightArray* w : {&surf->vert_weight1, &surf->vert_weight2, &surf->vert_weight3, &surf->vert_weight4})
+    *w = WeightArray{};
   check_single<float*>([&](int id) { return SurfaceFieldFloatPtr(surf.get(), id); },
                        {{3, surf->vert_coords.data()},
                         {4, surf->vert_norm.data()},

@@ -130,10 +130,12 @@ TEST(FlatMesh, SurfaceCallsKeepTheirArgumentsApart) {
   EXPECT_EQ(TriangleVertex_(s, 0, 0), 0);
   EXPECT_EQ(TriangleVertex_(s, 0, 1), 1);
   EXPECT_EQ(TriangleVertex_(s, 0, 2), 2);
-  // Indices are 16-bit: 65536 and up store the index modulo 65536.
-  EXPECT_EQ(AddTriangle_(s, 65536, 65537, 2), 2);
-  EXPECT_EQ(TriangleVertex_(s, 1, 0), 0);
-  EXPECT_EQ(TriangleVertex_(s, 1, 1), 1);
+  // A corner that is not one of the vertices (65536 included, which 16 bits would wrap to 0) adds
+  // nothing.
+  EXPECT_EQ(AddTriangle_(s, 65536, 65537, 2), 0);
+  EXPECT_EQ(AddTriangle_(s, 0, 1, 3), 0);
+  EXPECT_EQ(AddTriangle_(s, -1, 1, 2), 0);
+  EXPECT_EQ(CountTriangles_(s), 1);
 
   ClearSurface_(s, 0, 1);
   EXPECT_EQ(CountTriangles_(s), 0);

@@ -406,9 +406,15 @@ TEST_F(MeshRender, SurfaceWithIndicesBeyondItsVerticesIsNotDrawn) {
   s->AddVertex(-1, 1, 0);
   s->AddVertex(1, 1, 0);
   s->AddTriangle(0, 1, 2);
-  s->AddTriangle(0, 2, 5000);  // reaches far past the arrays
-  cam->Render();
-  EXPECT_TRUE(gltest::ColorNear(at(-0.5f, 0.5f, 3), 128, 128, 128, 1));
+  s->AddTriangle(0, 2, 1);
+  // Written by hand (AddTriangle refuses them): an index far past the arrays, and one past the
+  // vertices but within the arrays' room, which holds no vertex of the surface.
+  for (const std::uint16_t index : {5000, 3}) {
+    s->tris[3] = index;
+    s->reset_vbo |= Surface::kTris;
+    cam->Render();
+    EXPECT_TRUE(gltest::ColorNear(at(-0.5f, 0.5f, 3), 128, 128, 128, 1)) << index;
+  }
 }
 
 TEST_F(MeshRender, EveryDrawPathLeavesTheModelviewAndUnitZeroSelected) {

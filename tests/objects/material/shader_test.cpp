@@ -208,18 +208,88 @@ TEST_F(ShaderHandle, ObjectsAreAttachedToABuiltMaterialAndDeletedFromIt) {
   EXPECT_EQ(TShaderObject::GetObject(frag_address), nullptr);
 }
 
+// A missing file is said first, as it stands; the material is made, but without the stage it is not
+// linked (linked with only its vertex stage it would draw as if whole).
 TEST_F(ShaderHandle, MissingFilesAreLoggedAndGiveNoStage) {
   const std::string vert = WriteFile("ok.vert", kVertex);
   const std::string missing = dir_.File("missing.frag");
   objtest::LogCapture log;
   auto m = TShader::LoadShader("half", vert, missing);
   ASSERT_TRUE(m) << "the material is made all the same";
-  EXPECT_EQ(log.lines, (std::vector<std::string>{" Invalid shader file: " + missing}));
-  EXPECT_EQ(attached_shaders(static_cast<GLuint>(m->GetShaderProgram())), 1);
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[0], " Invalid shader file: " + missing);
+  EXPECT_EQ(log.lines[1].rfind(" Shader half, fragment stage " + missing + ": cannot be read", 0), 0u) << log.lines[1];
+  EXPECT_EQ(log.lines[2], " Shader half, program: not linked, a stage failed");
+  EXPECT_EQ(m->GetShaderProgram(), 0);
+  m->FreeShader();
 
-  EXPECT_EQ(TShaderObject::CreateFragShader(m, dir_.path()), nullptr) << "a folder is no shader file";
-  EXPECT_EQ(log.lines.back(), " Invalid shader file: " + dir_.path());
-  EXPECT_EQ(log.lines.size(), 2u);
+  auto bare = TShader::CreateShaderMaterial("bare");
+  log.lines.clear();
+  EXPECT_EQ(TShaderObject::CreateFragShader(bare, dir_.path()), nullptr) << "a folder is no shader file";
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], " Invalid shader file: " + dir_.path());
+  EXPECT_NE(log.lines[1].find("Shader bare, fragment stage " + dir_.path()), std::string::npos) << log.lines[1];
+  bare->FreeShader();
+}
+
+// Every stage that does not compile and every link that fails says why on the debug log, GL's own
+// log among the lines, naming the material and the stage; the material does not link (GetShaderProgram
+// and LinkShader 0), and the program goes on.
+TEST_F(ShaderHandle, FailuresSayWhyAndAreReportedAsFailures) {
+  const char* const kUndefined = "void main() { gl_FragColor = vec4(undefined_thing, 1.0); }";
+  const char* const kBadVertex = "void main() { gl_Position = no_such_thing; }";
+  const std::string bad_file = WriteFile("bad.frag", kUndefined);
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<TShader>()> make;
+    std::vector<std::string> said;  // the lines hold these, in this order
+  };
+  const std::vector<Case> cases = {
+      {"a fragment stage that does not compile",
+       [&] { return TShader::CreateShader("broken", kVertex, kUndefined); },
+       {" Shader broken, fragment stage: does not compile: ", "undefined_thing",
+        " Shader broken, program: not linked, a stage failed"}},
+      {"a vertex stage that does not compile",
+       [&] { return TShader::CreateShader("bent", kBadVertex, kFragment); },
+       {" Shader bent, vertex stage: does not compile: ", "no_such_thing",
+        " Shader bent, program: not linked, a stage failed"}},
+      {"a file that does not compile",
+       [&] { return TShader::LoadShader("filed", WriteFile("ok.vert", kVertex), bad_file); },
+       {" Shader filed, fragment stage " + bad_file + ": does not compile: ", "undefined_thing",
+        " Shader filed, program: not linked, a stage failed"}},
+      {"a geometry stage that does not compile",
+       [&] { return TShader::CreateShaderVGF("shaped", kVertex, "void main() { EmitNothing(); }", kFragment); },
+       {" Shader shaped, geometry stage: ", " Shader shaped, program: not linked, a stage failed"}},
+      {"a program that does not link",
+       [&] { return TShader::CreateShader("unlinked", kVertex, kFragmentWithoutMain); },
+       {" Shader unlinked, program: does not link: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objtest::LogCapture log;
+    auto m = c.make();
+    ASSERT_TRUE(m) << "the material is made all the same";
+    std::string all;
+    for (const std::string& line : log.lines) all += line + "\n";
+    std::size_t at = 0;
+    for (const std::string& part : c.said) {
+      const std::size_t found = all.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in:\n" << all;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_EQ(m->GetShaderProgram(), 0);
+    log.lines.clear();
+    EXPECT_EQ(m->LinkShader(), 0);
+    EXPECT_EQ(log.lines.size(), 1u) << "a link of no program says so";
+    m->FreeShader();
+  }
+
+  // A stage made on its own says why it gave no object.
+  auto m = TShader::CreateShaderMaterial("parts");
+  objtest::LogCapture log;
+  EXPECT_EQ(TShaderObject::CreateFragShaderString(m, kUndefined), nullptr);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0].rfind(" Shader parts, fragment stage: does not compile: ", 0), 0u) << log.lines[0];
   m->FreeShader();
 }
 

@@ -443,6 +443,18 @@ const std::vector<Stress::Kind>& Stress::kinds() {
          if (v >= 2) AddTriangle(surf, v, v - 1, v - 2);
        },
        true},
+      // Triangles naming a vertex the surface lacks: AddTriangle refuses them, and one written
+      // into tris by hand stays for every reader to pass over.
+      {"AddTriangle past the vertices",
+       [](S& s) {
+         if (!may_change_drawn_surface(s)) return;
+         SurfH surf = s.surf();
+         const int n = CountVertices(surf);
+         AddTriangle(surf, s.below(n + 1), n + s.below(70000), s.below(n + 1));
+         if (!alive(surf) || CountTriangles(surf) == 0) return;
+         if (unsigned short* tris = surf->tris()) tris[s.below(3 * CountTriangles(surf))] = std::uint16_t(n + s.below(4));
+       },
+       true},
       {"VertexCoords", [](S& s) { VertexCoords(s.surf(), s.below(6), s.num(-1, 1), 0, 0); }, true},
       {"VertexColor", [](S& s) { VertexColor(s.surf(), s.below(6), 255, 0, 0, s.num(0, 1)); }, true},
       {"VertexTexCoords", [](S& s) { VertexTexCoords(s.surf(), s.below(6), 0.5f, 0.5f, 0, s.below(2)); }, true},
