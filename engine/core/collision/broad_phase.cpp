@@ -155,15 +155,21 @@ Transform scaled_transform(const Entity* target, float y_scale) {
   return t;
 }
 
-Region region_of(Entity* target, int method, float y_scale) {
+// Collisions test a moving target where the last render left it and never a hidden one; picks
+// test each entity by its own pick mode where it stands now, and a hidden one is told apart at
+// each pick (hiding it is no change the grid hears of).
+enum class Use : unsigned char { kCollisions, kPicks };
+
+Region region_of(Entity* target, int method, float y_scale, Use use) {
   Region r;
+  if (use == Use::kPicks && target->pick_mode != method) return r;
   if (target->kinds & Entity::kTerrainKind) {
     // Its tree is rebuilt around every sweep that tests it: it is tested as the loop tests it.
     r.kind = Kind::kAlways;
     r.box = Box::everywhere();
     return r;
   }
-  const Transform t = scaled_transform(target, y_scale);
+  const Transform t = use == Use::kPicks ? TargetTransform(target->mat) : scaled_transform(target, y_scale);
   switch (method) {
     case 1: {
       const float reach = std::fabs(target->radius_x);
@@ -172,7 +178,18 @@ Region region_of(Entity* target, int method, float y_scale) {
       break;
     }
     case 2: {
-      const ColTree* tree = (target->kinds & Entity::kMeshKind) ? static_cast<Mesh*>(target)->col_tree : nullptr;
+      auto* mesh = (target->kinds & Entity::kMeshKind) ? static_cast<Mesh*>(target) : nullptr;
+      if (mesh && use == Use::kPicks) {
+        // A repeat's tree is rebuilt by its source, whose edits are not this entity's: it is
+        // tested by every pick.
+        if (mesh->IsRepeat()) {
+          r.kind = Kind::kAlways;
+          r.box = Box::everywhere();
+          return r;
+        }
+        mesh->TreeCheck();  // as the pick's own test would bring it up to date
+      }
+      const ColTree* tree = mesh ? mesh->col_tree : nullptr;
       if (!tree || !tree->root) return r;
       const float* rb = tree->root->box;
       if (!(rb[0] <= rb[3] && rb[1] <= rb[4] && rb[2] <= rb[5])) return r;  // no triangle to meet
@@ -239,31 +256,42 @@ Region region_of(Entity* target, int method, float y_scale) {
 class TargetGrid {
  public:
   // With prepare_trees, brings the tree of every visible mesh target up to date first, as the
-  // walk of every target would when it tests one, whatever the method.
-  TargetGrid(const EntityRegistry& targets, int method, float y_scale, bool prepare_trees)
-      : y_scale_(y_scale), method_(method) {
+  // walk of every target would when it tests one, whatever the method. The list is the rule's
+  // targets, or the pickable entities as the picks last took them in (a null for one gone since).
+  template <typename List>
+  TargetGrid(const List& targets, int method, float y_scale, bool prepare_trees, Use use)
+      : y_scale_(y_scale), method_(method), use_(use) {
     const std::size_t n = targets.size();
     boxes_.resize(n);
     kinds_.assign(n, Kind::kNever);
     stamps_.assign(n, 0);
-    double extent = 0;
-    std::size_t placed = 0;
+    std::vector<float> extents;
+    extents.reserve(n);
     Box all;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kCollidersAhead < n) prefetch_collider(targets[i + kCollidersAhead]);
+      if (i + kCollidersAhead < n && targets[i + kCollidersAhead]) prefetch_collider(targets[i + kCollidersAhead]);
       Entity* target = targets[i];
-      if (target->Hidden()) continue;
+      if (!target || (use == Use::kCollisions && target->Hidden())) continue;
       if (prepare_trees && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
-      note(int(i), region_of(target, method, y_scale));
+      note(int(i), region_of(target, method, y_scale, use));
       if (kinds_[i] != Kind::kPlaced) continue;
       const Box& b = boxes_[i];
-      extent += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
-      ++placed;
+      extents.push_back(std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]}));
     }
+    const std::size_t placed = extents.size();
     // Cells twice a target's usual size, a target taking one to eight of them, unless the
     // targets lie so far apart that the cells would outnumber them many times: then larger ones.
-    // A target beyond the cells' range is left out of the extent (every sweep tests it).
-    cell_ = placed && extent > 0 ? float(2 * extent / double(placed)) : 1.0f;
+    // A target beyond the cells' range is left out of the extent (every sweep tests it). The
+    // usual size is the median: a few targets of enormous or endless size would make the mean
+    // theirs, and put every other target in the same cell (a hundred among 5,000 made an update
+    // take 1 to 3.7 s instead of 9 to 47 ms).
+    float usual = 0;
+    if (placed) {
+      const auto mid = extents.begin() + std::ptrdiff_t(placed / 2);
+      std::nth_element(extents.begin(), mid, extents.end());
+      usual = *mid;
+    }
+    cell_ = usual > 0 && std::isfinite(usual) ? 2 * usual : 1.0f;
     for (std::size_t i = 0; i < n; ++i) {
       const Box& b = boxes_[i];
       long unused;
@@ -314,6 +342,8 @@ class TargetGrid {
   }
 
   float y_scale() const { return y_scale_; }
+  // How many boxes of moved targets stand chained beside the cells.
+  std::size_t moved_boxes() const { return entries_.size(); }
 
   // The target's region changed.
   void Replace(int i, Entity* target) {
@@ -323,7 +353,7 @@ class TargetGrid {
       for (std::uint32_t at = starts_[c]; at < starts_[c + 1]; ++at)
         if (slots_[at].target == i) slots_[at].box = Box{};
     });
-    note(i, region_of(target, method_, y_scale_));
+    note(i, target ? region_of(target, method_, y_scale_, use_) : Region{});
     cover(i, [&](long x, long y, long z) {
       const std::uint64_t key = key_of(x, y, z);
       int& head = heads_[bucket_of(key)];
@@ -482,6 +512,7 @@ class TargetGrid {
 
   float y_scale_;
   int method_;
+  Use use_;
   float cell_ = 1;
   long first_[3] = {0, 0, 0}, last_[3] = {-1, -1, -1}, span_[3] = {0, 0, 0};  // the grid's cells
   std::vector<Box> boxes_;
@@ -508,7 +539,7 @@ TargetGrid* RuleTargets::grid_for(float y_scale) {
   for (const auto& g : grids_)
     if (g->y_scale() == y_scale) return g.get();
   if (grids_.size() >= kMostShapes) return nullptr;
-  grids_.push_back(std::make_unique<TargetGrid>(targets_, method_, y_scale, grids_.empty()));
+  grids_.push_back(std::make_unique<TargetGrid>(targets_, method_, y_scale, grids_.empty(), Use::kCollisions));
   return grids_.back().get();
 }
 
@@ -533,6 +564,92 @@ void RuleTargets::Moved(Entity* mover) {
     if (at == place_of_.end()) continue;
     for (const auto& g : grids_) g->Replace(at->second, e);
   }
+}
+
+namespace {
+
+// Below this many pickable entities a pick tests them all: the grids cost more than they save.
+constexpr std::size_t kFewPickables = 32;
+
+}  // namespace
+
+PickTargets& picks() {
+  static PickTargets targets;
+  return targets;
+}
+
+void PickTargetChanged(const Entity* e) { picks().Changed(e); }
+
+bool PickTargets::owns(const Entity* e) const {
+  const std::uint32_t slot = e->pick_slot.n;
+  return slot != 0 && slot <= entries_.size() && entries_[slot - 1] == e;
+}
+
+void PickTargets::build(const EntityRegistry& pickables) {
+  for (Entity* e : entries_)
+    if (e) e->pick_slot.n = 0;
+  entries_.assign(pickables.begin(), pickables.end());
+  for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i]->pick_slot.n = std::uint32_t(i + 1);
+  gridded_ = live_ = entries_.size();
+  pending_mark_.assign(entries_.size(), 0);
+  pending_.clear();
+  grids_.clear();
+  for (int mode = 1; mode <= 3; ++mode)
+    grids_.push_back(std::make_unique<TargetGrid>(entries_, mode, 1.0f, false, Use::kPicks));
+}
+
+void PickTargets::Changed(const Entity* e) {
+  if (!owns(e)) return;
+  const std::size_t k = e->pick_slot.n - 1;
+  if (k >= gridded_ || pending_mark_[k]) return;
+  pending_mark_[k] = 1;
+  pending_.push_back(std::uint32_t(k));
+}
+
+void PickTargets::Listed(Entity* e) {
+  // Before the first pick through the grids there is nothing to keep up to date.
+  if (grids_.empty() || owns(e)) return;
+  entries_.push_back(e);
+  e->pick_slot.n = std::uint32_t(entries_.size());
+  ++live_;
+}
+
+void PickTargets::Unlisted(Entity* e) {
+  if (!owns(e)) return;
+  const std::size_t k = e->pick_slot.n - 1;
+  entries_[k] = nullptr;
+  e->pick_slot.n = 0;
+  --live_;
+  if (k < gridded_ && !pending_mark_[k]) {
+    pending_mark_[k] = 1;
+    pending_.push_back(std::uint32_t(k));
+  }
+}
+
+bool PickTargets::Candidates(const EntityRegistry& pickables, const CollisionInfo& info, std::vector<Entity*>& out) {
+  if (!enabled || pickables.size() < kFewPickables) return false;
+  // The grids are built again when the list changed in a way they did not hear of, or when what
+  // changed since they were built is as much as building them costs: each change costs its share
+  // of one build at most.
+  std::size_t chained = 0;
+  for (const auto& g : grids_) chained = std::max(chained, g->moved_boxes());
+  const std::size_t since = entries_.size() - gridded_ + pending_.size() + chained / 4;
+  if (grids_.empty() || live_ != pickables.size() || since > gridded_ / 2 + kFewPickables) build(pickables);
+  for (std::uint32_t k : pending_) {
+    pending_mark_[k] = 0;
+    for (const auto& g : grids_) g->Replace(int(k), entries_[k]);
+  }
+  pending_.clear();
+  out.clear();
+  for (const auto& g : grids_) {
+    if (!g->Candidates(info, near_)) return false;
+    for (int k : near_) out.push_back(entries_[std::size_t(k)]);
+  }
+  // The grids' candidates in slot order, which is list order, then those listed since.
+  std::sort(out.begin(), out.end(), [](const Entity* a, const Entity* b) { return a->pick_slot.n < b->pick_slot.n; });
+  for (std::size_t k = gridded_; k < entries_.size(); ++k)
+    if (entries_[k]) out.push_back(entries_[k]);
+  return true;
 }
 
 void prefetch_collider(const Entity* e) {

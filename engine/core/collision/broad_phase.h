@@ -49,6 +49,38 @@ class RuleTargets {
   std::unordered_map<const Entity*, int> place_of_;  // built when a mover first moves a target
 };
 
+// The picks' broad phase: the pickable entities sorted into a grid for each pick mode, kept from
+// pick to pick and told of each change that can move what a pickable entity can be hit at (a
+// placement, a new pick mode, radius or box, a new pickable, a free). A pick tests the entities
+// whose regions its line's box meets, in the order of the pick list; below a few pickables, or
+// for a line whose box covers more cells than there are pickables, it tests them all.
+class PickTargets {
+ public:
+  // The entities the pick along info's line and radius may hit, in list order, on a grid brought
+  // up to date first; false when the pick is to test every entity of the list instead.
+  bool Candidates(const EntityRegistry& pickables, const CollisionInfo& info, std::vector<Entity*>& out);
+  // The entity's placement, pick mode, radius or box changed (ignored for one the grid lacks).
+  void Changed(const Entity* e);
+  // The entity joined the pick list (its pick mode was 0) or left it (freed or made 0).
+  void Listed(Entity* e);
+  void Unlisted(Entity* e);
+
+ private:
+  void build(const EntityRegistry& pickables);
+  bool owns(const Entity* e) const;
+
+  std::vector<Entity*> entries_;  // in list order, by slot less one; null for one gone since
+  std::size_t gridded_ = 0;        // the first entries, those the grids hold
+  std::size_t live_ = 0;           // entries not null
+  std::vector<unsigned char> pending_mark_;
+  std::vector<std::uint32_t> pending_;  // slots to sort again before the next pick
+  std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each pick mode, 1 to 3
+  std::vector<int> near_;
+};
+
+// The one set of grids every pick uses.
+PickTargets& picks();
+
 // Asks for the lines of an entity that a sweep, or a region in the grid, reads first: its hidden
 // mark and parent, world matrix, collision fields and kinds. A step over thousands of movers and
 // targets waits for their memory more than it computes.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/collision/broad_phase.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/mesh/mesh.h"
@@ -92,8 +93,14 @@ Entity* Pick::PickSegment(float x1, float y1, float z1, float x2, float y2, floa
   info->radius = radius;
   Transform tform;
   Entity* picked = nullptr;
-  for (std::size_t i = 0; i < pick_list.size(); ++i) {
-    Entity* ent = pick_list[i];
+  // The broad phase names, in list order, the entities whose regions the line's box meets; no
+  // other can be hit, so testing those alone finds the hit (and the tie) the walk of them all
+  // would.
+  static std::vector<Entity*> near;
+  const bool narrowed = broad_phase::picks().Candidates(pick_list, *info, near);
+  const std::size_t count = narrowed ? near.size() : pick_list.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Entity* ent = narrowed ? near[i] : pick_list[i];
     if (ent->pick_mode == 0 || ent->Hidden()) continue;
     const ColTree* tree = PrepareTarget(ent, info, ent->pick_mode, false, tform);
     if (PickCollide(info, line, radius, hit, tform, tree, ent->pick_mode)) picked = ent;
@@ -138,6 +145,7 @@ int Pick::EntityVisible(Entity* src, Entity* dest) {
 
 void Pick::EntityFreed(Entity* ent) {
   if (ent->pick_mode != 0) pick_list.remove(ent);
+  broad_phase::picks().Unlisted(ent);
   if (picked_ent == ent) picked_ent = nullptr;
 }
 

@@ -102,6 +102,7 @@ void refresh_below(const Entity& e) {
     }
     world_from_local(child.local, world, child.mat);
     draw_marks::placed(child.draw_gen, child.draw_slot);
+    if (child.pick_slot.n != 0) broad_phase::PickTargetChanged(&child);
     if (!child.child_list.empty()) refresh_below<kKeptLocal>(child);
   }
 }
@@ -125,6 +126,7 @@ void Entity::MQ_GetMatrix(Matrix& out) const {
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
   draw_marks::placed(draw_gen, draw_slot);
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
   UpdateChildren();
 }
 
@@ -139,6 +141,7 @@ void Entity::UpdateMat(int) { MQ_Update(); }
 void Entity::Refresh() {
   MQ_GetMatrix(mat);
   draw_marks::placed(draw_gen, draw_slot);
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
   if (!child_list.empty()) refresh_below<true>(*this);
 }
 

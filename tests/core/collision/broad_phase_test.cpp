@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
@@ -19,11 +18,7 @@
 
 namespace {
 
-std::uint32_t bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using steptest::bits;
 
 // Everything a program can read of a step's outcome, entities named by their place in the scene.
 struct Outcome {
