@@ -363,6 +363,7 @@ class TargetGrid {
   }
 
   bool Candidates(const CollisionInfo& info, std::vector<int>& out) {
+    if (use_ == Use::kPicks) return PickCandidates(info, out);
     const Line& line = info.line;
     const Vector o = origin(line), d = direction(line);
     const float radius = std::fabs(info.radius);
@@ -390,19 +391,66 @@ class TargetGrid {
     }
     q.widen(float(kRounding * condition_) * std::max(q.magnitude(), magnitude_));
     if (!q.finite()) return false;
-
+    start_gathering(out);
     long lo[3], hi[3];
-    long cells = 1;
-    for (int a = 0; a < 3; ++a) {
-      if (!cell_of(q.lo[a], lo[a]) || !cell_of(q.hi[a], hi[a])) return false;
-      cells *= hi[a] - lo[a] + 1;
-      if (cells > 64 + 2 * long(boxes_.size())) return false;  // the walk of them all is cheaper
+    if (!gather(q, lo, hi, 64 + 2 * long(boxes_.size()), out)) return false;  // the walk of them all is cheaper
+    std::sort(out.begin(), out.end());
+    return true;
+  }
+
+  // A pick's line may be long and slanted, its box holding much of the world: the line is cut
+  // into pieces about a cell long, each piece's box gathering from its cells. A pick hits at a
+  // point of its line (within the radius) between one line's length behind its start and its end
+  // (a hit further behind needs a line closer to parallel to the surface than a thousandth of
+  // the line's length in a unit), so the pieces cover that span.
+  bool PickCandidates(const CollisionInfo& info, std::vector<int>& out) {
+    const Line& line = info.line;
+    const Vector o = origin(line), d = direction(line);
+    const float reach = float(std::fabs(info.radius) * radius_factor_);
+    Box whole;
+    whole.grow(sub(o, d));
+    whole.grow(add(o, d));
+    whole.widen(reach);
+    const float rounding = float(kRounding * condition_) * std::max(whole.magnitude(), magnitude_);
+    whole.widen(rounding);
+    if (!whole.finite()) return false;
+    const double longest = std::max({whole.hi[0] - whole.lo[0], whole.hi[1] - whole.lo[1], whole.hi[2] - whole.lo[2]});
+    const long pieces = std::max(1L, long(std::min(std::ceil(longest / double(cell_)), 4.0 * double(boxes_.size()) + 64)));
+    start_gathering(out);
+    long budget = 64 + 2 * long(boxes_.size());
+    for (long p = 0; p < pieces; ++p) {
+      const float t0 = -1 + 2 * float(p) / float(pieces);
+      const float t1 = p + 1 == pieces ? 1.0f : -1 + 2 * float(p + 1) / float(pieces);
+      Box q;
+      q.grow(add(o, mul(d, t0)));
+      q.grow(add(o, mul(d, t1)));
+      q.widen(reach + rounding);
+      long lo[3], hi[3];
+      if (!gather(q, lo, hi, budget, out)) return false;  // the walk of them all is cheaper
+      budget -= (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
     }
+    std::sort(out.begin(), out.end());
+    return true;
+  }
+
+ private:
+  void start_gathering(std::vector<int>& out) {
     if (++stamp_ == 0) {  // a wrapped stamp would match the marks of long ago
       std::fill(stamps_.begin(), stamps_.end(), 0);
       stamp_ = 1;
     }
     out.clear();
+  }
+
+  // Adds to out the targets not yet taken whose boxes meet q, from the cells q covers (lo to hi,
+  // at most budget of them); false when q has no cells or too many.
+  bool gather(const Box& q, long lo[3], long hi[3], long budget, std::vector<int>& out) {
+    long cells = 1;
+    for (int a = 0; a < 3; ++a) {
+      if (!cell_of(q.lo[a], lo[a]) || !cell_of(q.hi[a], hi[a])) return false;
+      cells *= hi[a] - lo[a] + 1;
+      if (cells > budget) return false;
+    }
     // The rows of the grid's own cells the box covers.
     long from[3], to[3];
     bool inside = true;
@@ -429,11 +477,9 @@ class TargetGrid {
             }
           }
     for (int i : always_) take(i, q, out);
-    std::sort(out.begin(), out.end());
     return true;
   }
 
- private:
   struct Slot {
     int target;
     Box box;
@@ -446,9 +492,9 @@ class TargetGrid {
 
   void take(int i, const Box& q, std::vector<int>& out) {
     const std::size_t k = std::size_t(i);
-    if (stamps_[k] == stamp_) return;
+    if (stamps_[k] == stamp_ || kinds_[k] == Kind::kNever || !overlap(boxes_[k], q)) return;
     stamps_[k] = stamp_;
-    if (kinds_[k] != Kind::kNever && overlap(boxes_[k], q)) out.push_back(i);
+    out.push_back(i);
   }
 
   bool cell_of(float v, long& cell) const {
