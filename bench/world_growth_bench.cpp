@@ -547,10 +547,26 @@ double entity_pick_near(int n, int mode) {
 double pick_entity_spheres(int n) { return entity_pick_near(n, 1); }
 double pick_entity_polygons(int n) { return entity_pick_near(n, 2); }
 
+// Through a camera at one face of the world looking across it, drawn once: each pick's line runs
+// from the near plane to the far one, 1,000 units, slanted through the whole world.
 double pick_camera_polygons(int n) {
+  const PickWorld w = pick_world(n, 2);
   auto cam = CreateCamera();
   CameraViewport(cam, 0, 0, 640, 480);
-  return picks_from_beside(n, 2, cam, [&](const Ent&) { benchmark::DoNotOptimize(CameraPick(cam, 320, 240)); });
+  PositionEntity(cam, 0, 0, -1.5f * std::cbrt(float(n)) - 3);
+  RenderWorld();
+  std::mt19937 rng(79);
+  std::uniform_real_distribution<float> across(0, 640), down(0, 480);
+  std::vector<std::array<float, 2>> points;
+  return best_of_three(
+      [&] {
+        points.clear();
+        for (int i = 0; i < kBatch; ++i) points.push_back({across(rng), down(rng)});
+      },
+      [&] {
+        for (const auto& p : points) benchmark::DoNotOptimize(CameraPick(cam, p[0], p[1]));
+        return kBatch;
+      });
 }
 
 double pick_entity_visible_polygons(int n) {

@@ -392,8 +392,8 @@ class TargetGrid {
     q.widen(float(kRounding * condition_) * std::max(q.magnitude(), magnitude_));
     if (!q.finite()) return false;
     start_gathering(out);
-    long lo[3], hi[3];
-    if (!gather(q, lo, hi, 64 + 2 * long(boxes_.size()), out)) return false;  // the walk of them all is cheaper
+    long cells = 0;
+    if (!gather(q, 64 + 2 * long(boxes_.size()), out, cells)) return false;  // the walk of them all is cheaper
     std::sort(out.begin(), out.end());
     return true;
   }
@@ -425,9 +425,9 @@ class TargetGrid {
       q.grow(add(o, mul(d, t0)));
       q.grow(add(o, mul(d, t1)));
       q.widen(reach + rounding);
-      long lo[3], hi[3];
-      if (!gather(q, lo, hi, budget, out)) return false;  // the walk of them all is cheaper
-      budget -= (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+      long cells = 0;
+      if (!gather(q, budget, out, cells)) return false;  // the walk of them all is cheaper
+      budget -= cells;
     }
     std::sort(out.begin(), out.end());
     return true;
@@ -442,10 +442,18 @@ class TargetGrid {
     out.clear();
   }
 
-  // Adds to out the targets not yet taken whose boxes meet q, from the cells q covers (lo to hi,
-  // at most budget of them); false when q has no cells or too many.
-  bool gather(const Box& q, long lo[3], long hi[3], long budget, std::vector<int>& out) {
-    long cells = 1;
+  // Adds to out the targets not yet taken whose boxes meet q, from the cells q covers (at most
+  // budget of them, counted in cells); false when q has no cells or too many. A box clear of
+  // every box in the cells (one far off, where a wild mover stands) meets only targets of those
+  // tested by every sweep.
+  bool gather(const Box& q, long budget, std::vector<int>& out, long& cells) {
+    cells = 0;
+    if (!overlap(q, fitted_)) {
+      for (int i : always_) take(i, q, out);
+      return true;
+    }
+    long lo[3], hi[3];
+    cells = 1;
     for (int a = 0; a < 3; ++a) {
       if (!cell_of(q.lo[a], lo[a]) || !cell_of(q.hi[a], hi[a])) return false;
       cells *= hi[a] - lo[a] + 1;
@@ -551,6 +559,10 @@ class TargetGrid {
       return;
     }
     magnitude_ = std::max(magnitude_, box.magnitude());
+    for (int a = 0; a < 3; ++a) {
+      fitted_.lo[a] = std::min(fitted_.lo[a], box.lo[a]);
+      fitted_.hi[a] = std::max(fitted_.hi[a], box.hi[a]);
+    }
     for (long x = lo[0]; x <= hi[0]; ++x)
       for (long y = lo[1]; y <= hi[1]; ++y)
         for (long z = lo[2]; z <= hi[2]; ++z) use(x, y, z);
@@ -574,6 +586,7 @@ class TargetGrid {
   double radius_factor_ = 1;
   double condition_ = 1;
   float magnitude_ = 0;
+  Box fitted_;  // holds every box put in the cells
 };
 
 RuleTargets::RuleTargets(const EntityRegistry& targets, int method, std::size_t movers)
