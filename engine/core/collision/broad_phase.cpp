@@ -363,7 +363,6 @@ class TargetGrid {
   }
 
   bool Candidates(const CollisionInfo& info, std::vector<int>& out) {
-    if (use_ == Use::kPicks) return PickCandidates(info, out);
     const Line& line = info.line;
     const Vector o = origin(line), d = direction(line);
     const float radius = std::fabs(info.radius);
@@ -391,7 +390,8 @@ class TargetGrid {
     }
     q.widen(float(kRounding * condition_) * std::max(q.magnitude(), magnitude_));
     if (!q.finite()) return false;
-    start_gathering(out);
+    start_gathering();
+    out.clear();
     long cells = 0;
     if (!gather(q, 64 + 2 * long(boxes_.size()), out, cells)) return false;  // the walk of them all is cheaper
     std::sort(out.begin(), out.end());
@@ -402,44 +402,57 @@ class TargetGrid {
   // into pieces about a cell long, each piece's box gathering from its cells. A pick hits at a
   // point of its line (within the radius) between one line's length behind its start and its end
   // (a hit further behind needs a line closer to parallel to the surface than a thousandth of
-  // the line's length in a unit), so the pieces cover that span.
-  bool PickCandidates(const CollisionInfo& info, std::vector<int>& out) {
+  // the line's length in a unit), so the pieces cover that span, a stretch at a time: BeginPick
+  // starts a pick, and each GatherPick adds the targets of the pieces from where the last ended
+  // to the point at time `to`, unsorted, spending the pick's budget of cells; false when the
+  // pick is to test every target instead.
+  bool BeginPick(const CollisionInfo& info) {
     const Line& line = info.line;
-    const Vector o = origin(line), d = direction(line);
-    const float reach = float(std::fabs(info.radius) * radius_factor_);
+    o_ = origin(line);
+    d_ = direction(line);
+    reach_ = float(std::fabs(info.radius) * radius_factor_);
     Box whole;
-    whole.grow(sub(o, d));
-    whole.grow(add(o, d));
-    whole.widen(reach);
-    const float rounding = float(kRounding * condition_) * std::max(whole.magnitude(), magnitude_);
-    whole.widen(rounding);
+    whole.grow(sub(o_, d_));
+    whole.grow(add(o_, d_));
+    whole.widen(reach_);
+    rounding_ = float(kRounding * condition_) * std::max(whole.magnitude(), magnitude_);
+    whole.widen(rounding_);
     if (!whole.finite()) return false;
     const double longest = std::max({whole.hi[0] - whole.lo[0], whole.hi[1] - whole.lo[1], whole.hi[2] - whole.lo[2]});
-    const long pieces = std::max(1L, long(std::min(std::ceil(longest / double(cell_)), 4.0 * double(boxes_.size()) + 64)));
-    start_gathering(out);
-    long budget = 64 + 2 * long(boxes_.size());
-    for (long p = 0; p < pieces; ++p) {
-      const float t0 = -1 + 2 * float(p) / float(pieces);
-      const float t1 = p + 1 == pieces ? 1.0f : -1 + 2 * float(p + 1) / float(pieces);
-      Box q;
-      q.grow(add(o, mul(d, t0)));
-      q.grow(add(o, mul(d, t1)));
-      q.widen(reach + rounding);
-      long cells = 0;
-      if (!gather(q, budget, out, cells)) return false;  // the walk of them all is cheaper
-      budget -= cells;
-    }
-    std::sort(out.begin(), out.end());
+    // Pieces of the span from -1 to 1: at most as many as leave each one a cell.
+    pieces_ = std::max(1L, long(std::min(std::ceil(longest / double(cell_)), 4.0 * double(boxes_.size()) + 64)));
+    next_piece_ = 0;
+    budget_ = 64 + 2 * long(boxes_.size());
+    start_gathering();
     return true;
   }
 
+  bool GatherPick(float to, std::vector<int>& out) {
+    for (; next_piece_ < pieces_; ++next_piece_) {
+      const long p = next_piece_;
+      const float t0 = -1 + 2 * float(p) / float(pieces_);
+      if (t0 >= to && p > 0) break;
+      const float t1 = p + 1 == pieces_ ? 1.0f : -1 + 2 * float(p + 1) / float(pieces_);
+      Box q;
+      q.grow(add(o_, mul(d_, t0)));
+      q.grow(add(o_, mul(d_, t1)));
+      q.widen(reach_ + rounding_);
+      long cells = 0;
+      if (!gather(q, budget_, out, cells)) return false;  // the walk of them all is cheaper
+      budget_ -= cells;
+    }
+    return true;
+  }
+
+  // The time up to which the gathered pieces cover the line.
+  float PickCovered() const { return next_piece_ >= pieces_ ? 1.0f : -1 + 2 * float(next_piece_) / float(pieces_); }
+
  private:
-  void start_gathering(std::vector<int>& out) {
+  void start_gathering() {
     if (++stamp_ == 0) {  // a wrapped stamp would match the marks of long ago
       std::fill(stamps_.begin(), stamps_.end(), 0);
       stamp_ = 1;
     }
-    out.clear();
   }
 
   // Adds to out the targets not yet taken whose boxes meet q, from the cells q covers (at most
@@ -587,6 +600,10 @@ class TargetGrid {
   double condition_ = 1;
   float magnitude_ = 0;
   Box fitted_;  // holds every box put in the cells
+  // The pick under way: its line, its radius and rounding, its pieces and what is left to spend.
+  Vector o_, d_;
+  float reach_ = 0, rounding_ = 0;
+  long pieces_ = 0, next_piece_ = 0, budget_ = 0;
 };
 
 RuleTargets::RuleTargets(const EntityRegistry& targets, int method, std::size_t movers)
@@ -685,7 +702,7 @@ void PickTargets::Unlisted(Entity* e) {
   }
 }
 
-bool PickTargets::Candidates(const EntityRegistry& pickables, const CollisionInfo& info, std::vector<Entity*>& out) {
+bool PickTargets::Begin(const EntityRegistry& pickables, const CollisionInfo& info) {
   if (!enabled || pickables.size() < kFewPickables) return false;
   // The grids are built again when the list changed in a way they did not hear of, or when what
   // changed since they were built is as much as building them costs: each change costs its share
@@ -699,16 +716,28 @@ bool PickTargets::Candidates(const EntityRegistry& pickables, const CollisionInf
     for (const auto& g : grids_) g->Replace(int(k), entries_[k]);
   }
   pending_.clear();
-  out.clear();
-  for (const auto& g : grids_) {
-    if (!g->Candidates(info, near_)) return false;
-    for (int k : near_) out.push_back(entries_[std::size_t(k)]);
-  }
+  for (const auto& g : grids_)
+    if (!g->BeginPick(info)) return false;
+  gathered_.clear();
+  return true;
+}
+
+bool PickTargets::Gather(float to, std::vector<Entity*>& out) {
+  for (const auto& g : grids_)
+    if (!g->GatherPick(to, gathered_)) return false;
   // The grids' candidates in slot order, which is list order, then those listed since.
-  std::sort(out.begin(), out.end(), [](const Entity* a, const Entity* b) { return a->pick_slot.n < b->pick_slot.n; });
+  std::sort(gathered_.begin(), gathered_.end());
+  out.clear();
+  for (int k : gathered_) out.push_back(entries_[std::size_t(k)]);
   for (std::size_t k = gridded_; k < entries_.size(); ++k)
     if (entries_[k]) out.push_back(entries_[k]);
   return true;
+}
+
+float PickTargets::Covered() const {
+  float covered = 1;
+  for (const auto& g : grids_) covered = std::min(covered, g->PickCovered());
+  return covered;
 }
 
 void prefetch_collider(const Entity* e) {

@@ -51,14 +51,21 @@ class RuleTargets {
 
 // The picks' broad phase: the pickable entities sorted into a grid for each pick mode, kept from
 // pick to pick and told of each change that can move what a pickable entity can be hit at (a
-// placement, a new pick mode, radius or box, a new pickable, a free). A pick tests the entities
-// whose regions its line's box meets, in the order of the pick list; below a few pickables, or
-// for a line whose box covers more cells than there are pickables, it tests them all.
+// placement, a new pick mode, radius or box, a new pickable, a free). A pick gathers the
+// entities whose regions its line meets a stretch of the line at a time, from behind its start
+// onwards, and tests them in the order of the pick list; below a few pickables, or for a line
+// that crosses more cells than there are pickables, it tests them all.
 class PickTargets {
  public:
-  // The entities the pick along info's line and radius may hit, in list order, on a grid brought
-  // up to date first; false when the pick is to test every entity of the list instead.
-  bool Candidates(const EntityRegistry& pickables, const CollisionInfo& info, std::vector<Entity*>& out);
+  // Starts a pick along info's line and radius on grids brought up to date; false when the pick
+  // is to test every entity of the list instead.
+  bool Begin(const EntityRegistry& pickables, const CollisionInfo& info);
+  // Every entity the pick may hit up to time `to` of its line (and some beyond), in list order;
+  // false when the pick is to test every entity of the list instead.
+  bool Gather(float to, std::vector<Entity*>& out);
+  // The time up to which the entities gathered are all the pick can hit: a hit no later is the
+  // nearest of all.
+  float Covered() const;
   // The entity's placement, pick mode, radius or box changed (ignored for one the grid lacks).
   void Changed(const Entity* e);
   // The entity joined the pick list (its pick mode was 0) or left it (freed or made 0).
@@ -75,7 +82,7 @@ class PickTargets {
   std::vector<unsigned char> pending_mark_;
   std::vector<std::uint32_t> pending_;  // slots to sort again before the next pick
   std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each pick mode, 1 to 3
-  std::vector<int> near_;
+  std::vector<int> gathered_;  // the places in entries_ gathered by the pick under way
 };
 
 // The one set of grids every pick uses.

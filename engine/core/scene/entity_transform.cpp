@@ -93,6 +93,7 @@ void refresh_below(const Entity& e) {
   const EntityRegistry& children = e.child_list;
   const auto first = children.begin(), last = children.end();
   for (auto it = first; it != last && it - first < kAhead; ++it) fetch_refresh_lines(*it);
+  bool pickable = false;
   for (auto it = first; it != last; ++it) {
     if (last - it > kAhead) fetch_refresh_lines(it[kAhead]);
     Entity& child = **it;
@@ -102,9 +103,13 @@ void refresh_below(const Entity& e) {
     }
     world_from_local(child.local, world, child.mat);
     draw_marks::placed(child.draw_gen, child.draw_slot);
-    if (child.pick_slot.n != 0) broad_phase::PickTargetChanged(&child);
+    pickable |= child.pick_slot.n != 0;
     if (!child.child_list.empty()) refresh_below<kKeptLocal>(child);
   }
+  // The picks hear of the moved children after the loop, which so calls nothing but itself.
+  if (pickable)
+    for (Entity* child : children)
+      if (child->pick_slot.n != 0) broad_phase::PickTargetChanged(child);
 }
 
 }  // namespace

@@ -126,8 +126,13 @@ class Scene {
     // From nothing to across the whole world and beyond.
     const float lengths[] = {0, 0.5f, 4, 12, 40, 1e4f};
     const float len = lengths[pick(6)];
-    switch (pick(4)) {
+    switch (pick(5)) {
       case 0: return read(Pick::EntityPick(picks_[pick(picks_.size())], len), 0);
+      case 3: {
+        // Across the whole scene from far outside it, through the crowd.
+        const float from = -(1 + 100 * float(pick(2))) * 30, y = u(-4, 4), z = u(-25, 25);
+        return read(Pick::LinePick(from, y, z, -2 * from, u(-1, 1), u(-1, 1), float(pick(2))), 0);
+      }
       case 1: {
         Entity* from = picks_[pick(picks_.size())];
         return read(nullptr, Pick::EntityVisible(from, picks_[pick(picks_.size())]));
