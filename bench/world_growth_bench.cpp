@@ -530,6 +530,31 @@ double pick_line_miss_polygons(int n) {
   });
 }
 
+// Fifty line picks a frame after every sphere moved (towers aiming among moving units): the
+// first pick after the moves sorts the pickables again, a share of each pick.
+double pick_line_after_moves(int n) {
+  PickWorld w = pick_world(n, 1);
+  int round = 0;
+  std::vector<int> which;
+  constexpr int kPicksAFrame = 50;
+  return best_of_three(
+      [&] {
+        const float shift = round % 2 ? 0.3f : -0.3f;
+        for (std::size_t i = 0; i < w.targets.size(); ++i) {
+          w.at[i][0] += shift;
+          PositionEntity(w.targets[i], w.at[i][0], w.at[i][1], w.at[i][2]);
+        }
+        which = pick_scattered(scattered(n, 83), kPicksAFrame, 89 + round++);
+      },
+      [&] {
+        for (int i : which) {
+          const auto& p = w.at[i];
+          benchmark::DoNotOptimize(LinePick(p[0] - 3, p[1] + 0.2f, p[2] + 0.1f, 6, 0, 0));
+        }
+        return kPicksAFrame;
+      });
+}
+
 // EntityPick, CameraPick and EntityVisible from an entity of no pick mode placed beside the
 // target and turned to it.
 double picks_from_beside(int n, int mode, const Ent& eye, const std::function<void(const Ent&)>& pick) {
@@ -725,6 +750,7 @@ const bool registered = [] {
       {"pick_entity_polygons", pick_entity_polygons},
       {"pick_camera_polygons", pick_camera_polygons},
       {"pick_entity_visible_polygons", pick_entity_visible_polygons},
+      {"pick_line_after_moves", pick_line_after_moves},
   };
   for (const auto& [name, row] : rows) {
     auto* b = benchmark::RegisterBenchmark((std::string("growth/") + name).c_str(),

@@ -75,13 +75,16 @@ class PickTargets {
  private:
   void build(const EntityRegistry& pickables);
   bool owns(const Entity* e) const;
+  // True when the entity's pick mode has no grid (none had it at the last build).
+  bool missing_grid(const Entity* e) const;
 
   std::vector<Entity*> entries_;  // in list order, by slot less one; null for one gone since
   std::size_t gridded_ = 0;        // the first entries, those the grids hold
   std::size_t live_ = 0;           // entries not null
   std::vector<unsigned char> pending_mark_;
   std::vector<std::uint32_t> pending_;  // slots to sort again before the next pick
-  std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each pick mode, 1 to 3
+  std::vector<std::unique_ptr<TargetGrid>> grids_;  // one for each pick mode in use, 1 to 3
+  bool built_ = false;
   std::vector<int> gathered_;  // the places in entries_ gathered by the pick under way
 };
 

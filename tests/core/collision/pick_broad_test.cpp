@@ -221,4 +221,31 @@ TEST_F(PickBroadPhase, GivesThePicksOfTheWalkOfEveryPickable) {
   }
 }
 
+// The grids are built for the pick modes in use: an entity given a mode none had since, or moved
+// by its parent, is found where it now stands, as the walk finds it.
+TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
+  std::vector<Entity*> made;
+  for (int i = 0; i < 40; ++i) {
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->PositionEntity(float(i) * 4, 0, 0, 1);
+    p->EntityPickMode(1, 1);
+    made.push_back(p);
+  }
+  Pivot* parent = Pivot::CreatePivot(nullptr);
+  Mesh* cube = Mesh::CreateCube(parent);
+  cube->EntityPickMode(1, 1);
+  made.push_back(parent);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 0, 0, -20, 0, 0), nullptr);  // nothing stands at x = -2 yet
+  cube->EntityPickMode(2, 1);
+  parent->PositionEntity(-2, 0, 0, 1);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 0, 0, -20, 0, 0), cube);
+  EXPECT_NE(Pick::PickedSurface(), nullptr);
+  Pivot* box = Pivot::CreatePivot(nullptr);
+  box->PositionEntity(0, 0, 30, 1);
+  box->EntityPickMode(3, 1);
+  made.push_back(box);
+  EXPECT_EQ(Pick::LinePick(0, 10, 30, 0, -20, 0, 0), box);
+  for (Entity* e : made) e->FreeEntity();
+}
+
 }  // namespace
