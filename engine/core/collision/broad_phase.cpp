@@ -644,7 +644,7 @@ void RuleTargets::Moved(Entity* mover) {
 
 namespace {
 
-// Below this many pickable entities a pick tests them all: the grids cost more than they save.
+// Below this many pickable entities a pick tests them all: so few cost less to test than a grid.
 constexpr std::size_t kFewPickables = 32;
 
 }  // namespace
@@ -670,7 +670,6 @@ void PickTargets::build(const EntityRegistry& pickables) {
   bool used[3] = {};
   const std::size_t n = entries_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kCollidersAhead < n) __builtin_prefetch(&entries_[i + kCollidersAhead]->pick_slot, 1);
     Entity* e = entries_[i];
     e->pick_slot.n = std::uint32_t(i + 1);
     if (e->pick_mode >= 1 && e->pick_mode <= 3) used[e->pick_mode - 1] = true;
