@@ -248,4 +248,28 @@ TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
   for (Entity* e : made) e->FreeEntity();
 }
 
+// Two spheres in one place tie: the later in the pick list is the one picked, as in the walk.
+TEST_F(PickBroadPhase, ATieGoesToTheLaterInThePickList) {
+  std::vector<Entity*> made;
+  for (int i = 0; i < 40; ++i) {
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->PositionEntity(float(i) * 4 + 10, 0, 0, 1);
+    p->EntityPickMode(1, 1);
+    made.push_back(p);
+  }
+  Pivot* a = Pivot::CreatePivot(nullptr);
+  Pivot* b = Pivot::CreatePivot(nullptr);
+  made.push_back(a);
+  made.push_back(b);
+  b->EntityPickMode(1, 1);
+  a->EntityPickMode(1, 1);
+  EXPECT_EQ(Pick::LinePick(0, 10, 0, 0, -20, 0, 0), a);
+  a->EntityPickMode(0, 1);
+  a->EntityPickMode(1, 1);
+  b->EntityPickMode(0, 1);
+  b->EntityPickMode(1, 1);
+  EXPECT_EQ(Pick::LinePick(0, 10, 0, 0, -20, 0, 0), b);
+  for (Entity* e : made) e->FreeEntity();
+}
+
 }  // namespace
