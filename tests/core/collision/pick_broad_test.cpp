@@ -15,6 +15,8 @@
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/render/sprite.h"
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/pivot.h"
 #include "engine/core/special/terrain.h"
@@ -245,6 +247,32 @@ TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
   box->EntityPickMode(3, 1);
   made.push_back(box);
   EXPECT_EQ(Pick::LinePick(0, 10, 30, 0, -20, 0, 0), box);
+  for (Entity* e : made) e->FreeEntity();
+}
+
+// A sprite turned to face a camera is picked by its triangles where they now stand.
+TEST_F(PickBroadPhase, FindsASpriteTurnedToFaceTheCamera) {
+  std::vector<Entity*> made;
+  for (int i = 0; i < 40; ++i) {
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->PositionEntity(float(i) * 4 + 10, 0, 0, 1);
+    p->EntityPickMode(1, 1);
+    made.push_back(p);
+  }
+  Sprite* sprite = Sprite::CreateSprite(nullptr);
+  sprite->EntityPickMode(2, 1);
+  Camera* cam = Camera::CreateCamera(nullptr);
+  made.push_back(sprite);
+  made.push_back(cam);
+  // The quad faces along z: a line along x a little off it in z misses it.
+  EXPECT_EQ(Pick::LinePick(5, 0.2f, 0.6f, -10, 0, 0, 0), nullptr);
+  cam->TurnEntity(0, 90, 0, 0);
+  cam->UpdateSprite(sprite);
+  broad_phase::enabled = false;
+  Entity* every = Pick::LinePick(5, 0.2f, 0.6f, -10, 0, 0, 0);
+  broad_phase::enabled = true;
+  EXPECT_EQ(every, sprite);
+  EXPECT_EQ(Pick::LinePick(5, 0.2f, 0.6f, -10, 0, 0, 0), every);
   for (Entity* e : made) e->FreeEntity();
 }
 
