@@ -199,6 +199,18 @@ class Scene {
 
 class PickBroadPhase : public steptest::StepTest {};
 
+// Forty spheres in a row along x from `from`, enough that picks go through the grids.
+std::vector<Entity*> crowd(float from) {
+  std::vector<Entity*> made;
+  for (int i = 0; i < 40; ++i) {
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->PositionEntity(float(i) * 4 + from, 0, 0, 1);
+    p->EntityPickMode(1, 1);
+    made.push_back(p);
+  }
+  return made;
+}
+
 // Each pick runs through the grids and then as the walk of every pickable, on the same scene.
 TEST_F(PickBroadPhase, GivesThePicksOfTheWalkOfEveryPickable) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -226,13 +238,7 @@ TEST_F(PickBroadPhase, GivesThePicksOfTheWalkOfEveryPickable) {
 // The grids are built for the pick modes in use: an entity given a mode none had since, or moved
 // by its parent, is found where it now stands, as the walk finds it.
 TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
-  std::vector<Entity*> made;
-  for (int i = 0; i < 40; ++i) {
-    Pivot* p = Pivot::CreatePivot(nullptr);
-    p->PositionEntity(float(i) * 4, 0, 0, 1);
-    p->EntityPickMode(1, 1);
-    made.push_back(p);
-  }
+  std::vector<Entity*> made = crowd(0);
   Pivot* parent = Pivot::CreatePivot(nullptr);
   Mesh* cube = Mesh::CreateCube(parent);
   cube->EntityPickMode(1, 1);
@@ -252,13 +258,7 @@ TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
 
 // A sprite turned to face a camera is picked by its triangles where they now stand.
 TEST_F(PickBroadPhase, FindsASpriteTurnedToFaceTheCamera) {
-  std::vector<Entity*> made;
-  for (int i = 0; i < 40; ++i) {
-    Pivot* p = Pivot::CreatePivot(nullptr);
-    p->PositionEntity(float(i) * 4 + 10, 0, 0, 1);
-    p->EntityPickMode(1, 1);
-    made.push_back(p);
-  }
+  std::vector<Entity*> made = crowd(10);
   Sprite* sprite = Sprite::CreateSprite(nullptr);
   sprite->EntityPickMode(2, 1);
   Camera* cam = Camera::CreateCamera(nullptr);
@@ -278,13 +278,7 @@ TEST_F(PickBroadPhase, FindsASpriteTurnedToFaceTheCamera) {
 
 // Two spheres in one place tie: the later in the pick list is the one picked, as in the walk.
 TEST_F(PickBroadPhase, ATieGoesToTheLaterInThePickList) {
-  std::vector<Entity*> made;
-  for (int i = 0; i < 40; ++i) {
-    Pivot* p = Pivot::CreatePivot(nullptr);
-    p->PositionEntity(float(i) * 4 + 10, 0, 0, 1);
-    p->EntityPickMode(1, 1);
-    made.push_back(p);
-  }
+  std::vector<Entity*> made = crowd(10);
   Pivot* a = Pivot::CreatePivot(nullptr);
   Pivot* b = Pivot::CreatePivot(nullptr);
   made.push_back(a);
