@@ -650,8 +650,9 @@ constexpr std::size_t kFewPickables = 32;
 }  // namespace
 
 PickTargets& picks() {
-  static PickTargets targets;
-  return targets;
+  // Never destroyed: an entity freed by another static's destructor at exit still tells it.
+  static PickTargets* const targets = new PickTargets;
+  return *targets;
 }
 
 void PickTargetChanged(const Entity* e) { picks().Changed(e); }
