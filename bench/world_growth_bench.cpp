@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -524,6 +527,170 @@ double free_filed_mesh(int n) {
   });
 }
 
+// Picks among n pickable entities at a fixed scatter, about one in every 27 cubic units of a cube
+// that grows with n, so that a pick near one meets the same crowd at every n: spheres and boxes
+// are pivots, polygons copies of a cube. Each pick of a batch starts 3 units from one of them.
+struct PickWorld {
+  std::vector<Ent> targets;
+  std::vector<std::array<float, 3>> at;
+};
+
+PickWorld pick_world(int n, int mode) {
+  MeshH source = CreateCube();
+  const float side = 3 * std::cbrt(float(n));
+  std::mt19937 rng(61);
+  std::uniform_real_distribution<float> place(-side / 2, side / 2);
+  PickWorld w;
+  for (int i = 0; i < n; ++i) {
+    Ent e = mode == 2 ? CopyEntity(source) : Ent(CreatePivot());
+    w.at.push_back({place(rng), place(rng), place(rng)});
+    PositionEntity(e, w.at.back()[0], w.at.back()[1], w.at.back()[2]);
+    EntityRadius(e, 0.5f);
+    EntityPickMode(e, mode);
+    w.targets.push_back(e);
+  }
+  FreeEntity(source);
+  return w;
+}
+
+// A batch of picks each from beside a scattered target, by pick: its start and its aim.
+double picks_near(int n, int mode, const std::function<void(const std::array<float, 3>&, const Ent&)>& pick) {
+  const PickWorld w = pick_world(n, mode);
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 67), kBatch, 71 + round++); },
+                       [&] {
+                         for (int i : which) pick(w.at[i], w.targets[i]);
+                         return kBatch;
+                       });
+}
+
+double line_pick_near(int n, int mode) {
+  return picks_near(n, mode, [](const std::array<float, 3>& p, const Ent&) {
+    benchmark::DoNotOptimize(LinePick(p[0] - 3, p[1] + 0.2f, p[2] + 0.1f, 6, 0, 0));
+  });
+}
+double pick_line_near_sphere(int n) { return line_pick_near(n, 1); }
+double pick_line_near_cube(int n) { return line_pick_near(n, 2); }
+double pick_line_near_box(int n) { return line_pick_near(n, 3); }
+
+double pick_line_miss_polygons(int n) {
+  return picks_near(n, 2, [](const std::array<float, 3>& p, const Ent&) {
+    benchmark::DoNotOptimize(LinePick(p[0] - 1, p[1] + 2.5f, p[2], 2, 0, 0));
+  });
+}
+
+// Fifty line picks a frame after every sphere moved (towers aiming among moving units): the
+// first pick after the moves sorts the pickables again, a share of each pick.
+double pick_line_after_moves(int n) {
+  PickWorld w = pick_world(n, 1);
+  int round = 0;
+  std::vector<int> which;
+  constexpr int kPicksAFrame = 50;
+  return best_of_three(
+      [&] {
+        const float shift = round % 2 ? 0.3f : -0.3f;
+        for (std::size_t i = 0; i < w.targets.size(); ++i) {
+          w.at[i][0] += shift;
+          PositionEntity(w.targets[i], w.at[i][0], w.at[i][1], w.at[i][2]);
+        }
+        which = pick_scattered(scattered(n, 83), kPicksAFrame, 89 + round++);
+      },
+      [&] {
+        for (int i : which) {
+          const auto& p = w.at[i];
+          benchmark::DoNotOptimize(LinePick(p[0] - 3, p[1] + 0.2f, p[2] + 0.1f, 6, 0, 0));
+        }
+        return kPicksAFrame;
+      });
+}
+
+// EntityPick, CameraPick and EntityVisible from an entity of no pick mode placed beside the
+// target and turned to it.
+double picks_from_beside(int n, int mode, const Ent& eye, const std::function<void(const Ent&)>& pick) {
+  return picks_near(n, mode, [&](const std::array<float, 3>& p, const Ent& target) {
+    PositionEntity(eye, p[0] - 3, p[1] + 0.2f, p[2] + 0.1f);
+    PointEntity(eye, target);
+    pick(target);
+  });
+}
+
+double entity_pick_near(int n, int mode) {
+  Ent eye = CreatePivot();
+  return picks_from_beside(n, mode, eye, [&](const Ent&) { benchmark::DoNotOptimize(EntityPick(eye, 6)); });
+}
+double pick_entity_spheres(int n) { return entity_pick_near(n, 1); }
+double pick_entity_polygons(int n) { return entity_pick_near(n, 2); }
+
+// Through a camera at one face of the world looking across it, drawn once: each pick's line runs
+// from the near plane to the far one, 1,000 units, slanted through the whole world.
+double pick_camera_polygons(int n) {
+  const PickWorld w = pick_world(n, 2);
+  auto cam = CreateCamera();
+  CameraViewport(cam, 0, 0, 640, 480);
+  PositionEntity(cam, 0, 0, -1.5f * std::cbrt(float(n)) - 3);
+  RenderWorld();
+  std::mt19937 rng(79);
+  std::uniform_real_distribution<float> across(0, 640), down(0, 480);
+  std::vector<std::array<float, 2>> points;
+  return best_of_three(
+      [&] {
+        points.clear();
+        for (int i = 0; i < kBatch; ++i) points.push_back({across(rng), down(rng)});
+      },
+      [&] {
+        for (const auto& p : points) benchmark::DoNotOptimize(CameraPick(cam, p[0], p[1]));
+        return kBatch;
+      });
+}
+
+double pick_entity_visible_polygons(int n) {
+  Ent eye = CreatePivot();
+  return picks_from_beside(n, 2, eye, [&](const Ent& target) { benchmark::DoNotOptimize(EntityVisible(eye, target)); });
+}
+
+// A world update of n movers colliding with one another (sphere against sphere, stop), about one
+// in every 27 cubic units, of which one in fifty stands at a position or has a radius that is not
+// a number, endless or 1e30: seconds an update.
+double update_world_wild_movers(int n) {
+  const float side = 3 * std::cbrt(float(n));
+  std::mt19937 rng(73);
+  std::uniform_real_distribution<float> place(-side / 2, side / 2), step(-0.6f, 0.6f);
+  const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
+  std::vector<Ent> movers;
+  std::vector<std::array<float, 6>> moves;
+  for (int i = 0; i < n; ++i) {
+    Ent e = CreatePivot();
+    std::array<float, 6> m{place(rng), place(rng), place(rng)};
+    for (int a = 0; a < 3; ++a) m[3 + a] = m[a] + step(rng);
+    EntityRadius(e, 0.5f);
+    if (i % 50 == 7) {
+      const float w = wild[(i / 50) % 3];
+      if ((i / 150) % 2 == 0) {
+        m = {w, 0, 0, w, 0, 0};
+      } else {
+        EntityRadius(e, w);
+      }
+    }
+    EntityType(e, 1);
+    movers.push_back(e);
+    moves.push_back(m);
+  }
+  Collisions(1, 1, 1, 1);
+  return best_of_three(
+      [&] {
+        for (std::size_t i = 0; i < movers.size(); ++i) {
+          PositionEntity(movers[i], moves[i][0], moves[i][1], moves[i][2], 1);
+          ResetEntity(movers[i]);
+          PositionEntity(movers[i], moves[i][3], moves[i][4], moves[i][5], 1);
+        }
+      },
+      [] {
+        UpdateWorld();
+        return 1;
+      });
+}
+
 // The totals a program meets: 16,000 of them made, then all freed in scattered order; seconds each.
 double make_and_free(const std::function<Ent()>& make, const char* made_name, benchmark::State& state) {
   const auto start = Clock::now();
@@ -647,11 +814,23 @@ const bool registered = [] {
       {"octree_free_member", free_filed_mesh},
       {"load_3ds_smoothing_fan", load_3ds_smoothing_fan},
       {"load_3ds_smoothing_stack", load_3ds_smoothing_stack},
+      {"update_world_wild_movers", update_world_wild_movers},
+      {"pick_line_near_sphere", pick_line_near_sphere},
+      {"pick_line_near_cube", pick_line_near_cube},
+      {"pick_line_miss_polygons", pick_line_miss_polygons},
+      {"pick_line_near_box", pick_line_near_box},
+      {"pick_entity_spheres", pick_entity_spheres},
+      {"pick_entity_polygons", pick_entity_polygons},
+      {"pick_camera_polygons", pick_camera_polygons},
+      {"pick_entity_visible_polygons", pick_entity_visible_polygons},
+      {"pick_line_after_moves", pick_line_after_moves},
   };
-  // Octrees are filled with tens of thousands of meshes (a city's buildings): their rows go further.
+  // Octrees are filled with tens of thousands of meshes (a city's buildings) and picks meet tens of
+  // thousands of pickables: their rows go further.
   auto sizes_of = [](const std::string& name) {
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    if (name.rfind("octree_", 0) == 0) sizes.push_back(64000);
+    for (const char* far : {"octree_", "pick_"})
+      if (name.rfind(far, 0) == 0) sizes.push_back(64000);
     return sizes;
   };
   for (const auto& [name, row] : rows) {

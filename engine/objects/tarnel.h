@@ -220,6 +220,8 @@ int CollideWith(const Ent& ent, const Ent& target, int method, int response);   
 // Picking.
 // Pick modes: 0 not pickable, 1 a sphere of the entity's radius (EntityRadius), 2 its triangles.
 // Pick mode 3: the entity's box (EntityBox). The obscurer flag is kept; picking does not read it.
+// Picks see entities as commands last placed and set them (a radius, box, pick mode or matrix
+// written by hand counts from the next such command), and skip hits over a line behind its start.
 int EntityPickMode(const Ent& ent, int mode, int obscurer = 1);                           // pick geometry
 Ent EntityPick(const Ent& ent, float range);                                              // pick along its z axis
 Ent LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);  // pick along a ray
@@ -731,6 +733,8 @@ int Wireframe(int enable);                                              // polyg
 // Collision method 3: against the other's box (EntityBox).
 // Collision responses: 1 stop at the contact, 2 slide along the surface met.
 // Collision response 3: slide, no further sideways than the move went (no sliding down slopes).
+// Against spheres and boxes, a hit lying more than one move plus the radii behind a move's start
+// (met only by a move grazing a surface) is not looked for.
 int Collisions(int src_type, int dest_type, int method, int response);  // a collision rule
 int ClearCollisions();                                                  // drop every rule
 int CheckFramebufferStatus(int target);                                 // status line to the debug log

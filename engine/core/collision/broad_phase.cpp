@@ -155,15 +155,21 @@ Transform scaled_transform(const Entity* target, float y_scale) {
   return t;
 }
 
-Region region_of(Entity* target, int method, float y_scale) {
+// Collisions test a moving target where the last render left it and never a hidden one; picks
+// test each entity by its own pick mode where it stands now, and a hidden one is told apart at
+// each pick (hiding it is no change the grid hears of).
+enum class Use : unsigned char { kCollisions, kPicks };
+
+Region region_of(Entity* target, int method, float y_scale, Use use) {
   Region r;
+  if (use == Use::kPicks && target->pick_mode != method) return r;
   if (target->kinds & Entity::kTerrainKind) {
     // Its tree is rebuilt around every sweep that tests it: it is tested as the loop tests it.
     r.kind = Kind::kAlways;
     r.box = Box::everywhere();
     return r;
   }
-  const Transform t = scaled_transform(target, y_scale);
+  const Transform t = use == Use::kPicks ? TargetTransform(target->mat) : scaled_transform(target, y_scale);
   switch (method) {
     case 1: {
       const float reach = std::fabs(target->radius_x);
@@ -172,7 +178,18 @@ Region region_of(Entity* target, int method, float y_scale) {
       break;
     }
     case 2: {
-      const ColTree* tree = (target->kinds & Entity::kMeshKind) ? static_cast<Mesh*>(target)->col_tree : nullptr;
+      auto* mesh = (target->kinds & Entity::kMeshKind) ? static_cast<Mesh*>(target) : nullptr;
+      if (mesh && use == Use::kPicks) {
+        // A repeat's tree is rebuilt by its source, whose edits are not this entity's: it is
+        // tested by every pick.
+        if (mesh->IsRepeat()) {
+          r.kind = Kind::kAlways;
+          r.box = Box::everywhere();
+          return r;
+        }
+        mesh->TreeCheck();  // as the pick's own test would bring it up to date
+      }
+      const ColTree* tree = mesh ? mesh->col_tree : nullptr;
       if (!tree || !tree->root) return r;
       const float* rb = tree->root->box;
       if (!(rb[0] <= rb[3] && rb[1] <= rb[4] && rb[2] <= rb[5])) return r;  // no triangle to meet
@@ -239,31 +256,42 @@ Region region_of(Entity* target, int method, float y_scale) {
 class TargetGrid {
  public:
   // With prepare_trees, brings the tree of every visible mesh target up to date first, as the
-  // walk of every target would when it tests one, whatever the method.
-  TargetGrid(const EntityRegistry& targets, int method, float y_scale, bool prepare_trees)
-      : y_scale_(y_scale), method_(method) {
+  // walk of every target would when it tests one, whatever the method. The list is the rule's
+  // targets, or the pickable entities as the picks last took them in (a null for one gone since).
+  template <typename List>
+  TargetGrid(const List& targets, int method, float y_scale, bool prepare_trees, Use use)
+      : y_scale_(y_scale), method_(method), use_(use) {
     const std::size_t n = targets.size();
     boxes_.resize(n);
     kinds_.assign(n, Kind::kNever);
     stamps_.assign(n, 0);
-    double extent = 0;
-    std::size_t placed = 0;
+    std::vector<float> extents;
+    extents.reserve(n);
     Box all;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kCollidersAhead < n) prefetch_collider(targets[i + kCollidersAhead]);
+      if (i + kCollidersAhead < n && targets[i + kCollidersAhead]) prefetch_collider(targets[i + kCollidersAhead]);
       Entity* target = targets[i];
-      if (target->Hidden()) continue;
+      if (!target || (use == Use::kCollisions && target->Hidden())) continue;
       if (prepare_trees && (target->kinds & Entity::kMeshKind)) static_cast<Mesh*>(target)->TreeCheck();
-      note(int(i), region_of(target, method, y_scale));
+      note(int(i), region_of(target, method, y_scale, use));
       if (kinds_[i] != Kind::kPlaced) continue;
       const Box& b = boxes_[i];
-      extent += std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]});
-      ++placed;
+      extents.push_back(std::max({b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]}));
     }
+    const std::size_t placed = extents.size();
     // Cells twice a target's usual size, a target taking one to eight of them, unless the
     // targets lie so far apart that the cells would outnumber them many times: then larger ones.
-    // A target beyond the cells' range is left out of the extent (every sweep tests it).
-    cell_ = placed && extent > 0 ? float(2 * extent / double(placed)) : 1.0f;
+    // A target beyond the cells' range is left out of the extent (every sweep tests it). The
+    // usual size is the median: a few targets of enormous or endless size would make the mean
+    // theirs, and put every other target in the same cell (a hundred among 5,000 made an update
+    // take 1 to 3.7 s instead of 9 to 47 ms).
+    float usual = 0;
+    if (placed) {
+      const auto mid = extents.begin() + std::ptrdiff_t(placed / 2);
+      std::nth_element(extents.begin(), mid, extents.end());
+      usual = *mid;
+    }
+    cell_ = usual > 0 && std::isfinite(usual) ? 2 * usual : 1.0f;
     for (std::size_t i = 0; i < n; ++i) {
       const Box& b = boxes_[i];
       long unused;
@@ -314,6 +342,8 @@ class TargetGrid {
   }
 
   float y_scale() const { return y_scale_; }
+  // How many boxes of moved targets stand chained beside the cells.
+  std::size_t moved_boxes() const { return entries_.size(); }
 
   // The target's region changed.
   void Replace(int i, Entity* target) {
@@ -323,7 +353,7 @@ class TargetGrid {
       for (std::uint32_t at = starts_[c]; at < starts_[c + 1]; ++at)
         if (slots_[at].target == i) slots_[at].box = Box{};
     });
-    note(i, region_of(target, method_, y_scale_));
+    note(i, target ? region_of(target, method_, y_scale_, use_) : Region{});
     cover(i, [&](long x, long y, long z) {
       const std::uint64_t key = key_of(x, y, z);
       int& head = heads_[bucket_of(key)];
@@ -360,19 +390,88 @@ class TargetGrid {
     }
     q.widen(float(kRounding * condition_) * std::max(q.magnitude(), magnitude_));
     if (!q.finite()) return false;
+    start_gathering();
+    out.clear();
+    long cells = 0;
+    if (!gather(q, 64 + 2 * long(boxes_.size()), out, cells)) return false;  // the walk of them all is cheaper
+    std::sort(out.begin(), out.end());
+    return true;
+  }
 
-    long lo[3], hi[3];
-    long cells = 1;
-    for (int a = 0; a < 3; ++a) {
-      if (!cell_of(q.lo[a], lo[a]) || !cell_of(q.hi[a], hi[a])) return false;
-      cells *= hi[a] - lo[a] + 1;
-      if (cells > 64 + 2 * long(boxes_.size())) return false;  // the walk of them all is cheaper
+  // A pick's line may be long and slanted, its box holding much of the world: the line is cut
+  // into pieces about a cell long, each piece's box gathering from its cells. A pick hits at a
+  // point of its line (within the radius) between one line's length behind its start and its end
+  // (a hit further behind needs a line closer to parallel to the surface than a thousandth of
+  // the line's length in a unit), so the pieces cover that span, a stretch at a time: BeginPick
+  // starts a pick, and each GatherPick adds the targets of the pieces from where the last ended
+  // to the point at time `to`, unsorted, spending the pick's budget of cells; false when the
+  // pick is to test every target instead.
+  bool BeginPick(const CollisionInfo& info) {
+    const Line& line = info.line;
+    o_ = origin(line);
+    d_ = direction(line);
+    reach_ = float(std::fabs(info.radius) * radius_factor_);
+    Box whole;
+    whole.grow(sub(o_, d_));
+    whole.grow(add(o_, d_));
+    whole.widen(reach_);
+    rounding_ = float(kRounding * condition_) * std::max(whole.magnitude(), magnitude_);
+    whole.widen(rounding_);
+    if (!whole.finite()) return false;
+    const double longest = std::max({whole.hi[0] - whole.lo[0], whole.hi[1] - whole.lo[1], whole.hi[2] - whole.lo[2]});
+    // Pieces of the span from -1 to 1: at most as many as leave each one a cell.
+    pieces_ = std::max(1L, long(std::min(std::ceil(longest / double(cell_)), 4.0 * double(boxes_.size()) + 64)));
+    next_piece_ = 0;
+    budget_ = 64 + 2 * long(boxes_.size());
+    start_gathering();
+    return true;
+  }
+
+  bool GatherPick(float to, std::vector<int>& out) {
+    for (; next_piece_ < pieces_; ++next_piece_) {
+      const long p = next_piece_;
+      const float t0 = -1 + 2 * float(p) / float(pieces_);
+      if (t0 >= to && p > 0) break;
+      const float t1 = p + 1 == pieces_ ? 1.0f : -1 + 2 * float(p + 1) / float(pieces_);
+      Box q;
+      q.grow(add(o_, mul(d_, t0)));
+      q.grow(add(o_, mul(d_, t1)));
+      q.widen(reach_ + rounding_);
+      long cells = 0;
+      if (!gather(q, budget_, out, cells)) return false;  // the walk of them all is cheaper
+      budget_ -= cells;
     }
+    return true;
+  }
+
+  // The time up to which the gathered pieces cover the line.
+  float PickCovered() const { return next_piece_ >= pieces_ ? 1.0f : -1 + 2 * float(next_piece_) / float(pieces_); }
+
+ private:
+  void start_gathering() {
     if (++stamp_ == 0) {  // a wrapped stamp would match the marks of long ago
       std::fill(stamps_.begin(), stamps_.end(), 0);
       stamp_ = 1;
     }
-    out.clear();
+  }
+
+  // Adds to out the targets not yet taken whose boxes meet q, from the cells q covers (at most
+  // budget of them, counted in cells); false when q has no cells or too many. A box clear of
+  // every box in the cells (one far off, where a wild mover stands) meets only targets of those
+  // tested by every sweep.
+  bool gather(const Box& q, long budget, std::vector<int>& out, long& cells) {
+    cells = 0;
+    if (!overlap(q, fitted_)) {
+      for (int i : always_) take(i, q, out);
+      return true;
+    }
+    long lo[3], hi[3];
+    cells = 1;
+    for (int a = 0; a < 3; ++a) {
+      if (!cell_of(q.lo[a], lo[a]) || !cell_of(q.hi[a], hi[a])) return false;
+      cells *= hi[a] - lo[a] + 1;
+      if (cells > budget) return false;
+    }
     // The rows of the grid's own cells the box covers.
     long from[3], to[3];
     bool inside = true;
@@ -399,11 +498,9 @@ class TargetGrid {
             }
           }
     for (int i : always_) take(i, q, out);
-    std::sort(out.begin(), out.end());
     return true;
   }
 
- private:
   struct Slot {
     int target;
     Box box;
@@ -416,9 +513,9 @@ class TargetGrid {
 
   void take(int i, const Box& q, std::vector<int>& out) {
     const std::size_t k = std::size_t(i);
-    if (stamps_[k] == stamp_) return;
+    if (stamps_[k] == stamp_ || kinds_[k] == Kind::kNever || !overlap(boxes_[k], q)) return;
     stamps_[k] = stamp_;
-    if (kinds_[k] != Kind::kNever && overlap(boxes_[k], q)) out.push_back(i);
+    out.push_back(i);
   }
 
   bool cell_of(float v, long& cell) const {
@@ -475,6 +572,10 @@ class TargetGrid {
       return;
     }
     magnitude_ = std::max(magnitude_, box.magnitude());
+    for (int a = 0; a < 3; ++a) {
+      fitted_.lo[a] = std::min(fitted_.lo[a], box.lo[a]);
+      fitted_.hi[a] = std::max(fitted_.hi[a], box.hi[a]);
+    }
     for (long x = lo[0]; x <= hi[0]; ++x)
       for (long y = lo[1]; y <= hi[1]; ++y)
         for (long z = lo[2]; z <= hi[2]; ++z) use(x, y, z);
@@ -482,6 +583,7 @@ class TargetGrid {
 
   float y_scale_;
   int method_;
+  Use use_;
   float cell_ = 1;
   long first_[3] = {0, 0, 0}, last_[3] = {-1, -1, -1}, span_[3] = {0, 0, 0};  // the grid's cells
   std::vector<Box> boxes_;
@@ -497,6 +599,11 @@ class TargetGrid {
   double radius_factor_ = 1;
   double condition_ = 1;
   float magnitude_ = 0;
+  Box fitted_;  // holds every box put in the cells
+  // The pick under way: its line, its radius and rounding, its pieces and what is left to spend.
+  Vector o_, d_;
+  float reach_ = 0, rounding_ = 0;
+  long pieces_ = 0, next_piece_ = 0, budget_ = 0;
 };
 
 RuleTargets::RuleTargets(const EntityRegistry& targets, int method, std::size_t movers)
@@ -508,7 +615,7 @@ TargetGrid* RuleTargets::grid_for(float y_scale) {
   for (const auto& g : grids_)
     if (g->y_scale() == y_scale) return g.get();
   if (grids_.size() >= kMostShapes) return nullptr;
-  grids_.push_back(std::make_unique<TargetGrid>(targets_, method_, y_scale, grids_.empty()));
+  grids_.push_back(std::make_unique<TargetGrid>(targets_, method_, y_scale, grids_.empty(), Use::kCollisions));
   return grids_.back().get();
 }
 
@@ -533,6 +640,123 @@ void RuleTargets::Moved(Entity* mover) {
     if (at == place_of_.end()) continue;
     for (const auto& g : grids_) g->Replace(at->second, e);
   }
+}
+
+namespace {
+
+// Below this many pickable entities a pick tests them all: so few cost less to test than a grid.
+constexpr std::size_t kFewPickables = 32;
+
+}  // namespace
+
+PickTargets& picks() {
+  // Never destroyed: an entity freed by another static's destructor at exit still tells it.
+  static PickTargets* const targets = new PickTargets;
+  return *targets;
+}
+
+void PickTargetChanged(const Entity* e) { picks().Changed(e); }
+
+bool PickTargets::owns(const Entity* e) const {
+  const std::uint32_t slot = e->pick_slot.n;
+  return slot != 0 && slot <= entries_.size() && entries_[slot - 1] == e;
+}
+
+void PickTargets::build(const EntityRegistry& pickables) {
+  for (Entity* e : entries_)
+    if (e) e->pick_slot.n = 0;
+  entries_.assign(pickables.begin(), pickables.end());
+  // Only the modes in use get a grid: a build reads every pickable once for each grid, and the
+  // three grids of a world of 64,000 spheres took 1.4 times as long to build as the one it uses.
+  bool used[3] = {};
+  const std::size_t n = entries_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Entity* e = entries_[i];
+    e->pick_slot.n = std::uint32_t(i + 1);
+    if (e->pick_mode >= 1 && e->pick_mode <= 3) used[e->pick_mode - 1] = true;
+  }
+  gridded_ = live_ = n;
+  pending_mark_.assign(n, 0);
+  pending_.clear();
+  grids_.clear();
+  for (int mode = 1; mode <= 3; ++mode)
+    grids_.push_back(used[mode - 1] ? std::make_unique<TargetGrid>(entries_, mode, 1.0f, false, Use::kPicks) : nullptr);
+  built_ = true;
+}
+
+bool PickTargets::missing_grid(const Entity* e) const {
+  return e && e->pick_mode >= 1 && e->pick_mode <= 3 && !grids_[std::size_t(e->pick_mode - 1)];
+}
+
+void PickTargets::Changed(const Entity* e) {
+  if (!owns(e)) return;
+  const std::size_t k = e->pick_slot.n - 1;
+  if (k >= gridded_ || pending_mark_[k]) return;
+  pending_mark_[k] = 1;
+  pending_.push_back(std::uint32_t(k));
+}
+
+void PickTargets::Listed(Entity* e) {
+  // Before the first pick through the grids there is nothing to keep up to date.
+  if (!built_ || owns(e)) return;
+  entries_.push_back(e);
+  e->pick_slot.n = std::uint32_t(entries_.size());
+  ++live_;
+}
+
+void PickTargets::Unlisted(Entity* e) {
+  if (!owns(e)) return;
+  const std::size_t k = e->pick_slot.n - 1;
+  entries_[k] = nullptr;
+  e->pick_slot.n = 0;
+  --live_;
+  if (k < gridded_ && !pending_mark_[k]) {
+    pending_mark_[k] = 1;
+    pending_.push_back(std::uint32_t(k));
+  }
+}
+
+bool PickTargets::Begin(const EntityRegistry& pickables, const CollisionInfo& info) {
+  if (!enabled || pickables.size() < kFewPickables) return false;
+  // The grids are built again when the list changed in a way they did not hear of, or when what
+  // changed since they were built is as much as building them costs: each change costs its share
+  // of one build at most.
+  std::size_t chained = 0;
+  for (const auto& g : grids_)
+    if (g) chained = std::max(chained, g->moved_boxes());
+  const std::size_t since = entries_.size() - gridded_ + pending_.size() + chained / 4;
+  bool rebuild = !built_ || live_ != pickables.size() || since > gridded_ / 2 + kFewPickables;
+  for (std::size_t i = 0; i < pending_.size() && !rebuild; ++i) rebuild = missing_grid(entries_[pending_[i]]);
+  if (rebuild) build(pickables);
+  for (std::uint32_t k : pending_) {
+    pending_mark_[k] = 0;
+    for (const auto& g : grids_)
+      if (g) g->Replace(int(k), entries_[k]);
+  }
+  pending_.clear();
+  for (const auto& g : grids_)
+    if (g && !g->BeginPick(info)) return false;
+  gathered_.clear();
+  return true;
+}
+
+bool PickTargets::Gather(float to, std::vector<Entity*>& out) {
+  for (const auto& g : grids_)
+    if (g && !g->GatherPick(to, gathered_)) return false;
+  // The grids' candidates in slot order, which is list order, then those listed since.
+  std::sort(gathered_.begin(), gathered_.end());
+  out.clear();
+  for (int k : gathered_) out.push_back(entries_[std::size_t(k)]);
+  for (std::size_t k = gridded_; k < entries_.size(); ++k)
+    if (entries_[k]) out.push_back(entries_[k]);
+  return true;
+}
+
+float PickTargets::Covered() const {
+  float covered = 1;
+  for (const auto& g : grids_)
+    if (g) covered = std::min(covered, g->PickCovered());
+  return covered;
 }
 
 void prefetch_collider(const Entity* e) {

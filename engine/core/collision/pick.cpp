@@ -3,8 +3,10 @@
 #include "engine/core/collision/pick.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/core/collision/broad_phase.h"
 #include "engine/core/collision/collision.h"
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/mesh/mesh.h"
@@ -92,11 +94,32 @@ Entity* Pick::PickSegment(float x1, float y1, float z1, float x2, float y2, floa
   info->radius = radius;
   Transform tform;
   Entity* picked = nullptr;
-  for (std::size_t i = 0; i < pick_list.size(); ++i) {
-    Entity* ent = pick_list[i];
-    if (ent->pick_mode == 0 || ent->Hidden()) continue;
+  // The broad phase gathers, in list order, the entities whose regions the line meets from
+  // behind its start up to a point, further each round: once the nearest hit of those lies no
+  // further than that point, no other entity can hit as near, and testing those alone in list
+  // order finds the hit (and the tie) the walk of them all would. A short line takes one round.
+  static std::vector<Entity*> near;
+  auto test = [&](Entity* ent) {
+    if (ent->pick_mode == 0 || ent->Hidden()) return;
     const ColTree* tree = PrepareTarget(ent, info, ent->pick_mode, false, tform);
     if (PickCollide(info, line, radius, hit, tform, tree, ent->pick_mode)) picked = ent;
+  };
+  broad_phase::PickTargets& broad = broad_phase::picks();
+  bool narrowed = broad.Begin(pick_list, *info);
+  for (float to = 1.0f / 64; narrowed;) {
+    narrowed = broad.Gather(to, near);
+    if (!narrowed) break;
+    *hit = Collision{};
+    picked = nullptr;
+    for (Entity* ent : near) test(ent);
+    const float covered = broad.Covered();
+    if (covered >= 1 || hit->time <= covered) break;
+    to = std::max(2 * to, std::nextafter(covered, 2.0f));  // each round gathers more of the line
+  }
+  if (!narrowed) {
+    *hit = Collision{};
+    picked = nullptr;
+    for (std::size_t i = 0; i < pick_list.size(); ++i) test(pick_list[i]);
   }
   FreeCollision(hit);
   // The results are read before anything else can run a sweep and overwrite them.
@@ -138,6 +161,7 @@ int Pick::EntityVisible(Entity* src, Entity* dest) {
 
 void Pick::EntityFreed(Entity* ent) {
   if (ent->pick_mode != 0) pick_list.remove(ent);
+  broad_phase::picks().Unlisted(ent);
   if (picked_ent == ent) picked_ent = nullptr;
 }
 

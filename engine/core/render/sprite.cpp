@@ -143,6 +143,9 @@ void Camera::UpdateSprite(Sprite* sprite) {
       break;
   }
 
+  // The sprite's world matrix now faces the camera: a pickable one is sorted again for picks.
+  if (sprite->pick_slot.n != 0) broad_phase::PickTargetChanged(sprite);
+
   Matrix& r = sprite->mat_sp;
   r.Overwrite(m);
   if (sprite->angle != 0) {

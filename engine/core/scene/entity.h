@@ -16,9 +16,24 @@
 #include "engine/core/scene/maths.h"
 #include "engine/core/scene/shared_array.h"
 
+class Entity;
 class Surface;
 class Texture;
 struct Particle;
+
+namespace broad_phase {
+// Told of every change of a pickable entity's placement, pick mode, radius or box.
+void PickTargetChanged(const Entity* e);
+}  // namespace broad_phase
+
+// Where the picks' grids hold an entity (0 for nowhere); a copy starts held nowhere.
+struct PickSlot {
+  std::uint32_t n = 0;
+
+  PickSlot() = default;
+  PickSlot(const PickSlot&) {}
+  PickSlot& operator=(const PickSlot&) { return *this; }
+};
 
 // One recorded collision of a moving entity.
 struct CollisionImpact {
@@ -67,6 +82,9 @@ class Entity {
   // time instead of trusting the marks.
   bool fields_shared = false;
   mutable bool local_valid = false;
+  // Read by every refresh of the world matrix, beside the draw marks: a pickable entity's tells
+  // the picks' grids.
+  PickSlot pick_slot;
   EntityRegistry child_list{&Entity::child_place};
   Entity* parent = nullptr;
   float px = 0, py = 0, pz = 0;
@@ -226,6 +244,7 @@ class Entity {
   void MarkPlaced() const {
     local_valid = false;
     draw_marks::placed(draw_gen, draw_slot);
+    if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
   }
   void ShareFields() {
     if (!fields_shared) draw_marks::structure_changed();

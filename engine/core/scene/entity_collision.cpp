@@ -3,6 +3,7 @@
 
 #include "engine/core/scene/entity.h"
 #include "engine/core/scene/global.h"
+#include "engine/core/collision/broad_phase.h"
 #include "engine/core/collision/pick.h"
 
 void Entity::EntityType(int type, int recursive) {
@@ -28,6 +29,7 @@ void Entity::EntityType(int type, int recursive) {
 void Entity::EntityRadius(float rx, float ry) {
   radius_x = rx;
   radius_y = ry == 0 ? rx : ry;
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
 }
 
 void Entity::EntityBox(float x, float y, float z, float w, float h, float d) {
@@ -37,6 +39,7 @@ void Entity::EntityBox(float x, float y, float z, float w, float h, float d) {
   box_w = w;
   box_h = h;
   box_d = d;
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
 }
 
 void Entity::ResetEntity() {
@@ -78,8 +81,12 @@ Surface* Entity::CollisionSurface(int i) const { return Impact(i) ? Impact(i)->s
 int Entity::CollisionTriangle(int i) const { return Impact(i) ? Impact(i)->tri : 0; }
 
 void Entity::EntityPickMode(int mode, int obscure) {
-  if (pick_mode == 0 && mode != 0) Pick::pick_list.push_back(this);
-  if (pick_mode != 0 && mode == 0) Pick::pick_list.remove(this);
+  const int was = pick_mode;
+  if (was == 0 && mode != 0) Pick::pick_list.push_back(this);
+  if (was != 0 && mode == 0) Pick::pick_list.remove(this);
   pick_mode = mode;
   obscurer = obscure;
+  if (was == 0 && mode != 0) broad_phase::picks().Listed(this);
+  if (was != 0 && mode == 0) broad_phase::picks().Unlisted(this);
+  if (was != 0 && mode != 0 && pick_slot.n != 0) broad_phase::PickTargetChanged(this);
 }

@@ -93,6 +93,7 @@ void refresh_below(const Entity& e) {
   const EntityRegistry& children = e.child_list;
   const auto first = children.begin(), last = children.end();
   for (auto it = first; it != last && it - first < kAhead; ++it) fetch_refresh_lines(*it);
+  bool pickable = false;
   for (auto it = first; it != last; ++it) {
     if (last - it > kAhead) fetch_refresh_lines(it[kAhead]);
     Entity& child = **it;
@@ -102,8 +103,13 @@ void refresh_below(const Entity& e) {
     }
     world_from_local(child.local, world, child.mat);
     draw_marks::placed(child.draw_gen, child.draw_slot);
+    pickable |= child.pick_slot.n != 0;
     if (!child.child_list.empty()) refresh_below<kKeptLocal>(child);
   }
+  // The picks hear of the moved children after the loop, which so calls nothing but itself.
+  if (pickable)
+    for (Entity* child : children)
+      if (child->pick_slot.n != 0) broad_phase::PickTargetChanged(child);
 }
 
 }  // namespace
@@ -125,6 +131,7 @@ void Entity::MQ_GetMatrix(Matrix& out) const {
 void Entity::MQ_Update() {
   MQ_GetMatrix(mat);
   draw_marks::placed(draw_gen, draw_slot);
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
   UpdateChildren();
 }
 
@@ -139,6 +146,7 @@ void Entity::UpdateMat(int) { MQ_Update(); }
 void Entity::Refresh() {
   MQ_GetMatrix(mat);
   draw_marks::placed(draw_gen, draw_slot);
+  if (pick_slot.n != 0) broad_phase::PickTargetChanged(this);
   if (!child_list.empty()) refresh_below<true>(*this);
 }
 

@@ -88,6 +88,8 @@ void OcTree::DrawNode(OcTreeNode* node) {
       const Matrix b = cell_matrix(mat, *node);
       if (mesh_alpha(mesh) == 0) {
         mesh->mat = b;
+        // It stays where its last cell drew it: picks find it there.
+        if (mesh->pick_slot.n != 0) broad_phase::PickTargetChanged(mesh);
         mesh->Render();
       } else {
         // A temporary carries this cell's matrix and sort distance into the render list while

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -19,11 +19,7 @@
 
 namespace {
 
-std::uint32_t bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using steptest::bits;
 
 // Everything a program can read of a step's outcome, entities named by their place in the scene.
 struct Outcome {
@@ -63,6 +59,20 @@ class Scene {
     Entity* far = make_target(1);
     far->PositionEntity(3e30f, 0, 0, 1);
     far->EntityType(2, 0);
+    // Targets and movers whose place or radius is not a number, endless or enormous.
+    const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
+    for (int i = 0; i < 3; ++i) {
+      Entity* t = make_target(i + 1);
+      t->EntityRadius(wild[i], 0);
+      t->EntityBox(-wild[i], -1, -1, 2 * wild[i], 2, 2);
+      t->EntityType(2, 0);
+      Pivot* m = Pivot::CreatePivot(nullptr);
+      m->PositionEntity(i == 1 ? u(-8, 8) : wild[i], 0, 0, 1);
+      m->EntityRadius(i == 1 ? wild[i] : 1, 0);
+      m->EntityType(1, 0);
+      keep(m);
+      movers_.push_back(m);
+    }
     Global::Collisions(3, 3, method, response);
     Global::Collisions(1, 2, method, response);
     Global::Collisions(1, 3, method, response);
@@ -164,7 +174,8 @@ TEST_F(BroadPhase, GivesTheImpactsAndPositionsOfTheWalkOfEveryTarget) {
       }
 }
 
-// A sweep at one end of a long row is handed the targets near it, which include every one it hits.
+// A sweep at one end of a long row is handed the targets near it, which include every one it hits,
+// though a few targets of enormous size stand among them (each sweep is handed those too).
 TEST_F(BroadPhase, HandsASweepOnlyTheTargetsNearIt) {
   std::vector<Entity*> row;
   for (int i = 0; i < 100; ++i) {
@@ -172,6 +183,15 @@ TEST_F(BroadPhase, HandsASweepOnlyTheTargetsNearIt) {
     t->PositionEntity(float(i) * 3, 0, 0, 1);
     t->EntityType(2, 0);
     row.push_back(t);
+  }
+  for (int i = 0; i < 3; ++i) {
+    Entity* huge = i == 1 ? static_cast<Entity*>(Mesh::CreateCube(nullptr)) : Pivot::CreatePivot(nullptr);
+    huge->PositionEntity(float(i) * 1e3f, 50, 0, 1);
+    huge->ScaleEntity(1e29f, 1e29f, 1e29f, 0);
+    huge->EntityRadius(1e30f, 0);
+    huge->EntityBox(-1e30f, -1e30f, -1e30f, 2e30f, 2e30f, 2e30f);
+    huge->EntityType(2, 0);
+    row.push_back(huge);
   }
   for (int method = 1; method <= 3; ++method) {
     SCOPED_TRACE(method);

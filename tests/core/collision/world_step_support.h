@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/collision/collision.h"
 #include "engine/core/collision/pick.h"
@@ -17,6 +19,13 @@
 #include "tests/core/collision/collision_test_support.h"
 
 namespace steptest {
+
+// A float's bits, so that results compare exactly, NaNs included.
+inline std::uint32_t bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
 
 using P3 = std::array<float, 3>;
 

@@ -116,3 +116,37 @@ TEST_F(PickHandle, CopyListOfThePickableMirrorSkipsUnwrappedButCountsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Among enough pickables that picks go through the grids, what the handles do to one (its
+// parent moved, its radius grown, hidden, freed, made unpickable) is what the next pick sees.
+TEST_F(PickHandle, APickSeesWhatTheCommandsDidToAPickable) {
+  std::vector<std::shared_ptr<TPivot>> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(pickable_sphere());
+    PositionEntity(crowd.back(), float(i) * 5, 0, 20);
+  }
+  auto parent = CreatePivot();
+  auto child = pickable_sphere();
+  EntityParent(child, parent);
+  EXPECT_EQ(LinePick(-30, 10, 0, 0, -20, 0), nullptr);
+  PositionEntity(parent, -30, 0, 0);
+  EXPECT_EQ(LinePick(-30, 10, 0, 0, -20, 0), child);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), nullptr);
+  EntityRadius(child, 5);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), child);
+  HideEntity(parent);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), nullptr);
+  ShowEntity(parent);
+  EntityPickMode(child, 0);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), nullptr);
+  EntityPickMode(child, 1);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), child);
+  FreeEntity(parent);
+  EXPECT_EQ(LinePick(-26, 10, 0, 0, -20, 0), nullptr);
+  EXPECT_EQ(LinePick(5, 10, 20, 0, -20, 0), crowd[1]);
+  for (const auto& p : crowd) FreeEntity(p);
+}
+
+}  // namespace
