@@ -251,6 +251,7 @@ MeshH NewMesh();                                                                
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
 // RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces and GetSurface give
 // them (the source's at the copy, not one it gains later). AddMesh into a repeat adds nothing.
+// A repeat's bounds (culling, EntityInView) are its source's surfaces', measured when first needed.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
 // Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
