@@ -418,6 +418,7 @@ std::shared_ptr<TCamera> CreateCamera(const Ent& parent = nullptr);  // new came
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height);  // y from the top
 int CameraClsColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // clear colour
 int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer);        // clear: 0 no, else yes
+// CameraRange: near 1 and far 1000 until it is called.
 int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);       // clip range
 int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom);                               // zoom
 // CameraProjMode modes: 1 perspective (the default), 2 orthographic, any other no projection (identity).
@@ -427,6 +428,7 @@ int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode = 1);          
 int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode);                              // fog mode
 int CameraFogColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // fog colour
 int CameraFogRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);    // fog range
+// CameraProject: from the camera's current place, viewport, range, zoom and mode, before any render too.
 int CameraProject(const std::shared_ptr<TCamera>& cam, float x, float y, float z);             // project a point
 float ProjectedX();                                                                            // last projection x
 float ProjectedY();                                                                            // last projection y

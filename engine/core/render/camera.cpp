@@ -271,10 +271,16 @@ float Camera::EntityInView(Entity* ent) {
   return EntityInFrustum(ent);
 }
 
+// From where the camera stands now and with its current settings, as the next render will see
+// it: not from the view of its last update, which a camera not yet drawn does not have.
 void Camera::CameraProject(float x, float y, float z) {
   project_enabled = 1;
+  Matrix view;
+  mat.GetInverse(view);
+  // The viewport an update sets, in the window (as after a render into a texture too).
+  const int viewport[4] = {vx, vy, vwidth, vheight};
   float wx = 0, wy = 0, wz = 0;
-  if (!Project(x, y, -z, mod_mat, proj_mat, Viewport, &wx, &wy, &wz)) wx = wy = wz = 0;
+  if (!Project(x, y, -z, &view.grid[0][0], proj_mat, viewport, &wx, &wy, &wz)) wx = wy = wz = 0;
   projected_x = wx - static_cast<float>(vx);
   projected_y = static_cast<float>(vy + vheight) - wy;
   projected_z = wz;
