@@ -202,6 +202,18 @@ std::uint64_t drawn_version = 0;
 // The fill of render_list whose walk last went through the array: the entries' listings are of
 // that fill.
 std::uint64_t drawn_fill = 0;
+// The entries a pass steps every time, in the walk's order: shown meshes, terrains, particle
+// batches and entities whose fields the program holds. The others, hidden entities and those that
+// draw nothing (pivots, cameras, lights), are stepped only when their stale mark is set: all their
+// step does is keep their last placement, which holds until they are moved. Without this list a
+// frame of 256 drawn cubes among 64,000 hidden ones read every hidden cube's world matrix.
+std::vector<std::uint32_t> stepped;
+
+// Whether an entry's step can only keep its entity's last placement: it lists nothing and
+// updates nothing.
+bool keeps_placement_only(const DrawEntry& e) {
+  return !e.always && !e.live && e.known && (e.hidden || !(e.kinds & Entity::kMeshKind));
+}
 
 void note_entry_listed(std::uint32_t entry, std::uint32_t place) {
   DrawEntry& e = drawn[entry];
@@ -280,6 +292,9 @@ void walk_recording(Entity* root, Camera* cam) {
   const std::uint64_t version = draw_marks::structure_version;
   walk_below(root, cam, true);
   draw_marks::stale.assign(drawn.size(), 0);
+  stepped.clear();
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    if (!keeps_placement_only(drawn[i])) stepped.push_back(static_cast<std::uint32_t>(i));
   // A change of shape during the walk (a step that makes a particle batch) leaves the array for
   // the next pass to build again.
   drawn_version = version == draw_marks::structure_version ? version : 0;
@@ -290,11 +305,11 @@ void walk_recording(Entity* root, Camera* cam) {
 // last pass listed it, so that it is likely inside the frustum again, its colour and blending, its
 // order and sort distance, its surface list and the surfaces that list names, which the blend
 // decision reads. An entry outside reads only its matrix.
-constexpr std::size_t kEntityAhead = 8;
+constexpr std::size_t kEntityAhead = 16;
 
-void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) {
-  if (i + kEntityAhead >= count) return;
-  const DrawEntry& a = entries[i + kEntityAhead];
+void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::size_t count, std::size_t k) {
+  if (k + kEntityAhead >= count) return;
+  const DrawEntry& a = entries[order[k + kEntityAhead]];
   if (!a.ent || a.live) return;
   __builtin_prefetch(&a.ent->mat);
   if (!a.listed) return;
@@ -329,6 +344,22 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   return prepare_inside(mesh, e.kinds, cam);
 }
 
+// The step of an entity whose fields the program holds, and of its subtree. Its hidden mark may
+// have been written unseen, so it is read each pass; its world matrix is not when the entity
+// draws nothing or is hidden: its last placement is then kept when a command moves it, which
+// sets its stale mark.
+void walk_live(DrawEntry& e, unsigned char& stale, Camera* cam) {
+  Entity* const ent = e.ent;
+  const bool hidden = ent->hide == 1;
+  const bool draws = e.always || ((e.kinds & Entity::kMeshKind) && !hidden);
+  if (draws || stale) {
+    stale = 0;
+    walk_child(ent, cam, false);
+  } else if (!hidden) {
+    walk_below(ent, cam);
+  }
+}
+
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
 // only the entities inside the frustum are read; the others take the whole step as the walk does.
 // An entity that was not moved since it was last stepped keeps the last placement it was given.
@@ -342,12 +373,14 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   // walks do not nest.
   DrawEntry* const entries = drawn.data();
   unsigned char* const stale = draw_marks::stale.data();
-  const std::size_t count = drawn.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::uint32_t* const order = stepped.data();
+  const std::size_t count = stepped.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t i = order[k];
     DrawEntry& e = entries[i];
     if (!e.ent) continue;  // freed during this pass
     if (e.live) {
-      walk_child(e.ent, cam, false);
+      walk_live(e, stale[i], cam);
       continue;
     }
     Mesh* listed;
@@ -355,13 +388,26 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
       stale[i] = 0;
       listed = prepare_for_render(e.ent, cam, true, &e);
     } else {
-      prefetch_ahead(entries, count, i);
+      prefetch_ahead(entries, order, count, k);
       listed = step_known(e, planes, cam);
     }
     if (listed)
-      list_walked(listed, static_cast<std::uint32_t>(i));
+      list_walked(listed, i);
     else if (e.listed)
       e.listed = false;
+  }
+  // The entries that only keep a placement, those of them moved since: their steps list nothing,
+  // so their order among the others does not matter.
+  const std::size_t all = drawn.size();
+  for (std::size_t i = 0; i < all; ++i) {
+    const void* const next = std::memchr(stale + i, 1, all - i);
+    if (!next) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - stale);
+    DrawEntry& e = entries[i];
+    // An entry stepped every pass that a step of this one marked keeps its mark for the next.
+    if (e.ent && !keeps_placement_only(e)) continue;
+    stale[i] = 0;
+    if (e.ent) prepare_for_render(e.ent, cam, true, &e);
   }
   if (draw_marks::structure_version == version) return;
   // A step made a top-level entity (a particle batch for its points): the walk would have visited
