@@ -175,6 +175,10 @@ struct DrawEntry {
   // The world matrix the sphere was found from: a matrix written straight into the entity, which
   // marks nothing, still renews the sphere.
   Matrix world;
+  // The mesh's extents and cull radius and its lineage's scales the sphere was found from: an
+  // entity whose fields the program holds may have them written unseen, so they are compared.
+  float extents[7] = {};
+  float lineage[3] = {};
   // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
   // ahead without reading the entity (a stale address is only a wasted fetch).
   const void* surfaces = nullptr;
@@ -310,7 +314,17 @@ constexpr std::size_t kEntityAhead = 16;
 void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::size_t count, std::size_t k) {
   if (k + kEntityAhead >= count) return;
   const DrawEntry& a = entries[order[k + kEntityAhead]];
-  if (!a.ent || a.live) return;
+  if (!a.ent) return;
+  if (a.live) {
+    // Its hidden mark and scales; for a mesh its matrix, bounds and cull radius.
+    __builtin_prefetch(&a.ent->hide);
+    if (!(a.kinds & Entity::kMeshKind)) return;
+    const auto* m = static_cast<const Mesh*>(a.ent);
+    __builtin_prefetch(&m->mat);
+    __builtin_prefetch(&m->min_x);
+    __builtin_prefetch(&m->cull_radius);
+    if (!a.listed) return;
+  }
   __builtin_prefetch(&a.ent->mat);
   if (!a.listed) return;
   const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
@@ -344,20 +358,45 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   return prepare_inside(mesh, e.kinds, cam);
 }
 
-// The step of an entity whose fields the program holds, and of its subtree. Its hidden mark may
-// have been written unseen, so it is read each pass; its world matrix is not when the entity
-// draws nothing or is hidden: its last placement is then kept when a command moves it, which
-// sets its stale mark.
-void walk_live(DrawEntry& e, unsigned char& stale, Camera* cam) {
-  Entity* const ent = e.ent;
-  const bool hidden = ent->hide == 1;
-  const bool draws = e.always || ((e.kinds & Entity::kMeshKind) && !hidden);
-  if (draws || stale) {
-    stale = 0;
-    walk_child(ent, cam, false);
-  } else if (!hidden) {
-    walk_below(ent, cam);
+// The scales along each axis over an entity and its ancestors.
+void lineage_scale(const Entity* ent, float (&scale)[3]) {
+  scale[0] = scale[1] = scale[2] = 1;
+  for (const Entity* e = ent; e; e = e->parent) {
+    scale[0] *= e->sx;
+    scale[1] *= e->sy;
+    scale[2] *= e->sz;
   }
+}
+
+// The step of a shown mesh whose fields the program holds: its sphere holds while its world
+// matrix, bounds, cull radius and lineage's scales are those it was found from, all of which may
+// have been written unseen and so are compared; the mesh to list, or null.
+Mesh* step_live_mesh(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
+  auto* mesh = static_cast<Mesh*>(e.ent);
+  const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
+                            mesh->max_y, mesh->max_z, mesh->cull_radius};
+  float scale[3];
+  lineage_scale(mesh, scale);
+  if (!e.known || !same_bits(e.world, mesh->mat) || mesh->reset_bounds == 1 ||
+      std::memcmp(e.extents, extents, sizeof extents) != 0 || std::memcmp(e.lineage, scale, sizeof scale) != 0)
+    return prepare_for_render(mesh, cam, true, &e);
+  if (planes.Depth(e.x, e.y, e.z, e.radius) == 0) return nullptr;
+  if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  return prepare_inside(mesh, e.kinds, cam);
+}
+
+// The step of an entity whose fields the program holds (its subtree is walked after it). Its
+// hidden mark may have been written unseen, so it is read each pass; its world matrix is not when
+// it draws nothing or is hidden: its last placement is then kept when a command moves it, which
+// sets its stale mark.
+Mesh* step_live(DrawEntry& e, unsigned char& stale, const Camera::SphereTest& planes, Camera* cam) {
+  Entity* const ent = e.ent;
+  if (e.always || stale) {
+    stale = 0;
+    return prepare_for_render(ent, cam, true, &e);
+  }
+  if (ent->hide == 1 || !(e.kinds & Entity::kMeshKind)) return nullptr;
+  return step_live_mesh(e, planes, cam);
 }
 
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
@@ -379,22 +418,23 @@ void walk_live(DrawEntry& e, unsigned char& stale, Camera* cam) {
     const std::uint32_t i = order[k];
     DrawEntry& e = entries[i];
     if (!e.ent) continue;  // freed during this pass
-    if (e.live) {
-      walk_live(e, stale[i], cam);
-      continue;
-    }
+    prefetch_ahead(entries, order, count, k);
+    Entity* const ent = e.ent;
     Mesh* listed;
-    if (e.always || !e.known || stale[i]) {
+    if (e.live) {
+      listed = step_live(e, stale[i], planes, cam);
+    } else if (e.always || !e.known || stale[i]) {
       stale[i] = 0;
-      listed = prepare_for_render(e.ent, cam, true, &e);
+      listed = prepare_for_render(ent, cam, true, &e);
     } else {
-      prefetch_ahead(entries, order, count, k);
       listed = step_known(e, planes, cam);
     }
     if (listed)
       list_walked(listed, i);
     else if (e.listed)
       e.listed = false;
+    // The array holds none of the descendants of an entity whose fields the program holds.
+    if (e.live && ent->hide != 1) walk_below(ent, cam);
   }
   // The entries that only keep a placement, those of them moved since: their steps list nothing,
   // so their order among the others does not matter.
@@ -645,7 +685,9 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
 
   auto* mesh = static_cast<Mesh*>(ent);
   if (hidden) {
-    if (entry) entry->known = true;  // a change of the mark changes the tree's shape
+    // A change of the mark changes the tree's shape, except one written unseen into an entity
+    // whose fields the program holds: that one's sphere is taken when it is next shown.
+    if (entry) entry->known = !entry->live;
     return nullptr;
   }
   // Without a colour or surfaces the mesh is not tested, and either may change unmarked: the
@@ -663,6 +705,8 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
       entry->y = c.y;
       entry->z = c.z;
       entry->radius = std::fabs(mesh->cull_radius) * c.scale;
+      std::memcpy(entry->extents, c.extents, sizeof entry->extents);
+      std::memcpy(entry->lineage, c.lineage_scale, sizeof entry->lineage);
       entry->surfaces = mesh->surf_list.data();
       entry->known = true;
     }

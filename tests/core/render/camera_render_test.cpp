@@ -544,6 +544,53 @@ TEST_F(CameraPass, EntitiesThatDrawNothingKeepTheirLastPlacementAfterStillFrames
     }
 }
 
+// A cube whose fields the program holds, after still frames, each field that decides its culling
+// written unseen: the next frame lists it, or not, as that field now says. The cube stands beside
+// the view at x 12, depth 8 (the view there reaches x 8), or in front of the camera; at the top
+// level or under a pivot whose fields are held too.
+TEST_F(CameraPass, FieldsWrittenUnseenAfterStillFramesDecideTheNextFramesCulling) {
+  struct Write {
+    const char* what;
+    float x;  // where the cube stands
+    void (*apply)(Mesh* cube);
+    bool listed;
+    bool needs_parent = false;
+  };
+  const Write writes[] = {
+      {"its world matrix moves it into view", 12, [](Mesh* c) { EntityFieldMatrixPtr(c, 4)->grid[3][0] = 0; }, true},
+      {"its world matrix moves it out of view", 0, [](Mesh* c) { EntityFieldMatrixPtr(c, 4)->grid[3][0] = 12; }, false},
+      {"a fixed cull radius of 100", 12, [](Mesh* c) { *EntityFieldFloatPtr(c, 23) = -100; }, true},
+      {"its x scale of 10", 12, [](Mesh* c) { *EntityFieldFloatPtr(c, 9) = 10; }, true},
+      {"its box moved to its left", 12,
+       [](Mesh* c) {
+         *MeshFieldFloatPtr(c, 9) = -13;
+         *MeshFieldFloatPtr(c, 12) = -11;
+       },
+       true},
+      {"its hidden mark", 0, [](Mesh* c) { *EntityFieldIntPtr(c, 22) = 1; }, false},
+      {"its parent's x scale of 10", 12, [](Mesh* c) { *EntityFieldFloatPtr(c->parent, 9) = 10; }, true, true},
+  };
+  for (const Write& write : writes)
+    for (bool under_pivot : {false, true}) {
+      if (write.needs_parent && !under_pivot) continue;
+      SCOPED_TRACE(std::string(write.what) + (under_pivot ? ", under a pivot" : ""));
+      Pivot* pivot = under_pivot ? Pivot::CreatePivot(nullptr) : nullptr;
+      if (pivot) EntityFieldFloatPtr(pivot, 6);
+      Mesh* cube = red_cube(write.x, 0, 8, pivot);
+      EntityFieldFloatPtr(cube, 6);  // the fields handed out
+      cam->Render();
+      cam->Render();
+      ASSERT_EQ(listed(cube), write.x == 0);
+      write.apply(cube);
+      cam->Render();
+      EXPECT_EQ(listed(cube), write.listed);
+      free_world();
+      cam = Camera::CreateCamera(nullptr);
+      cam->CameraClsColor(128, 128, 128);
+      Global::camera_in_use = cam;
+    }
+}
+
 // An order given after still frames decides the next frame's depth test, and taking it back
 // does too, whether it is given by the command or written into the field.
 TEST_F(CameraPass, AnOrderGivenAfterStillFramesDecidesTheNextFramesDepthTest) {
