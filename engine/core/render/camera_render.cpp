@@ -169,16 +169,11 @@ void note_entry_listed(std::uint32_t entry, std::uint32_t place);
 // One entity the walk of the scene tree visits, in the walk's order, with what a pass needs to
 // decide without reading the entity whether it may be listed: its kinds, its own hidden mark (its
 // ancestors are shown, else the walk would not reach it) and its world bounding sphere.
-struct DrawEntry {
+// What a pass reads of every entry comes first, in one cache line; the world matrix fills the
+// second.
+struct alignas(64) DrawEntry {
   Entity* ent = nullptr;  // null once freed
   float x = 0, y = 0, z = 0, radius = 0;
-  // The world matrix the sphere was found from: a matrix written straight into the entity, which
-  // marks nothing, still renews the sphere.
-  Matrix world;
-  // The mesh's extents and cull radius and its lineage's scales the sphere was found from: an
-  // entity whose fields the program holds may have them written unseen, so they are compared.
-  float extents[7] = {};
-  float lineage[3] = {};
   // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
   // ahead without reading the entity (a stale address is only a wasted fetch).
   const void* surfaces = nullptr;
@@ -187,8 +182,9 @@ struct DrawEntry {
   // Taken through the whole step every pass: terrains and particle batches, whose steps do more
   // than cull.
   bool always = false;
-  // An entity whose fields the program may write unseen: it and its subtree are walked in the
-  // tree every pass, and the array holds none of its descendants.
+  // An entity whose fields the program may write unseen: its hidden mark and what its sphere is
+  // found from are read every pass, and its descendants are walked in the tree (the array holds
+  // none of them).
   bool live = false;
   // The sphere holds for the entity's world matrix, bounds and cull radius as they are unless
   // its stale mark is set; false where the last step did not reach the frustum test.
@@ -198,10 +194,22 @@ struct DrawEntry {
   // meshes at the same places pass after pass.
   bool listed = false;
   std::uint32_t place = 0;
+  // The world matrix the sphere was found from: a matrix written straight into the entity, which
+  // marks nothing, still renews the sphere.
+  alignas(64) Matrix world;
+};
+
+// Beside each entry, the mesh's extents and cull radius and its lineage's scales its sphere was
+// found from: an entity whose fields the program holds may have them written unseen, so they are
+// compared. Apart from the entries, which every pass reads, because only those entities need them.
+struct FoundFrom {
+  float extents[7] = {};
+  float lineage[3] = {};
 };
 
 // The walk as a flat array, rebuilt by the walk itself when the tree's shape changed.
 std::vector<DrawEntry> drawn;
+std::vector<FoundFrom> drawn_found;  // in step with drawn
 std::uint64_t drawn_version = 0;
 // The fill of render_list whose walk last went through the array: the entries' listings are of
 // that fill.
@@ -278,6 +286,7 @@ void walk_child(Entity* child, Camera* cam, bool record) {
     slot = static_cast<std::uint32_t>(drawn.size());
     child->draw_slot = slot;
     drawn.push_back(e);
+    drawn_found.emplace_back();
     if (e.live) {
       walk_child(child, cam, false);
       return;
@@ -292,6 +301,7 @@ void walk_child(Entity* child, Camera* cam, bool record) {
 void walk_recording(Entity* root, Camera* cam) {
   if (++draw_marks::generation == 0) draw_marks::generation = 1;
   drawn.clear();
+  drawn_found.clear();
   drawn_fill = Camera::render_fill;
   const std::uint64_t version = draw_marks::structure_version;
   walk_below(root, cam, true);
@@ -309,7 +319,7 @@ void walk_recording(Entity* root, Camera* cam) {
 // last pass listed it, so that it is likely inside the frustum again, its colour and blending, its
 // order and sort distance, its surface list and the surfaces that list names, which the blend
 // decision reads. An entry outside reads only its matrix.
-constexpr std::size_t kEntityAhead = 16;
+constexpr std::size_t kEntityAhead = 8;
 
 void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::size_t count, std::size_t k) {
   if (k + kEntityAhead >= count) return;
@@ -371,14 +381,14 @@ void lineage_scale(const Entity* ent, float (&scale)[3]) {
 // The step of a shown mesh whose fields the program holds: its sphere holds while its world
 // matrix, bounds, cull radius and lineage's scales are those it was found from, all of which may
 // have been written unseen and so are compared; the mesh to list, or null.
-Mesh* step_live_mesh(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
+Mesh* step_live_mesh(DrawEntry& e, const FoundFrom& found, const Camera::SphereTest& planes, Camera* cam) {
   auto* mesh = static_cast<Mesh*>(e.ent);
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
   float scale[3];
   lineage_scale(mesh, scale);
   if (!e.known || !same_bits(e.world, mesh->mat) || mesh->reset_bounds == 1 ||
-      std::memcmp(e.extents, extents, sizeof extents) != 0 || std::memcmp(e.lineage, scale, sizeof scale) != 0)
+      std::memcmp(found.extents, extents, sizeof extents) != 0 || std::memcmp(found.lineage, scale, sizeof scale) != 0)
     return prepare_for_render(mesh, cam, true, &e);
   if (planes.Depth(e.x, e.y, e.z, e.radius) == 0) return nullptr;
   if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
@@ -389,14 +399,15 @@ Mesh* step_live_mesh(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam
 // hidden mark may have been written unseen, so it is read each pass; its world matrix is not when
 // it draws nothing or is hidden: its last placement is then kept when a command moves it, which
 // sets its stale mark.
-Mesh* step_live(DrawEntry& e, unsigned char& stale, const Camera::SphereTest& planes, Camera* cam) {
+Mesh* step_live(DrawEntry& e, unsigned char& stale, const FoundFrom& found, const Camera::SphereTest& planes,
+                Camera* cam) {
   Entity* const ent = e.ent;
   if (e.always || stale) {
     stale = 0;
     return prepare_for_render(ent, cam, true, &e);
   }
   if (ent->hide == 1 || !(e.kinds & Entity::kMeshKind)) return nullptr;
-  return step_live_mesh(e, planes, cam);
+  return step_live_mesh(e, found, planes, cam);
 }
 
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
@@ -422,7 +433,7 @@ Mesh* step_live(DrawEntry& e, unsigned char& stale, const Camera::SphereTest& pl
     Entity* const ent = e.ent;
     Mesh* listed;
     if (e.live) {
-      listed = step_live(e, stale[i], planes, cam);
+      listed = step_live(e, stale[i], drawn_found[i], planes, cam);
     } else if (e.always || !e.known || stale[i]) {
       stale[i] = 0;
       listed = prepare_for_render(ent, cam, true, &e);
@@ -705,8 +716,9 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
       entry->y = c.y;
       entry->z = c.z;
       entry->radius = std::fabs(mesh->cull_radius) * c.scale;
-      std::memcpy(entry->extents, c.extents, sizeof entry->extents);
-      std::memcpy(entry->lineage, c.lineage_scale, sizeof entry->lineage);
+      FoundFrom& found = drawn_found[static_cast<std::size_t>(entry - drawn.data())];
+      std::memcpy(found.extents, c.extents, sizeof found.extents);
+      std::memcpy(found.lineage, c.lineage_scale, sizeof found.lineage);
       entry->surfaces = mesh->surf_list.data();
       entry->known = true;
     }
