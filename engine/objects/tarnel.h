@@ -708,6 +708,8 @@ int EndDraw2D(int mode = 1);                                            // back 
 // DepthBufferToTex with a camera do nothing but put a line on the debug log; ClearWorld waits for the draw's end.
 // ClearWorld leaves what no registry holds: bare entities (NewMesh, NewBone, NewSprite), surfaces of no mesh,
 // textures made by CreateTexture or NewTexture; actions it ends, for FreeAction to free.
+// RenderWorld keeps each entity's place as where its next collisions start from; a hidden entity or one that
+// draws nothing (a pivot) takes it when a command moved it, not when only its matrix field was written.
 int RenderWorld();                                                      // draw every camera's view
 int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
 int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name

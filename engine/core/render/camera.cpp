@@ -223,13 +223,8 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
   Mesh::CullSphere& c = mesh->cull_sphere;
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
-  // The products over the lineage that EntityScaleX, Y and Z (global) give, in one climb.
-  float scale[3] = {1, 1, 1};
-  for (const Entity* e = mesh; e; e = e->parent) {
-    scale[0] *= e->sx;
-    scale[1] *= e->sy;
-    scale[2] *= e->sz;
-  }
+  float scale[3];
+  Camera::LineageScale(mesh, scale);
   if (c.known && std::memcmp(c.extents, extents, sizeof extents) == 0 &&
       std::memcmp(c.lineage_scale, scale, sizeof scale) == 0 &&
       std::memcmp(c.world.grid, mesh->mat.grid, sizeof c.world.grid) == 0)
@@ -249,6 +244,15 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
 }
 
 }  // namespace
+
+void Camera::LineageScale(const Entity* ent, float (&scale)[3]) {
+  scale[0] = scale[1] = scale[2] = 1;
+  for (const Entity* e = ent; e; e = e->parent) {
+    scale[0] *= e->sx;
+    scale[1] *= e->sy;
+    scale[2] *= e->sz;
+  }
+}
 
 float Camera::EntityInFrustum(Entity* ent) {
   float x, y, z, radius = std::fabs(ent->cull_radius);

@@ -168,9 +168,8 @@ void note_entry_listed(std::uint32_t entry, std::uint32_t place);
 
 // One entity the walk of the scene tree visits, in the walk's order, with what a pass needs to
 // decide without reading the entity whether it may be listed: its kinds, its own hidden mark (its
-// ancestors are shown, else the walk would not reach it) and its world bounding sphere.
-// What a pass reads of every entry comes first, in one cache line; the world matrix fills the
-// second.
+// ancestors are shown, else the walk would not reach it) and its world bounding sphere. What a
+// pass reads of every entry comes first, in one cache line; the world matrix fills the second.
 struct alignas(64) DrawEntry {
   Entity* ent = nullptr;  // null once freed
   float x = 0, y = 0, z = 0, radius = 0;
@@ -326,7 +325,8 @@ void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::s
   const DrawEntry& a = entries[order[k + kEntityAhead]];
   if (!a.ent) return;
   if (a.live) {
-    // Its hidden mark and scales; for a mesh its matrix, bounds and cull radius.
+    // Its child list, hidden mark and scales; for a mesh its matrix, bounds and cull radius.
+    __builtin_prefetch(a.ent);
     __builtin_prefetch(&a.ent->hide);
     if (!(a.kinds & Entity::kMeshKind)) return;
     const auto* m = static_cast<const Mesh*>(a.ent);
@@ -368,16 +368,6 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   return prepare_inside(mesh, e.kinds, cam);
 }
 
-// The scales along each axis over an entity and its ancestors.
-void lineage_scale(const Entity* ent, float (&scale)[3]) {
-  scale[0] = scale[1] = scale[2] = 1;
-  for (const Entity* e = ent; e; e = e->parent) {
-    scale[0] *= e->sx;
-    scale[1] *= e->sy;
-    scale[2] *= e->sz;
-  }
-}
-
 // The step of a shown mesh whose fields the program holds: its sphere holds while its world
 // matrix, bounds, cull radius and lineage's scales are those it was found from, all of which may
 // have been written unseen and so are compared; the mesh to list, or null.
@@ -386,7 +376,7 @@ Mesh* step_live_mesh(DrawEntry& e, const FoundFrom& found, const Camera::SphereT
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
   float scale[3];
-  lineage_scale(mesh, scale);
+  Camera::LineageScale(mesh, scale);
   if (!e.known || !same_bits(e.world, mesh->mat) || mesh->reset_bounds == 1 ||
       std::memcmp(found.extents, extents, sizeof extents) != 0 || std::memcmp(found.lineage, scale, sizeof scale) != 0)
     return prepare_for_render(mesh, cam, true, &e);
