@@ -168,9 +168,10 @@ void note_entry_listed(std::uint32_t entry, std::uint32_t place);
 
 // One entity the walk of the scene tree visits, in the walk's order, with what a pass needs to
 // decide without reading the entity whether it may be listed: its kinds, its own hidden mark (its
-// ancestors are shown, else the walk would not reach it) and its world bounding sphere. What a
-// pass reads of every entry comes first, in one cache line; the world matrix fills the second.
-struct alignas(64) DrawEntry {
+// ancestors are shown, else the walk would not reach it) and its world bounding sphere. A scan of
+// many entries waits on memory, so an entry is kept small (112 bytes): padded to two whole cache
+// lines, a frame among 64,000 cubes behind the camera took a fifth longer.
+struct DrawEntry {
   Entity* ent = nullptr;  // null once freed
   float x = 0, y = 0, z = 0, radius = 0;
   // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
@@ -195,7 +196,7 @@ struct alignas(64) DrawEntry {
   std::uint32_t place = 0;
   // The world matrix the sphere was found from: a matrix written straight into the entity, which
   // marks nothing, still renews the sphere.
-  alignas(64) Matrix world;
+  Matrix world;
 };
 
 // Beside each entry, the mesh's extents and cull radius and its lineage's scales its sphere was
@@ -389,8 +390,9 @@ Mesh* step_live_mesh(DrawEntry& e, const FoundFrom& found, const Camera::SphereT
 // hidden mark may have been written unseen, so it is read each pass; its world matrix is not when
 // it draws nothing or is hidden: its last placement is then kept when a command moves it, which
 // sets its stale mark.
-Mesh* step_live(DrawEntry& e, unsigned char& stale, const FoundFrom& found, const Camera::SphereTest& planes,
-                Camera* cam) {
+// Kept out of the scan's loop, whose registers the entries of the core's own entities need.
+[[gnu::noinline]] Mesh* step_live(DrawEntry& e, unsigned char& stale, const FoundFrom& found,
+                                  const Camera::SphereTest& planes, Camera* cam) {
   Entity* const ent = e.ent;
   if (e.always || stale) {
     stale = 0;
