@@ -189,6 +189,8 @@ struct DrawEntry {
   // The sphere holds for the entity's world matrix, bounds and cull radius as they are unless
   // its stale mark is set; false where the last step did not reach the frustum test.
   bool known = false;
+  // Without children when the array was built: a child given or taken changes the tree's shape.
+  bool childless = false;
   // Whether the pass that last walked the array listed the mesh through this entry, and where
   // (as a mesh's own listing holds it). Written only when they change: a still scene lists its
   // meshes at the same places pass after pass.
@@ -282,6 +284,7 @@ void walk_child(Entity* child, Camera* cam, bool record) {
     e.hidden = child->hide == 1;
     e.always = child->kinds & (Entity::kTerrainKind | Entity::kParticleBatchKind);
     e.live = child->fields_shared;
+    e.childless = child->child_list.empty();
     child->draw_gen = draw_marks::generation;
     slot = static_cast<std::uint32_t>(drawn.size());
     child->draw_slot = slot;
@@ -327,7 +330,7 @@ void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::s
   if (!a.ent) return;
   if (a.live) {
     // Its child list, hidden mark and scales; for a mesh its matrix, bounds and cull radius.
-    __builtin_prefetch(a.ent);
+    if (!a.childless) __builtin_prefetch(a.ent);
     __builtin_prefetch(&a.ent->hide);
     if (!(a.kinds & Entity::kMeshKind)) return;
     const auto* m = static_cast<const Mesh*>(a.ent);
@@ -437,7 +440,7 @@ Mesh* step_live_mesh(DrawEntry& e, const FoundFrom& found, const Camera::SphereT
     else if (e.listed)
       e.listed = false;
     // The array holds none of the descendants of an entity whose fields the program holds.
-    if (e.live && ent->hide != 1) walk_below(ent, cam);
+    if (e.live && !e.childless && ent->hide != 1) walk_below(ent, cam);
   }
   // The entries that only keep a placement, those of them moved since: their steps list nothing,
   // so their order among the others does not matter.

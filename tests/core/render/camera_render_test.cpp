@@ -531,6 +531,12 @@ TEST_F(CameraPass, EntitiesThatDrawNothingKeepTheirLastPlacementAfterStillFrames
         cam->Render();
         EXPECT_TRUE(gltest::ColorNear(at(-3, 0, 7), 250, 20, 20, kTolerance));
       }
+      if (moved->hide != 1 && moved->child_list.empty()) {
+        // A cube given to it after still frames is drawn where it stands.
+        red_cube(0, 0, 8, moved);
+        cam->Render();
+        EXPECT_TRUE(gltest::ColorNear(at(0, 0, 15), 250, 20, 20, kTolerance)) << "a cube given to it";
+      }
       if (held && moved->hide == 1) {
         *EntityFieldIntPtr(moved, 22) = 0;  // hide, written unseen
         cam->Render();
