@@ -23,6 +23,9 @@
 
 #include "bench/bench_window.h"
 #include "engine/core/flat/flat.h"
+#include "engine/core/mesh/mesh.h"
+#include "engine/core/render/camera.h"
+#include "engine/core/scene/pivot.h"
 #include "engine/objects/registry/core_object.h"
 #include "engine/objects/registry/handle_registry.h"
 #include "engine/objects/registry/module.h"
@@ -691,6 +694,74 @@ double update_world_wild_movers(int n) {
       });
 }
 
+// A frame of 256 cubes in view among n entities that draw nothing: hidden cubes, cubes behind the
+// camera or pivots; microseconds a frame a drawn cube. Made through the flat interface, whose
+// entities hand no field to the program, or through handles, which hold every entity's fields.
+enum class Undrawn { kHidden, kBehind, kPivots };
+constexpr int kDrawnCubes = 256;
+
+// The commands a world is made with, on core entities.
+struct Maker {
+  Entity* (*cube)(Entity* master);  // a copy of master, or master itself when null
+  Entity* (*pivot)();
+  void (*hide)(Entity*);
+  void (*place)(Entity*, float x, float y, float z);
+  void (*scale)(Entity*, float s);
+};
+
+const Maker kFlat = {
+    [](Entity* master) { return master ? CopyEntity_(master, nullptr) : static_cast<Entity*>(CreateCube_(nullptr)); },
+    [] { return static_cast<Entity*>(CreatePivot_(nullptr)); },
+    [](Entity* e) { HideEntity_(e); },
+    [](Entity* e, float x, float y, float z) { PositionEntity_(e, x, y, z, 0); },
+    [](Entity* e, float s) { ScaleEntity_(e, s, s, s, 0); },
+};
+
+Ent handle(Entity* e) { return TEntity::GetObject(e); }
+const Maker kHandles = {
+    [](Entity* master) { return core_of(master ? CopyEntity(handle(master)) : Ent(CreateCube())); },
+    [] { return core_of(Ent(CreatePivot())); },
+    [](Entity* e) { HideEntity(handle(e)); },
+    [](Entity* e, float x, float y, float z) { PositionEntity(handle(e), x, y, z); },
+    [](Entity* e, float s) { ScaleEntity(handle(e), s, s, s); },
+};
+
+double frame_among(int n, Undrawn undrawn, const Maker& make) {
+  CameraRange(CreateCamera(), 1, 1000);
+  Entity* master = make.cube(nullptr);
+  make.hide(master);
+  for (int i = 0; i < n; ++i) {
+    const float x = float(i % 100) - 50, y = float((i / 100) % 100) - 50;
+    if (undrawn == Undrawn::kPivots) {
+      make.place(make.pivot(), x, y, 60);
+      continue;
+    }
+    Entity* cube = make.cube(master);
+    make.place(cube, x, y, undrawn == Undrawn::kBehind ? -60.0f : 60.0f);
+    if (undrawn == Undrawn::kHidden) make.hide(cube);
+  }
+  for (int i = 0; i < kDrawnCubes; ++i) {
+    Entity* cube = make.cube(master);
+    make.place(cube, float(i % 16) * 2 - 15, float(i / 16) * 2 - 15, 40);
+    make.scale(cube, 0.5f);
+  }
+  // The first frame builds what the pass keeps of a still scene.
+  RenderWorld();
+  RenderWorld();
+  return best_of_three([] {},
+                       [] {
+                         for (int i = 0; i < 5; ++i) RenderWorld();
+                         return 5 * kDrawnCubes;
+                       });
+}
+
+double render_among_hidden(int n) { return frame_among(n, Undrawn::kHidden, kFlat); }
+double render_among_behind(int n) { return frame_among(n, Undrawn::kBehind, kFlat); }
+double render_among_pivots(int n) { return frame_among(n, Undrawn::kPivots, kFlat); }
+double render_among_hidden_handles(int n) { return frame_among(n, Undrawn::kHidden, kHandles); }
+double render_among_behind_handles(int n) { return frame_among(n, Undrawn::kBehind, kHandles); }
+double render_among_pivots_handles(int n) { return frame_among(n, Undrawn::kPivots, kHandles); }
+
 // The totals a program meets: 16,000 of them made, then all freed in scattered order; seconds each.
 double make_and_free(const std::function<Ent()>& make, const char* made_name, benchmark::State& state) {
   const auto start = Clock::now();
@@ -824,12 +895,18 @@ const bool registered = [] {
       {"pick_camera_polygons", pick_camera_polygons},
       {"pick_entity_visible_polygons", pick_entity_visible_polygons},
       {"pick_line_after_moves", pick_line_after_moves},
+      {"render_among_hidden", render_among_hidden},
+      {"render_among_behind", render_among_behind},
+      {"render_among_pivots", render_among_pivots},
+      {"render_among_hidden_handles", render_among_hidden_handles},
+      {"render_among_behind_handles", render_among_behind_handles},
+      {"render_among_pivots_handles", render_among_pivots_handles},
   };
-  // Octrees are filled with tens of thousands of meshes (a city's buildings) and picks meet tens of
-  // thousands of pickables: their rows go further.
+  // Octrees are filled with tens of thousands of meshes (a city's buildings), picks meet tens of
+  // thousands of pickables, and a frame walks the whole world: their rows go further.
   auto sizes_of = [](const std::string& name) {
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    for (const char* far : {"octree_", "pick_"})
+    for (const char* far : {"octree_", "pick_", "render_among_"})
       if (name.rfind(far, 0) == 0) sizes.push_back(64000);
     return sizes;
   };

@@ -257,6 +257,7 @@ MeshH NewMesh();                                                                
 MeshH CopyMesh(const MeshH& mesh, const Ent& parent = nullptr);                  // copy with surfaces of its own
 // RepeatMesh: a copy that borrows the surfaces and draws them; CountSurfaces and GetSurface give
 // them (the source's at the copy, not one it gains later). AddMesh into a repeat adds nothing.
+// A repeat's bounds (culling, EntityInView) are its source's surfaces', measured when first needed.
 MeshH RepeatMesh(const MeshH& mesh, const Ent& parent = nullptr);                // copy borrowing the surfaces
 
 // Meshes: geometry (on a RepeatMesh copy, or an MD2 model from LoadAnimMesh or LoadMD2, only
@@ -426,6 +427,7 @@ std::shared_ptr<TCamera> CreateCamera(const Ent& parent = nullptr);  // new came
 int CameraViewport(const std::shared_ptr<TCamera>& cam, int x, int y, int width, int height);  // y from the top
 int CameraClsColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // clear colour
 int CameraClsMode(const std::shared_ptr<TCamera>& cam, int cls_color, int cls_zbuffer);        // clear: 0 no, else yes
+// CameraRange: near 1 and far 1000 until it is called.
 int CameraRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);       // clip range
 int CameraZoom(const std::shared_ptr<TCamera>& cam, float zoom);                               // zoom
 // CameraProjMode modes: 1 perspective (the default), 2 orthographic, any other no projection (identity).
@@ -435,6 +437,7 @@ int CameraProjMode(const std::shared_ptr<TCamera>& cam, int mode = 1);          
 int CameraFogMode(const std::shared_ptr<TCamera>& cam, int mode);                              // fog mode
 int CameraFogColor(const std::shared_ptr<TCamera>& cam, float red, float green, float blue);   // fog colour
 int CameraFogRange(const std::shared_ptr<TCamera>& cam, float near_range, float far_range);    // fog range
+// CameraProject: from the camera's current place, viewport, range, zoom and mode, before any render too.
 int CameraProject(const std::shared_ptr<TCamera>& cam, float x, float y, float z);             // project a point
 float ProjectedX();                                                                            // last projection x
 float ProjectedY();                                                                            // last projection y
@@ -722,6 +725,8 @@ int EndDraw2D(int mode = 1);                                            // back 
 // DepthBufferToTex with a camera do nothing but put a line on the debug log; ClearWorld waits for the draw's end.
 // ClearWorld leaves what no registry holds: bare entities (NewMesh, NewBone, NewSprite), surfaces of no mesh,
 // textures made by CreateTexture or NewTexture; actions it ends, for FreeAction to free.
+// RenderWorld keeps each entity's place as where its next collisions start from; a hidden entity or one that
+// draws nothing (a pivot) takes it when a command moved it, not when only its matrix field was written.
 int RenderWorld();                                                      // draw every camera's view
 int UpdateWorld(float anim_speed = 1);                                  // animate, act, collide
 int ClearWorld(int entities = 1, int brushes = 1, int textures = 1);    // free what the flags name

@@ -56,7 +56,8 @@ void Mesh::GetBounds() {
   min_x = min_y = min_z = 999999999.0f;
   max_x = max_y = max_z = -999999999.0f;
 
-  for (int i = 1; i <= no_surfs; ++i) {
+  const int measured = no_surfs >= 0 ? no_surfs : bounded_surfs;
+  for (int i = 1; i <= measured; ++i) {
     const Surface* surf = GetSurface(i);
     if (!surf) continue;
     for (int v = 0; v < surf->no_verts; ++v) {
@@ -86,8 +87,8 @@ void Mesh::ListedBounds(float lo[3], float hi[3]) {
     hi[0] = max_x, hi[1] = max_y, hi[2] = max_z;
     return;
   }
-  // A repeated or vertex-animated mesh numbers none of its surfaces for the bounds (and keeps the
-  // cull radius that gives it); its extents still measure what its list holds.
+  // A repeated or vertex-animated mesh numbers none of its surfaces (its bounds and cull radius
+  // are its source's, or empty and huge); its extents still measure what its list holds.
   for (int k = 0; k < 3; ++k) {
     lo[k] = 999999999.0f;
     hi[k] = -999999999.0f;

@@ -104,7 +104,8 @@ class Mesh : public Entity {
   Surface* GetSurface(int index) const;  // 1-based; null outside the list
   void ShadeMesh(Shader* shader);        // this mesh's surfaces only, not its children's
 
-  // Bounds, recomputed only when reset_bounds is 1.
+  // Bounds, recomputed only when reset_bounds is 1. A repeat numbers no surfaces, yet its bounds
+  // are its source's: those of the surfaces its source numbered when the repeat was made.
   void GetBounds();
   // The bounds are known (reset_bounds 0): counted in bounds_taken.
   void BoundsTaken() {
@@ -224,6 +225,10 @@ class Mesh : public Entity {
   std::shared_ptr<TreeSlot> tree_slot;
   std::shared_ptr<ColTree> tree_hold;  // keeps col_tree alive
   bool follows_tree = false;           // a repeat: col_tree comes from tree_slot
+  // Of a mesh numbering no surfaces (no_surfs -1), how many of the first listed ones its bounds
+  // measure: a repeat's source's count, 0 for a vertex-animated mesh, whose frames may reach
+  // anywhere (so its bounds stay empty and its radius huge).
+  int bounded_surfs = 0;
   // A borrowed list (shared flag 1) whose entries this mesh counts in Surface::holders.
   bool counted_surfs = false, counted_anim_surfs = false;
   // What the surfaces this mesh lists reach of it; made with the first surface linked.

@@ -79,6 +79,7 @@ void Mesh::copy_mesh_state(const Mesh& src) {
   max_z = src.max_z;
   reset_bounds = src.reset_bounds;
   no_surfs = src.no_surfs;
+  bounded_surfs = src.bounded_surfs;
   baked_front = src.baked_front;
 }
 
@@ -208,6 +209,8 @@ Mesh* Mesh::RepeatMesh(Entity* parent_ent) {
 
   r->no_surfs = -1;
   r->borrow_surfaces(this);
+  // Measured when first needed, from the surfaces this mesh numbers now.
+  r->bounded_surfs = no_surfs >= 0 ? no_surfs : bounded_surfs;
 
   if (anim & ~64) {
     // Vertex animation is baked: one positions-only surface per animated surface and frame.

@@ -223,13 +223,8 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
   Mesh::CullSphere& c = mesh->cull_sphere;
   const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
                             mesh->max_y, mesh->max_z, mesh->cull_radius};
-  // The products over the lineage that EntityScaleX, Y and Z (global) give, in one climb.
-  float scale[3] = {1, 1, 1};
-  for (const Entity* e = mesh; e; e = e->parent) {
-    scale[0] *= e->sx;
-    scale[1] *= e->sy;
-    scale[2] *= e->sz;
-  }
+  float scale[3];
+  Camera::LineageScale(mesh, scale);
   if (c.known && std::memcmp(c.extents, extents, sizeof extents) == 0 &&
       std::memcmp(c.lineage_scale, scale, sizeof scale) == 0 &&
       std::memcmp(c.world.grid, mesh->mat.grid, sizeof c.world.grid) == 0)
@@ -249,6 +244,15 @@ const Mesh::CullSphere& cull_sphere_of(Mesh* mesh) {
 }
 
 }  // namespace
+
+void Camera::LineageScale(const Entity* ent, float (&scale)[3]) {
+  scale[0] = scale[1] = scale[2] = 1;
+  for (const Entity* e = ent; e; e = e->parent) {
+    scale[0] *= e->sx;
+    scale[1] *= e->sy;
+    scale[2] *= e->sz;
+  }
+}
 
 float Camera::EntityInFrustum(Entity* ent) {
   float x, y, z, radius = std::fabs(ent->cull_radius);
@@ -271,10 +275,16 @@ float Camera::EntityInView(Entity* ent) {
   return EntityInFrustum(ent);
 }
 
+// From where the camera stands now and with its current settings, as the next render will see
+// it: not from the view of its last update, which a camera not yet drawn does not have.
 void Camera::CameraProject(float x, float y, float z) {
   project_enabled = 1;
+  Matrix view;
+  mat.GetInverse(view);
+  // The viewport an update sets, in the window (as after a render into a texture too).
+  const int viewport[4] = {vx, vy, vwidth, vheight};
   float wx = 0, wy = 0, wz = 0;
-  if (!Project(x, y, -z, mod_mat, proj_mat, Viewport, &wx, &wy, &wz)) wx = wy = wz = 0;
+  if (!Project(x, y, -z, &view.grid[0][0], proj_mat, viewport, &wx, &wy, &wz)) wx = wy = wz = 0;
   projected_x = wx - static_cast<float>(vx);
   projected_y = static_cast<float>(vy + vheight) - wy;
   projected_z = wz;

@@ -83,6 +83,9 @@ class Camera : public Entity {
   void ExtractFrustum();
   // 0 when outside the frustum, else the distance from the near plane plus the radius.
   float EntityInFrustum(Entity* ent);
+  // The scales along each axis over ent and its ancestors (what EntityScaleX, Y and Z, global,
+  // give), which a mesh's cull radius grows by.
+  static void LineageScale(const Entity* ent, float (&scale)[3]);
   // The frustum's planes laid out to test a sphere against four at a time: the first four, then
   // far and near, the near plane again in the places left (testing a plane twice tests the same).
   // The render list's still scan makes one a pass and tests every entry with it.

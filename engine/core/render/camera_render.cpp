@@ -168,13 +168,12 @@ void note_entry_listed(std::uint32_t entry, std::uint32_t place);
 
 // One entity the walk of the scene tree visits, in the walk's order, with what a pass needs to
 // decide without reading the entity whether it may be listed: its kinds, its own hidden mark (its
-// ancestors are shown, else the walk would not reach it) and its world bounding sphere.
+// ancestors are shown, else the walk would not reach it) and its world bounding sphere. A scan of
+// many entries waits on memory, so an entry is kept small (112 bytes): padded to two whole cache
+// lines, a frame among 64,000 cubes behind the camera took a fifth longer.
 struct DrawEntry {
   Entity* ent = nullptr;  // null once freed
   float x = 0, y = 0, z = 0, radius = 0;
-  // The world matrix the sphere was found from: a matrix written straight into the entity, which
-  // marks nothing, still renews the sphere.
-  Matrix world;
   // Where the mesh's surface list held its surfaces when the entry was last stepped: fetched
   // ahead without reading the entity (a stale address is only a wasted fetch).
   const void* surfaces = nullptr;
@@ -183,25 +182,52 @@ struct DrawEntry {
   // Taken through the whole step every pass: terrains and particle batches, whose steps do more
   // than cull.
   bool always = false;
-  // An entity whose fields the program may write unseen: it and its subtree are walked in the
-  // tree every pass, and the array holds none of its descendants.
+  // An entity whose fields the program may write unseen: its hidden mark and what its sphere is
+  // found from are read every pass, and its descendants are walked in the tree (the array holds
+  // none of them).
   bool live = false;
   // The sphere holds for the entity's world matrix, bounds and cull radius as they are unless
   // its stale mark is set; false where the last step did not reach the frustum test.
   bool known = false;
+  // Without children when the array was built: a child given or taken changes the tree's shape.
+  bool childless = false;
   // Whether the pass that last walked the array listed the mesh through this entry, and where
   // (as a mesh's own listing holds it). Written only when they change: a still scene lists its
   // meshes at the same places pass after pass.
   bool listed = false;
   std::uint32_t place = 0;
+  // The world matrix the sphere was found from: a matrix written straight into the entity, which
+  // marks nothing, still renews the sphere.
+  Matrix world;
+};
+
+// Beside each entry, the mesh's extents and cull radius and its lineage's scales its sphere was
+// found from: an entity whose fields the program holds may have them written unseen, so they are
+// compared. Apart from the entries, which every pass reads, because only those entities need them.
+struct FoundFrom {
+  float extents[7] = {};
+  float lineage[3] = {};
 };
 
 // The walk as a flat array, rebuilt by the walk itself when the tree's shape changed.
 std::vector<DrawEntry> drawn;
+std::vector<FoundFrom> drawn_found;  // in step with drawn
 std::uint64_t drawn_version = 0;
 // The fill of render_list whose walk last went through the array: the entries' listings are of
 // that fill.
 std::uint64_t drawn_fill = 0;
+// The entries a pass steps every time, in the walk's order: shown meshes, terrains, particle
+// batches and entities whose fields the program holds. The others, hidden entities and those that
+// draw nothing (pivots, cameras, lights), are stepped only when their stale mark is set: all their
+// step does is keep their last placement, which holds until they are moved. Without this list a
+// frame of 256 drawn cubes among 64,000 hidden ones read every hidden cube's world matrix.
+std::vector<std::uint32_t> stepped;
+
+// Whether an entry's step can only keep its entity's last placement: it lists nothing and
+// updates nothing.
+bool keeps_placement_only(const DrawEntry& e) {
+  return !e.always && !e.live && e.known && (e.hidden || !(e.kinds & Entity::kMeshKind));
+}
 
 void note_entry_listed(std::uint32_t entry, std::uint32_t place) {
   DrawEntry& e = drawn[entry];
@@ -258,10 +284,12 @@ void walk_child(Entity* child, Camera* cam, bool record) {
     e.hidden = child->hide == 1;
     e.always = child->kinds & (Entity::kTerrainKind | Entity::kParticleBatchKind);
     e.live = child->fields_shared;
+    e.childless = child->child_list.empty();
     child->draw_gen = draw_marks::generation;
     slot = static_cast<std::uint32_t>(drawn.size());
     child->draw_slot = slot;
     drawn.push_back(e);
+    drawn_found.emplace_back();
     if (e.live) {
       walk_child(child, cam, false);
       return;
@@ -276,10 +304,14 @@ void walk_child(Entity* child, Camera* cam, bool record) {
 void walk_recording(Entity* root, Camera* cam) {
   if (++draw_marks::generation == 0) draw_marks::generation = 1;
   drawn.clear();
+  drawn_found.clear();
   drawn_fill = Camera::render_fill;
   const std::uint64_t version = draw_marks::structure_version;
   walk_below(root, cam, true);
   draw_marks::stale.assign(drawn.size(), 0);
+  stepped.clear();
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    if (!keeps_placement_only(drawn[i])) stepped.push_back(static_cast<std::uint32_t>(i));
   // A change of shape during the walk (a step that makes a particle batch) leaves the array for
   // the next pass to build again.
   drawn_version = version == draw_marks::structure_version ? version : 0;
@@ -292,10 +324,21 @@ void walk_recording(Entity* root, Camera* cam) {
 // decision reads. An entry outside reads only its matrix.
 constexpr std::size_t kEntityAhead = 8;
 
-void prefetch_ahead(const DrawEntry* entries, std::size_t count, std::size_t i) {
-  if (i + kEntityAhead >= count) return;
-  const DrawEntry& a = entries[i + kEntityAhead];
-  if (!a.ent || a.live) return;
+void prefetch_ahead(const DrawEntry* entries, const std::uint32_t* order, std::size_t count, std::size_t k) {
+  if (k + kEntityAhead >= count) return;
+  const DrawEntry& a = entries[order[k + kEntityAhead]];
+  if (!a.ent) return;
+  if (a.live) {
+    // Its child list, hidden mark and scales; for a mesh its matrix, bounds and cull radius.
+    if (!a.childless) __builtin_prefetch(a.ent);
+    __builtin_prefetch(&a.ent->hide);
+    if (!(a.kinds & Entity::kMeshKind)) return;
+    const auto* m = static_cast<const Mesh*>(a.ent);
+    __builtin_prefetch(&m->mat);
+    __builtin_prefetch(&m->min_x);
+    __builtin_prefetch(&m->cull_radius);
+    if (!a.listed) return;
+  }
   __builtin_prefetch(&a.ent->mat);
   if (!a.listed) return;
   const auto* m = static_cast<const Mesh*>(a.ent);  // only meshes are listed
@@ -329,6 +372,39 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   return prepare_inside(mesh, e.kinds, cam);
 }
 
+// The step of a shown mesh whose fields the program holds: its sphere holds while its world
+// matrix, bounds, cull radius and lineage's scales are those it was found from, all of which may
+// have been written unseen and so are compared; the mesh to list, or null.
+Mesh* step_live_mesh(DrawEntry& e, const FoundFrom& found, const Camera::SphereTest& planes, Camera* cam) {
+  auto* mesh = static_cast<Mesh*>(e.ent);
+  const float extents[7] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x,
+                            mesh->max_y, mesh->max_z, mesh->cull_radius};
+  float scale[3];
+  Camera::LineageScale(mesh, scale);
+  if (!e.known || !same_bits(e.world, mesh->mat) || mesh->reset_bounds == 1 ||
+      std::memcmp(found.extents, extents, sizeof extents) != 0 || std::memcmp(found.lineage, scale, sizeof scale) != 0)
+    return prepare_for_render(mesh, cam, true, &e);
+  if (planes.Depth(e.x, e.y, e.z, e.radius) == 0) return nullptr;
+  if (mesh->brush.alpha == 0 || mesh->no_surfs == 0) return nullptr;
+  return prepare_inside(mesh, e.kinds, cam);
+}
+
+// The step of an entity whose fields the program holds (its subtree is walked after it). Its
+// hidden mark may have been written unseen, so it is read each pass; its world matrix is not when
+// it draws nothing or is hidden: its last placement is then kept when a command moves it, which
+// sets its stale mark.
+// Kept out of the scan's loop, whose registers the entries of the core's own entities need.
+[[gnu::noinline]] Mesh* step_live(DrawEntry& e, unsigned char& stale, const FoundFrom& found,
+                                  const Camera::SphereTest& planes, Camera* cam) {
+  Entity* const ent = e.ent;
+  if (e.always || stale) {
+    stale = 0;
+    return prepare_for_render(ent, cam, true, &e);
+  }
+  if (ent->hide == 1 || !(e.kinds & Entity::kMeshKind)) return nullptr;
+  return step_live_mesh(e, found, planes, cam);
+}
+
 // The walk from the array: an entry whose sphere holds is tested without reading its entity, and
 // only the entities inside the frustum are read; the others take the whole step as the walk does.
 // An entity that was not moved since it was last stepped keeps the last placement it was given.
@@ -342,26 +418,42 @@ Mesh* step_known(DrawEntry& e, const Camera::SphereTest& planes, Camera* cam) {
   // walks do not nest.
   DrawEntry* const entries = drawn.data();
   unsigned char* const stale = draw_marks::stale.data();
-  const std::size_t count = drawn.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::uint32_t* const order = stepped.data();
+  const std::size_t count = stepped.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t i = order[k];
     DrawEntry& e = entries[i];
     if (!e.ent) continue;  // freed during this pass
-    if (e.live) {
-      walk_child(e.ent, cam, false);
-      continue;
-    }
+    prefetch_ahead(entries, order, count, k);
+    Entity* const ent = e.ent;
     Mesh* listed;
-    if (e.always || !e.known || stale[i]) {
+    if (e.live) {
+      listed = step_live(e, stale[i], drawn_found[i], planes, cam);
+    } else if (e.always || !e.known || stale[i]) {
       stale[i] = 0;
-      listed = prepare_for_render(e.ent, cam, true, &e);
+      listed = prepare_for_render(ent, cam, true, &e);
     } else {
-      prefetch_ahead(entries, count, i);
       listed = step_known(e, planes, cam);
     }
     if (listed)
-      list_walked(listed, static_cast<std::uint32_t>(i));
+      list_walked(listed, i);
     else if (e.listed)
       e.listed = false;
+    // The array holds none of the descendants of an entity whose fields the program holds.
+    if (e.live && !e.childless && ent->hide != 1) walk_below(ent, cam);
+  }
+  // The entries that only keep a placement, those of them moved since: their steps list nothing,
+  // so their order among the others does not matter.
+  const std::size_t all = drawn.size();
+  for (std::size_t i = 0; i < all; ++i) {
+    const void* const next = std::memchr(stale + i, 1, all - i);
+    if (!next) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - stale);
+    DrawEntry& e = entries[i];
+    // An entry stepped every pass that a step of this one marked keeps its mark for the next.
+    if (e.ent && !keeps_placement_only(e)) continue;
+    stale[i] = 0;
+    if (e.ent) prepare_for_render(e.ent, cam, true, &e);
   }
   if (draw_marks::structure_version == version) return;
   // A step made a top-level entity (a particle batch for its points): the walk would have visited
@@ -599,7 +691,9 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
 
   auto* mesh = static_cast<Mesh*>(ent);
   if (hidden) {
-    if (entry) entry->known = true;  // a change of the mark changes the tree's shape
+    // A change of the mark changes the tree's shape, except one written unseen into an entity
+    // whose fields the program holds: that one's sphere is taken when it is next shown.
+    if (entry) entry->known = !entry->live;
     return nullptr;
   }
   // Without a colour or surfaces the mesh is not tested, and either may change unmarked: the
@@ -617,6 +711,9 @@ Mesh* prepare_for_render(Entity* ent, Camera* cam, bool lineage_shown, DrawEntry
       entry->y = c.y;
       entry->z = c.z;
       entry->radius = std::fabs(mesh->cull_radius) * c.scale;
+      FoundFrom& found = drawn_found[static_cast<std::size_t>(entry - drawn.data())];
+      std::memcpy(found.extents, c.extents, sizeof found.extents);
+      std::memcpy(found.lineage, c.lineage_scale, sizeof found.lineage);
       entry->surfaces = mesh->surf_list.data();
       entry->known = true;
     }

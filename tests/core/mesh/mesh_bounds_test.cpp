@@ -125,3 +125,39 @@ TEST_F(MeshBounds, AnEditAfterAnyListingMeshTookItsBoundsReachesThemAll) {
 }
 
 }  // namespace
+
+// Repeats of a cube 10 behind the camera, their source hidden: each is culled by the source's
+// bounds whatever the source went through before or after, and a repeat moved in front draws.
+TEST_F(MeshBounds, ARepeatIsCulledByItsSourcesBoundsTakenWhenFirstNeeded) {
+  const struct {
+    const char* source;
+    std::function<void(Mesh*)> before, after;
+  } cases[] = {
+      {"never measured nor drawn", [](Mesh*) {}, [](Mesh*) {}},
+      {"measured", [](Mesh* src) { src->MeshWidth(); }, [](Mesh*) {}},
+      {"drawn", [](Mesh* src) { src->ShowEntity(); Global::RenderWorld(); src->HideEntity(); }, [](Mesh*) {}},
+      {"edited after the repeats were drawn", [](Mesh*) {},
+       [](Mesh* src) { src->GetSurface(1)->VertexCoords(0, -2, -2, -2); }},
+  };
+  for (const auto& c : cases) {
+    Mesh* src = Mesh::CreateCube(nullptr);
+    src->HideEntity();
+    c.before(src);
+    std::vector<Mesh*> repeats;
+    for (int i = 0; i < 3; ++i) {
+      repeats.push_back(src->RepeatMesh(nullptr));
+      repeats.back()->PositionEntity(float(i), 0, -10, 0);
+    }
+    Global::RenderWorld();
+    c.after(src);
+    Global::RenderWorld();
+    EXPECT_EQ(Camera::CountRenderedSurfaces(), 0) << c.source;
+    for (Mesh* r : repeats) EXPECT_EQ(cam->EntityInView(r), 0.0f) << c.source;
+    repeats[0]->PositionEntity(0, 0, 10, 0);
+    Global::RenderWorld();
+    EXPECT_EQ(Camera::CountRenderedSurfaces(), 1) << c.source;
+    EXPECT_GT(cam->EntityInView(repeats[0]), 0.0f) << c.source;
+    for (Mesh* r : repeats) r->FreeEntity();
+    src->FreeEntity();
+  }
+}

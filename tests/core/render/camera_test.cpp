@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,6 +203,50 @@ TEST_F(Cameras, ProjectionIsTopDownWithinTheViewport) {
   EXPECT_FLOAT_EQ(Camera::ProjectedX(), 0);
   EXPECT_FLOAT_EQ(Camera::ProjectedY(), 1080);
   EXPECT_FLOAT_EQ(Camera::ProjectedZ(), 0);
+}
+
+// A camera projects from where it stands and with the projection it has now, before any render:
+// what it gives matches what the same camera gives once a render has taken its settings.
+struct ProjectCase {
+  const char* camera;
+  void (*before_render)(Camera*);  // null: a fresh camera
+  void (*after_render)(Camera*);   // what is changed after a render, before the projection
+};
+const ProjectCase kProjectCases[] = {
+    {"fresh, at z -10", [](Camera* c) { c->PositionEntity(0, 0, -10, 0); }, nullptr},
+    {"fresh, moved and turned", [](Camera* c) { c->PositionEntity(3, -2, -8, 0); c->TurnEntity(10, 30, 5, 0); },
+     nullptr},
+    {"moved after a render", nullptr, [](Camera* c) { c->PositionEntity(1, 2, -6, 0); c->TurnEntity(0, -20, 0, 0); }},
+    {"viewport, range and zoom changed after a render", nullptr,
+     [](Camera* c) { c->CameraViewport(40, 30, 200, 100); c->CameraRange(0.5f, 50); c->CameraZoom(2); }},
+    {"made orthographic after a render", nullptr, [](Camera* c) { c->CameraProjMode(2); c->CameraZoom(0.05f); }},
+};
+const float kProjectedPoints[][3] = {{0, 0, 5}, {-3, 2, 10}, {4, -1, 20}, {0.5f, 0.25f, 1.5f}};
+
+TEST_F(Cameras, AProjectionBeforeAnyRenderIsTheOneARenderGives) {
+  for (const ProjectCase& c : kProjectCases) {
+    Camera* cam = Camera::CreateCamera(nullptr);
+    if (c.before_render) c.before_render(cam);
+    if (c.after_render) {
+      cam->Update();
+      c.after_render(cam);
+    }
+    std::vector<std::array<float, 3>> before;
+    for (const auto& p : kProjectedPoints) {
+      cam->CameraProject(p[0], p[1], p[2]);
+      before.push_back({Camera::ProjectedX(), Camera::ProjectedY(), Camera::ProjectedZ()});
+    }
+    cam->Update();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const float* p = kProjectedPoints[i];
+      cam->CameraProject(p[0], p[1], p[2]);
+      // The same products of the same matrices: only their rounding may differ.
+      EXPECT_NEAR(before[i][0], Camera::ProjectedX(), 1e-3f) << c.camera << ", point " << i;
+      EXPECT_NEAR(before[i][1], Camera::ProjectedY(), 1e-3f) << c.camera << ", point " << i;
+      EXPECT_NEAR(before[i][2], Camera::ProjectedZ(), 1e-5f) << c.camera << ", point " << i;
+    }
+    cam->FreeEntity();
+  }
 }
 
 struct ClearCase {
