@@ -815,9 +815,9 @@ TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of t
 // -1 takes MeshTextureFlags' value (9 at first).
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
-// An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
+// An X file (text, version 0302 or 0303): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
 // Its frames' matrices place all below them, a frame named World's too (World's own meshes are not built).
-// An X file of another version or in binary gives a cube at top level; the debug log says so and why.
+// An X file of another version, in binary or compressed gives a cube at top level; the debug log says so and why.
 // An OBJ file in UTF-16 gives an empty mesh (through LoadAnimMesh too); the debug log says so.
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a

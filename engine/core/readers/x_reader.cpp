@@ -1026,7 +1026,9 @@ std::string XHeaderProblem(std::string_view head) {
     return "\"" + w + "\"";
   };
   if (word(0) != "xof ") return "not a DirectX file (no \"xof \" at its start)";
-  if (word(4) != "0302") return "DirectX version " + shown(word(4)) + ", where only version 0302 is read";
+  // 0303 adds templates to 0302 but keeps its text grammar, and is what exporters write now.
+  if (word(4) != "0302" && word(4) != "0303")
+    return "DirectX version " + shown(word(4)) + ", where only versions 0302 and 0303 are read";
   if (word(8) != "txt ") return "DirectX format " + shown(word(8)) + ", where only text (\"txt \") is read";
   return "";
 }

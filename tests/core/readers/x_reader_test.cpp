@@ -282,7 +282,8 @@ TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   Pivot* parent = Pivot::CreatePivot(nullptr);
-  for (const std::string header : {"xof 0303txt 0032", "xof 0302bin 0032", "xof 0302tzip0032", "abc"}) {
+  for (const std::string header :
+       {"xof 0201txt 0032", "xof 0303bin 0032", "xof 0302bin 0032", "xof 0302tzip0032", "abc"}) {
     Mesh* m = load(dir, header + "\nFrame F{" + kTriangle + "}}", parent);
     ASSERT_NE(m, nullptr) << header;
     EXPECT_EQ(m->parent, nullptr) << header;
@@ -293,6 +294,27 @@ TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
   EXPECT_EQ(XHeaderProblem(kHeader), "");
   EXPECT_EQ(LoadXMesh(dir.File("missing.x"), parent), nullptr);
   parent->FreeEntity();
+}
+
+// Version 0303 writes its text as 0302 does: the same file under either header, with either float
+// size, gives the same mesh.
+TEST(XReaderCore, TextOfVersion0303ReadsAs0302) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string body = "\nMaterial Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Frame F{" + kTriangle +
+                           "MeshTextureCoords{3;0;0;,1;0;,0;1;;}MeshMaterialList{1;1;0;;{Red}}}}";
+  for (const std::string header : {"xof 0303txt 0032", "xof 0303txt 0064", "xof 0302txt 0064"}) {
+    EXPECT_EQ(XHeaderProblem(header), "") << header;
+    Mesh* m = load(dir, header + body);
+    ASSERT_NE(m, nullptr) << header;
+    ASSERT_EQ(m->CountSurfaces(), 1) << header;
+    const Surface& s = *m->GetSurface(1);
+    EXPECT_EQ(positions(s), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0})) << header;
+    EXPECT_EQ(s.CountTriangles(), 1) << header;
+    EXPECT_NEAR(s.VertexU(1, 0), 1, kEps) << header;
+    EXPECT_NEAR(s.brush->green, 0, kEps) << header;
+    m->FreeEntity();
+  }
 }
 
 TEST(XReaderCore, OnlyCommentsGiveAnEmptyMesh) {
