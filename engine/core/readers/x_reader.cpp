@@ -179,11 +179,13 @@ struct Transform {
 };
 
 // The text after the count before the first ";", up to the next ";;" (or the end): the list, a view
-// into the text read, which must outlive it.
+// into the text read, which must outlive it. A list the file closes with one ";" ends at the ";" of
+// its last entry instead.
 struct CountedList {
   long count = 0;
   std::string_view list;
-  std::size_t end = std::string::npos;  // where the closing ";;" starts
+  std::size_t end = std::string::npos;   // where the closing ";;" (or ";") starts
+  std::size_t next = std::string::npos;  // where what follows begins, past the close and a ","
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
   // For a long list, item starts about a quarter megabyte apart found on the way, where it may be
   // cut for reading on several threads: where each starts in the list, and its index.
@@ -240,7 +242,19 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   return done(std::string::npos);
 }
 
-CountedList counted_list(std::string_view data, std::size_t from = 0) {
+// Where a list from list_at of more than wanted items ends when it is closed by one ";": at the ";"
+// of its last item, unless a "," there parts it from further entries (a count below the entries
+// written, whose list the ";;" closes); npos then.
+std::size_t single_close(std::string_view data, std::size_t list_at, std::size_t wanted) {
+  std::size_t at = list_at, seen = 0;
+  for (; at < data.size(); ++at)
+    if (data[at] == ';' && ++seen == wanted) break;
+  if (at >= data.size() || (at + 1 < data.size() && data[at + 1] == ',')) return std::string::npos;
+  return at;
+}
+
+// per: the items of an entry.
+CountedList counted_list(std::string_view data, std::size_t per, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
@@ -288,7 +302,26 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
       }
     }
   }
+  // Found as ";;", the end of a list that the file closes with one ";" lies past its entries, in
+  // what follows. A list the text ends in counts one item more, the empty one after its last ";".
+  std::size_t close = 2;
+  const std::size_t wanted = std::size_t(out.count) * per;
+  if (wanted > 0 && out.items > wanted + (out.end == std::string::npos ? 1 : 0)) {
+    if (const std::size_t at = single_close(data, list_at, wanted); at != std::string::npos) {
+      out.end = at;
+      out.items = wanted;
+      close = 1;
+      std::size_t keep = 0;
+      while (keep < out.cut_at.size() && out.cut_at[keep] < at - list_at) ++keep;
+      out.cut_at.resize(keep);
+      out.cut_item.resize(keep);
+    }
+  }
   out.list = data.substr(list_at, out.end == std::string::npos ? std::string::npos : out.end - list_at);
+  if (out.end != std::string::npos) {
+    out.next = std::min(data.size(), out.end + close);
+    if (out.next < data.size() && data[out.next] == ',') ++out.next;
+  }
   return out;
 }
 
@@ -764,7 +797,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::string_view data = without_spaces(mesh);
   XVertices src;
 
-  const CountedList verts = counted_list(data);
+  const CountedList verts = counted_list(data, 3);
   check_entries(verts, 3);
   const std::size_t n = std::size_t(verts.count);
   GrowUnwritten(src.xyz, n * 3);
@@ -777,7 +810,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    const CountedList faces = counted_list(data, verts.end + 2);
+    const CountedList faces = counted_list(data, 2, verts.next);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
     read_faces(faces, verts.count, src.tris, face_tris);
   }
@@ -805,7 +838,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
     src.has_normals = !normals.empty();
     if (src.has_normals) {
-      const CountedList l = counted_list(without_spaces(normals[0]));
+      const CountedList l = counted_list(without_spaces(normals[0]), 3);
       check_entries(l, 3);
       const std::size_t given = std::min(std::size_t(l.count), n);
       read_floats(l, given * 3, src.nrm.data());
@@ -820,7 +853,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     GrowUnwritten(src.uv, n * 2);
     const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
     if (!coords.empty()) {
-      const CountedList l = counted_list(without_spaces(coords[0]));
+      const CountedList l = counted_list(without_spaces(coords[0]), 2);
       check_entries(l, 2);
       const std::size_t given = std::min(std::size_t(l.count), n);
       read_floats(l, given * 2, src.uv.data());
@@ -954,10 +987,19 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& f
   std::vector<std::string_view> indices;
   split_views(data.substr(second + 1), ',', indices);
   if (std::size_t(face_count) > indices.size()) throw BadData();
-  const std::size_t refs_at = data.find(";;");
+  // The indices end at the ";" after the last of them, as the format has it; many exporters write
+  // ";;" there, and some a "," after. The references follow.
+  std::size_t refs_at = second + 1;
+  if (face_count > 0) {
+    const std::size_t end = data.find(';', refs_at);
+    refs_at = end == std::string::npos ? data.size() : end + 1;
+  }
+  for (const char mark : {';', ','}) {
+    while (refs_at < data.size() && data[refs_at] == ' ') ++refs_at;
+    if (refs_at < data.size() && data[refs_at] == mark) ++refs_at;
+  }
   std::vector<std::string> refs;
-  if (refs_at != std::string::npos && refs_at + 3 <= data.size())
-    refs = split(without(data.substr(refs_at + 3), '{'), '}');
+  if (refs_at < data.size()) refs = split(without(data.substr(refs_at), '{'), '}');
 
   std::vector<Brush*> inline_brushes;
   std::vector<std::string> inline_names;

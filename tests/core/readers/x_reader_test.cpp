@@ -235,6 +235,77 @@ TEST(XReaderCore, MaterialListsSplitTheMeshIntoSurfaces) {
   }
 }
 
+// The face indices of a material list end as the file writes them, in ";" (as the format has it)
+// or ";;" (as many exporters write), a "," or line end before the references or not.
+TEST(XReaderCore, AMaterialListsIndicesEndAsTheFileWritesThem) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string materials = "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Material Blue{0;0;1;1;;0;0;0;0;;0;0;0;;}";
+  const std::string two_tris = "Mesh T{4;0;0;0;,1;0;0;,1;1;0;,0;1;0;;2;3;0,1,2;,3;0,2,3;;";
+  const struct {
+    const char* list;
+    std::string paints;  // per material surface: R red, B blue (a white brush is neither)
+  } cases[] = {
+      {"2;2;0,1;;{Red}{Blue}", "RB"},
+      {"2;2;0,1;\n{Red}\n{Blue}", "RB"},
+      {"2;2;0,\n1;\n { Red }\n { Blue }\n", "RB"},
+      {"2;2;1,0;,{Red}{Blue}", "RB"},
+      {"2;2;0,1;;,{Blue}{Red}", "BR"},
+      {"1;0;{Red}", "R"},  // no face takes the material: the mesh keeps its own surface
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + materials + "Frame F{" + two_tris + "MeshMaterialList{" + c.list + "}}}");
+    ASSERT_NE(m, nullptr) << c.list;
+    const int own = c.paints.size() == 1 ? 1 : 0;
+    ASSERT_EQ(m->CountSurfaces(), int(c.paints.size()) + own) << c.list;
+    for (std::size_t i = 0; i < c.paints.size(); ++i) {
+      const Brush& b = *m->GetSurface(int(i) + 1 + own)->brush;
+      EXPECT_NEAR(b.red, c.paints[i] == 'R' ? 1 : 0, kEps) << c.list << " " << i;
+      EXPECT_NEAR(b.blue, c.paints[i] == 'B' ? 1 : 0, kEps) << c.list << " " << i;
+    }
+    m->FreeEntity();
+  }
+}
+
+// Every counted list may be closed by one ";" instead of ";;": the mesh comes out as the one whose
+// lists the file closes with ";;".
+TEST(XReaderCore, ListsClosedByOneSemicolonReadAsThoseClosedByTwo) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const auto mesh = [](const char* verts, const char* faces, const char* normals, const char* coords) {
+    return kHeader + "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Frame F{Mesh Q{4;0;0;0;,1;0;0;,1;1;0;,0;1;0;" + verts +
+           "\n2;3;0,1,2;,3;0,2,3;" + faces + "MeshNormals{4;0;0;1;,0;1;0;,1;0;0;,0;0;1;" + normals +
+           "2;3;0,1,2;,3;0,2,3;;}MeshTextureCoords{4;0;0;,1;0;,1;1;,0;1;" + coords +
+           "}MeshMaterialList{1;2;0,0;{Red}}}}";
+  };
+  const auto summary = [](Mesh* m) {
+    std::vector<float> out;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const Surface& s = *m->GetSurface(i);
+      for (int v = 0; v < s.no_verts; ++v)
+        out.insert(out.end(), {s.VertexX(v), s.VertexY(v), s.VertexZ(v), s.VertexNX(v), s.VertexNY(v),
+                               s.VertexNZ(v), s.VertexU(v, 0), s.VertexV(v, 0)});
+      for (int t = 0; t < s.no_tris; ++t)
+        for (int c = 0; c < 3; ++c) out.push_back(float(s.TriangleVertex(t, c)));
+      out.push_back(s.brush->blue);
+    }
+    return out;
+  };
+  Mesh* want = load(dir, mesh(";", ";", ";", ";"));
+  ASSERT_NE(want, nullptr);
+  const std::vector<float> expected = summary(want);
+  ASSERT_EQ(want->CountSurfaces(), 1);
+  EXPECT_EQ(want->GetSurface(1)->no_tris, 2);
+  EXPECT_NEAR(want->GetSurface(1)->brush->blue, 0, kEps);
+  want->FreeEntity();
+  for (const auto& c : {mesh("", "", "", ""), mesh("", ";", ";", ""), mesh(";", "", "", ";"), mesh(";,", ",", "", "")}) {
+    Mesh* m = load(dir, c);
+    ASSERT_NE(m, nullptr) << c;
+    EXPECT_EQ(summary(m), expected) << c;
+    m->FreeEntity();
+  }
+}
+
 TEST(XReaderCore, ATextureNamedInAMaterialResolvesBesideTheModel) {
   ASSERT_NE(gltest::Window(), nullptr);
   TempDir dir;
