@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -570,6 +571,57 @@ struct XVertices {
   bool has_normals = false;
 };
 
+// The normals of a normals block named corner by corner through its own faces, which pair with the
+// mesh's faces in order: nrm holds the block's normals (count of them), normal_tris and
+// normal_face_tris its faces' triangles as read_faces reads them. Each corner takes the normal its
+// normal face names, where the face makes as many triangles as its mesh face (the same corners);
+// other corners, and vertices no corner names, take the normal of the vertex's own index, zero past
+// the normals. A vertex keeps the first normal its corners take; for each further one a copy of it
+// is made after the vertices, with its position and coordinates, and the corners taking that normal
+// go to the copy. Fills src.nrm and returns the vertices there are then.
+std::size_t split_by_normals(XVertices& src, std::size_t verts, const std::vector<int>& face_tris, const Floats& nrm,
+                             std::size_t count, const Triangles& normal_tris, const std::vector<int>& normal_face_tris) {
+  constexpr int kNone = -2;  // a vertex no corner has named yet
+  const auto own = [&](std::size_t v) { return v < count ? int(v) : -1; };  // -1: the zero normal
+  std::vector<int> taken(verts, kNone);                                    // each vertex's normal
+  std::unordered_map<std::uint64_t, int> copies;                           // (vertex, normal) to its copy
+  std::vector<std::pair<int, int>> made;                                   // each copy's vertex and normal
+  const std::size_t faces = std::min(face_tris.size(), normal_face_tris.size()) - 1;
+  const auto corner = [&](int& v, int normal) {
+    int& first = taken[std::size_t(v)];
+    if (first == kNone) first = normal;
+    if (first == normal) return;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(v)) << 32) | std::uint32_t(normal);
+    const auto [at, fresh] = copies.try_emplace(key, int(verts + made.size()));
+    if (fresh) made.push_back({v, normal});
+    v = at->second;
+  };
+  for (std::size_t f = 0; f + 1 < face_tris.size(); ++f) {
+    const int from = face_tris[f], to = face_tris[f + 1];
+    const bool paired = f < faces && normal_face_tris[f + 1] - normal_face_tris[f] == to - from;
+    for (int t = from; t < to; ++t)
+      for (std::size_t k = 0; k < 3; ++k) {
+        int& v = src.tris[std::size_t(t)][k];
+        corner(v, paired ? normal_tris[std::size_t(normal_face_tris[f] + (t - from))][k] : own(std::size_t(v)));
+      }
+  }
+  const std::size_t total = verts + made.size();
+  GrowUnwritten(src.xyz, made.size() * 3);
+  GrowUnwritten(src.uv, made.size() * 2);
+  GrowUnwritten(src.nrm, total * 3 - src.nrm.size());
+  const auto put_normal = [&](std::size_t v, int normal) {
+    for (std::size_t c = 0; c < 3; ++c) src.nrm[v * 3 + c] = normal < 0 ? 0.0f : nrm[std::size_t(normal) * 3 + c];
+  };
+  for (std::size_t v = 0; v < verts; ++v) put_normal(v, taken[v] == kNone ? own(v) : taken[v]);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::size_t v = std::size_t(made[i].first), copy = verts + i;
+    std::copy_n(&src.xyz[v * 3], 3, &src.xyz[copy * 3]);
+    std::copy_n(&src.uv[v * 2], 2, &src.uv[copy * 2]);
+    put_normal(copy, made[i].second);
+  }
+  return total;
+}
+
 // The load works in the normalised text it was given, whose mesh lists it compacts in place.
 // Appends the file vertices which to s (positions, normals when with_normals, first texture
 // coordinates, white) and triangles of corners into which, written straight into the surface's
@@ -799,7 +851,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
 
   const CountedList verts = counted_list(data, 3);
   check_entries(verts, 3);
-  const std::size_t n = std::size_t(verts.count);
+  std::size_t n = std::size_t(verts.count);
   GrowUnwritten(src.xyz, n * 3);
   read_floats(verts, n * 3, src.xyz.data());
   in_pieces(verts.list.size(), n, [&](std::size_t from, std::size_t to) {
@@ -825,26 +877,46 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
   of_material.resize(paints.size());
 
+  // The normals, and the faces of their own that name a normal for each corner.
+  const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
+  src.has_normals = !normals.empty();
+  CountedList normal_list, normal_faces;
+  if (src.has_normals) {
+    const std::string_view normal_data = without_spaces(normals[0]);
+    normal_list = counted_list(normal_data, 3);
+    check_entries(normal_list, 3);
+    if (normal_list.next != std::string::npos) {
+      normal_faces = counted_list(normal_data, 2, normal_list.next);
+      if (std::size_t(normal_faces.count) * 2 > normal_faces.items) throw BadData();
+    }
+  }
+  const bool by_corner = normal_faces.count > 0;
+  Floats block_normals;  // the block's normals, when its faces hand them out
+  Triangles normal_tris;
+  std::vector<int> normal_face_tris{0};
+
   // With more vertices than one surface holds, the split of the triangles no material takes needs
   // only the triangles and their materials: it is worked out beside the reading of the normals
-  // and coordinates.
+  // and coordinates, unless the normals' faces split vertices first. Those faces are read there
+  // instead.
   const bool shared = n > std::size_t(Surface::kMaxVertices);
-  ParallelFor(shared ? 2 : 1, [&](std::size_t k) {
+  ParallelFor(shared || by_corner ? 2 : 1, [&](std::size_t k) {
     if (k == 1) {
-      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
+      if (by_corner)
+        read_faces(normal_faces, normal_list.count, normal_tris, normal_face_tris);
+      else
+        split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
       return;
     }
     GrowUnwritten(src.nrm, n * 3);
-    const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
-    src.has_normals = !normals.empty();
     if (src.has_normals) {
-      const CountedList l = counted_list(without_spaces(normals[0]), 3);
-      check_entries(l, 3);
-      const std::size_t given = std::min(std::size_t(l.count), n);
-      read_floats(l, given * 3, src.nrm.data());
-      std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
+      const CountedList& l = normal_list;
+      const std::size_t given = by_corner ? std::size_t(l.count) : std::min(std::size_t(l.count), n);
+      float* const out = by_corner ? GrowUnwritten(block_normals, given * 3) : src.nrm.data();
+      read_floats(l, given * 3, out);
+      if (!by_corner) std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
       in_pieces(l.list.size(), given, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+        for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(out[i], out[i + 1], out[i + 2]);
       });
     } else {
       std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
@@ -862,6 +934,12 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
       std::fill(src.uv.begin(), src.uv.end(), 0.0f);
     }
   });
+  if (by_corner) {
+    n = split_by_normals(src, n, face_tris, block_normals, std::size_t(normal_list.count), normal_tris,
+                         normal_face_tris);
+    if (n > std::size_t(Surface::kMaxVertices))
+      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
+  }
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.

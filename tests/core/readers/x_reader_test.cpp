@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -178,11 +179,71 @@ TEST(XReaderCore, FacesNormalsAndTextureCoordinates) {
   EXPECT_NEAR(s.VertexY(1), 1, kEps);
   EXPECT_NEAR(s.VertexNX(0), 0, kEps);
   EXPECT_NEAR(s.VertexNY(0), 1, kEps);
-  EXPECT_NEAR(s.VertexNZ(1), 1, kEps);
+  // The normals' face names normal 0 at every corner of the quad; vertex 4, in no triangle, keeps
+  // the normal of its own index.
+  EXPECT_NEAR(s.VertexNY(1), 1, kEps);
+  EXPECT_NEAR(s.VertexNZ(4), 1, kEps);
   EXPECT_NEAR(s.VertexU(2, 0), 1, kEps);
   EXPECT_NEAR(s.VertexV(3, 0), 1, kEps);
   EXPECT_NEAR(s.VertexU(4, 0), 0.5f, kEps);
   m->FreeEntity();
+}
+
+// A normals block names a normal for each corner through faces of its own: each corner takes its
+// normal, and a vertex whose corners name different normals is split, each copy keeping the
+// vertex's position, coordinates and faces' materials.
+TEST(XReaderCore, NormalsGoToTheCornersTheirFacesName) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  // Two faces folded along the edge 0-2 and a quad; three normals, more vertices than normals.
+  const std::string verts = "7;0;0;0;,1;0;0;,1;1;0;,0;1;1;,2;0;0;,3;0;0;,3;1;0;;";
+  const std::string faces = "3;3;0,1,2;,3;0,2,3;,4;4,5,6,2;;";
+  const std::string normals = "MeshNormals{3;0;0;-1;,-1;0;0;,0;1;0;;3;3;0,0,0;,3;1,1,1;,4;2,0,2,2;;}";
+  const std::string coords = "MeshTextureCoords{7;0;0;,0.125;0;,0.25;0;,0.375;0;,0.5;0;,0.625;0;,0.75;0;;}";
+  const float file_normals[3][3] = {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
+  // Each triangle's file vertices and the normals its corners name.
+  const int corner_verts[4][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {6, 2, 4}};
+  const int corner_normals[4][3] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 2}, {2, 2, 2}};
+  const struct {
+    const char* what;
+    std::string list;
+    std::vector<int> tris, verts;  // per surface
+  } cases[] = {
+      // Vertex 0 takes two normals, vertex 2 three: seven vertices and three copies.
+      {"no materials", "", {4}, {10}},
+      {"one material", "MeshMaterialList{1;3;0,0,0;;Material A{1;1;1;1;;}}", {4}, {12}},
+      {"two materials", "MeshMaterialList{2;3;1,0,0;;Material A{1;1;1;1;;}Material B{0;0;1;1;;}}", {3, 1}, {9, 3}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + "Frame F{Mesh M{" + verts + faces + normals + coords + c.list + "}}");
+    ASSERT_NE(m, nullptr) << c.what;
+    ASSERT_EQ(m->CountSurfaces(), int(c.tris.size())) << c.what;
+    // The triangles in file order, whichever surface holds them.
+    std::vector<std::pair<const Surface*, int>> tris;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const Surface* s = m->GetSurface(i);
+      EXPECT_EQ(s->CountTriangles(), c.tris[std::size_t(i - 1)]) << c.what;
+      EXPECT_EQ(s->CountVertices(), c.verts[std::size_t(i - 1)]) << c.what;
+      for (int t = 0; t < s->no_tris; ++t) tris.push_back({s, t});
+    }
+    if (c.tris.size() == 2) std::rotate(tris.begin(), tris.end() - 1, tris.end());  // face 0 went to material B
+    ASSERT_EQ(tris.size(), 4u) << c.what;
+    const float xyz[7][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+    for (int t = 0; t < 4; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const auto& [s, tri] = tris[std::size_t(t)];
+        const int v = s->TriangleVertex(tri, k), f = corner_verts[t][k];
+        const float* n = file_normals[corner_normals[t][k]];
+        EXPECT_NEAR(s->VertexX(v), xyz[f][0], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexY(v), xyz[f][1], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexZ(v), xyz[f][2], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexU(v, 0), 0.125f * float(f), kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNX(v), n[0], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNY(v), n[1], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNZ(v), n[2], kEps) << c.what << " " << t << " " << k;
+      }
+    m->FreeEntity();
+  }
 }
 
 TEST(XReaderCore, AMeshWithoutNormalsLeavesTheNormalsOfEarlierMeshes) {
@@ -410,6 +471,9 @@ TEST(XReaderCore, CountsBeyondTheDataGiveNullAndLeaveNothing) {
       {"a face index past the vertices", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,3;;}"},
       {"a negative face index", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,-1,2;;}"},
       {"normals", "Mesh M{1;0;0;0;;0;;MeshNormals{2;1;0;0;;}}"},
+      {"normal faces", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshNormals{1;1;0;0;;2;3;0,0,0;;}}"},
+      {"a normal index past the normals",
+       "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshNormals{1;1;0;0;;1;3;0,1,0;;}}"},
       {"texture coordinates", "Mesh M{1;0;0;0;;0;;MeshTextureCoords{9;0;0;;}}"},
       {"material faces", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{1;3;0;;{Red}}}}"},
       {"huge material count", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{2000000000;0;;{Red}}}}"},
@@ -484,6 +548,46 @@ TEST(XReaderCore, AMeshOfMoreVerticesThanASurfaceHoldsContinuesInFurtherSurfaces
     EXPECT_EQ(tris, kCount / 3) << c.what;
     m->FreeEntity();
   }
+}
+
+// Vertices split by their normals' faces past what a surface holds continue in further surfaces:
+// a strip of triangles (i, i + 1, i + 2), face i naming normal i % 2 at its corners, so that every
+// vertex but the ends takes both normals.
+TEST(XReaderCore, VerticesSplitByTheirNormalsPastASurfacesLimitContinueInFurtherSurfaces) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 40000, kFaces = kCount - 2;
+  std::string text = "Mesh M{" + std::to_string(kCount) + ";";
+  for (int i = 0; i < kCount; ++i) text += std::to_string(i) + ";" + std::to_string(i % 7) + ";0;" + (i + 1 < kCount ? "," : ";");
+  std::string faces = std::to_string(kFaces) + ";", normal_faces = faces;
+  for (int f = 0; f < kFaces; ++f) {
+    const std::string end = f + 1 < kFaces ? ";," : ";;";
+    faces += "3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + end;
+    const std::string p = std::to_string(f % 2);
+    normal_faces += "3;" + p + "," + p + "," + p + end;
+  }
+  text += faces + "MeshNormals{2;1;0;0;,0;1;0;;" + normal_faces + "}}";
+  Mesh* m = load(dir, kHeader + text);
+  ASSERT_NE(m, nullptr);
+  EXPECT_GE(m->CountSurfaces(), 2);
+  int tris = 0;
+  for (int i = 1; i <= m->CountSurfaces(); ++i) {
+    const Surface& s = *m->GetSurface(i);
+    EXPECT_LE(s.CountVertices(), Surface::kMaxVertices);
+    tris += s.CountTriangles();
+    for (int t = 0; t < s.CountTriangles() && !HasFailure(); ++t) {
+      const int face = int(s.VertexX(s.TriangleVertex(t, 0)));
+      for (int k = 0; k < 3; ++k) {
+        const int v = s.TriangleVertex(t, k);
+        EXPECT_NEAR(s.VertexX(v), float(face + k), kEps);
+        EXPECT_NEAR(s.VertexY(v), float((face + k) % 7), kEps);
+        EXPECT_NEAR(s.VertexNX(v), face % 2 == 0 ? 1 : 0, kEps) << face;
+        EXPECT_NEAR(s.VertexNY(v), face % 2 == 0 ? 0 : 1, kEps) << face;
+      }
+    }
+  }
+  EXPECT_EQ(tris, kFaces);
+  m->FreeEntity();
 }
 
 TEST(XReaderCore, ManyMaterialsEachTakeTheirFaces) {
