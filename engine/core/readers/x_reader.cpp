@@ -898,12 +898,13 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // With more vertices than one surface holds, the split of the triangles no material takes needs
   // only the triangles and their materials: it is worked out beside the reading of the normals
   // and coordinates, unless the normals' faces split vertices first. Those faces are read there
-  // instead.
-  const bool shared = n > std::size_t(Surface::kMaxVertices);
-  ParallelFor(shared || by_corner ? 2 : 1, [&](std::size_t k) {
+  // instead, in a file long enough to be read on threads.
+  const bool shared = n > std::size_t(Surface::kMaxVertices), faces_beside = by_corner && on_threads_;
+  const auto read_normal_faces = [&] { read_faces(normal_faces, normal_list.count, normal_tris, normal_face_tris); };
+  ParallelFor((shared && !by_corner) || faces_beside ? 2 : 1, [&](std::size_t k) {
     if (k == 1) {
       if (by_corner)
-        read_faces(normal_faces, normal_list.count, normal_tris, normal_face_tris);
+        read_normal_faces();
       else
         split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
       return;
@@ -935,6 +936,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     }
   });
   if (by_corner) {
+    if (!faces_beside) read_normal_faces();
     n = split_by_normals(src, n, face_tris, block_normals, std::size_t(normal_list.count), normal_tris,
                          normal_face_tris);
     if (n > std::size_t(Surface::kMaxVertices))
