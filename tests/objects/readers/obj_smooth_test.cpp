@@ -91,6 +91,8 @@ TEST_F(ObjTest, FacesOfNoSmoothingGroupAreFlatAndAGroupSharesItsNormals) {
       {"an octahedron under s 1", octahedron("s 1\n"), 6, false},
       {"an octahedron without smoothing lines", octahedron(""), 24, true},
       {"a ring of 33 sides, each of a group of its own", ring(33), 33 * 4, true},
+      // Its two triangles turn different ways: the two corners they share are split.
+      {"a folded quad", "v 0 0 0\nv 1 0 0\nv 1 1 1\nv 0 1 0\nf 1 2 3 4\n", 6, true},
   };
   const Road roads[] = {[](const std::string& p) { return LoadAnimMesh(p); },
                         [](const std::string& p) { return LoadMesh(p); }};
