@@ -580,12 +580,13 @@ struct XVertices {
 // is made after the vertices, with its position and coordinates, and the corners taking that normal
 // go to the copy. Fills src.nrm and returns the vertices there are then.
 std::size_t split_by_normals(XVertices& src, std::size_t verts, const std::vector<int>& face_tris, const Floats& nrm,
-                             std::size_t count, const Triangles& normal_tris, const std::vector<int>& normal_face_tris) {
-  constexpr int kNone = -2;  // a vertex no corner has named yet
+                             std::size_t count, const Triangles& normal_tris,
+                             const std::vector<int>& normal_face_tris) {
+  constexpr int kNone = -2;                                                 // a vertex no corner has named yet
   const auto own = [&](std::size_t v) { return v < count ? int(v) : -1; };  // -1: the zero normal
-  std::vector<int> taken(verts, kNone);                                    // each vertex's normal
-  std::unordered_map<std::uint64_t, int> copies;                           // (vertex, normal) to its copy
-  std::vector<std::pair<int, int>> made;                                   // each copy's vertex and normal
+  std::vector<int> taken(verts, kNone);                                     // each vertex's normal
+  std::unordered_map<std::uint64_t, int> copies;                            // (vertex, normal) to its copy
+  std::vector<std::pair<int, int>> made;                                    // each copy's vertex and normal
   const std::size_t faces = std::min(face_tris.size(), normal_face_tris.size()) - 1;
   const auto corner = [&](int& v, int normal) {
     int& first = taken[std::size_t(v)];

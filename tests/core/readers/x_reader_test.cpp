@@ -344,8 +344,8 @@ TEST(XReaderCore, ListsClosedByOneSemicolonReadAsThoseClosedByTwo) {
     for (int i = 1; i <= m->CountSurfaces(); ++i) {
       const Surface& s = *m->GetSurface(i);
       for (int v = 0; v < s.no_verts; ++v)
-        out.insert(out.end(), {s.VertexX(v), s.VertexY(v), s.VertexZ(v), s.VertexNX(v), s.VertexNY(v),
-                               s.VertexNZ(v), s.VertexU(v, 0), s.VertexV(v, 0)});
+        out.insert(out.end(), {s.VertexX(v), s.VertexY(v), s.VertexZ(v), s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v),
+                               s.VertexU(v, 0), s.VertexV(v, 0)});
       for (int t = 0; t < s.no_tris; ++t)
         for (int c = 0; c < 3; ++c) out.push_back(float(s.TriangleVertex(t, c)));
       out.push_back(s.brush->blue);
@@ -359,7 +359,8 @@ TEST(XReaderCore, ListsClosedByOneSemicolonReadAsThoseClosedByTwo) {
   EXPECT_EQ(want->GetSurface(1)->no_tris, 2);
   EXPECT_NEAR(want->GetSurface(1)->brush->blue, 0, kEps);
   want->FreeEntity();
-  for (const auto& c : {mesh("", "", "", ""), mesh("", ";", ";", ""), mesh(";", "", "", ";"), mesh(";,", ",", "", "")}) {
+  for (const auto& c :
+       {mesh("", "", "", ""), mesh("", ";", ";", ""), mesh(";", "", "", ";"), mesh(";,", ",", "", "")}) {
     Mesh* m = load(dir, c);
     ASSERT_NE(m, nullptr) << c;
     EXPECT_EQ(summary(m), expected) << c;
@@ -558,7 +559,8 @@ TEST(XReaderCore, VerticesSplitByTheirNormalsPastASurfacesLimitContinueInFurther
   b3dtest::KeepResourceDir keep;
   constexpr int kCount = 40000, kFaces = kCount - 2;
   std::string text = "Mesh M{" + std::to_string(kCount) + ";";
-  for (int i = 0; i < kCount; ++i) text += std::to_string(i) + ";" + std::to_string(i % 7) + ";0;" + (i + 1 < kCount ? "," : ";");
+  for (int i = 0; i < kCount; ++i)
+    text += std::to_string(i) + ";" + std::to_string(i % 7) + ";0;" + (i + 1 < kCount ? "," : ";");
   std::string faces = std::to_string(kFaces) + ";", normal_faces = faces;
   for (int f = 0; f < kFaces; ++f) {
     const std::string end = f + 1 < kFaces ? ";," : ";;";

@@ -17,7 +17,9 @@ namespace {
 using objfiles::ObjTest;
 using Vec = std::array<float, 3>;
 
-Vec stored(const VertexArray& a, int v) { return {a[std::size_t(v) * 3], a[std::size_t(v) * 3 + 1], a[std::size_t(v) * 3 + 2]}; }
+Vec stored(const VertexArray& a, int v) {
+  return {a[std::size_t(v) * 3], a[std::size_t(v) * 3 + 1], a[std::size_t(v) * 3 + 2]};
+}
 
 Vec unit(Vec v) {
   const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -36,8 +38,7 @@ Vec face_normal(const Surface& s, int t) {
   return unit({e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]});
 }
 
-const std::string kBoxVerts =
-    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n";
+const std::string kBoxVerts = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n";
 // The six faces, turning outwards; the top (+y) one last.
 const char* const kBoxSides[] = {"f 1 4 3 2\n", "f 5 6 7 8\n", "f 1 2 6 5\n", "f 2 3 7 6\n", "f 4 1 5 8\n"};
 const char* const kBoxTop = "f 4 8 7 3\n";
@@ -100,7 +101,8 @@ TEST_F(ObjTest, FacesOfNoSmoothingGroupAreFlatAndAGroupSharesItsNormals) {
     for (int road = 0; road < 2; ++road) {
       const std::shared_ptr<TMesh> m = roads[road](put("m.obj", c.text));
       ASSERT_NE(m, nullptr) << c.what;
-      const std::vector<Surface*> surfs = road == 0 ? objfiles::surfaces_of(m) : std::vector<Surface*>{m->GetSurface(1)->instance};
+      const std::vector<Surface*> surfs =
+          road == 0 ? objfiles::surfaces_of(m) : std::vector<Surface*>{m->GetSurface(1)->instance};
       ASSERT_EQ(surfs.size(), 1u) << c.what;
       const Surface& s = *surfs[0];
       EXPECT_EQ(s.no_verts, c.verts) << c.what << " road " << road;
