@@ -95,6 +95,22 @@ std::string grid_obj(int cells) {
   return text;
 }
 
+// The same grid's positions and faces alone, as many exporters write it: without normals or
+// smoothing groups, so that every face is flat.
+std::string grid_obj_flat(int cells) {
+  std::string text = "o grid\n";
+  const int row = cells + 1;
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x) text += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      const int a = z * row + x + 1;
+      text += "f " + std::to_string(a) + " " + std::to_string(a + row) + " " + std::to_string(a + 1) + "\n";
+      text += "f " + std::to_string(a + 1) + " " + std::to_string(a + row) + " " + std::to_string(a + row + 1) + "\n";
+    }
+  return text;
+}
+
 // The median of imports of the file, triangulating only, in seconds: 21 of a small file, whose
 // imports differ by half their time from one to the next, 5 of a large one.
 double importer_seconds(const std::string& path, std::size_t bytes) {
@@ -171,6 +187,9 @@ const Model& md2_one_frame() {
 }
 const Model& obj_large() {
   return model("grid.obj", [] { return grid_obj(kLargeB3D.cells); });
+}
+const Model& obj_flat() {
+  return model("flat.obj", [] { return grid_obj_flat(kLargeB3D.cells); });
 }
 const Model& obj_small() {
   return model("small.obj", [] { return grid_obj(kSmall.cells); });
@@ -264,6 +283,8 @@ const bool registered = [] {
   RegisterLoad("importer/obj_1m_triangles/objects", obj_objects<obj_large>);
   RegisterLoad("importer/obj_1m_triangles/objects_1_thread", on_threads<obj_objects<obj_large>, 1>);
   RegisterLoad("importer/obj_1m_triangles/objects_2_threads", on_threads<obj_objects<obj_large>, 2>);
+  RegisterLoad("importer/obj_1m_flat_triangles/objects", obj_objects<obj_flat>);
+  RegisterLoad("importer/obj_1m_flat_triangles/objects_1_thread", on_threads<obj_objects<obj_flat>, 1>);
   RegisterLoad("importer/obj_200_triangles/objects", obj_objects<obj_small>);
   return true;
 }();

@@ -842,13 +842,16 @@ TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of t
 // -1 takes MeshTextureFlags' value (9 at first).
 std::shared_ptr<TMesh> LoadAnimMesh(const std::string& url, const Ent& parent = nullptr, int flags = -1);  // with its hierarchy
 // Our readers (the default) read B3D, 3DS, MD2 and OBJ files; X files are read by the core's readers.
-// An X file (text, version 0302): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
+// An X file (text, version 0302 or 0303): LibraryMeshes(1), then LoadMesh; without it LoadMesh gives Null.
 // Its frames' matrices place all below them, a frame named World's too (World's own meshes are not built).
-// An X file of another version or in binary gives a cube at top level; the debug log says so and why.
+// A MeshNormals block's own faces give each corner its normal; a vertex of several is split.
+// An X file of another version, in binary or compressed gives a cube at top level; the debug log says so and why.
 // An OBJ file in UTF-16 gives an empty mesh (through LoadAnimMesh too); the debug log says so.
 // LoadMesh's flags: as LoadAnimMesh's (3DS and OBJ textures only; -1 takes MeshTextureFlags' value).
 // An OBJ model's material libraries and textures are opened from its url's folder; a url without a
 // folder opens them by their bare names, from the current folder.
+// An OBJ file without "vn" lines gets normals by its "s" smoothing groups: a face under "s off" or
+// "s 0", or before any "s" line, is flat; faces of one group share normals where they meet.
 // OBJ "g" groups are ignored: LoadAnimMesh gives an unnamed child mesh per run of vertex lines.
 // An OBJ material's faces all go to one surface, in the child that used it first, later children's too.
 // The OBJ reader writes "--mtlmatch name" to the debug log each time a usemtl line picks a material again.

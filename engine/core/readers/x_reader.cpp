@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -179,11 +180,13 @@ struct Transform {
 };
 
 // The text after the count before the first ";", up to the next ";;" (or the end): the list, a view
-// into the text read, which must outlive it.
+// into the text read, which must outlive it. A list the file closes with one ";" ends at the ";" of
+// its last entry instead.
 struct CountedList {
   long count = 0;
   std::string_view list;
-  std::size_t end = std::string::npos;  // where the closing ";;" starts
+  std::size_t end = std::string::npos;   // where the closing ";;" (or ";") starts
+  std::size_t next = std::string::npos;  // where what follows begins, past the close and a ","
   std::size_t items = 1;                // the list's ";"-separated items: one more than its ";"
   // For a long list, item starts about a quarter megabyte apart found on the way, where it may be
   // cut for reading on several threads: where each starts in the list, and its index.
@@ -240,7 +243,19 @@ std::size_t find_list_end(std::string_view data, std::size_t i, std::size_t to, 
   return done(std::string::npos);
 }
 
-CountedList counted_list(std::string_view data, std::size_t from = 0) {
+// Where a list from list_at of more than wanted items ends when it is closed by one ";": at the ";"
+// of its last item, unless a "," there parts it from further entries (a count below the entries
+// written, whose list the ";;" closes); npos then.
+std::size_t single_close(std::string_view data, std::size_t list_at, std::size_t wanted) {
+  std::size_t at = list_at, seen = 0;
+  for (; at < data.size(); ++at)
+    if (data[at] == ';' && ++seen == wanted) break;
+  if (at >= data.size() || (at + 1 < data.size() && data[at + 1] == ',')) return std::string::npos;
+  return at;
+}
+
+// per: the items of an entry.
+CountedList counted_list(std::string_view data, std::size_t per, std::size_t from = 0) {
   CountedList out;
   const std::size_t semi = data.find(';', from);
   // Without a ";" the text is the count and there are no entries.
@@ -288,7 +303,26 @@ CountedList counted_list(std::string_view data, std::size_t from = 0) {
       }
     }
   }
+  // Found as ";;", the end of a list that the file closes with one ";" lies past its entries, in
+  // what follows. A list the text ends in counts one item more, the empty one after its last ";".
+  std::size_t close = 2;
+  const std::size_t wanted = std::size_t(out.count) * per;
+  if (wanted > 0 && out.items > wanted + (out.end == std::string::npos ? 1 : 0)) {
+    if (const std::size_t at = single_close(data, list_at, wanted); at != std::string::npos) {
+      out.end = at;
+      out.items = wanted;
+      close = 1;
+      std::size_t keep = 0;
+      while (keep < out.cut_at.size() && out.cut_at[keep] < at - list_at) ++keep;
+      out.cut_at.resize(keep);
+      out.cut_item.resize(keep);
+    }
+  }
   out.list = data.substr(list_at, out.end == std::string::npos ? std::string::npos : out.end - list_at);
+  if (out.end != std::string::npos) {
+    out.next = std::min(data.size(), out.end + close);
+    if (out.next < data.size() && data[out.next] == ',') ++out.next;
+  }
   return out;
 }
 
@@ -537,6 +571,58 @@ struct XVertices {
   bool has_normals = false;
 };
 
+// The normals of a normals block named corner by corner through its own faces, which pair with the
+// mesh's faces in order: nrm holds the block's normals (count of them), normal_tris and
+// normal_face_tris its faces' triangles as read_faces reads them. Each corner takes the normal its
+// normal face names, where the face makes as many triangles as its mesh face (the same corners);
+// other corners, and vertices no corner names, take the normal of the vertex's own index, zero past
+// the normals. A vertex keeps the first normal its corners take; for each further one a copy of it
+// is made after the vertices, with its position and coordinates, and the corners taking that normal
+// go to the copy. Fills src.nrm and returns the vertices there are then.
+std::size_t split_by_normals(XVertices& src, std::size_t verts, const std::vector<int>& face_tris, const Floats& nrm,
+                             std::size_t count, const Triangles& normal_tris,
+                             const std::vector<int>& normal_face_tris) {
+  constexpr int kNone = -2;                                                 // a vertex no corner has named yet
+  const auto own = [&](std::size_t v) { return v < count ? int(v) : -1; };  // -1: the zero normal
+  std::vector<int> taken(verts, kNone);                                     // each vertex's normal
+  std::unordered_map<std::uint64_t, int> copies;                            // (vertex, normal) to its copy
+  std::vector<std::pair<int, int>> made;                                    // each copy's vertex and normal
+  const std::size_t faces = std::min(face_tris.size(), normal_face_tris.size()) - 1;
+  const auto corner = [&](int& v, int normal) {
+    int& first = taken[std::size_t(v)];
+    if (first == kNone) first = normal;
+    if (first == normal) return;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(v)) << 32) | std::uint32_t(normal);
+    const auto [at, fresh] = copies.try_emplace(key, int(verts + made.size()));
+    if (fresh) made.push_back({v, normal});
+    v = at->second;
+  };
+  for (std::size_t f = 0; f + 1 < face_tris.size(); ++f) {
+    const int from = face_tris[f], to = face_tris[f + 1];
+    const bool paired = f < faces && normal_face_tris[f + 1] - normal_face_tris[f] == to - from;
+    for (int t = from; t < to; ++t)
+      for (std::size_t k = 0; k < 3; ++k) {
+        int& v = src.tris[std::size_t(t)][k];
+        corner(v, paired ? normal_tris[std::size_t(normal_face_tris[f] + (t - from))][k] : own(std::size_t(v)));
+      }
+  }
+  const std::size_t total = verts + made.size();
+  GrowUnwritten(src.xyz, made.size() * 3);
+  GrowUnwritten(src.uv, made.size() * 2);
+  GrowUnwritten(src.nrm, total * 3 - src.nrm.size());
+  const auto put_normal = [&](std::size_t v, int normal) {
+    for (std::size_t c = 0; c < 3; ++c) src.nrm[v * 3 + c] = normal < 0 ? 0.0f : nrm[std::size_t(normal) * 3 + c];
+  };
+  for (std::size_t v = 0; v < verts; ++v) put_normal(v, taken[v] == kNone ? own(v) : taken[v]);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::size_t v = std::size_t(made[i].first), copy = verts + i;
+    std::copy_n(&src.xyz[v * 3], 3, &src.xyz[copy * 3]);
+    std::copy_n(&src.uv[v * 2], 2, &src.uv[copy * 2]);
+    put_normal(copy, made[i].second);
+  }
+  return total;
+}
+
 // The load works in the normalised text it was given, whose mesh lists it compacts in place.
 // Appends the file vertices which to s (positions, normals when with_normals, first texture
 // coordinates, white) and triangles of corners into which, written straight into the surface's
@@ -764,9 +850,9 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   const std::string_view data = without_spaces(mesh);
   XVertices src;
 
-  const CountedList verts = counted_list(data);
+  const CountedList verts = counted_list(data, 3);
   check_entries(verts, 3);
-  const std::size_t n = std::size_t(verts.count);
+  std::size_t n = std::size_t(verts.count);
   GrowUnwritten(src.xyz, n * 3);
   read_floats(verts, n * 3, src.xyz.data());
   in_pieces(verts.list.size(), n, [&](std::size_t from, std::size_t to) {
@@ -777,7 +863,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   // src.tris[face_tris[k + 1]].
   std::vector<int> face_tris{0};
   if (verts.end != std::string::npos) {
-    const CountedList faces = counted_list(data, verts.end + 2);
+    const CountedList faces = counted_list(data, 2, verts.next);
     if (std::size_t(faces.count) * 2 > faces.items) throw BadData();
     read_faces(faces, verts.count, src.tris, face_tris);
   }
@@ -792,26 +878,47 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
   if (!lists.empty()) assign_materials(mesh, lists[0], face_tris, material_of, paints);
   of_material.resize(paints.size());
 
+  // The normals, and the faces of their own that name a normal for each corner.
+  const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
+  src.has_normals = !normals.empty();
+  CountedList normal_list, normal_faces;
+  if (src.has_normals) {
+    const std::string_view normal_data = without_spaces(normals[0]);
+    normal_list = counted_list(normal_data, 3);
+    check_entries(normal_list, 3);
+    if (normal_list.next != std::string::npos) {
+      normal_faces = counted_list(normal_data, 2, normal_list.next);
+      if (std::size_t(normal_faces.count) * 2 > normal_faces.items) throw BadData();
+    }
+  }
+  const bool by_corner = normal_faces.count > 0;
+  Floats block_normals;  // the block's normals, when its faces hand them out
+  Triangles normal_tris;
+  std::vector<int> normal_face_tris{0};
+
   // With more vertices than one surface holds, the split of the triangles no material takes needs
   // only the triangles and their materials: it is worked out beside the reading of the normals
-  // and coordinates.
-  const bool shared = n > std::size_t(Surface::kMaxVertices);
-  ParallelFor(shared ? 2 : 1, [&](std::size_t k) {
+  // and coordinates, unless the normals' faces split vertices first. Those faces are read there
+  // instead, in a file long enough to be read on threads.
+  const bool shared = n > std::size_t(Surface::kMaxVertices), faces_beside = by_corner && on_threads_;
+  const auto read_normal_faces = [&] { read_faces(normal_faces, normal_list.count, normal_tris, normal_face_tris); };
+  ParallelFor((shared && !by_corner) || faces_beside ? 2 : 1, [&](std::size_t k) {
     if (k == 1) {
-      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
+      if (by_corner)
+        read_normal_faces();
+      else
+        split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
       return;
     }
     GrowUnwritten(src.nrm, n * 3);
-    const std::vector<XNode*> normals = xfile::FindXNodes(mesh, "meshnormals");
-    src.has_normals = !normals.empty();
     if (src.has_normals) {
-      const CountedList l = counted_list(without_spaces(normals[0]));
-      check_entries(l, 3);
-      const std::size_t given = std::min(std::size_t(l.count), n);
-      read_floats(l, given * 3, src.nrm.data());
-      std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
+      const CountedList& l = normal_list;
+      const std::size_t given = by_corner ? std::size_t(l.count) : std::min(std::size_t(l.count), n);
+      float* const out = by_corner ? GrowUnwritten(block_normals, given * 3) : src.nrm.data();
+      read_floats(l, given * 3, out);
+      if (!by_corner) std::fill(src.nrm.begin() + long(given * 3), src.nrm.end(), 0.0f);
       in_pieces(l.list.size(), given, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(src.nrm[i], src.nrm[i + 1], src.nrm[i + 2]);
+        for (std::size_t i = from * 3; i < to * 3; i += 3) t.Normal(out[i], out[i + 1], out[i + 2]);
       });
     } else {
       std::fill(src.nrm.begin(), src.nrm.end(), 0.0f);
@@ -820,7 +927,7 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
     GrowUnwritten(src.uv, n * 2);
     const std::vector<XNode*> coords = xfile::FindXNodes(mesh, "meshtexturecoords");
     if (!coords.empty()) {
-      const CountedList l = counted_list(without_spaces(coords[0]));
+      const CountedList l = counted_list(without_spaces(coords[0]), 2);
       check_entries(l, 2);
       const std::size_t given = std::min(std::size_t(l.count), n);
       read_floats(l, given * 2, src.uv.data());
@@ -829,6 +936,13 @@ void XLoad::build_mesh(XNode* mesh, const Transform& t) {
       std::fill(src.uv.begin(), src.uv.end(), 0.0f);
     }
   });
+  if (by_corner) {
+    if (!faces_beside) read_normal_faces();
+    n = split_by_normals(src, n, face_tris, block_normals, std::size_t(normal_list.count), normal_tris,
+                         normal_face_tris);
+    if (n > std::size_t(Surface::kMaxVertices))
+      split_shared(src.tris, n, material_of, [&](const SharedCut& cut) { cuts.push_back(cut); });
+  }
 
   // The mesh's own surface: every vertex in file order when they fit one surface, else further
   // surfaces as full ones need, each with the vertices its triangles use.
@@ -954,10 +1068,19 @@ void XLoad::assign_materials(XNode* mesh, XNode* list, const std::vector<int>& f
   std::vector<std::string_view> indices;
   split_views(data.substr(second + 1), ',', indices);
   if (std::size_t(face_count) > indices.size()) throw BadData();
-  const std::size_t refs_at = data.find(";;");
+  // The indices end at the ";" after the last of them, as the format has it; many exporters write
+  // ";;" there, and some a "," after. The references follow.
+  std::size_t refs_at = second + 1;
+  if (face_count > 0) {
+    const std::size_t end = data.find(';', refs_at);
+    refs_at = end == std::string::npos ? data.size() : end + 1;
+  }
+  for (const char mark : {';', ','}) {
+    while (refs_at < data.size() && data[refs_at] == ' ') ++refs_at;
+    if (refs_at < data.size() && data[refs_at] == mark) ++refs_at;
+  }
   std::vector<std::string> refs;
-  if (refs_at != std::string::npos && refs_at + 3 <= data.size())
-    refs = split(without(data.substr(refs_at + 3), '{'), '}');
+  if (refs_at < data.size()) refs = split(without(data.substr(refs_at), '{'), '}');
 
   std::vector<Brush*> inline_brushes;
   std::vector<std::string> inline_names;
@@ -1026,7 +1149,9 @@ std::string XHeaderProblem(std::string_view head) {
     return "\"" + w + "\"";
   };
   if (word(0) != "xof ") return "not a DirectX file (no \"xof \" at its start)";
-  if (word(4) != "0302") return "DirectX version " + shown(word(4)) + ", where only version 0302 is read";
+  // 0303 adds templates to 0302 but keeps its text grammar, and is what exporters write now.
+  if (word(4) != "0302" && word(4) != "0303")
+    return "DirectX version " + shown(word(4)) + ", where only versions 0302 and 0303 are read";
   if (word(8) != "txt ") return "DirectX format " + shown(word(8)) + ", where only text (\"txt \") is read";
   return "";
 }

@@ -11,6 +11,6 @@ class Mesh;
 // another form or version gives a cube at top level.
 Mesh* LoadXMesh(const std::string& file, Entity* parent_ent);
 
-// Why a file starting with these bytes is not the one form LoadXMesh reads (text, version 0302),
-// for which it makes a cube; empty when it is.
+// Why a file starting with these bytes is not the one form LoadXMesh reads (text, version 0302 or
+// 0303), for which it makes a cube; empty when it is.
 std::string XHeaderProblem(std::string_view head);

@@ -15,6 +15,8 @@ bool kept_as_text(std::string_view line) {
       return key_is(line, "mtllib ");
     case 'u':
       return key_is(line, "usemtl ");
+    case 's':
+      return key_is(line, "s ");
     default:
       return false;
   }

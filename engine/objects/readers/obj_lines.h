@@ -34,7 +34,8 @@ struct ReadLines {
 
 // Every line of bytes (a line feed or zero byte ends one; the end of bytes ends the last) into out,
 // which is emptied first. Vertex, normal, texture-coordinate and face lines are read; object,
-// library, material and comment lines are kept as text (kText) for the load; the rest are dropped.
+// library, material, smoothing and comment lines are kept as text (kText) for the load; the rest
+// are dropped.
 void read_lines(std::span<const std::uint8_t> bytes, ReadLines& out);
 
 }  // namespace obj

@@ -30,6 +30,7 @@
 #include "engine/objects/mesh/surface.h"
 #include "engine/objects/readers/obj_lines.h"
 #include "engine/objects/readers/obj_polygon.h"
+#include "engine/objects/readers/obj_smooth.h"
 #include "engine/objects/readers/obj_text.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
@@ -84,10 +85,18 @@ class ObjLoad {
   void usemtl(std::string_view text);
   void faces(std::span<const obj::LineRecord> run, TFaceData* corners);
   bool cut(std::span<const TFaceData> face);
-  void triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a, const TFaceData& b, const TFaceData& c);
+  // Where a face's triangles go: the surface, its vertex rows and its triangles' smoothing groups,
+  // and the face's key in the vertex cache (corners of one key may share a vertex).
+  struct Target {
+    Surface* s;
+    std::vector<Row>* rows;
+    std::vector<std::int32_t>* groups;
+    int smooth;
+  };
+  void triangle(Target& to, const TFaceData& a, const TFaceData& b, const TFaceData& c);
   Surface* next_surface();
-  std::vector<Row>& rows_of(Surface* s);
-  int add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, std::uint8_t marks);
+  std::size_t built_at(Surface* s) const { return row_at_.at(s); }
+  int add_vertex(const Target& to, const TFaceData& c, std::uint8_t marks);
   void finish_surfaces(bool on_threads);
   void fill(Surface& s, const std::vector<Row>& rows) const;
   std::shared_ptr<TSurface> new_surface(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TBrush>& brush);
@@ -114,8 +123,11 @@ class ObjLoad {
   std::string scratch_;             // the last text line that held carriage returns
   std::vector<Surface*> built_;     // every surface made, in order, to be finished at the end
   std::vector<std::vector<Row>> rows_;                // by surface in built_
+  // By surface in built_: the smoothing group of each triangle, while no normal line is read.
+  std::vector<std::vector<std::int32_t>> groups_;
   std::unordered_map<Surface*, std::size_t> row_at_;  // each surface's place in built_
   bool in_vertex_block_ = false, normals_read_ = false;
+  std::int32_t smooth_ = 0;  // the smoothing group of the faces that follow (0: none, flat)
   bool succeeded_ = false;
 };
 
@@ -288,9 +300,11 @@ std::shared_ptr<TMesh> ObjLoad::Run(platform::Stream& stream) {
   }
   log_statistics(start);
 
+  // Without normals in the file, faces of no smoothing group are flat, as exporters mean them.
   if (!normals_read_) {
     log_obj("UpdateNormals()");
-    for (const auto& m : meshes_) m->UpdateNormals();
+    for (std::size_t i = 0; i < built_.size(); ++i)
+      if (built_[i]->no_tris > 0) obj::smooth_by_groups(*built_[i], groups_[i]);
   }
   succeeded_ = true;
   return root_;
@@ -354,6 +368,9 @@ void ObjLoad::line(std::string_view text) {
     case 'u':
       if (key("usemtl ")) usemtl(from(text, 7));
       break;
+    case 's':
+      if (key("s ")) smooth_ = obj::smoothing_group(from(text, 2));
+      break;
     default:
       break;
   }
@@ -403,6 +420,7 @@ std::shared_ptr<TSurface> ObjLoad::new_surface(const std::shared_ptr<TMesh>& mes
     row_at_.emplace(core, built_.size());
     built_.push_back(core);
     rows_.emplace_back();
+    groups_.emplace_back();
   }
   ++surfs_;
   return s;
@@ -436,6 +454,7 @@ void ObjLoad::usemtl(std::string_view text) {
 // Face lines one after the other: the mesh, the material and the tables' lengths stay as they are
 // through them, and so does the surface until one fills up. corners holds every face's corners.
 void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
+  const int faces_before = faces_;
   faces_ += int(run.size());
   in_vertex_block_ = false;
   // Before any vertex line there is no mesh to hold a surface, and no vertex a corner could name.
@@ -457,9 +476,15 @@ void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
   // with a position that does not exist is not made.
   const int nv = vertex_count(verts_), nt = int(coords_.size()) - 1, nn = int(normals_.size()) - 1;
   Surface* s = core_of(surf_);
-  std::vector<Row>* rows = s ? &rows_of(s) : nullptr;
-  for (const obj::LineRecord& r : run) {
+  const std::size_t at = s ? built_at(s) : 0;
+  Target to{s, s ? &rows_[at] : nullptr, s ? &groups_[at] : nullptr, 0};
+  for (std::size_t f = 0; f < run.size(); ++f) {
+    const obj::LineRecord& r = run[f];
     const std::span<TFaceData> face(corners + r.first, r.count);
+    // Until a normal line is read, the normals will come from the smoothing groups: a face's corners
+    // share vertices only with faces of its own group, and those of a face of none (flat) with no
+    // other face.
+    if (!normals_read_) to.smooth = smooth_ > 0 ? smooth_ : -(faces_before + int(f) + 1);
     for (TFaceData& c : face) {
       if (c.vi > nv) c.vi = 0;
       if (c.ti > nt) c.ti = 0;
@@ -468,9 +493,9 @@ void ObjLoad::faces(std::span<const obj::LineRecord> run, TFaceData* corners) {
     // The fan on the first corner, unless it would fold over a concave face.
     if (face.size() > 3 && cut(face)) {
       const std::vector<std::uint32_t>& t = cutter_.Triangles();
-      for (std::size_t k = 0; k + 2 < t.size(); k += 3) triangle(s, rows, face[t[k]], face[t[k + 1]], face[t[k + 2]]);
+      for (std::size_t k = 0; k + 2 < t.size(); k += 3) triangle(to, face[t[k]], face[t[k + 1]], face[t[k + 2]]);
     } else {
-      for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(s, rows, face[0], face[k], face[k + 1]);
+      for (std::size_t k = 1; k + 1 < face.size(); ++k) triangle(to, face[0], face[k], face[k + 1]);
     }
   }
 }
@@ -497,24 +522,26 @@ Surface* ObjLoad::next_surface() {
   return core_of(surf_);
 }
 
-std::vector<ObjLoad::Row>& ObjLoad::rows_of(Surface* s) { return rows_[row_at_.at(s)]; }
-
 // The triangle is built in the handle's surface itself, s: the handle calls would only pass it on.
 // Its triangle row is written as AddTriangle writes it; its vertices' rows wait in rows.
-void ObjLoad::triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a, const TFaceData& b,
-                       const TFaceData& c) {
-  if (a.vi == 0 || b.vi == 0 || c.vi == 0 || !s) return;
+void ObjLoad::triangle(Target& to, const TFaceData& a, const TFaceData& b, const TFaceData& c) {
+  if (a.vi == 0 || b.vi == 0 || c.vi == 0 || !to.s) return;
   TVertCache& cache = mtl_->cache;
   // Each corner's cache look-up: a vertex made by a corner before it for the same position
   // changes what the cache says.
-  int fa = cache.CheckVert(a.vi, a.ti, a.ni), fb = cache.CheckVert(b.vi, b.ti, b.ni),
-      fc = cache.CheckVert(c.vi, c.ti, c.ni);
-  if (s->no_verts + (fa <= 0) + (fb <= 0) + (fc <= 0) > Surface::kMaxVertices) {
-    s = next_surface();
-    if (!s) return;
-    rows = &rows_of(s);
+  const int key = to.smooth;
+  int fa = cache.CheckVert(a.vi, a.ti, a.ni, key), fb = cache.CheckVert(b.vi, b.ti, b.ni, key),
+      fc = cache.CheckVert(c.vi, c.ti, c.ni, key);
+  if (to.s->no_verts + (fa <= 0) + (fb <= 0) + (fc <= 0) > Surface::kMaxVertices) {
+    to.s = next_surface();
+    if (!to.s) return;
+    const std::size_t at = built_at(to.s);
+    to.rows = &rows_[at];
+    to.groups = &groups_[at];
     fa = fb = fc = 0;
   }
+  Surface* const s = to.s;
+  std::vector<Row>* const rows = to.rows;
   // Normals turn with the positions' z, so that they stay the faces' own; stored negated, the
   // turned z is the file's. A vertex found again takes its corner's normal and coordinates too:
   // those a vertex is given are always those of the corner that made it, so a mark says it all.
@@ -532,11 +559,11 @@ void ObjLoad::triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a,
     }
     return f - 1;
   };
-  const int va = fa > 0 ? found(a, fa) : add_vertex(*s, *rows, a, marks_of(a));
-  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni);
-  const int vb = fb > 0 ? found(b, fb) : add_vertex(*s, *rows, b, marks_of(b));
-  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni);
-  const int vc = fc > 0 ? found(c, fc) : add_vertex(*s, *rows, c, marks_of(c));
+  const int va = fa > 0 ? found(a, fa) : add_vertex(to, a, marks_of(a));
+  if (fa <= 0 && a.vi == b.vi) fb = cache.CheckVert(b.vi, b.ti, b.ni, key);
+  const int vb = fb > 0 ? found(b, fb) : add_vertex(to, b, marks_of(b));
+  if ((fa <= 0 && a.vi == c.vi) || (fb <= 0 && b.vi == c.vi)) fc = cache.CheckVert(c.vi, c.ti, c.ni, key);
+  const int vc = fc > 0 ? found(c, fc) : add_vertex(to, c, marks_of(c));
   if (normals) s->reset_vbo |= Surface::kNormals;
   if (coords) s->reset_vbo |= Surface::kTexCoords;
   // AddTriangle(v0, v2, v1) stores its corners in reverse.
@@ -546,6 +573,7 @@ void ObjLoad::triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a,
   s->tris.push_back(std::uint16_t(vc));
   s->tris.push_back(std::uint16_t(va));
   s->reset_vbo |= Surface::kCoords | Surface::kTexCoords | Surface::kTris;
+  if (!normals_read_) to.groups->push_back(smooth_);
   ++tris_;
 }
 
@@ -553,7 +581,9 @@ void ObjLoad::triangle(Surface*& s, std::vector<Row>*& rows, const TFaceData& a,
 // it, with no normal or coordinates yet but those its marks give; one made again for a position
 // with other texture or normal indices takes the position's colour as the first one did. Its row
 // waits for finish_surfaces.
-int ObjLoad::add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, std::uint8_t marks) {
+int ObjLoad::add_vertex(const Target& to, const TFaceData& c, std::uint8_t marks) {
+  Surface& s = *to.s;
+  std::vector<Row>& rows = *to.rows;
   // A surface that reaches a few thousand vertices gets room at once for as many rows as the
   // positions read so far (at most a full surface) and twice as many triangles, so that neither
   // array moves as it grows.
@@ -568,7 +598,7 @@ int ObjLoad::add_vertex(Surface& s, std::vector<Row>& rows, const TFaceData& c, 
   while (s.vert_array_size <= s.no_verts) s.vert_array_size *= 2;
   rows.push_back(Row{c.vi, c.ti, c.ni, marks});
   s.reset_vbo |= Surface::kColors;
-  mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni, marks);
+  mtl_->cache.SetCache(c.vi, v + 1, c.ti, c.ni, marks, to.smooth);
   return v;
 }
 

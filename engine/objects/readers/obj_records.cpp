@@ -35,7 +35,7 @@ void TObjTexCoord::GetValues(std::string_view text) {
 
 // The window grows by at least its own length, so positions met in any order cost amortised
 // constant time.
-void TVertCache::set_outside(int p, int real, int t, int n, std::uint8_t marks) {
+void TVertCache::set_outside(int p, const Entry& entry) {
   if (p < 0) return;
   if (p >= size) size = p + 1;
   if (entries_.empty()) {
@@ -49,5 +49,5 @@ void TVertCache::set_outside(int p, int real, int t, int n, std::uint8_t marks) 
   } else if (std::size_t(p - lo_) >= entries_.size()) {
     entries_.resize(std::max(std::size_t(p - lo_) + 1, entries_.size() * 2));
   }
-  entries_[std::size_t(p - lo_)] = Entry{real, t, n, marks};
+  entries_[std::size_t(p - lo_)] = entry;
 }

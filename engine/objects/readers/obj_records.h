@@ -39,36 +39,38 @@ class TVertCache {
 
   int size;
 
-  // 0: no vertex yet for p; -1: one made with another texture or normal index; else 1 + its index.
-  int CheckVert(int p, int t, int n) const {
+  // 0: no vertex yet for p; -1: one made with another texture or normal index, or for faces of
+  // another smoothing (smooth: the caller's key, the same for corners that may share a vertex);
+  // else 1 + its index.
+  int CheckVert(int p, int t, int n, int smooth = 0) const {
     // Only positions below size are ever set, so those past it find an empty entry or none.
     const std::size_t i = static_cast<unsigned>(p - lo_);
     if (i >= entries_.size()) return 0;
     const Entry& e = entries_[i];
     if (e.real == 0) return 0;
-    if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm)) return -1;
+    if ((t != 0 && t != e.tex) || (n != 0 && n != e.norm) || smooth != e.smooth) return -1;
     return e.real;
   }
   // marks: what the caller keeps with the vertex (Marks).
-  void SetCache(int p, int real, int t, int n, std::uint8_t marks = 0) {
+  void SetCache(int p, int real, int t, int n, std::uint8_t marks = 0, int smooth = 0) {
     if (p >= lo_ && std::size_t(p - lo_) < entries_.size()) {
       if (p >= size) size = p + 1;
-      entries_[std::size_t(p - lo_)] = Entry{real, t, n, marks};
+      entries_[std::size_t(p - lo_)] = Entry{real, t, n, smooth, marks};
     } else {
-      set_outside(p, real, t, n, marks);
+      set_outside(p, Entry{real, t, n, smooth, marks});
     }
   }
   // The marks of p's vertex, for a p whose CheckVert found one (above 0).
   std::uint8_t& Marks(int p) { return entries_[static_cast<unsigned>(p - lo_)].marks; }
 
  private:
-  // SetCache for a position outside the window, which grows to hold it.
-  void set_outside(int p, int real, int t, int n, std::uint8_t marks);
-
   struct Entry {
-    int real = 0, tex = 0, norm = 0;
+    int real = 0, tex = 0, norm = 0, smooth = 0;
     std::uint8_t marks = 0;
   };
+  // SetCache for a position outside the window, which grows to hold it.
+  void set_outside(int p, const Entry& entry);
+
   int lo_ = 0;
   std::vector<Entry> entries_;  // positions lo_ and up
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -178,11 +179,71 @@ TEST(XReaderCore, FacesNormalsAndTextureCoordinates) {
   EXPECT_NEAR(s.VertexY(1), 1, kEps);
   EXPECT_NEAR(s.VertexNX(0), 0, kEps);
   EXPECT_NEAR(s.VertexNY(0), 1, kEps);
-  EXPECT_NEAR(s.VertexNZ(1), 1, kEps);
+  // The normals' face names normal 0 at every corner of the quad; vertex 4, in no triangle, keeps
+  // the normal of its own index.
+  EXPECT_NEAR(s.VertexNY(1), 1, kEps);
+  EXPECT_NEAR(s.VertexNZ(4), 1, kEps);
   EXPECT_NEAR(s.VertexU(2, 0), 1, kEps);
   EXPECT_NEAR(s.VertexV(3, 0), 1, kEps);
   EXPECT_NEAR(s.VertexU(4, 0), 0.5f, kEps);
   m->FreeEntity();
+}
+
+// A normals block names a normal for each corner through faces of its own: each corner takes its
+// normal, and a vertex whose corners name different normals is split, each copy keeping the
+// vertex's position, coordinates and faces' materials.
+TEST(XReaderCore, NormalsGoToTheCornersTheirFacesName) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  // Two faces folded along the edge 0-2 and a quad; three normals, more vertices than normals.
+  const std::string verts = "7;0;0;0;,1;0;0;,1;1;0;,0;1;1;,2;0;0;,3;0;0;,3;1;0;;";
+  const std::string faces = "3;3;0,1,2;,3;0,2,3;,4;4,5,6,2;;";
+  const std::string normals = "MeshNormals{3;0;0;-1;,-1;0;0;,0;1;0;;3;3;0,0,0;,3;1,1,1;,4;2,0,2,2;;}";
+  const std::string coords = "MeshTextureCoords{7;0;0;,0.125;0;,0.25;0;,0.375;0;,0.5;0;,0.625;0;,0.75;0;;}";
+  const float file_normals[3][3] = {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
+  // Each triangle's file vertices and the normals its corners name.
+  const int corner_verts[4][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {6, 2, 4}};
+  const int corner_normals[4][3] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 2}, {2, 2, 2}};
+  const struct {
+    const char* what;
+    std::string list;
+    std::vector<int> tris, verts;  // per surface
+  } cases[] = {
+      // Vertex 0 takes two normals, vertex 2 three: seven vertices and three copies.
+      {"no materials", "", {4}, {10}},
+      {"one material", "MeshMaterialList{1;3;0,0,0;;Material A{1;1;1;1;;}}", {4}, {12}},
+      {"two materials", "MeshMaterialList{2;3;1,0,0;;Material A{1;1;1;1;;}Material B{0;0;1;1;;}}", {3, 1}, {9, 3}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + "Frame F{Mesh M{" + verts + faces + normals + coords + c.list + "}}");
+    ASSERT_NE(m, nullptr) << c.what;
+    ASSERT_EQ(m->CountSurfaces(), int(c.tris.size())) << c.what;
+    // The triangles in file order, whichever surface holds them.
+    std::vector<std::pair<const Surface*, int>> tris;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const Surface* s = m->GetSurface(i);
+      EXPECT_EQ(s->CountTriangles(), c.tris[std::size_t(i - 1)]) << c.what;
+      EXPECT_EQ(s->CountVertices(), c.verts[std::size_t(i - 1)]) << c.what;
+      for (int t = 0; t < s->no_tris; ++t) tris.push_back({s, t});
+    }
+    if (c.tris.size() == 2) std::rotate(tris.begin(), tris.end() - 1, tris.end());  // face 0 went to material B
+    ASSERT_EQ(tris.size(), 4u) << c.what;
+    const float xyz[7][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+    for (int t = 0; t < 4; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const auto& [s, tri] = tris[std::size_t(t)];
+        const int v = s->TriangleVertex(tri, k), f = corner_verts[t][k];
+        const float* n = file_normals[corner_normals[t][k]];
+        EXPECT_NEAR(s->VertexX(v), xyz[f][0], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexY(v), xyz[f][1], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexZ(v), xyz[f][2], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexU(v, 0), 0.125f * float(f), kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNX(v), n[0], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNY(v), n[1], kEps) << c.what << " " << t << " " << k;
+        EXPECT_NEAR(s->VertexNZ(v), n[2], kEps) << c.what << " " << t << " " << k;
+      }
+    m->FreeEntity();
+  }
 }
 
 TEST(XReaderCore, AMeshWithoutNormalsLeavesTheNormalsOfEarlierMeshes) {
@@ -235,6 +296,78 @@ TEST(XReaderCore, MaterialListsSplitTheMeshIntoSurfaces) {
   }
 }
 
+// The face indices of a material list end as the file writes them, in ";" (as the format has it)
+// or ";;" (as many exporters write), a "," or line end before the references or not.
+TEST(XReaderCore, AMaterialListsIndicesEndAsTheFileWritesThem) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string materials = "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Material Blue{0;0;1;1;;0;0;0;0;;0;0;0;;}";
+  const std::string two_tris = "Mesh T{4;0;0;0;,1;0;0;,1;1;0;,0;1;0;;2;3;0,1,2;,3;0,2,3;;";
+  const struct {
+    const char* list;
+    std::string paints;  // per material surface: R red, B blue (a white brush is neither)
+  } cases[] = {
+      {"2;2;0,1;;{Red}{Blue}", "RB"},
+      {"2;2;0,1;\n{Red}\n{Blue}", "RB"},
+      {"2;2;0,\n1;\n { Red }\n { Blue }\n", "RB"},
+      {"2;2;1,0;,{Red}{Blue}", "RB"},
+      {"2;2;0,1;;,{Blue}{Red}", "BR"},
+      {"1;0;{Red}", "R"},  // no face takes the material: the mesh keeps its own surface
+  };
+  for (const auto& c : cases) {
+    Mesh* m = load(dir, kHeader + materials + "Frame F{" + two_tris + "MeshMaterialList{" + c.list + "}}}");
+    ASSERT_NE(m, nullptr) << c.list;
+    const int own = c.paints.size() == 1 ? 1 : 0;
+    ASSERT_EQ(m->CountSurfaces(), int(c.paints.size()) + own) << c.list;
+    for (std::size_t i = 0; i < c.paints.size(); ++i) {
+      const Brush& b = *m->GetSurface(int(i) + 1 + own)->brush;
+      EXPECT_NEAR(b.red, c.paints[i] == 'R' ? 1 : 0, kEps) << c.list << " " << i;
+      EXPECT_NEAR(b.blue, c.paints[i] == 'B' ? 1 : 0, kEps) << c.list << " " << i;
+    }
+    m->FreeEntity();
+  }
+}
+
+// Every counted list may be closed by one ";" instead of ";;": the mesh comes out as the one whose
+// lists the file closes with ";;".
+TEST(XReaderCore, ListsClosedByOneSemicolonReadAsThoseClosedByTwo) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const auto mesh = [](const char* verts, const char* faces, const char* normals, const char* coords) {
+    return kHeader + "Material Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Frame F{Mesh Q{4;0;0;0;,1;0;0;,1;1;0;,0;1;0;" + verts +
+           "\n2;3;0,1,2;,3;0,2,3;" + faces + "MeshNormals{4;0;0;1;,0;1;0;,1;0;0;,0;0;1;" + normals +
+           "2;3;0,1,2;,3;0,2,3;;}MeshTextureCoords{4;0;0;,1;0;,1;1;,0;1;" + coords +
+           "}MeshMaterialList{1;2;0,0;{Red}}}}";
+  };
+  const auto summary = [](Mesh* m) {
+    std::vector<float> out;
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      const Surface& s = *m->GetSurface(i);
+      for (int v = 0; v < s.no_verts; ++v)
+        out.insert(out.end(), {s.VertexX(v), s.VertexY(v), s.VertexZ(v), s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v),
+                               s.VertexU(v, 0), s.VertexV(v, 0)});
+      for (int t = 0; t < s.no_tris; ++t)
+        for (int c = 0; c < 3; ++c) out.push_back(float(s.TriangleVertex(t, c)));
+      out.push_back(s.brush->blue);
+    }
+    return out;
+  };
+  Mesh* want = load(dir, mesh(";", ";", ";", ";"));
+  ASSERT_NE(want, nullptr);
+  const std::vector<float> expected = summary(want);
+  ASSERT_EQ(want->CountSurfaces(), 1);
+  EXPECT_EQ(want->GetSurface(1)->no_tris, 2);
+  EXPECT_NEAR(want->GetSurface(1)->brush->blue, 0, kEps);
+  want->FreeEntity();
+  for (const auto& c :
+       {mesh("", "", "", ""), mesh("", ";", ";", ""), mesh(";", "", "", ";"), mesh(";,", ",", "", "")}) {
+    Mesh* m = load(dir, c);
+    ASSERT_NE(m, nullptr) << c;
+    EXPECT_EQ(summary(m), expected) << c;
+    m->FreeEntity();
+  }
+}
+
 TEST(XReaderCore, ATextureNamedInAMaterialResolvesBesideTheModel) {
   ASSERT_NE(gltest::Window(), nullptr);
   TempDir dir;
@@ -282,7 +415,8 @@ TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
   TempDir dir;
   b3dtest::KeepResourceDir keep;
   Pivot* parent = Pivot::CreatePivot(nullptr);
-  for (const std::string header : {"xof 0303txt 0032", "xof 0302bin 0032", "xof 0302tzip0032", "abc"}) {
+  for (const std::string header :
+       {"xof 0201txt 0032", "xof 0303bin 0032", "xof 0302bin 0032", "xof 0302tzip0032", "abc"}) {
     Mesh* m = load(dir, header + "\nFrame F{" + kTriangle + "}}", parent);
     ASSERT_NE(m, nullptr) << header;
     EXPECT_EQ(m->parent, nullptr) << header;
@@ -293,6 +427,27 @@ TEST(XReaderCore, AnotherHeaderGivesACubeAtTopLevel) {
   EXPECT_EQ(XHeaderProblem(kHeader), "");
   EXPECT_EQ(LoadXMesh(dir.File("missing.x"), parent), nullptr);
   parent->FreeEntity();
+}
+
+// Version 0303 writes its text as 0302 does: the same file under either header, with either float
+// size, gives the same mesh.
+TEST(XReaderCore, TextOfVersion0303ReadsAs0302) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  const std::string body = "\nMaterial Red{1;0;0;1;;0;0;0;0;;0;0;0;;}Frame F{" + kTriangle +
+                           "MeshTextureCoords{3;0;0;,1;0;,0;1;;}MeshMaterialList{1;1;0;;{Red}}}}";
+  for (const std::string header : {"xof 0303txt 0032", "xof 0303txt 0064", "xof 0302txt 0064"}) {
+    EXPECT_EQ(XHeaderProblem(header), "") << header;
+    Mesh* m = load(dir, header + body);
+    ASSERT_NE(m, nullptr) << header;
+    ASSERT_EQ(m->CountSurfaces(), 1) << header;
+    const Surface& s = *m->GetSurface(1);
+    EXPECT_EQ(positions(s), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0})) << header;
+    EXPECT_EQ(s.CountTriangles(), 1) << header;
+    EXPECT_NEAR(s.VertexU(1, 0), 1, kEps) << header;
+    EXPECT_NEAR(s.brush->green, 0, kEps) << header;
+    m->FreeEntity();
+  }
 }
 
 TEST(XReaderCore, OnlyCommentsGiveAnEmptyMesh) {
@@ -317,6 +472,9 @@ TEST(XReaderCore, CountsBeyondTheDataGiveNullAndLeaveNothing) {
       {"a face index past the vertices", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,3;;}"},
       {"a negative face index", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,-1,2;;}"},
       {"normals", "Mesh M{1;0;0;0;;0;;MeshNormals{2;1;0;0;;}}"},
+      {"normal faces", "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshNormals{1;1;0;0;;2;3;0,0,0;;}}"},
+      {"a normal index past the normals",
+       "Mesh M{3;0;0;0;,1;0;0;,0;1;0;;1;3;0,1,2;;MeshNormals{1;1;0;0;;1;3;0,1,0;;}}"},
       {"texture coordinates", "Mesh M{1;0;0;0;;0;;MeshTextureCoords{9;0;0;;}}"},
       {"material faces", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{1;3;0;;{Red}}}}"},
       {"huge material count", red + "Frame F{Mesh M{1;0;0;0;;0;;MeshMaterialList{2000000000;0;;{Red}}}}"},
@@ -391,6 +549,47 @@ TEST(XReaderCore, AMeshOfMoreVerticesThanASurfaceHoldsContinuesInFurtherSurfaces
     EXPECT_EQ(tris, kCount / 3) << c.what;
     m->FreeEntity();
   }
+}
+
+// Vertices split by their normals' faces past what a surface holds continue in further surfaces:
+// a strip of triangles (i, i + 1, i + 2), face i naming normal i % 2 at its corners, so that every
+// vertex but the ends takes both normals.
+TEST(XReaderCore, VerticesSplitByTheirNormalsPastASurfacesLimitContinueInFurtherSurfaces) {
+  TempDir dir;
+  b3dtest::KeepResourceDir keep;
+  constexpr int kCount = 40000, kFaces = kCount - 2;
+  std::string text = "Mesh M{" + std::to_string(kCount) + ";";
+  for (int i = 0; i < kCount; ++i)
+    text += std::to_string(i) + ";" + std::to_string(i % 7) + ";0;" + (i + 1 < kCount ? "," : ";");
+  std::string faces = std::to_string(kFaces) + ";", normal_faces = faces;
+  for (int f = 0; f < kFaces; ++f) {
+    const std::string end = f + 1 < kFaces ? ";," : ";;";
+    faces += "3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + end;
+    const std::string p = std::to_string(f % 2);
+    normal_faces += "3;" + p + "," + p + "," + p + end;
+  }
+  text += faces + "MeshNormals{2;1;0;0;,0;1;0;;" + normal_faces + "}}";
+  Mesh* m = load(dir, kHeader + text);
+  ASSERT_NE(m, nullptr);
+  EXPECT_GE(m->CountSurfaces(), 2);
+  int tris = 0;
+  for (int i = 1; i <= m->CountSurfaces(); ++i) {
+    const Surface& s = *m->GetSurface(i);
+    EXPECT_LE(s.CountVertices(), Surface::kMaxVertices);
+    tris += s.CountTriangles();
+    for (int t = 0; t < s.CountTriangles() && !HasFailure(); ++t) {
+      const int face = int(s.VertexX(s.TriangleVertex(t, 0)));
+      for (int k = 0; k < 3; ++k) {
+        const int v = s.TriangleVertex(t, k);
+        EXPECT_NEAR(s.VertexX(v), float(face + k), kEps);
+        EXPECT_NEAR(s.VertexY(v), float((face + k) % 7), kEps);
+        EXPECT_NEAR(s.VertexNX(v), face % 2 == 0 ? 1 : 0, kEps) << face;
+        EXPECT_NEAR(s.VertexNY(v), face % 2 == 0 ? 0 : 1, kEps) << face;
+      }
+    }
+  }
+  EXPECT_EQ(tris, kFaces);
+  m->FreeEntity();
 }
 
 TEST(XReaderCore, ManyMaterialsEachTakeTheirFaces) {

@@ -35,7 +35,8 @@ TEST_F(LoadFailureLines, AnXFileTheReaderDoesNotReadIsSaidToGiveACube) {
     std::string reason;  // "" for a file read as it is
   } cases[] = {
       {"xof 0302txt 0032", ""},
-      {"xof 0303txt 0032", "DirectX version \"0303\", where only version 0302 is read"},
+      {"xof 0303txt 0032", ""},
+      {"xof 0201txt 0032", "DirectX version \"0201\", where only versions 0302 and 0303 are read"},
       {"xof 0302bin 0032", "DirectX format \"bin \", where only text (\"txt \") is read"},
       {"xof 0302tzip0032", "DirectX format \"tzip\", where only text (\"txt \") is read"},
   };

@@ -109,8 +109,9 @@ TEST_F(ObjTest, EmptyAndMissingFiles) {
 }
 
 TEST_F(ObjTest, VeryLongLinesLoad) {
-  // A face of 100 000 corners is a fan of 99 998 triangles on as many vertices as fit.
-  std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf";
+  // A face of 100 000 corners is a fan of 99 998 triangles on as many vertices as fit (smoothed,
+  // so that its folded triangles share them).
+  std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\ns 1\nf";
   for (int i = 0; i < 100000; ++i) text += " " + std::to_string(i % 3 + 1);
   text += "\nv " + std::string(1 << 20, '1') + " 2 3\n";
   text += "o " + std::string(1 << 16, 'n') + "\n";

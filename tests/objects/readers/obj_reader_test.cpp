@@ -189,7 +189,8 @@ TEST_F(ObjTest, FacesTheFanCoversOrThatCannotBeCoveredKeepTheFan) {
       {"a face going round twice", twice, {}},
   };
   for (const auto& c : cases) {
-    std::shared_ptr<TMesh> root = load(face_text(c.corners));
+    // Smoothed, so that no vertex of a face whose triangles turn different ways is split.
+    std::shared_ptr<TMesh> root = load("s 1\n" + face_text(c.corners));
     ASSERT_NE(root, nullptr) << c.what;
     const std::vector<Surface*> s = surfaces_of(root);
     ASSERT_EQ(s.size(), 1u) << c.what;
@@ -387,7 +388,9 @@ TEST_F(ObjTest, KeywordsAreMatchedInAnyCaseAtTheStartOfALine) {
   };
   const Case cases[] = {{"V 0 0 5\n", 4}, {"v 0 0 5\n", 4}, {" v 0 0 5\n", 3}, {"v\t0 0 5\n", 3}, {"vx 0 0 5\n", 3}};
   for (const Case& c : cases) {
-    std::shared_ptr<TMesh> root = load(std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + c.extra + "F 1 2 3\r\nf 1 2 4\n");
+    // Smoothed: the two faces share the vertices of their shared positions.
+    std::shared_ptr<TMesh> root =
+        load(std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + c.extra + "s 1\nF 1 2 3\r\nf 1 2 4\n");
     ASSERT_NE(root, nullptr);
     const std::vector<Surface*> s = surfaces_of(root);
     ASSERT_EQ(s.size(), 1u) << c.extra;
@@ -420,7 +423,7 @@ TEST_F(ObjTest, LoadMeshGivesOneMeshOfAllBlocks) {
 // several blocks, carriage returns just before a block's end, a zero byte and a last line without
 // its line end all read as in a file read whole.
 TEST_F(ObjTest, LinesAcrossTheReadBlocksReadWhole) {
-  std::string text;
+  std::string text = "s 1\n";  // the last face shares the vertices of the first
   const int n = 6000;
   for (int i = 0; i < n; ++i) {
     text += "v " + std::to_string(i) + ".5 " + std::to_string(i % 7) + " -" + std::to_string(i / 3) + "\r\n";
