@@ -151,6 +151,23 @@ double free_boned_copy(int n) {
   return free_scattered(n, [&] { return CopyEntity(source); });
 }
 
+// A copy freed and another made in its place, the freed copy's handle dropped by the program there
+// and then, as a game recycling its animated characters does.
+double drop_and_copy_boned(int n) {
+  MeshH source = boned_mesh();
+  std::vector<Ent> world = many(n, [&] { return CopyEntity(source); });
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 61), kBatch, 67 + round++); },
+                       [&] {
+                         for (int i : which) {
+                           FreeEntity(world[i]);
+                           world[i] = CopyEntity(source);
+                         }
+                         return kBatch;
+                       });
+}
+
 double load_texture_new(int n) {
   const auto& files = texture_files();
   for (int i = 0; i < n; ++i) LoadTexture(files[i]);
@@ -577,6 +594,16 @@ const bool registered = [] {
                                            [row = row](benchmark::State& state) { run_row(state, row); });
     for (int n : kSizes) b->Arg(n);
     b->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
+  }
+  // Rows whose cost once grew with the world past 16,000 too: measured on to 64,000.
+  const std::pair<const char*, Row> long_rows[] = {
+      {"drop_and_copy_boned", drop_and_copy_boned},
+  };
+  for (const auto& [name, row] : long_rows) {
+    auto* b = benchmark::RegisterBenchmark((std::string("growth/") + name).c_str(),
+                                           [row = row](benchmark::State& state) { run_row(state, row); });
+    for (int n : kSizes) b->Arg(n);
+    b->Arg(64000)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
   }
   benchmark::RegisterBenchmark("growth_total/boned_copies_16000",
                                [](benchmark::State& state) { run_total(state, total_boned_copies); })
