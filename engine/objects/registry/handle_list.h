@@ -186,24 +186,31 @@ class PooledList {
     return first_ + i;
   }
 
-  // Puts value after the last element that `stays_before` accepts (at the front when none does),
-  // looking from the back and passing over holes as they stand: costs the elements passed over,
-  // however long the list is, where a read by position would first close every hole up. The
-  // element it would follow and the one it would precede (null at either end) are shown to
-  // `wanted` first, which may refuse the insertion; gives whether it was made.
+  // Puts value after the last element that `stays_before` accepts (those it accepts come first;
+  // at the front when it accepts none), looking from the back and passing over holes as they
+  // stand: near the back it costs the elements passed over, however long the list is, where a
+  // read by position would first close every hole up. A place further in is found by halves once
+  // the holes are closed up, as insert at a read place would. The element it would follow and the
+  // one it would precede (null at either end) are shown to `wanted` first, which may refuse the
+  // insertion; gives whether it was made.
   template <typename StaysBefore, typename Wanted>
   bool insert_from_back(T value, StaysBefore stays_before, Wanted wanted) {
     // Room first, as making it may move the elements and close the holes up.
     if (last_ == end_) make_room(false);
     T* at = last_;  // the value goes into this place, or before what stands there
     const T* after = nullptr;
-    while (at != first_) {
+    for (size_type passed = 0; at != first_; at--) {
       T* prev = at - 1;
-      if (!is_hole(prev)) {
-        if (stays_before(std::as_const(*prev))) break;
-        after = prev;
+      if (is_hole(prev)) continue;
+      if (stays_before(std::as_const(*prev))) break;
+      if (++passed > kIndexedFrom) {
+        settled();
+        T* pos = std::partition_point(first_, last_, [&](const T& x) { return stays_before(x); });
+        if (!wanted(pos != first_ ? pos - 1 : nullptr, pos != last_ ? pos : nullptr)) return false;
+        emplace(pos, std::move(value));
+        return true;
       }
-      at = prev;
+      after = prev;
     }
     const T* before = at != first_ ? at - 1 : nullptr;
     if (!wanted(before, after)) return false;

@@ -218,19 +218,27 @@ TEST(HandleList, TakingHandlesOutByPointerKeepsTheOrderOfTheRest) {
       list.pop_front();
       model.pop_front();
     } else if (roll == 97) {
-      // Put in after the last handle made before a step, looked for from the back with the holes
-      // standing; a handle already standing just before is not put in again.
-      const int made_before = static_cast<int>(random() % (step + 1));
-      auto x = model.empty() || random() % 4 ? item(made_before) : model[random() % model.size()];
-      auto stays = [&](const std::shared_ptr<Item>& y) { return y->n <= made_before; };
-      auto at = std::find_if(model.rbegin(), model.rend(), stays).base();
-      const bool put = list.insert_from_back(x, stays, [&](const std::shared_ptr<Item>* before, const std::shared_ptr<Item>* after) {
-        EXPECT_EQ(before ? *before : nullptr, at == model.begin() ? nullptr : *(at - 1)) << step;
-        EXPECT_EQ(after ? *after : nullptr, at == model.end() ? nullptr : *at) << step;
-        return !before || *before != x;
-      });
-      ASSERT_EQ(put, at == model.begin() || *(at - 1) != x) << step;
-      if (put) model.insert(at, x);
+      // Put in before the last k handles, looked for from the back with the holes standing (by
+      // halves past a few dozen); a handle already standing just before is not put in again.
+      const std::size_t k = std::min<std::size_t>(random() % 70, model.size());
+      const auto at = model.end() - static_cast<std::ptrdiff_t>(k);
+      std::vector<const Item*> tail;
+      for (auto it = at; it != model.end(); ++it) tail.push_back(it->get());
+      auto in_tail = [&](const Item* y) { return std::find(tail.begin(), tail.end(), y) != tail.end(); };
+      // The handles the walk passes must stand nowhere else, so that the ones it keeps come first.
+      if (std::count_if(model.begin(), model.end(), [&](const auto& y) { return in_tail(y.get()); }) ==
+          static_cast<std::ptrdiff_t>(k)) {
+        auto x = model.empty() || random() % 4 ? item(step) : model[random() % model.size()];
+        const bool put = list.insert_from_back(
+            x, [&](const std::shared_ptr<Item>& y) { return !in_tail(y.get()); },
+            [&](const std::shared_ptr<Item>* before, const std::shared_ptr<Item>* after) {
+              EXPECT_EQ(before ? *before : nullptr, at == model.begin() ? nullptr : *(at - 1)) << step;
+              EXPECT_EQ(after ? *after : nullptr, at == model.end() ? nullptr : *at) << step;
+              return !before || *before != x;
+            });
+        ASSERT_EQ(put, at == model.begin() || *(at - 1) != x) << step;
+        if (put) model.insert(at, x);
+      }
     } else {
       // Put in by a place read from the list as it stands (the index of places follows the move)
       // or from a writable reading (which makes it again).
