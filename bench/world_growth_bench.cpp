@@ -159,6 +159,23 @@ double free_boned_copy(int n) {
   return free_scattered(n, [&] { return CopyEntity(source); });
 }
 
+// A copy freed and another made in its place, the freed copy's handle dropped by the program there
+// and then, as a game recycling its animated characters does.
+double drop_and_copy_boned(int n) {
+  MeshH source = boned_mesh();
+  std::vector<Ent> world = many(n, [&] { return CopyEntity(source); });
+  int round = 0;
+  std::vector<int> which;
+  return best_of_three([&] { which = pick_scattered(scattered(n, 61), kBatch, 67 + round++); },
+                       [&] {
+                         for (int i : which) {
+                           FreeEntity(world[i]);
+                           world[i] = CopyEntity(source);
+                         }
+                         return kBatch;
+                       });
+}
+
 double load_texture_new(int n) {
   const auto& files = texture_files();
   for (int i = 0; i < n; ++i) LoadTexture(files[i]);
@@ -901,12 +918,14 @@ const bool registered = [] {
       {"render_among_hidden_handles", render_among_hidden_handles},
       {"render_among_behind_handles", render_among_behind_handles},
       {"render_among_pivots_handles", render_among_pivots_handles},
+      {"drop_and_copy_boned", drop_and_copy_boned},
   };
   // Octrees are filled with tens of thousands of meshes (a city's buildings), picks meet tens of
-  // thousands of pickables, and a frame walks the whole world: their rows go further.
+  // thousands of pickables, a frame walks the whole world, and crowds of copies are dropped and
+  // made again: their rows go further.
   auto sizes_of = [](const std::string& name) {
     std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    for (const char* far : {"octree_", "pick_", "render_among_"})
+    for (const char* far : {"octree_", "pick_", "render_among_", "drop_and_copy_"})
       if (name.rfind(far, 0) == 0) sizes.push_back(64000);
     return sizes;
   };

@@ -186,6 +186,59 @@ class PooledList {
     return first_ + i;
   }
 
+  // Puts value after the last element that `stays_before` accepts (those it accepts come first;
+  // at the front when it accepts none), looking from the back and passing over holes as they
+  // stand: near the back it costs the elements passed over, however long the list is, where a
+  // read by position would first close every hole up. A place further in is found by halves once
+  // the holes are closed up, as insert at a read place would. The element it would follow and the
+  // one it would precede (null at either end) are shown to `wanted` first, which may refuse the
+  // insertion; gives whether it was made.
+  template <typename StaysBefore, typename Wanted>
+  bool insert_from_back(T value, StaysBefore stays_before, Wanted wanted) {
+    // Room first, as making it may move the elements and close the holes up.
+    if (last_ == end_) make_room(false);
+    T* at = last_;  // the value goes into this place, or before what stands there
+    const T* after = nullptr;
+    for (size_type passed = 0; at != first_; at--) {
+      T* prev = at - 1;
+      if (is_hole(prev)) continue;
+      if (stays_before(std::as_const(*prev))) break;
+      if (++passed > kIndexedFrom) {
+        settled();
+        T* pos = std::partition_point(first_, last_, [&](const T& x) { return stays_before(x); });
+        if (!wanted(pos != first_ ? pos - 1 : nullptr, pos != last_ ? pos : nullptr)) return false;
+        emplace(pos, std::move(value));
+        return true;
+      }
+      after = prev;
+    }
+    const T* before = at != first_ ? at - 1 : nullptr;
+    if (!wanted(before, after)) return false;
+    if (at == last_) {
+      emplace_back(std::move(value));
+    } else if (is_hole(at)) {
+      // A hole right after the element it follows takes the value without moving anything.
+      index_->hole[at - block_] = false;
+      --index_->holes;
+      *at = std::move(value);
+      noted(at);
+    } else if (at == first_) {
+      emplace_front(std::move(value));
+    } else {
+      // What stands from there on, holes and all, moves one place back; the last is never a hole.
+      ::new (static_cast<void*>(last_)) T(std::move(last_[-1]));
+      std::move_backward(at, last_ - 1, last_);
+      if (holes())
+        for (T* p = last_; p != at; --p) index_->hole[p - block_] = index_->hole[p - 1 - block_];
+      if (holes()) index_->hole[at - block_] = false;
+      ++last_;
+      *at = std::move(value);
+      placed_anew(at + 1, last_, -1);
+      noted(at);
+    }
+    return true;
+  }
+
   iterator erase(const_iterator pos) {
     const size_type i = static_cast<size_type>(pos - first_);
     // The erased element is taken out first and destroyed once the list is whole again.
@@ -307,6 +360,7 @@ class PooledList {
   }
 
   size_type holes() const noexcept { return index_ ? index_->holes : 0; }
+  bool is_hole(const T* at) const noexcept { return holes() && index_->hole[at - block_]; }
 
   T* find_pointer(const void* p) const {
     const PooledList& self = settled();
@@ -487,9 +541,12 @@ class PooledList {
   void make_room(bool at_front) {
     // Closing the holes up moves the elements towards the front, the places following them: the
     // room it leaves at the back takes the new element without moving them again.
+    // Room that few holes leave is taken up again at once: the block then moves or grows as it
+    // would without them, so that a list losing and gaining one element a time does not close
+    // every hole up at each gain.
     const bool had_holes = holes() > 0;
     settled();
-    if (had_holes && !at_front && last_ != end_) return;
+    if (had_holes && !at_front && static_cast<size_type>(end_ - last_) * 4 >= size()) return;
     moved();
     const size_type n = size();
     const size_type cap = capacity();

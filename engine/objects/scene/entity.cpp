@@ -66,12 +66,18 @@ bool follow_wrapped_entity(HandleList<TEntity>& list, int& cursor, const EntityR
     cursor = n;
     return true;
   }
-  auto pos = std::upper_bound(read.begin(), read.end(), p.index,
-                              [&](std::size_t i, const std::shared_ptr<TEntity>& x) { return i < index_of(x); });
-  // The neighbours must stand in the same core list, or the order read from them means nothing.
-  if (pos != read.begin() && !core.holds((*(pos - 1))->instance)) return false;
-  if (pos != read.end() && !core.holds((*pos)->instance)) return false;
-  if (pos == read.begin() || *(pos - 1) != h) list.insert(pos, h);
+  // Otherwise it most often stands a few places before the end (a copy's handles are made parent
+  // first, where the core lists the children first): its place is looked for from the back,
+  // which costs the same however long the list is and whatever holes its frees left.
+  bool in_order = true;
+  list.insert_from_back(
+      h, [&](const std::shared_ptr<TEntity>& x) { return index_of(x) <= p.index; },
+      [&](const std::shared_ptr<TEntity>* before, const std::shared_ptr<TEntity>* after) {
+        // The neighbours must stand in the same core list, or the order read from them means nothing.
+        in_order = (!before || core.holds((*before)->instance)) && (!after || core.holds((*after)->instance));
+        return in_order && (!before || *before != h);
+      });
+  if (!in_order) return false;
   cursor = n;
   return true;
 }

@@ -214,9 +214,31 @@ TEST(HandleList, TakingHandlesOutByPointerKeepsTheOrderOfTheRest) {
     } else if (roll < 96) {
       const auto x = model[random() % model.size()];
       ASSERT_EQ(list.erase_pointers(x.get()), static_cast<std::size_t>(std::erase(model, x))) << step;
-    } else if (roll < 98) {
+    } else if (roll < 97) {
       list.pop_front();
       model.pop_front();
+    } else if (roll == 97) {
+      // Put in before the last k handles, looked for from the back with the holes standing (by
+      // halves past a few dozen); a handle already standing just before is not put in again.
+      const std::size_t k = std::min<std::size_t>(random() % 70, model.size());
+      const auto at = model.end() - static_cast<std::ptrdiff_t>(k);
+      std::vector<const Item*> tail;
+      for (auto it = at; it != model.end(); ++it) tail.push_back(it->get());
+      auto in_tail = [&](const Item* y) { return std::find(tail.begin(), tail.end(), y) != tail.end(); };
+      // The handles the walk passes must stand nowhere else, so that the ones it keeps come first.
+      if (std::count_if(model.begin(), model.end(), [&](const auto& y) { return in_tail(y.get()); }) ==
+          static_cast<std::ptrdiff_t>(k)) {
+        auto x = model.empty() || random() % 4 ? item(step) : model[random() % model.size()];
+        const bool put = list.insert_from_back(
+            x, [&](const std::shared_ptr<Item>& y) { return !in_tail(y.get()); },
+            [&](const std::shared_ptr<Item>* before, const std::shared_ptr<Item>* after) {
+              EXPECT_EQ(before ? *before : nullptr, at == model.begin() ? nullptr : *(at - 1)) << step;
+              EXPECT_EQ(after ? *after : nullptr, at == model.end() ? nullptr : *at) << step;
+              return !before || *before != x;
+            });
+        ASSERT_EQ(put, at == model.begin() || *(at - 1) != x) << step;
+        if (put) model.insert(at, x);
+      }
     } else {
       // Put in by a place read from the list as it stands (the index of places follows the move)
       // or from a writable reading (which makes it again).
@@ -235,6 +257,69 @@ TEST(HandleList, TakingHandlesOutByPointerKeepsTheOrderOfTheRest) {
   }
   expect_same(list, model, "at the end");
   EXPECT_FALSE(list.holds_pointer(nullptr));
+}
+
+// An element that counts the moves of every element of its kind.
+struct Counted {
+  std::shared_ptr<Item> p;
+  static inline long moves = 0;
+  explicit Counted(std::shared_ptr<Item> q) noexcept : p(std::move(q)) {}
+  Counted(const Counted& o) noexcept : p(o.p) {}
+  Counted(Counted&& o) noexcept : p(std::move(o.p)) { ++moves; }
+  Counted& operator=(const Counted& o) noexcept {
+    p = o.p;
+    return *this;
+  }
+  Counted& operator=(Counted&& o) noexcept {
+    p = std::move(o.p);
+    ++moves;
+    return *this;
+  }
+  const Item* get() const { return p.get(); }
+};
+
+TEST(HandleList, ALongListLosingAndGainingAFewElementsAtATimeMovesFewOfTheRest) {
+  // As the entity mirror is when a program frees one of many copies and makes another, again and
+  // again: the freed ones leave from anywhere, and a copy's handles join in the order they are
+  // made, which is the reverse of the core's for a parent and its children: the parent's at the
+  // end, each child's a few places before it. However long the list, each change moves a few
+  // elements on the average.
+  for (int children : {0, 3}) {
+    for (int n : {1000, 16000}) {
+      PooledList<Counted> list;
+      Model model;
+      int made = 0;  // the core's order
+      for (; made < n; ++made) {
+        model.push_back(item(made));
+        list.push_back(Counted(model.back()));
+      }
+      ASSERT_TRUE(list.holds_pointer(model[0].get()));  // a look-up in a long list makes its index
+      std::mt19937 random(11);
+      Counted::moves = 0;
+      const int copies = 2000;
+      for (int k = 0; k < copies; ++k) {
+        for (int gone = 0; gone <= children; ++gone) {
+          const std::size_t at = random() % model.size();
+          ASSERT_TRUE(list.erase_pointer(model[at].get()));
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        const int parent = made + children;
+        model.push_back(item(parent));
+        list.push_back(Counted(model.back()));
+        for (int child = parent - 1; child >= made; --child) {
+          auto x = item(child);
+          auto stays = [&](const std::shared_ptr<Item>& y) { return y->n <= child; };
+          model.insert(std::find_if(model.rbegin(), model.rend(), stays).base(), x);
+          list.insert_from_back(
+              Counted(x), [&](const Counted& y) { return stays(y.p); }, [](auto, auto) { return true; });
+        }
+        made = parent + 1;
+      }
+      EXPECT_LT(Counted::moves / (copies * (children + 1)), 20) << children << " children, among " << n;
+      ASSERT_EQ(list.size(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(std::as_const(list)[i].p, model[i]) << i;
+    }
+  }
 }
 
 TEST(HandleList, AHandleTakenOutByItsPointerFromALongListIsDestroyedOnceTheListIsWholeWithoutIt) {

@@ -297,7 +297,9 @@ const std::vector<Stress::Kind>& Stress::kinds() {
        true},
       {"ClearWorld",
        [](S& s) {
-         if (s.chance(30) && may_free(s)) ClearWorld(1, s.below(2), s.below(2));
+         // From a callback the clear waits for the draw's or the update's end and is always asked
+         // for, so that held clears meet what the callbacks made, copied and freed meanwhile.
+         if ((callback_depth > 0 || s.chance(30)) && may_free(s)) ClearWorld(1, s.below(2), s.below(2));
        },
        true},
       // Freeing by the flat interface.
