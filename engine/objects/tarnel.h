@@ -524,8 +524,8 @@ OcTreeH CreateOcTree(float width, float height, float depth,
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist);  // the mesh as a block filling the cell at that point
 // OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later one
-// replaces it, the earlier then drawn by no cell), drawn with the camera beyond near, its finer cells within far (a
-// cell never filed limits nothing); a point outside files nothing. A cell culls its meshes as filed: refile moved ones.
+// replaces it there), drawn with the camera beyond near, its finer cells within far (an unfiled cell limits nothing);
+// a point outside files nothing. Cells cull by the mesh as filed: refile a moved one (every cell holding it draws it).
 int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                float far_dist);  // the mesh drawn from the cell at that point
 
