@@ -519,13 +519,13 @@ GeosphereH CreateGeosphere(int grid_size, const Ent& parent = nullptr);         
 // pole. A file that does not load gives the plain sphere of grid size 256.
 GeosphereH LoadGeosphere(const std::string& file, const Ent& parent = nullptr);  // heights from a grey world map
 // ModifyGeosphere: x the map's column (0 to grid - 1), z its row (0 to grid / 2); near the poles neighbouring
-// columns share one point of the planet, so a later write there replaces an earlier one; elsewhere a
-// position may also raise a point beside its own, so that a whole map written raises the whole planet.
+// columns share one point of the planet, so a later write there replaces an earlier one; a position also
+// sets the grid points near its own that no position folds onto, so that a whole map written sets every point.
 int ModifyGeosphere(const GeosphereH& geo, int x, int z, float height);        // height at a map position, 0-1
 // GeosphereHeight sets the height scale (radii a unit of height, 0.05 at first) and returns 0.
 int GeosphereHeight(const GeosphereH& geo, float scale);                        // height scale, radii per unit
-// CreateOcTree: a cell of level n is 2 * width / 2^n across x (height on y, depth on z); meshes d apart go at the first
-// level whose cells are no wider than d (width 2000, 20 apart: level 8, 15.6 across), or one takes another's cell.
+// CreateOcTree: a cell of level n is 2 * width / 2^n across x (height on y, depth on z); meshes d apart along an axis
+// go at the first level whose cells are no wider than d on it (width 2000, 20 apart: level 8, 15.6), or may share one.
 OcTreeH CreateOcTree(float width, float height, float depth,
                      const Ent& parent = nullptr);  // root cell from -width to width, and so on
 // OctreeBlock: the point picks the cell of that level (0 the root, each level halving) holding it; the
@@ -533,8 +533,8 @@ OcTreeH CreateOcTree(float width, float height, float depth,
 int OctreeBlock(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                 float far_dist);  // the mesh as a block filling the cell at that point
 // OctreeMesh: a hidden child drawn where it stands, from that cell. Both return 0; a cell holds one mesh (a later one
-// replaces it, the earlier then drawn by no cell), drawn with the camera beyond near, its finer cells within far (a
-// cell never filed limits nothing); a point outside files nothing. A cell culls its meshes as filed: refile moved ones.
+// replaces it there), drawn with the camera beyond near, its finer cells within far (an unfiled cell limits nothing);
+// a point outside files nothing. Cells cull by the mesh as filed: refile a moved one (every cell holding it draws it).
 int OctreeMesh(const OcTreeH& octree, const MeshH& mesh, int level, float x, float y, float z, float near_dist,
                float far_dist);  // the mesh drawn from the cell at that point
 
@@ -834,8 +834,8 @@ int MeshSurfaceListAdd(const MeshH& mesh, const SurfH& surf, int animated);     
 // their vertices put them, not at their frame-0 keys.
 // 3DS transparency (chunk 0xA050) is not read. A textured 3DS material's brush is white: the file's
 // diffuse colour is kept only without a texture.
-// 3DS smoothing groups smooth faces within one surface, splitting a vertex along hard edges while the surface
-// has room (65536 vertices); at a point where faces of over 64 group words meet, a face sharing k groups counts k times.
+// 3DS smoothing groups smooth faces within one surface, splitting a vertex along hard edges while the surface has
+// room (65536 vertices); where faces of over 64 distinct group words meet, a face sharing k groups counts k times.
 class TMeshLoader;
 TMeshLoader* FindMeshLoader(const std::string& extension);  // first loader of the extension, or Null
 // LoadAnimMesh's flags: texture flags for the model's textures, read by the 3DS and OBJ readers only;
