@@ -256,6 +256,29 @@ TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
   for (Entity* e : made) e->FreeEntity();
 }
 
+// An entity put under another parent without keeping its place stands where its new parent
+// puts it, and a pick finds it there, as the walk does.
+TEST_F(PickBroadPhase, FindsAnEntityPutUnderAParentThatStandsElsewhere) {
+  std::vector<Entity*> made = crowd(0);
+  Pivot* parent = Pivot::CreatePivot(nullptr);
+  parent->PositionEntity(-2, 0, 30, 1);
+  Pivot* ball = Pivot::CreatePivot(nullptr);
+  ball->EntityPickMode(1, 1);
+  made.push_back(parent);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 30, 0, -20, 0, 0), nullptr);  // the grids are built with the ball at 0
+  ball->EntityParent(parent, 0);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 30, 0, -20, 0, 0), ball);
+  ball->EntityParent(nullptr, 0);
+  parent->PositionEntity(-2, 0, -30, 1);
+  ball->EntityParent(parent, 0);
+  broad_phase::enabled = false;
+  Entity* every = Pick::LinePick(-2, 10, -30, 0, -20, 0, 0);
+  broad_phase::enabled = true;
+  EXPECT_EQ(every, ball);
+  EXPECT_EQ(Pick::LinePick(-2, 10, -30, 0, -20, 0, 0), every);
+  for (Entity* e : made) e->FreeEntity();
+}
+
 // A sprite turned to face a camera is picked by its triangles where they now stand.
 TEST_F(PickBroadPhase, FindsASpriteTurnedToFaceTheCamera) {
   std::vector<Entity*> made = crowd(10);
