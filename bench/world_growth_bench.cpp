@@ -625,6 +625,30 @@ double pick_line_after_moves(int n) {
       });
 }
 
+// A pickable cube repeated, then a line pick beside a scattered sphere, again and again (a
+// spawner among picking towers): each repeat joins the picks' grids as it is made. Through the
+// flat interface, whose RepeatMesh costs the same at every size.
+double pick_line_after_repeat(int n) {
+  const PickWorld w = pick_world(n, 1);
+  Mesh* source = CreateCube_(nullptr);
+  EntityPickMode_(source, 2, 1);
+  HideEntity_(source);
+  int round = 0;
+  std::vector<int> which;
+  const double seconds =
+      best_of_three([&] { which = pick_scattered(scattered(n, 97), kBatch, 101 + round++); },
+                    [&] {
+                      for (int i : which) {
+                        const auto& p = w.at[i];
+                        PositionEntity_(RepeatMesh_(source, nullptr), p[0] + 40, p[1], p[2], 0);
+                        benchmark::DoNotOptimize(LinePick_(p[0] - 3, p[1] + 0.2f, p[2] + 0.1f, 6, 0, 0, 0));
+                      }
+                      return kBatch;
+                    });
+  FreeEntity_(source);
+  return seconds;
+}
+
 // EntityPick, CameraPick and EntityVisible from an entity of no pick mode placed beside the
 // target and turned to it.
 double picks_from_beside(int n, int mode, const Ent& eye, const std::function<void(const Ent&)>& pick) {
@@ -919,6 +943,7 @@ const bool registered = [] {
       {"render_among_behind_handles", render_among_behind_handles},
       {"render_among_pivots_handles", render_among_pivots_handles},
       {"drop_and_copy_boned", drop_and_copy_boned},
+      {"pick_line_after_repeat", pick_line_after_repeat},
   };
   // Octrees are filled with tens of thousands of meshes (a city's buildings), picks meet tens of
   // thousands of pickables, a frame walks the whole world, and crowds of copies are dropped and

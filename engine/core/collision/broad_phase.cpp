@@ -187,11 +187,23 @@ Region region_of(Entity* target, int method, float y_scale, Use use) {
           r.box = Box::everywhere();
           return r;
         }
-        mesh->TreeCheck();  // as the pick's own test would bring it up to date
       }
-      const ColTree* tree = mesh ? mesh->col_tree : nullptr;
-      if (!tree || !tree->root) return r;
-      const float* rb = tree->root->box;
+      const float* rb = nullptr;
+      float reach[6];
+      if (mesh && use == Use::kPicks && mesh->Hidden() && (!mesh->col_tree || mesh->reset_col_tree == 1)) {
+        // A hidden mesh's tree is built when a pick first tests it shown, from the triangles it
+        // has then, as the pick's own test would: till then it stands where its vertices reach
+        // (those not a number, which no triangle hits through, left out).
+        mesh->GetBounds();
+        const float b[6] = {mesh->min_x, mesh->min_y, mesh->min_z, mesh->max_x, mesh->max_y, mesh->max_z};
+        std::copy(b, b + 6, reach);
+        rb = reach;
+      } else {
+        if (mesh && use == Use::kPicks) mesh->TreeCheck();  // as the pick's own test would bring it up to date
+        const ColTree* tree = mesh ? mesh->col_tree : nullptr;
+        if (!tree || !tree->root) return r;
+        rb = tree->root->box;
+      }
       if (!(rb[0] <= rb[3] && rb[1] <= rb[4] && rb[2] <= rb[5])) return r;  // no triangle to meet
       M3 w, back;
       columns_of(t.m.i, t.m.j, t.m.k, w);

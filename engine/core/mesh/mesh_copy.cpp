@@ -9,7 +9,6 @@
 #include "engine/core/material/brush.h"
 #include "engine/core/scene/global.h"
 #include "engine/core/mesh/mesh.h"
-#include "engine/core/collision/pick.h"
 #include "engine/core/mesh/surface.h"
 
 namespace {
@@ -180,7 +179,6 @@ Mesh* Mesh::RepeatMesh(Entity* parent_ent) {
   Mesh* r = CreateMesh(parent_ent);
   if (collision_type > 0 && collision_type < Global::kCollisionTypes)
     Global::collision_lists[collision_type].push_back(r);
-  if (pick_mode != 0) Pick::pick_list.push_back(r);
 
   r->name = name;
   r->class_name = class_name;
@@ -197,8 +195,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent_ent) {
   r->box_h = box_h;
   r->box_d = box_d;
   r->cull_radius = cull_radius;
-  r->pick_mode = pick_mode;
-  r->obscurer = obscurer;
+  r->EntityPickMode(pick_mode, obscurer);  // through the command, which the picks' grids hear
   r->min_x = min_x;
   r->min_y = min_y;
   r->min_z = min_z;

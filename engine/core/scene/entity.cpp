@@ -89,8 +89,7 @@ void Entity::EntityParent(Entity* new_parent, int keep) {
     if (nsz != 0) sz = sz * wsz / nsz;
   }
 
-  MQ_GetMatrix(mat);
-  for (Entity* child : child_list) child->MQ_Update();
+  MQ_Update();  // it stands where the new parent puts it: the picks hear of it too
 }
 
 Entity* Entity::GetChild(int n) const {

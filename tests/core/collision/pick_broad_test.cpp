@@ -15,6 +15,7 @@
 #include "engine/core/collision/collision_core.h"
 #include "engine/core/collision/pick.h"
 #include "engine/core/mesh/mesh.h"
+#include "engine/core/mesh/surface.h"
 #include "engine/core/render/camera.h"
 #include "engine/core/render/sprite.h"
 #include "engine/core/scene/entity.h"
@@ -254,6 +255,57 @@ TEST_F(PickBroadPhase, FindsAnEntityGivenAModeNoneHadAndOneMovedByItsParent) {
   made.push_back(box);
   EXPECT_EQ(Pick::LinePick(0, 10, 30, 0, -20, 0, 0), box);
   for (Entity* e : made) e->FreeEntity();
+}
+
+// An entity put under another parent without keeping its place stands where its new parent
+// puts it, and a pick finds it there, as the walk does.
+TEST_F(PickBroadPhase, FindsAnEntityPutUnderAParentThatStandsElsewhere) {
+  std::vector<Entity*> made = crowd(0);
+  Pivot* parent = Pivot::CreatePivot(nullptr);
+  parent->PositionEntity(-2, 0, 30, 1);
+  Pivot* ball = Pivot::CreatePivot(nullptr);
+  ball->EntityPickMode(1, 1);
+  made.push_back(parent);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 30, 0, -20, 0, 0), nullptr);  // the grids are built with the ball at 0
+  ball->EntityParent(parent, 0);
+  EXPECT_EQ(Pick::LinePick(-2, 10, 30, 0, -20, 0, 0), ball);
+  ball->EntityParent(nullptr, 0);
+  parent->PositionEntity(-2, 0, -30, 1);
+  ball->EntityParent(parent, 0);
+  broad_phase::enabled = false;
+  Entity* every = Pick::LinePick(-2, 10, -30, 0, -20, 0, 0);
+  broad_phase::enabled = true;
+  EXPECT_EQ(every, ball);
+  EXPECT_EQ(Pick::LinePick(-2, 10, -30, 0, -20, 0, 0), every);
+  for (Entity* e : made) e->FreeEntity();
+}
+
+// A mesh hidden while the grids take it in gets its triangles' tree only when a pick tests it
+// shown, as in the walk: a triangle added while it was hidden is picked once it is shown.
+TEST_F(PickBroadPhase, FindsATriangleAddedWhileItsMeshWasHidden) {
+  for (bool grids : {true, false}) {
+    SCOPED_TRACE(grids ? "through the grids" : "the walk of every pickable");
+    broad_phase::enabled = grids;
+    std::vector<Entity*> made = crowd(0);
+    Mesh* mesh = Mesh::CreateMesh(nullptr);
+    made.push_back(mesh);
+    Surface* surface = mesh->CreateSurface(nullptr);
+    auto add_triangle = [surface](float x) {
+      const int v = surface->AddVertex(x, 0, -30, 0, 0, 0);
+      surface->AddVertex(x + 1, 0, -30, 0, 0, 0);
+      surface->AddVertex(x, 0, -29, 0, 0, 0);
+      surface->AddTriangle(v, v + 1, v + 2);
+    };
+    add_triangle(0);
+    mesh->EntityPickMode(2, 1);
+    mesh->HideEntity();
+    EXPECT_EQ(Pick::LinePick(0.2f, -10, -29.8f, 0, 20, 0, 0), nullptr);
+    add_triangle(10);
+    mesh->ShowEntity();
+    EXPECT_EQ(Pick::LinePick(10.2f, -10, -29.8f, 0, 20, 0, 0), mesh);
+    for (Entity* e : made) e->FreeEntity();
+  }
+  broad_phase::enabled = true;
 }
 
 // A sprite turned to face a camera is picked by its triangles where they now stand.

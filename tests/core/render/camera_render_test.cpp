@@ -477,6 +477,7 @@ TEST_F(CameraPass, ChangesAfterStillFramesShowInTheNextFrame) {
     if (change.listed) {
       EXPECT_TRUE(gltest::ColorNear(at(change.x, 0, 7), 250, 20, 20, kTolerance));
       if (change.x != 0) {
+        EXPECT_TRUE(gltest::ColorNear(at(0, 0, 7), 128, 128, 128, 1)) << "nothing at the old place";
       }
       // A picking ray from the camera finds it at its new place too.
       EXPECT_EQ(Pick::LinePick(change.x, 0, 0, 0, 0, 20, 0), cube);
