@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/objects/registry/module.h"
 #include "engine/objects/tarnel.h"
 #include "engine/objects/world/global3d.h"
+#include "platform/system.h"
 #include "tools/b3d_writer/b3d_writer.h"
 
 namespace bench {
@@ -88,7 +90,7 @@ void copies_of_a_skinned_model(benchmark::State& state) {
     state.SkipWithError("the model did not load");
     return;
   }
-  double bytes = 0, seconds = 0;
+  double bytes = 0, animated = 0, seconds = 0;
   for (auto _ : state) {
     std::vector<Ent> copies;
     copies.reserve(kCopies);
@@ -101,12 +103,15 @@ void copies_of_a_skinned_model(benchmark::State& state) {
     state.SetIterationTime(took);
     for (auto& c : copies) Animate(c, 1, 1.0f);
     UpdateWorld();
+    // What a program sees a copy take once every copy is posed on its own.
+    animated += double(platform::MemoryInUse() - std::int64_t(before)) / kCopies;
     for (auto& c : copies) FreeEntity(c);
   }
   const double floor = double(sizeof(Mesh) + kBones * sizeof(Bone) + std::size_t(kVertices) * 3 * sizeof(float));
   state.counters["kb_per_copy"] = bytes / double(state.iterations()) / 1024;
   state.counters["kb_floor"] = floor / 1024;
   state.counters["x_floor"] = bytes / double(state.iterations()) / floor;
+  state.counters["mb_animated"] = animated / double(state.iterations()) / (1024 * 1024);
   state.counters["us_per_copy"] = seconds / double(state.iterations()) * 1e6;
   FreeEntity(source);
 }

@@ -191,12 +191,11 @@ bool live_owner(const TEntity* owner) { return owner && (owner->exists || owner 
 std::shared_ptr<TEntity> detach_entity_handle(TEntity& h) {
   h.exists = 0;
   std::shared_ptr<TEntity> taken = take_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
-  drop_matrix(h.mat, h.mat_ticket);
-  drop_matrix(h.rotmat, h.rotmat_ticket);
-  if (h.brush) {
-    h.brush->leave_map();
-    h.brush = nullptr;
+  for (MatrixMember* member : {&h.mat, &h.rotmat}) {
+    std::shared_ptr<TMatPtr> m = member->unbind();
+    drop_matrix(m);
   }
+  if (std::shared_ptr<TBrush> b = h.brush.unbind()) b->leave_map();
   Entity* e = h.instance;
   mirror_remove(Registry::entity_list, &h, e->registry_place.strayed);
   // The animated and pickable mirrors follow their registries, so only an entity listed there (a
