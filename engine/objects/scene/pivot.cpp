@@ -140,8 +140,13 @@ void TBone::InitFields() {
 
 void TBone::detach_own() {
   if (keys) erase_handle(Registry::animkeys_map, keys->instance, keys.get());
+  // A kept matrix handle reaches nothing once the bone's handle side is gone, as an entity's do.
   for (MatrixMember* member : {&mat2, &inv_mat, &tform_mat})
-    if (std::shared_ptr<TMatPtr> m = member->unbind()) erase_handle(Registry::matptr_map, m->instance, m.get());
+    if (std::shared_ptr<TMatPtr> m = member->unbind()) {
+      erase_handle(Registry::matptr_map, m->instance, m.get());
+      m->instance = nullptr;
+      m->grid = nullptr;
+    }
   keys = nullptr;
 }
 
