@@ -1,7 +1,8 @@
 // What a copy of a skinned, keyframed model holds: 300 copies of a model of 47 bones, 1,479
 // vertices and 400 frames made through the program's commands, the heap's growth per copy beside
 // the floor of what a copy must hold of its own (its mesh and bone records and the vertex
-// positions it poses), and the time a copy takes. One round: a second would find the memory the
+// positions it poses), what a copy takes once every copy is animated (mb_animated, as a program
+// sees it), and the time a copy takes. One round: a second would find the memory the
 // first round's frees keep for the next objects and count less than a program's first crowd.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
