@@ -1,7 +1,8 @@
 // What a copy of a skinned, keyframed model holds: 300 copies of a model of 47 bones, 1,479
 // vertices and 400 frames made through the program's commands, the heap's growth per copy beside
 // the floor of what a copy must hold of its own (its mesh and bone records and the vertex
-// positions it poses), and the time a copy takes. One round: a second would find the memory the
+// positions it poses), what a copy takes once every copy is animated (mb_animated, as a program
+// sees it), and the time a copy takes. One round: a second would find the memory the
 // first round's frees keep for the next objects and count less than a program's first crowd.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/objects/registry/module.h"
 #include "engine/objects/tarnel.h"
 #include "engine/objects/world/global3d.h"
+#include "platform/system.h"
 #include "tools/b3d_writer/b3d_writer.h"
 
 namespace bench {
@@ -88,7 +91,7 @@ void copies_of_a_skinned_model(benchmark::State& state) {
     state.SkipWithError("the model did not load");
     return;
   }
-  double bytes = 0, seconds = 0;
+  double bytes = 0, animated = 0, seconds = 0;
   for (auto _ : state) {
     std::vector<Ent> copies;
     copies.reserve(kCopies);
@@ -101,12 +104,15 @@ void copies_of_a_skinned_model(benchmark::State& state) {
     state.SetIterationTime(took);
     for (auto& c : copies) Animate(c, 1, 1.0f);
     UpdateWorld();
+    // What a program sees a copy take once every copy is posed on its own.
+    animated += double(platform::MemoryInUse() - std::int64_t(before)) / kCopies;
     for (auto& c : copies) FreeEntity(c);
   }
   const double floor = double(sizeof(Mesh) + kBones * sizeof(Bone) + std::size_t(kVertices) * 3 * sizeof(float));
   state.counters["kb_per_copy"] = bytes / double(state.iterations()) / 1024;
   state.counters["kb_floor"] = floor / 1024;
   state.counters["x_floor"] = bytes / double(state.iterations()) / floor;
+  state.counters["mb_animated"] = animated / double(state.iterations()) / (1024 * 1024);
   state.counters["us_per_copy"] = seconds / double(state.iterations()) * 1e6;
   FreeEntity(source);
 }

@@ -89,8 +89,9 @@ std::shared_ptr<TAnimationKeys> NewBoneKeys(const Ent& bone = nullptr);         
 // A copy of an animated mesh shares its source's bone keys and vertex weights until a program changes
 // them on either (SetAnimKey, AddAnimSeq, or taking a key array of TAnimationKeys: the pointer is
 // writable, and one taken before the copy writes into both); its posed vertices are its own, and every
-// entity of the copied subtree, each bone included, gets a handle of its own with its matrix and brush
-// handles and its places in the handle mirrors (about 2.5 KB a bone beside the bone itself).
+// entity of the copied subtree, each bone included, gets a handle of its own and its places in the
+// handle mirrors (about 1.2 KB a bone beside the bone itself); an entity handle's matrix and brush
+// handles (mat, rotmat, brush; a bone's mat2, inv_mat, tform_mat) are made when first read.
 Ent CopyEntity(const Ent& ent, const Ent& parent = nullptr);                      // copy with the subtree
 // Every Free command asked for from a callback during a draw waits until the draw ends: until then the
 // handle reads live (exists 1, its place), and the subtree freed is the one the entity has by then.

@@ -48,9 +48,9 @@ int TEntity::DebugFields(int debug_subobjects, int debug_base_types) {
 
   // The parent is a reference only: descending both ways would walk a hierarchy for ever.
   d.ref("parent", core_address(parent));
-  ref_and_dump(d, "mat", mat);
-  ref_and_dump(d, "rotmat", rotmat);
-  ref_and_dump(d, "brush", brush);
+  ref_and_dump(d, "mat", mat.handle());
+  ref_and_dump(d, "rotmat", rotmat.handle());
+  ref_and_dump(d, "brush", brush.handle());
   for (const auto& child : child_list)
     if (child) ref_and_dump(d, "child_list", child);
   d.end();
@@ -145,9 +145,9 @@ int TBone::DebugFields(int debug_subobjects, int debug_base_types) {
   d.heading(" Bone instance: ", core_of(this));
   d.values(*this, kBoneFloatFields);
   ref_and_dump(d, "keys", keys);
-  ref_and_dump(d, "mat2", mat2);
-  ref_and_dump(d, "inv_mat", inv_mat);
-  ref_and_dump(d, "tform_mat", tform_mat);
+  ref_and_dump(d, "mat2", mat2.handle());
+  ref_and_dump(d, "inv_mat", inv_mat.handle());
+  ref_and_dump(d, "tform_mat", tform_mat.handle());
   d.end();
   return 0;
 }

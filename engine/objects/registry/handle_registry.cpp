@@ -191,12 +191,11 @@ bool live_owner(const TEntity* owner) { return owner && (owner->exists || owner 
 std::shared_ptr<TEntity> detach_entity_handle(TEntity& h) {
   h.exists = 0;
   std::shared_ptr<TEntity> taken = take_handle(Registry::ent_map, h.instance, &h, h.map_ticket);
-  drop_matrix(h.mat, h.mat_ticket);
-  drop_matrix(h.rotmat, h.rotmat_ticket);
-  if (h.brush) {
-    h.brush->leave_map();
-    h.brush = nullptr;
+  for (MatrixMember* member : {&h.mat, &h.rotmat}) {
+    std::shared_ptr<TMatPtr> m = member->unbind();
+    drop_matrix(m);
   }
+  if (std::shared_ptr<TBrush> b = h.brush.unbind()) b->leave_map();
   Entity* e = h.instance;
   mirror_remove(Registry::entity_list, &h, e->registry_place.strayed);
   // The animated and pickable mirrors follow their registries, so only an entity listed there (a
@@ -230,9 +229,13 @@ std::shared_ptr<TEntity> handle_entity_freed(Entity* ent) {
   // A plain pivot is none of the kinds below: one exact type test spares their casts.
   const bool plain_pivot = typeid(*ent) == typeid(Pivot);
   // The handle's own member handles are the ones mapped at its members' addresses; they go with it.
+  // Those never read were never made, and are not made now.
   const auto* mesh_handle = plain_pivot ? nullptr : dynamic_cast<const TMesh*>(h);
-  const void* held[] = {h && h->mat ? h->mat->instance : nullptr, h && h->rotmat ? h->rotmat->instance : nullptr,
-                        h && h->brush ? h->brush->instance : nullptr,
+  const auto made_at = [](const auto& member) -> const void* {
+    return member.made() ? member.made()->instance : nullptr;
+  };
+  const void* held[] = {h ? made_at(h->mat) : nullptr, h ? made_at(h->rotmat) : nullptr,
+                        h ? made_at(h->brush) : nullptr,
                         mesh_handle && mesh_handle->mat_sp ? mesh_handle->mat_sp->instance : nullptr};
   // A kept handle of a bone's key record reaches nothing once the bone is gone; the detach below
   // takes the record out of the map, so its handle is found first.

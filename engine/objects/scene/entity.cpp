@@ -111,6 +111,9 @@ void TEntity::InitGlobals() {
 
 std::shared_ptr<TEntity> TEntity::root_handle() { return TGlobal3D::root_ent; }
 
+std::shared_ptr<TMatPtr> EntityMatrixHandle::make(Matrix* m) { return TMatPtr::LookupOrCreate(m); }
+std::shared_ptr<TBrush> EntityBrushHandle::make(Brush* b) { return TBrush::LookupOrCreateOwned(b); }
+
 void TEntity::InitFields() {
   // A handle whose object is gone has nothing to bind.
   if (!instance) return;
@@ -129,15 +132,10 @@ void TEntity::InitFields() {
   parent = handle_of_live(EntityFieldEntityPtr(instance, kEntity_parent));
   if (parent) parent->follow_new_child(self);
 
-  if (first_over_entity) {
-    mat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, kEntity_mat), mat_ticket);
-    rotmat = TMatPtr::LookupOrDefer(EntityFieldMatrixPtr(instance, kEntity_rotmat), rotmat_ticket);
-    first_over_entity = false;
-  } else {
-    mat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, kEntity_mat));
-    rotmat = TMatPtr::LookupOrCreate(EntityFieldMatrixPtr(instance, kEntity_rotmat));
-  }
-  brush = TBrush::LookupOrCreateOwned(EntityFieldBrushPtr(instance, kEntity_brush));
+  first_over_entity = false;
+  mat.bind(EntityFieldMatrixPtr(instance, kEntity_mat));
+  rotmat.bind(EntityFieldMatrixPtr(instance, kEntity_rotmat));
+  brush.bind(EntityFieldBrushPtr(instance, kEntity_brush));
 
   if (!follow_wrapped_entity(Registry::entity_list, Registry::entity_list_id, Entity::entity_list,
                              &Entity::registry_place, self))
@@ -484,9 +482,10 @@ int TEntity::EntityShininess(float shine) {
 
 int TEntity::EntityTexture(const std::shared_ptr<TTexture>& tex, int frame, int index) {
   EntityTexture_(core_of(this), TTexture::GetInstance(tex), frame, index);
-  if (brush) brush->InitFields();
+  // A brush handle made later reads the textures then.
+  if (brush.made()) brush.made()->InitFields();
   for (const auto& child : child_list)
-    if (child->brush) child->brush->InitFields();
+    if (child->brush.made()) child->brush.made()->InitFields();
   return 0;
 }
 
@@ -500,7 +499,7 @@ int TEntity::EntityFX(int fx) {
 }
 int TEntity::PaintEntity(const std::shared_ptr<TBrush>& b) {
   PaintEntity_(core_of(this), TBrush::GetInstance(b));
-  if (brush) brush->InitFields();
+  if (brush.made()) brush.made()->InitFields();
   return 0;
 }
 std::shared_ptr<TBrush> TEntity::GetEntityBrush() { return TBrush::LookupOrCreate(GetEntityBrush_(core_of(this))); }

@@ -11,23 +11,36 @@
 #include "engine/core/scene/entity_registry.h"
 #include "engine/objects/registry/field_places.h"
 #include "engine/objects/registry/handle_registry.h"
+#include "engine/objects/registry/lazy_handle.h"
 
+class Brush;
 class Entity;
+class Matrix;
 class TBrush;
 class TMatPtr;
 class TSurface;
 class TTexture;
 
+// The roads by which an entity handle's own matrix and brush handles are made when first read.
+struct EntityMatrixHandle {
+  static std::shared_ptr<TMatPtr> make(Matrix* m);
+};
+struct EntityBrushHandle {
+  static std::shared_ptr<TBrush> make(Brush* b);
+};
+using MatrixMember = LazyHandle<TMatPtr, Matrix, EntityMatrixHandle>;
+
 class TEntity : public std::enable_shared_from_this<TEntity> {
  public:
   HandleList<TEntity> child_list;  // mirror of the core child list
   std::shared_ptr<TEntity> parent;
-  std::shared_ptr<TMatPtr> mat, rotmat;
+  // Made when first read, as is brush.
+  MatrixMember mat, rotmat;
   float *px = nullptr, *py = nullptr, *pz = nullptr;
   float *sx = nullptr, *sy = nullptr, *sz = nullptr;
   float *rx = nullptr, *ry = nullptr, *rz = nullptr;
   float *qw = nullptr, *qx = nullptr, *qy = nullptr, *qz = nullptr;
-  std::shared_ptr<TBrush> brush;  // the embedded brush
+  LazyHandle<TBrush, Brush, EntityBrushHandle> brush;  // the embedded brush
   int* order = nullptr;
   float* alpha_order = nullptr;
   int* hide = nullptr;
@@ -43,9 +56,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int child_list_id = 0;
   int exists = 0;
   int is_anim = 0;
-  // While the entity map's entry of this handle and its matrices' entries wait to be entered:
-  // where they wait.
-  PendingTicket map_ticket, mat_ticket, rotmat_ticket;
+  // While the entity map's entry of this handle waits to be entered: where it waits.
+  PendingTicket map_ticket;
   // Set while the first handle ever made over its entity binds its fields: then no map entry
   // of its matrices can be waiting, and theirs may wait too.
   bool first_over_entity = false;

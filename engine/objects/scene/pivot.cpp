@@ -133,17 +133,21 @@ void TBone::InitFields() {
   auto* bone = static_cast<Bone*>(instance);
   bind_each(*this, bone, kBoneFloatFields, &BoneFieldFloatPtr);
   keys = TAnimationKeys::CreateObject(BoneFieldAnimationKeysPtr(bone, kBone_keys));
-  mat2 = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_mat2));
-  inv_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_inv_mat));
-  tform_mat = TMatPtr::LookupOrCreate(BoneFieldMatrixPtr(bone, kBone_tform_mat));
+  mat2.bind(BoneFieldMatrixPtr(bone, kBone_mat2));
+  inv_mat.bind(BoneFieldMatrixPtr(bone, kBone_inv_mat));
+  tform_mat.bind(BoneFieldMatrixPtr(bone, kBone_tform_mat));
 }
 
 void TBone::detach_own() {
   if (keys) erase_handle(Registry::animkeys_map, keys->instance, keys.get());
-  for (auto* m : {&mat2, &inv_mat, &tform_mat})
-    if (*m) erase_handle(Registry::matptr_map, (*m)->instance, m->get());
+  // A kept matrix handle reaches nothing once the bone's handle side is gone, as an entity's do.
+  for (MatrixMember* member : {&mat2, &inv_mat, &tform_mat})
+    if (std::shared_ptr<TMatPtr> m = member->unbind()) {
+      erase_handle(Registry::matptr_map, m->instance, m.get());
+      m->instance = nullptr;
+      m->grid = nullptr;
+    }
   keys = nullptr;
-  mat2 = inv_mat = tform_mat = nullptr;
 }
 
 // The bone's own handle side only: the core bone lives on with its mesh, and the handles of

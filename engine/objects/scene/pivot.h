@@ -74,7 +74,7 @@ class TBone : public TEntity {
   float *n_rx = nullptr, *n_ry = nullptr, *n_rz = nullptr;
   float *n_qx = nullptr, *n_qy = nullptr, *n_qz = nullptr, *n_qw = nullptr;
   std::shared_ptr<TAnimationKeys> keys;
-  std::shared_ptr<TMatPtr> mat2, inv_mat, tform_mat;
+  MatrixMember mat2, inv_mat, tform_mat;  // made when first read
   float *kx = nullptr, *ky = nullptr, *kz = nullptr;
   float *kqx = nullptr, *kqy = nullptr, *kqz = nullptr, *kqw = nullptr;
 

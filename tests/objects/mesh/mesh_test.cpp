@@ -236,7 +236,7 @@ TEST_F(MeshHandles, ManyCubesSurfaceHandlesAreRightAfterMakingAndAfterFreeing) {
     surfaces.push_back(s);
   }
   EXPECT_EQ(R::surf_map.size(), surfaces_before + kCount);
-  EXPECT_EQ(R::brush_map.size(), brushes_before + 2 * kCount) << "each cube's own brush and its surface's";
+  EXPECT_EQ(R::brush_map.size(), brushes_before + kCount) << "each cube's surface's brush; its own is not read";
   EXPECT_TRUE(objtest::MirrorsMatch());
   // Every third from the front, then the rest newest first.
   std::vector<int> order;

@@ -92,9 +92,10 @@ TEST_F(HandleModel, CreationAndDeletionLinesFollowTheSwitches) {
     ASSERT_GE(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0], " New TEntity");
     EXPECT_EQ(log.lines[1], " New TPivot");
-    // Its two matrices and its brush get handles as its fields are bound.
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{" New TEntity", " New TPivot", " New TMatPtr", " New TMatPtr", " New TBrush"}));
+    // Its two matrices and its brush get handles when first read.
+    EXPECT_EQ(log.lines, (std::vector<std::string>{" New TEntity", " New TPivot"}));
+    EXPECT_TRUE(p->brush && p->mat);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{" New TEntity", " New TPivot", " New TBrush", " New TMatPtr"}));
     FreeEntity(p);
     log.lines.clear();
     p.reset();

@@ -100,8 +100,8 @@ void about(Scene& s, Entity* e) {
 
 void expect_handle(Scene& s, const std::shared_ptr<TEntity>& h) {
   s.handle = h;
-  s.mat = h ? h->mat : nullptr;
-  s.rotmat = h ? h->rotmat : nullptr;
+  s.mat = h ? h->mat.handle() : nullptr;
+  s.rotmat = h ? h->rotmat.handle() : nullptr;
 }
 
 // The steps a question is asked after; each sets the scene up afresh, so that the question is the
@@ -151,9 +151,9 @@ const std::vector<Step>& steps() {
              about(s, address);
              expect_handle(s, again);
              s.kept.push_back(again);
-             // The pivots made before it stand in the maps too, each with its two matrices.
+             // The pivots made before it stand in the entity map too; their matrices, never read,
+             // have no handles.
              s.entities_before += std::size_t(tries);
-             s.matrices_before += 2 * std::size_t(tries);
              return set_up_if(again != p);
            }
            s.kept.push_back(again);
@@ -171,8 +171,8 @@ const std::vector<Step>& steps() {
          expect_handle(s, again);
          s.kept.push_back(again);
          s.entities_before -= 1;  // the handle let go of was counted before
-         s.matrices_before -= 2;
-         // The matrices' handles went with the old handle; the new one has its own.
+         s.matrices_before -= 1;  // the old handle's matrix read before the step
+         // The matrix handles went with the old handle; the new one has its own.
          return set_up_if(again != p && p->exists == 0 && !p->mat && again->mat && again->mat != old_mat);
        }},
       {"wrapped after its matrix got a handle",
@@ -231,11 +231,13 @@ TEST_F(WaitingEntries, ManyMadeAndFreedBetweenQuestionsLeaveExactlyTheLiving) {
       FreeEntity(p);
   }
   ASSERT_EQ(R::ent_map.size(), entities + alive.size());
-  EXPECT_EQ(R::matptr_map.size(), matrices + 2 * alive.size());
+  EXPECT_EQ(R::matptr_map.size(), matrices) << "no matrix was read, so none has a handle";
   for (const auto& p : alive) {
     EXPECT_EQ(TEntity::GetObject(p->instance), p);
-    EXPECT_EQ(TMatPtr::GetObject(EntityFieldMatrixPtr(p->instance, 5)), p->rotmat);
+    const std::shared_ptr<TMatPtr> rotmat = p->rotmat;
+    EXPECT_EQ(TMatPtr::GetObject(EntityFieldMatrixPtr(p->instance, 5)), rotmat);
   }
+  EXPECT_EQ(R::matptr_map.size(), matrices + alive.size());
   EXPECT_TRUE(MirrorsMatch());
   for (const auto& p : alive) FreeEntity(p);
   EXPECT_EQ(R::ent_map.size(), entities);
@@ -362,7 +364,7 @@ const std::vector<BrushStep>& brush_steps() {
        }},
       {"a cube's surface's brush",
        [](BrushScene& s) {
-         s.size = R::brush_map.size() + 2;
+         s.size = R::brush_map.size() + 1;  // the cube's own brush, never read, has no handle
          auto cube = CreateCube();
          s.entities.push_back(cube);
          s.brush = surface_brush(cube);
@@ -393,8 +395,8 @@ TEST_F(WaitingEntries, EveryBrushQuestionAfterEveryStepGetsTheEnteredAnswer) {
 }
 
 // Brushes and cubes made and freed without a question between, then asked about: the brush map
-// holds exactly the brushes of what is alive (each cube's own and its surface's), the matrix map
-// each cube's three matrices, and each answer is the handle made.
+// holds exactly the brushes of what is alive (each cube's surface's, and its own once read), the
+// matrix map each cube's mesh matrix, and each answer is the handle made.
 TEST_F(WaitingEntries, ManyBrushesAndCubesMadeAndFreedLeaveExactlyTheLiving) {
   const std::size_t brushes = R::brush_map.size(), matrices = R::matptr_map.size();
   std::vector<std::shared_ptr<TBrush>> kept_brushes;
@@ -410,12 +412,14 @@ TEST_F(WaitingEntries, ManyBrushesAndCubesMadeAndFreedLeaveExactlyTheLiving) {
       FreeBrush(b);
     }
   }
-  ASSERT_EQ(R::brush_map.size(), brushes + kept_brushes.size() + 2 * kept_cubes.size());
-  EXPECT_EQ(R::matptr_map.size(), matrices + 3 * kept_cubes.size());
+  // A cube's own brush and its two entity matrices have handles once read.
+  ASSERT_EQ(R::brush_map.size(), brushes + kept_brushes.size() + kept_cubes.size());
+  EXPECT_EQ(R::matptr_map.size(), matrices + kept_cubes.size());
   EXPECT_TRUE(brush_mirror_matches());
   for (const auto& b : kept_brushes) EXPECT_EQ(TBrush::GetObject(b->instance), b);
   for (const auto& c : kept_cubes) {
-    EXPECT_EQ(TBrush::GetObject(EntityFieldBrushPtr(c->instance, 19)), c->brush);
+    const std::shared_ptr<TBrush> own = c->brush;
+    EXPECT_EQ(TBrush::GetObject(EntityFieldBrushPtr(c->instance, 19)), own);
     EXPECT_TRUE(TBrush::GetObject(surface_brush(c)));
     EXPECT_EQ(TMatPtr::GetObject(MeshFieldMatrixPtr(static_cast<Mesh*>(c->instance), 5)), c->mat_sp);
   }
