@@ -477,6 +477,18 @@ double copy_cube(int n) {
                        });
 }
 
+// A pickable template copied among n of its copies (a wave of enemies spawned from one).
+double copy_pickable_cube(int n) {
+  MeshH source = CreateCube();
+  EntityPickMode(source, 2);
+  many(n, [&] { return CopyEntity(source); });
+  return best_of_three([] {},
+                       [&] {
+                         for (int i = 0; i < kBatch; ++i) CopyEntity(source);
+                         return kBatch;
+                       });
+}
+
 double get_child(int n) {
   Ent parent = CreatePivot();
   for (int i = 0; i < n; ++i) CreatePivot(parent);
@@ -919,6 +931,7 @@ const bool registered = [] {
       {"free_copy_sharing_surface", free_copy_sharing_surface},
       {"create_pivot", create_pivot},
       {"copy_cube", copy_cube},
+      {"copy_pickable_cube", copy_pickable_cube},
       {"get_child", get_child},
       {"create_free_light", create_light_free},
       {"octree_mesh", octree_mesh},

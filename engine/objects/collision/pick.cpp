@@ -1,6 +1,8 @@
 // TPick: the picks turned into handles and the mirror of the pickable registry.
 #include "engine/objects/collision/pick.h"
 
+#include <vector>
+
 #include "engine/core/flat/accessors.h"
 #include "engine/core/flat/flat.h"
 #include "engine/core/render/camera.h"
@@ -46,6 +48,25 @@ void TPick::CopyList_(HandleList<TEntity>& list) {
   for (int i = 0; i < n; ++i)
     if (auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, kPickList_pick_list, &Registry::pick_list_id)))
       list.push_back(h);
+}
+
+// A copy's handles are made after the core listed the copy and its descendants' copies, and a
+// handle may have put itself at the mirror's end before the others: the new entries' handles leave
+// their places and take them again in the registry's order, so the cost is that of the copy.
+void TPick::FollowAppends_() {
+  HandleList<TEntity>& mirror = Registry::pick_list;
+  const int size = StaticListSize(kClassPick, kPickList_pick_list);
+  if (Registry::pick_list_id > size) {
+    CopyList_(mirror);
+    Registry::pick_list_id = size;
+    return;
+  }
+  std::vector<std::shared_ptr<TEntity>> joined;
+  for (int c = Registry::pick_list_id; c < size;)
+    if (auto h = TEntity::GetObject(StaticListNextEntity(kClassPick, kPickList_pick_list, &c))) joined.push_back(h);
+  for (const auto& h : joined) list_remove(mirror, h.get());
+  for (const auto& h : joined) mirror.push_back(h);
+  Registry::pick_list_id = size;
 }
 
 std::shared_ptr<TEntity> TPick::CameraPick(const std::shared_ptr<TEntity>& cam, float x, float y) {

@@ -23,6 +23,9 @@ class TPick {
   static int DebugGlobals(int debug_subobjects, int debug_base_types);
   static void AddList_(HandleList<TEntity>& list);
   static void CopyList_(HandleList<TEntity>& list);
+  // The mirror takes the entries the pickable registry gained past its cursor, in the registry's
+  // order, instead of reading the registry again.
+  static void FollowAppends_();
   static std::shared_ptr<TEntity> CameraPick(const std::shared_ptr<TEntity>& cam, float x, float y);
   static std::shared_ptr<TEntity> EntityPick(const std::shared_ptr<TEntity>& ent, float range);
   static std::shared_ptr<TEntity> LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);

@@ -184,7 +184,7 @@ std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std
 
 void TMesh::follow_copy(const TMesh& source) {
   // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
-  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::FollowAppends_();
   Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
   // Copied descendants without handles (a camera or light below a copied mesh) joined their
   // registries too.

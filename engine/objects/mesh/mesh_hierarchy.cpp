@@ -142,5 +142,5 @@ void wrap_copied_descendants(const std::shared_ptr<TEntity>& copy) {
   Entity* top = core_of(copy);
   if (!top) return;
   // A pickable descendant joins the pickable registry's mirror once it has a handle.
-  if (TMesh::wrap_descendants(top, dynamic_cast<TMesh*>(copy.get()))) TPick::CopyList_(HandleRegistry::pick_list);
+  if (TMesh::wrap_descendants(top, dynamic_cast<TMesh*>(copy.get()))) TPick::FollowAppends_();
 }

@@ -26,7 +26,7 @@ using Registry = HandleRegistry;
 
 // The pickable registry may have gained the copy and copies of its descendants.
 void follow_copy_into_pick_registry(TEntity& source) {
-  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::FollowAppends_();
   Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 

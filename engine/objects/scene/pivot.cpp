@@ -21,9 +21,9 @@ using Registry = HandleRegistry;
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 
 // A copy's own handle and its descendants' copies may all have joined the pickable registry, the
-// descendants first; rebuilding the mirror is the one step that is right for all of them.
+// descendants first; the mirror takes them in the registry's order.
 void follow_copy_into_pick_registry(const std::shared_ptr<TEntity>& source) {
-  if (core_of(source) && source->pick_mode && *source->pick_mode != 0) TPick::CopyList_(Registry::pick_list);
+  if (core_of(source) && source->pick_mode && *source->pick_mode != 0) TPick::FollowAppends_();
   Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
 }
 

@@ -149,4 +149,44 @@ TEST_F(PickHandle, APickSeesWhatTheCommandsDidToAPickable) {
   for (const auto& p : crowd) FreeEntity(p);
 }
 
+// Copies of pickables, with pickable, unpickable and unwrapped descendants, join the pickable
+// mirror where the core's registry has them, among frees and other pickables made on the way.
+TEST_F(PickHandle, CopiesOfPickablesJoinTheMirrorInTheRegistrysOrder) {
+  std::vector<Ent> crowd;
+  for (int i = 0; i < 40; ++i) crowd.push_back(pickable_sphere());
+  auto mesh = CreateCube();
+  EntityPickMode(mesh, 2);
+  auto child = CreateCube(mesh);
+  EntityPickMode(child, 2);
+  CreateCube(mesh);                    // a child no pick sees
+  auto grandchild = CreatePivot(child);
+  EntityPickMode(grandchild, 1);
+  CreateCamera(child);                 // a descendant of another registry
+  auto camera = CreateCamera();
+  EntityPickMode(camera, 1);
+  auto sprite = CreateSprite();
+  EntityPickMode(sprite, 2);
+  auto terrain = CreateTerrain(8);
+  EntityPickMode(terrain, 2);
+  const Ent sources[] = {mesh, child, crowd[3], camera, sprite, terrain, mesh};
+  int round = 0;
+  for (const Ent& source : sources) {
+    crowd.push_back(CopyEntity(source));
+    ASSERT_TRUE(crowd.back()) << round;
+    EXPECT_TRUE(MirrorsMatch()) << "copy " << round;
+    FreeEntity(crowd[round * 5]);  // a hole before the copies
+    crowd.push_back(pickable_sphere());
+    EXPECT_TRUE(MirrorsMatch()) << "after a free, round " << round;
+    ++round;
+  }
+  crowd.push_back(CopyEntity(mesh, crowd[7]));
+  crowd.push_back(CopyEntity(crowd.back(), mesh));
+  EXPECT_TRUE(crowd.back() && MirrorsMatch()) << "copies under other entities";
+  FreeEntity(mesh);
+  EXPECT_TRUE(MirrorsMatch());
+  for (const Ent& e : crowd) FreeEntity(e);
+  for (const Ent& e : {Ent(camera), Ent(sprite), Ent(terrain)}) FreeEntity(e);
+  EXPECT_TRUE(MirrorsMatch());
+}
+
 }  // namespace
