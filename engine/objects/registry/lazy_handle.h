@@ -1,7 +1,7 @@
 // LazyHandle: a handle's member handle over a part its core object holds for its whole life (an
 // entity's matrices and brush), made the first time anything reads it. A copy of a boned model
 // makes a handle for every bone; with each bone's matrix and brush handles made up front, 300 copies
-// of a 47-bone model took 205 KB a copy, 162 KB with them made on first read
+// of a 47-bone model took 205 KB a copy, 161 KB with them made on first read
 // (bench/anim_copy_memory_bench.cpp). A handle made on first read is the one the map would have
 // held all along, so a program cannot tell the difference.
 #pragma once
@@ -17,7 +17,15 @@ class LazyHandle {
   // A copy (`auto b = ent->brush`) holds the handle itself, made now: the part is reached only
   // through its owner's member, which the owner clears when its object goes.
   LazyHandle(const LazyHandle& other) : made_(other.handle()) {}
-  LazyHandle& operator=(const LazyHandle&) = delete;
+  // Assigned, it holds the other's handle, as the shared pointer it stands for would
+  // (`auto m = a->mat; m = b->mat;`), and makes nothing from its own part any more.
+  LazyHandle& operator=(const LazyHandle& other) {
+    if (this != &other) {
+      made_ = other.handle();
+      part_ = nullptr;
+    }
+    return *this;
+  }
 
   // Where the handle will be made from; the owner binds it with its fields.
   void bind(Part* part) {

@@ -59,7 +59,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   // While the entity map's entry of this handle waits to be entered: where it waits.
   PendingTicket map_ticket;
   // Set while the first handle ever made over its entity binds its fields: then no map entry
-  // of its matrices can be waiting, and theirs may wait too.
+  // of a mesh's own matrix (mat_sp) can be waiting, and its entry may wait too.
   bool first_over_entity = false;
 
   // The core's strings and arrays move when they change, so they are read through the core on

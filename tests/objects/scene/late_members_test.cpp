@@ -160,4 +160,23 @@ TEST_F(LateMembers, ACopyMakesNoMemberHandlesForItsBones) {
   FreeEntity(source);
 }
 
+// A member taken into a variable holds the handle as a shared pointer would, and one assigned over
+// it holds the other's, each still the map's handle of its own entity's matrix.
+TEST_F(LateMembers, AMemberTakenAndAssignedHoldsTheHandleItWasGiven) {
+  auto a = CreatePivot();
+  auto b = CreatePivot();
+  auto m = a->mat;
+  EXPECT_EQ(m.get(), a->mat.get());
+  m = b->mat;
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m.get(), b->mat.get());
+  EXPECT_NE(m.get(), a->mat.get());
+  EXPECT_EQ(m->instance, b->mat->instance);
+  std::shared_ptr<TMatPtr> kept = m;
+  FreeEntity(b);
+  EXPECT_EQ(kept->instance, nullptr) << "b's matrix handle reaches nothing once b is freed";
+  EXPECT_TRUE(a->mat && a->mat->instance) << "a's own stays";
+  FreeEntity(a);
+}
+
 }  // namespace
