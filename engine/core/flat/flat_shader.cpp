@@ -66,7 +66,8 @@ ShaderObject* CreateFragShader_(Shader* material, const char* file) {
 }
 ShaderObject* CreateVertShaderString_(Shader* material, const char* source) {
   if (!has_program(material) || !source || !*source) return nullptr;
-  return logged(material, ShaderObject::CreateFromString(source, ShaderObject::kVertex), ShaderObject::kVertex, nullptr);
+  return logged(material, ShaderObject::CreateFromString(source, ShaderObject::kVertex), ShaderObject::kVertex,
+                nullptr);
 }
 ShaderObject* CreateFragShaderString_(Shader* material, const char* source) {
   // An empty fragment source is not refused here; the shader object itself turns it down.

@@ -269,8 +269,8 @@ void mesh_update_shadow(Mesh* mesh) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_state::bind_index_buffer(0);
     const Surface::IndexRange& range = surf->DrawnIndices();
-    if (range.reach > std::size_t(std::max(surf->no_verts, 0)) || !holds(positions.vert_coords, range.reach, 3) || !holds(surf->vert_norm, range.reach, 3) ||
-        !holds(surf->vert_col, range.reach, 4))
+    if (range.reach > std::size_t(std::max(surf->no_verts, 0)) || !holds(positions.vert_coords, range.reach, 3) ||
+        !holds(surf->vert_norm, range.reach, 3) || !holds(surf->vert_col, range.reach, 4))
       continue;
     gl_state::point_array(gl_state::kPositions, 0, positions.vert_coords.data());
     gl_state::point_array(gl_state::kNormals, 0, surf->vert_norm.data());

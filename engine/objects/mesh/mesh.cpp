@@ -182,10 +182,9 @@ std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& a, const std
   return CreateObject(MeshCSG_(mesh_of(a), mesh_of(b), method));
 }
 
-void TMesh::follow_copy(const TMesh& source) {
+void TMesh::follow_copy() {
   // A copy of a pickable mesh joins the pickable registry, and so may its descendants' copies.
-  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::FollowAppends_();
-  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  TPick::FollowAppends_();
   // Copied descendants without handles (a camera or light below a copied mesh) joined their
   // registries too.
   follow_core_appends();
@@ -195,19 +194,19 @@ std::shared_ptr<TEntity> TMesh::CopyEntity(const std::shared_ptr<TEntity>& paren
   if (!core_of(this)) return nullptr;
   auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  follow_copy(*this);
+  follow_copy();
   return copy;
 }
 
 std::shared_ptr<TMesh> TMesh::RepeatMesh(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = wrap_like(RepeatMesh_(mesh(), core_of(parent_ent)));
-  follow_copy(*this);
+  follow_copy();
   return copy;
 }
 
 std::shared_ptr<TMesh> TMesh::CopyMesh(const std::shared_ptr<TEntity>& parent_ent) {
   auto copy = wrap_like(CopyMesh_(mesh(), core_of(parent_ent)));
-  follow_copy(*this);
+  follow_copy();
   return copy;
 }
 

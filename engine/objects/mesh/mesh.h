@@ -131,7 +131,7 @@ class TMesh : public TEntity {
   std::shared_ptr<TBone> bone_handle(Bone* bone);
   void rebuild(HandleList<TSurface>& list, int& cursor, int list_id);
   // Pick registry after a copy: the copy and its descendants may have joined it.
-  void follow_copy(const TMesh& source);
+  static void follow_copy();
   template <typename Op>
   int each_mesh_of_hierarchy(Op op);
   // A handle of its core class's type for an entity that has none; a plain mesh gets the type like

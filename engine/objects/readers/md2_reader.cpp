@@ -140,8 +140,9 @@ std::shared_ptr<TMesh> ReadMD2Stream(platform::Stream& stream, const std::shared
     case md2::Problem::kTooLarge:
       // Said whatever the log switch: a file that reads well refused for its size would be a puzzle.
       platform::DebugLog(" MD2 load failed: " + std::to_string(model.header.num_frames) + " frames of " +
-                         std::to_string(model.vertex_position.size()) + " vertices (texture seams split) are more than " +
-                         std::to_string(bytes.size()) + " bytes of file stand for");
+                         std::to_string(model.vertex_position.size()) +
+                         " vertices (texture seams split) are more than " + std::to_string(bytes.size()) +
+                         " bytes of file stand for");
       break;
   }
   return nullptr;

@@ -24,12 +24,6 @@ namespace {
 using Registry = HandleRegistry;
 
 
-// The pickable registry may have gained the copy and copies of its descendants.
-void follow_copy_into_pick_registry(TEntity& source) {
-  if (core_of(&source) && source.pick_mode && *source.pick_mode != 0) TPick::FollowAppends_();
-  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
-}
-
 // A freed handle keeps only the old address, which may already belong to something else.
 template <typename H>
 auto live_core(const std::shared_ptr<H>& h) -> decltype(h->instance) {
@@ -114,7 +108,7 @@ std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& par
   if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Camera*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  follow_copy_into_pick_registry(*this);
+  TPick::FollowAppends_();  // the copy and its descendants' copies may have joined the pickables
   return copy;
 }
 
@@ -315,7 +309,7 @@ std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& pare
   if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Light*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  follow_copy_into_pick_registry(*this);
+  TPick::FollowAppends_();  // the copy and its descendants' copies may have joined the pickables
   return copy;
 }
 

@@ -31,8 +31,7 @@ std::shared_ptr<TEntity> TSprite::CopyEntity(const std::shared_ptr<TEntity>& par
   if (!core_of(this)) return nullptr;
   auto copy = wrap_like(dynamic_cast<Mesh*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  if (pick_mode && *pick_mode != 0) TPick::FollowAppends_();
-  HandleRegistry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  TPick::FollowAppends_();
   return copy;
 }
 

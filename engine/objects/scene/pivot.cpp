@@ -20,13 +20,6 @@ using Registry = HandleRegistry;
 
 Mesh* mesh_of(const std::shared_ptr<TEntity>& h) { return dynamic_cast<Mesh*>(core_of(h)); }
 
-// A copy's own handle and its descendants' copies may all have joined the pickable registry, the
-// descendants first; the mirror takes them in the registry's order.
-void follow_copy_into_pick_registry(const std::shared_ptr<TEntity>& source) {
-  if (core_of(source) && source->pick_mode && *source->pick_mode != 0) TPick::FollowAppends_();
-  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
-}
-
 }  // namespace
 
 TPivot::TPivot() { log_handle_new(" New TPivot"); }
@@ -42,7 +35,7 @@ std::shared_ptr<TEntity> TPivot::CopyEntity(const std::shared_ptr<TEntity>& pare
   if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Pivot*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  follow_copy_into_pick_registry(shared_from_this());
+  TPick::FollowAppends_();  // the copy and its descendants' copies may have joined the pickables
   return copy;
 }
 

@@ -51,7 +51,6 @@ std::shared_ptr<TEntity> TBlob::CopyEntity(const std::shared_ptr<TEntity>& paren
   if (!core_of(this)) return nullptr;
   auto copy = CreateObject(dynamic_cast<Blob*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  if (pick_mode && *pick_mode != 0) TPick::FollowAppends_();
-  HandleRegistry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  TPick::FollowAppends_();
   return copy;
 }

@@ -19,8 +19,7 @@ std::shared_ptr<TEntity> TOcTree::CopyEntity(const std::shared_ptr<TEntity>& par
   if (!exists) return nullptr;
   auto copy = CreateObject(static_cast<OcTree*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  if (pick_mode && *pick_mode != 0) TPick::FollowAppends_();
-  HandleRegistry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  TPick::FollowAppends_();
   return copy;
 }
 

@@ -77,8 +77,7 @@ std::shared_ptr<TEntity> TTerrain::CopyEntity(const std::shared_ptr<TEntity>& pa
   if (!core_of(this)) return nullptr;
   auto copy = CreateObject(static_cast<Terrain*>(CopyEntity_(core_of(this), core_of(parent_ent))));
   wrap_copied_descendants(copy);
-  if (pick_mode && *pick_mode != 0) TPick::FollowAppends_();
-  Registry::pick_list_id = StaticListSize(kClassPick, kPickList_pick_list);
+  TPick::FollowAppends_();
   return copy;
 }
 
